@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package Orbica needs to build, run, test and benchmark.
+# Idempotent: packages already present are left as they are.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries we link
+  libpugixml-dev libxml2-dev libxslt1-dev libpcre2-dev libutf8proc-dev
+  zlib1g-dev libminizip-dev libvorbis-dev libogg-dev libexif-dev
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6
+  gstreamer1.0-plugins-good fonts-dejavu-core xvfb
+  # independent peers used by tests and benchmarks
+  python3 python3-olefile python3-mutagen python3-pefile libgsf-bin libxml2-utils
+  lame id3v2 eyed3 vorbis-tools ffmpeg mediainfo libtag1-dev
+  zip unzip libarchive-tools p7zip-full gcab cabextract arj lhasa
+  qpdf ghostscript poppler-utils mingw-w64 pev
+  sqlite3 ripgrep libvips-tools imagemagick libimage-exiftool-perl
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

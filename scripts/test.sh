@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what Orbica needs, builds it, and runs every test: the unit, Qt and
+# tool tests of the main build, then the libFuzzer harnesses of a clang build
+# with AddressSanitizer for a short time each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS=${JOBS:-$(nproc)}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/orbica-ccache}
+
+bash scripts/setup-deps.sh
+
+BUILD_DIR=build bash scripts/build.sh
+(cd build && ctest --output-on-failure -j "$JOBS" --timeout 900)
+
+# Fuzz build: plain C++ readers only, clang with ASan and libFuzzer.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORBICA_FUZZ=ON -DORBICA_FUZZ_SECONDS="${ORBICA_FUZZ_SECONDS:-8}"
+cmake --build build-fuzz -j "$JOBS"
+(cd build-fuzz && ctest --output-on-failure -j "$JOBS" -L fuzz --timeout 900)
