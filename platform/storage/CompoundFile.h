@@ -1,0 +1,79 @@
+// A compound file (structured storage): a file system of storages and streams
+// inside one file, in the public compound-file binary format. Versions 3
+// (512-byte sectors) and 4 (4096-byte sectors) are read; new files are
+// version 3.
+//
+// Changes are transacted: streams and elements change at once for every
+// handle of the file, but the file on disk changes only by commit(), which is
+// atomic. New and changed sectors always go to space that is free in the last
+// committed state, the header is written last, with a sync before and after;
+// so a crash at any moment leaves the file as of the last commit or the new
+// one. Closing without commit drops the changes.
+//
+// One open file may be used from several threads at once: every operation of
+// the file and of its Storage and StorageStream handles takes one lock of the
+// file. Handles keep working until the file is closed; after that they fail
+// with InvalidArgument ("compound file is closed").
+//
+// A malformed file (bad header, chains that loop or leave the file, a bad
+// directory, a truncated file) is refused at open with Corrupt or Truncated
+// and a message naming the check.
+#pragma once
+
+#include "platform/core/Error.h"
+#include "platform/storage/FileIo.h"
+#include "platform/storage/Storage.h"
+#include "platform/storage/StorageTypes.h"
+
+#include <memory>
+#include <string>
+
+namespace orbica::storage {
+
+namespace detail {
+class CompoundFileState;
+}
+
+class CompoundFile {
+public:
+    ~CompoundFile(); // close()
+    CompoundFile(const CompoundFile&) = delete;
+    CompoundFile& operator=(const CompoundFile&) = delete;
+
+    // A new, empty compound file at path, open for reading and writing and
+    // locked exclusively. An existing file at path is replaced, atomically,
+    // unless another open holds its lock (AccessDenied). Null on failure.
+    static std::unique_ptr<CompoundFile> Create(const std::string& path, Error* error = nullptr);
+
+    // Opens the compound file at path, locked (shared when read-only,
+    // exclusive for writing; a conflicting lock gives AccessDenied).
+    static std::unique_ptr<CompoundFile> Open(const std::string& path, OpenMode mode, Error* error = nullptr);
+
+    // The same over any FileIo: Create writes a new compound file over io's
+    // content; OpenOn reads the one that io holds (ReadWrite needs a writable io).
+    static std::unique_ptr<CompoundFile> CreateOn(std::unique_ptr<FileIo> io, Error* error = nullptr);
+    static std::unique_ptr<CompoundFile> OpenOn(std::unique_ptr<FileIo> io, OpenMode mode, Error* error = nullptr);
+
+    // The root storage.
+    Storage root() const;
+
+    bool readOnly() const;
+    // The major version of the format in the file (3 or 4).
+    int version() const;
+
+    // Writes every change since the last commit to the file, atomically.
+    // After a failed commit the file on disk is as of the last commit (or,
+    // when only the final sync failed, possibly the new state); the object
+    // then refuses further changes (IoError) and must be reopened.
+    Error commit();
+
+    // Drops uncommitted changes, releases the lock and closes the file;
+    // every handle of it fails from then on. Harmless when closed already.
+    void close();
+
+private:
+    explicit CompoundFile(std::shared_ptr<detail::CompoundFileState> state);
+    std::shared_ptr<detail::CompoundFileState> m_state; // shared with the handles
+};
+
+} // namespace orbica::storage
