@@ -21,8 +21,9 @@
 //   \w [a-zA-Z]+     \z [0-9]+
 //
 // Matching searches: Match succeeds when the pattern matches anywhere in the
-// text (use ^ and $ to anchor). Texts are UTF-8; ill-formed bytes in a text
-// are matched as single characters that only "." and negated classes accept.
+// text (use ^ and $ to anchor). Texts are UTF-8; a match never includes an
+// ill-formed byte sequence of the text (nothing in a pattern matches one), so
+// sanitise outside text first where that matters.
 //
 // Thread safety: a parsed RegExp is immutable and may be matched from many
 // threads at once. Each thread matches with its own match context, JIT stack

@@ -16,7 +16,7 @@
 
 namespace orbica {
 
-// The masks of a list separated by ";" (and ","), each trimmed of blanks;
+// The masks of a list separated by ";", each trimmed of blanks;
 // empty pieces are dropped.
 std::vector<std::string> SplitMaskList(std::string_view list);
 
