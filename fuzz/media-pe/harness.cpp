@@ -1,0 +1,28 @@
+// Fuzz harness: the PE resource walk and the version block, with every query
+// the executable reader makes.
+#include "platform/peversion/PeResourceReader.h"
+#include "platform/peversion/VersionInfoBlock.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace orbica::peversion;
+    std::vector<uint8_t> resource;
+    if (PeResourceReader::ReadVersionResourceFromBytes(data, size, resource))
+        resource.assign(data, data + size); // also feed the raw bytes as a version block
+    VersionInfoBlock block;
+    if (block.parse(resource.data(), resource.size()))
+        return 0;
+    VersionInfoBlock::FixedBlock fixed{};
+    block.fixedBlock(fixed);
+    std::vector<VersionInfoBlock::Translation> translations;
+    block.translations(translations);
+    translations.push_back({0, 1200});
+    std::u16string value;
+    for (const auto& translation : translations)
+        for (const char* key : {"CompanyName", "SpecialBuild", "Comments"})
+            block.stringValue(translation.language, translation.codePage, key, value);
+    return 0;
+}
