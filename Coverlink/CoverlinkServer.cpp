@@ -1,0 +1,62 @@
+// The server's entry points: registration of ImgStreamProt and of the
+// "orbica" protocol handler in the program's class table, and removal again.
+#include "Coverlink/ImgStreamProt.h"
+#include "platform/com/ClassTable.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+std::string ModulePath()
+{
+    Dl_info info {};
+    if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname)
+        return info.dli_fname;
+    return {};
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllRegisterServer()
+{
+    using namespace orbica;
+    com::ClassRegistration registration;
+    registration.classId = coverlink::IMG_STREAM_PROT_CLSID;
+    registration.description = "ImgStreamProt Class";
+    registration.progId = coverlink::IMG_STREAM_PROT_PROGID;
+    registration.versionIndependentProgId = coverlink::IMG_STREAM_PROT_VERSION_INDEPENDENT_PROGID;
+    registration.serverPath = ModulePath();
+    registration.threadingModel = "Apartment";
+    registration.typeLibraryId = coverlink::COVERLINK_TYPELIB_ID;
+    registration.factory = &coverlink::ImgStreamProt::CreateObject;
+    com::HRESULT result = com::ClassTable::Instance().RegisterClass(registration);
+    if (com::Failed(result))
+        return result;
+
+    com::ProtocolHandlerRegistration handler;
+    handler.scheme = "orbica";
+    handler.description = "Orbica Library Pluggable Protocol";
+    handler.classId = coverlink::IMG_STREAM_PROT_CLSID;
+    return com::ClassTable::Instance().RegisterProtocolHandler(handler);
+}
+
+extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllUnregisterServer()
+{
+    using namespace orbica;
+    com::ClassTable::Instance().UnregisterProtocolHandler("orbica");
+    com::ClassTable::Instance().UnregisterClass(coverlink::IMG_STREAM_PROT_CLSID);
+    return com::S_OK;
+}
+
+extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllGetClassObject(
+    const char* classId, orbica::com::ClassFactory* factory)
+{
+    using namespace orbica;
+    if (!factory)
+        return com::E_INVALIDARG;
+    *factory = nullptr;
+    if (!classId || std::string(classId) != coverlink::IMG_STREAM_PROT_CLSID)
+        return com::CLASS_E_CLASSNOTAVAILABLE;
+    *factory = &coverlink::ImgStreamProt::CreateObject;
+    return com::S_OK;
+}
