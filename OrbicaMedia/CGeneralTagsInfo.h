@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace orbica::media {
+class AudioSource;
+}
+
 class ORBICA_MEDIA_EXPORT CGeneralTagsInfo {
 public:
     // Audio file types of loadInfo, as the scanner picks them by extension.
@@ -43,6 +47,10 @@ public:
     int32_t audioSize = 0;  // 14: bytes of audio data
     int32_t year = 0;       // 15
     int32_t track = -1;     // 16
+
+    // loadInfo over bytes already open (tests and fuzz harnesses use a
+    // memory source).
+    int LoadFromSource(orbica::media::AudioSource& source, int type);
 
 private:
     void Reset();

@@ -30,6 +30,15 @@ std::string ReplaceXmlForbidden(std::string_view utf8);
 // Drops trailing blanks (space, TAB, CR, LF) and zeros.
 std::string TrimRight(std::string_view text);
 
+// The decimal number at the start of text (after blanks, with an optional
+// sign), as the C library reads it; 0 when there is none. Clamped to the
+// range of a signed 32-bit number.
+int32_t LeadingNumber(std::string_view text);
+
+// The decimal number that begins at the first digit of text; 0 when there
+// is no digit. Clamped like LeadingNumber.
+int32_t FirstNumber(std::string_view text);
+
 // "%02d:%02d" below one hour, "%02d:%02d:%02d" from one hour on.
 std::string FormatPlayingTime(int64_t seconds);
 
