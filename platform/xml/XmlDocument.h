@@ -53,6 +53,10 @@ Error SaveXml(const pugi::xml_node& node, std::string& out);
 std::string_view NamespaceUriOf(const pugi::xml_node& element);
 std::string_view NamespaceUriOf(const pugi::xml_attribute& attribute, const pugi::xml_node& owner);
 
+// The document element of the document that node belongs to (empty when
+// there is none); for a document node, its own document element.
+pugi::xml_node DocumentElementOf(const pugi::xml_node& node);
+
 // The part of a qualified name after its prefix ("e3" of "a:e3").
 std::string_view LocalNameOf(std::string_view qName);
 

@@ -22,7 +22,7 @@ std::string SanitizeXmlText(std::string_view text);
 // starting with a digit, ".", "-" or ":"). Checked by the writer.
 bool IsValidXmlName(std::string_view name);
 
-// Removes blanks, tabs, carriage returns and line feeds at both ends.
+// Removes blanks, tabs, line ends, vertical tabs and form feeds at both ends.
 std::string_view TrimXmlSpace(std::string_view text);
 
 } // namespace orbica::xml

@@ -131,6 +131,7 @@ private:
     bool m_declarationDone = false;          // declaration written or skipped
     bool m_tagOpen = false;                  // a start tag awaits its ">"
     bool m_inCdata = false;                  // between startCDATA() and endCDATA()
+    size_t m_cdataBrackets = 0;              // "]" that ended the CDATA written so far
     bool m_rootDone = false;                 // the document element has ended
 };
 

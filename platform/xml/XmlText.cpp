@@ -1,0 +1,95 @@
+// Text rules of the XML layer.
+#include "platform/xml/XmlText.h"
+
+#include "platform/xml/Utf8Scan.h"
+
+namespace orbica::xml {
+
+bool TextNeedsCdata(std::string_view text)
+{
+    return text.find_first_of("<>&") != std::string_view::npos;
+}
+
+bool IsValidXmlText(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t position = 0;
+    while (position < text.size()) {
+        uint32_t codePoint = 0;
+        const size_t length = detail::DecodeUtf8(bytes + position, text.size() - position, codePoint);
+        if (length == 0 || !detail::IsXmlChar(codePoint))
+            return false;
+        position += length;
+    }
+    return true;
+}
+
+std::string SanitizeXmlText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t position = 0;
+    while (position < text.size()) {
+        uint32_t codePoint = 0;
+        const size_t length = detail::DecodeUtf8(bytes + position, text.size() - position, codePoint);
+        if (length == 0) {
+            // One replacement per byte that starts no valid sequence; the
+            // next byte is looked at afresh.
+            out.append(detail::REPLACEMENT_CHARACTER);
+            ++position;
+            continue;
+        }
+        if (detail::IsXmlChar(codePoint))
+            out.append(text.substr(position, length));
+        else
+            out.append(detail::REPLACEMENT_CHARACTER);
+        position += length;
+    }
+    return out;
+}
+
+namespace {
+
+bool IsNameStartByte(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+}
+
+bool IsNameByte(unsigned char c)
+{
+    return IsNameStartByte(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+} // namespace
+
+bool IsValidXmlName(std::string_view name)
+{
+    if (name.empty() || !IsNameStartByte(static_cast<unsigned char>(name.front())))
+        return false;
+    if (name.back() == ':')
+        return false;
+    size_t colons = 0;
+    for (const char c : name) {
+        if (!IsNameByte(static_cast<unsigned char>(c)))
+            return false;
+        if (c == ':')
+            ++colons;
+    }
+    if (colons > 1)
+        return false;
+    // Non-ASCII letters are allowed as bytes above; they must still be UTF-8.
+    return IsValidXmlText(name);
+}
+
+std::string_view TrimXmlSpace(std::string_view text)
+{
+    constexpr std::string_view SPACE = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(SPACE);
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(SPACE);
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace orbica::xml
