@@ -1,0 +1,367 @@
+// Summary properties of Office compound documents (the SummaryInformation
+// property set) and of RTF files (the \info group).
+//
+// Summary properties read, in table order:
+//   id  label              field            conversion
+//   2   "Title"            title            text
+//   3   "Subject"          subject          text
+//   4   "Author"           author           text
+//   5   "Keywords"         keywords         text
+//   6   "Comments"         comments         text
+//   7   "Template"         template         text
+//   8   "LastAuthor"       last author      text
+//   9   "Revision Number"  revision         text, then its decimal number
+//   10  "Edit Time"        edit time        time
+//   11  "Last printed"     last printed     time
+//   12  "Created"          created          time
+//   13  "Last Saved"       last saved       time
+//   14  "Page Count"       page count       integer
+//   18  "AppName"          application name text
+// A text is VT_LPSTR or VT_BSTR (in the set's own code page) or VT_LPWSTR; an
+// integer VT_I2 or VT_I4; a time VT_FILETIME. Anything else leaves the field
+// as it is.
+//
+// RTF: the file must begin with "{\rtf"; "\info" is looked for in the first
+// ten chunks of scratch - 2 bytes (also where it straddles two chunks), and
+// one chunk from there is matched, without regard to case, against
+//   "{\title" ws+ TEXT "}"      title        "{\version" ws* N "}"   revision
+//   "{\subject" ws+ TEXT "}"    subject      "{\creatim" ws* T "}"   created
+//   "{\author" ws+ TEXT "}"     author       "{\revtim" ws* T "}"    edit time
+//   "{\operator" ws+ TEXT "}"   last author  "{\printim" ws* T "}"   last printed
+//   "{\keywords" ws+ TEXT "}"   keywords     "{\buptim" ws* T "}"    last saved
+//   "{\comment" ws+ TEXT "}"    comments     "{\nofpages" N "}"      page count
+// where TEXT ends at the first "}" and T is "\yrN\moN\dyN\hrN\minN".
+#include "OrbicaMedia/COfficeExtract.h"
+
+#include "OrbicaMedia/MediaTextConversion.h"
+#include "platform/core/RegularFile.h"
+#include "platform/propset/PropertySetReader.h"
+#include "platform/storage/CompoundFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+using orbica::propset::PropertySection;
+using orbica::propset::PropertyValue;
+
+namespace {
+
+enum class Conversion { Text, Revision, Time, Integer };
+
+struct SummaryProperty {
+    uint32_t id;
+    const char* label;
+    MediaText COfficeExtract::tag_OFFICEPROPS::*text; // Text, Revision (unused), Time
+    Conversion conversion;
+};
+
+constexpr SummaryProperty SUMMARY_PROPERTIES[] = {
+    {2, "Title", &COfficeExtract::tag_OFFICEPROPS::title, Conversion::Text},
+    {3, "Subject", &COfficeExtract::tag_OFFICEPROPS::subject, Conversion::Text},
+    {4, "Author", &COfficeExtract::tag_OFFICEPROPS::author, Conversion::Text},
+    {5, "Keywords", &COfficeExtract::tag_OFFICEPROPS::keywords, Conversion::Text},
+    {6, "Comments", &COfficeExtract::tag_OFFICEPROPS::comments, Conversion::Text},
+    {7, "Template", &COfficeExtract::tag_OFFICEPROPS::templateName, Conversion::Text},
+    {8, "LastAuthor", &COfficeExtract::tag_OFFICEPROPS::lastAuthor, Conversion::Text},
+    {9, "Revision Number", nullptr, Conversion::Revision},
+    {10, "Edit Time", &COfficeExtract::tag_OFFICEPROPS::editTime, Conversion::Time},
+    {11, "Last printed", &COfficeExtract::tag_OFFICEPROPS::lastPrinted, Conversion::Time},
+    {12, "Created", &COfficeExtract::tag_OFFICEPROPS::created, Conversion::Time},
+    {13, "Last Saved", &COfficeExtract::tag_OFFICEPROPS::lastSaved, Conversion::Time},
+    {14, "Page Count", nullptr, Conversion::Integer},
+    {18, "AppName", &COfficeExtract::tag_OFFICEPROPS::appName, Conversion::Text},
+};
+
+constexpr int64_t FILETIME_UNITS_PER_SECOND = 10000000;
+constexpr int64_t FILETIME_TO_UNIX_SECONDS = 11644473600LL; // 1601-01-01 to 1970-01-01
+constexpr std::string_view RTF_SIGNATURE = "{\\rtf";
+constexpr std::string_view INFO_KEYWORD = "\\info";
+constexpr int RTF_CHUNKS = 10;
+
+std::string TimeText(int64_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%X", unsigned(uint64_t(value) & 0xFFFFFFFFu));
+    return text;
+}
+
+// The decimal number at the start of text ("%d": blanks, a sign, digits).
+bool ReadDecimal(std::string_view text, int32_t& value)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    int64_t result = 0;
+    size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (result < INT32_MAX)
+            result = result * 10 + (text[i] - '0');
+        ++i;
+        ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (result > INT32_MAX)
+        result = INT32_MAX;
+    value = int32_t(negative ? -result : result);
+    return true;
+}
+
+// A file time (UTC) as the catalogue's time text: none before 1900 (local
+// date), -1 from 1900 to 1969, else the C time value.
+bool FileTimeText(uint64_t fileTime, std::string& out)
+{
+    const int64_t seconds = int64_t(fileTime / FILETIME_UNITS_PER_SECOND) - FILETIME_TO_UNIX_SECONDS;
+    const time_t instant = time_t(seconds);
+    std::tm local{};
+    if (!localtime_r(&instant, &local))
+        return false;
+    const int year = local.tm_year + 1900;
+    if (year < 1900)
+        return false;
+    out = TimeText(year < 1970 ? -1 : seconds);
+    return true;
+}
+
+bool TextOf(const PropertyValue& value, std::string& out)
+{
+    using namespace orbica::propset;
+    if (!value.hasValue || (value.type != VT_LPSTR && value.type != VT_BSTR && value.type != VT_LPWSTR))
+        return false;
+    out = orbica::media::ReplaceXmlForbidden(value.text);
+    return true;
+}
+
+bool ReadSummaryInformation(const orbica::storage::Storage& root, COfficeExtract::tag_OFFICEPROPS& props)
+{
+    using namespace orbica::propset;
+    PropertySetStream stream;
+    if (PropertySetReader::Read(root, SUMMARY_INFORMATION_STREAM, stream))
+        return false;
+    const PropertySection* section = stream.section(FMTID_SUMMARY_INFORMATION);
+    if (!section)
+        return false;
+    bool converted = false;
+    for (const SummaryProperty& property : SUMMARY_PROPERTIES) {
+        const auto found = section->properties.find(property.id);
+        if (found == section->properties.end())
+            continue;
+        const PropertyValue& value = found->second;
+        std::string text;
+        switch (property.conversion) {
+        case Conversion::Text:
+            if (TextOf(value, text)) {
+                props.*property.text = text;
+                converted = true;
+            }
+            break;
+        case Conversion::Revision:
+            if (TextOf(value, text) && ReadDecimal(text, props.revNumber))
+                converted = true;
+            break;
+        case Conversion::Integer:
+            if (value.hasValue && (value.type == VT_I2 || value.type == VT_I4)) {
+                props.pageCount = int32_t(value.integer);
+                converted = true;
+            }
+            break;
+        case Conversion::Time:
+            if (value.hasValue && value.type == VT_FILETIME && FileTimeText(value.fileTime, text)) {
+                props.*property.text = text;
+                converted = true;
+            }
+            break;
+        }
+    }
+    return converted;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The group of "{\keyword" blanks "TEXT}" at its first match in text.
+// blanks: 1 one or more required, 0 any number, -1 none allowed.
+bool MatchRtfGroup(std::string_view text, std::string_view keyword, int blanks, std::string& group)
+{
+    const std::string opening = "{\\" + std::string(keyword);
+    for (size_t i = 0; i + opening.size() <= text.size(); ++i) {
+        bool equal = true;
+        for (size_t k = 0; k < opening.size() && equal; ++k)
+            equal = AsciiLower(text[i + k]) == AsciiLower(opening[k]);
+        if (!equal)
+            continue;
+        size_t position = i + opening.size();
+        const size_t blankStart = position;
+        if (blanks >= 0)
+            while (position < text.size() && IsBlank(text[position]))
+                ++position;
+        if (blanks == 1 && position == blankStart)
+            continue;
+        const size_t close = text.find('}', position);
+        if (close == std::string_view::npos)
+            return false; // no later match can close either
+        group = std::string(text.substr(position, close - position));
+        return true;
+    }
+    return false;
+}
+
+// 8-bit group text as stored: bytes outside printable ASCII (but TAB, LF and
+// CR) become ".".
+std::string CleanRtfText(std::string group)
+{
+    for (char& c : group) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte > 0x7F)
+            c = '.';
+    }
+    return orbica::media::ReplaceXmlForbidden(orbica::media::AnsiToUtf8(group));
+}
+
+// "\yrN\moN\dyN\hrN\minN": later parts that are missing keep 1969, 12, 4, 0,
+// 0; without a year there is no value.
+int ParseRtfTime(const std::string& group, MediaText& field)
+{
+    const std::string_view parts[5] = {"\\yr", "\\mo", "\\dy", "\\hr", "\\min"};
+    int values[5] = {1969, 12, 4, 0, 0};
+    std::string_view rest(group);
+    int read = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (rest.substr(0, parts[i].size()) != parts[i])
+            break;
+        rest.remove_prefix(parts[i].size());
+        int32_t value = 0;
+        size_t length = 0;
+        while (length < rest.size() && IsBlank(rest[length]))
+            ++length;
+        if (length < rest.size() && (rest[length] == '-' || rest[length] == '+'))
+            ++length;
+        const size_t digitsStart = length;
+        while (length < rest.size() && rest[length] >= '0' && rest[length] <= '9')
+            ++length;
+        if (length == digitsStart || !ReadDecimal(rest.substr(0, length), value))
+            break;
+        rest.remove_prefix(length);
+        values[i] = value;
+        ++read;
+    }
+    if (read == 0)
+        return 0;
+    std::tm local{};
+    local.tm_year = values[0] - 1900;
+    local.tm_mon = values[1] - 1;
+    local.tm_mday = values[2];
+    local.tm_hour = values[3];
+    local.tm_min = values[4];
+    local.tm_isdst = -1;
+    const time_t value = std::mktime(&local);
+    if (value == time_t(-1))
+        return 0;
+    field = TimeText(int64_t(value));
+    return 1;
+}
+
+int ReadRtfInfo(const char* path, void* scratch, int scratchBytes, COfficeExtract::tag_OFFICEPROPS& props)
+{
+    if (!path || !scratch || scratchBytes <= int(RTF_SIGNATURE.size()) + 2)
+        return 0;
+    orbica::RegularFile file;
+    if (file.open(path))
+        return 0;
+    char* buffer = static_cast<char*>(scratch);
+    std::memset(buffer, 0, size_t(scratchBytes));
+    const size_t chunk = size_t(scratchBytes) - 2;
+
+    // Consecutive chunks, each searched together with the last few bytes of
+    // the one before, so a "\info" across the boundary is found.
+    std::string window;
+    uint64_t windowStart = 0;
+    int64_t infoOffset = -1;
+    for (int i = 0; i < RTF_CHUNKS && infoOffset < 0; ++i) {
+        const uint64_t offset = uint64_t(i) * chunk;
+        const int64_t got = file.readAt(offset, buffer, chunk);
+        if (got <= 0)
+            break;
+        if (i == 0 && (size_t(got) < RTF_SIGNATURE.size() || std::string_view(buffer, RTF_SIGNATURE.size()) != RTF_SIGNATURE))
+            return 0;
+        const size_t keep = std::min(window.size(), INFO_KEYWORD.size() - 1);
+        window = window.substr(window.size() - keep) + std::string(buffer, size_t(got));
+        windowStart = offset - keep;
+        const size_t found = window.find(INFO_KEYWORD);
+        if (found != std::string::npos)
+            infoOffset = int64_t(windowStart + found);
+        if (size_t(got) < chunk)
+            break;
+    }
+    if (infoOffset < 0)
+        return 0;
+    std::memset(buffer, 0, size_t(scratchBytes));
+    const int64_t got = file.readAt(uint64_t(infoOffset), buffer, chunk);
+    if (got <= 0)
+        return 0;
+    std::string_view info(buffer, size_t(got));
+    info = info.substr(0, info.find('\0')); // the chunk is read as a zero-terminated text
+
+    int fields = 0;
+    std::string group;
+    const std::pair<const char*, MediaText*> texts[] = {
+        {"title", &props.title},       {"subject", &props.subject},   {"author", &props.author},
+        {"operator", &props.lastAuthor}, {"keywords", &props.keywords}, {"comment", &props.comments},
+    };
+    for (const auto& [keyword, field] : texts) {
+        if (MatchRtfGroup(info, keyword, 1, group)) {
+            *field = CleanRtfText(group);
+            ++fields;
+        }
+    }
+    if (MatchRtfGroup(info, "version", 0, group) && ReadDecimal(group, props.revNumber))
+        ++fields;
+    const std::pair<const char*, MediaText*> times[] = {
+        {"creatim", &props.created},
+        {"revtim", &props.editTime},
+        {"printim", &props.lastPrinted},
+        {"buptim", &props.lastSaved},
+    };
+    for (const auto& [keyword, field] : times)
+        if (MatchRtfGroup(info, keyword, 0, group) && ParseRtfTime(group, *field))
+            ++fields;
+    if (MatchRtfGroup(info, "nofpages", -1, group) && ReadDecimal(group, props.pageCount))
+        ++fields;
+    return fields > 0 ? 1 : 0;
+}
+
+} // namespace
+
+COfficeExtract::COfficeExtract(const char* path, void* scratch, int scratchBytes)
+{
+    ResetPorps(m_props);
+    if (!path)
+        return;
+    orbica::Error error;
+    std::unique_ptr<orbica::storage::CompoundFile> file =
+        orbica::storage::CompoundFile::Open(path, orbica::storage::OpenMode::ReadOnly, &error);
+    if (!file) {
+        m_isValid = ReadRtfInfo(path, scratch, scratchBytes, m_props);
+        return;
+    }
+    m_isValid = ReadSummaryInformation(file->root(), m_props) ? 1 : 0;
+}
+
+COfficeExtract::~COfficeExtract() = default;
+
+void COfficeExtract::ResetPorps(tag_OFFICEPROPS& props)
+{
+    for (MediaText* text : {&props.title, &props.subject, &props.author, &props.keywords, &props.comments,
+                            &props.templateName, &props.lastAuthor, &props.appName, &props.editTime,
+                            &props.lastPrinted, &props.created, &props.lastSaved})
+        *text = "";
+    props.revNumber = -1;
+    props.pageCount = 0;
+}
+
+COfficeExtract::tag_OFFICEPROPS* COfficeExtract::getOfficefileInfo() { return m_isValid ? &m_props : nullptr; }

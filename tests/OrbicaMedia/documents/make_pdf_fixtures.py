@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""Writes the PDF files the PDF reader tests use into OUTDIR.
+
+Made with Ghostscript and qpdf (the tools must be installed):
+  gs.pdf          ps2pdf of a three-page PostScript file with DOCINFO
+  qpdf-flat.pdf   qpdf --object-streams=disable: dictionaries on one line
+  linearized.pdf  qpdf --linearize
+  xrefstream.pdf  qpdf --object-streams=generate: cross-reference stream
+Written here byte by byte (offsets computed):
+  cr.pdf          CR line ends only; page tree /Count 12
+  lf.pdf          LF line ends only; info values on one line
+  updated.pdf     an incremental update that replaces the info dictionary
+  prevloop.pdf    an update whose /Prev points at itself
+  hugecount.pdf   a subsection that claims 100000000 entries
+  escapes.pdf     escapes, a hex string and UTF-16BE text
+Usage: make_pdf_fixtures.py OUTDIR
+"""
+import os
+import subprocess
+import sys
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+
+PS = b"""%!PS
+[ /Title (Annual report) /Author (Jane Doe) /Subject (Money) /Keywords (report, money)
+  /Creator (orbica-tests) /CreationDate (D:20031218100500+08'00') /ModDate (D:20040102030405Z) /DOCINFO pdfmark
+/Helvetica findfont 12 scalefont setfont
+72 720 moveto (Page one) show showpage
+72 720 moveto (Page two) show showpage
+72 720 moveto (Page three) show showpage
+"""
+
+
+def path(name):
+    return os.path.join(out, name)
+
+
+with open(path("doc.ps"), "wb") as f:
+    f.write(PS)
+subprocess.run(["ps2pdf", path("doc.ps"), path("gs.pdf")], check=True)
+os.remove(path("doc.ps"))
+subprocess.run(["qpdf", "--object-streams=disable", path("gs.pdf"), path("qpdf-flat.pdf")], check=True)
+subprocess.run(["qpdf", "--linearize", path("gs.pdf"), path("linearized.pdf")], check=True)
+subprocess.run(["qpdf", "--object-streams=generate", path("gs.pdf"), path("xrefstream.pdf")], check=True)
+
+
+def build(objects, eol, info=2, extra_trailer=b""):
+    """A classic PDF: objects is a list of bodies for objects 1..n."""
+    data = b"%PDF-1.3" + eol
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(data))
+        data += b"%d 0 obj" % number + eol + body + eol + b"endobj" + eol
+    xref = len(data)
+    data += b"xref" + eol + b"0 %d" % (len(objects) + 1) + eol
+    entry_eol = b"\r\n" if eol == b"\r\n" else b" " + eol
+    data += b"0000000000 65535 f" + entry_eol
+    for offset in offsets:
+        data += b"%010d 00000 n" % offset + entry_eol
+    data += b"trailer" + eol + b"<< /Size %d /Root 1 0 R /Info %d 0 R" % (len(objects) + 1, info) + extra_trailer
+    data += b" >>" + eol + b"startxref" + eol + b"%d" % xref + eol + b"%%EOF" + eol
+    return data, offsets, xref
+
+
+def catalogue_objects(eol, info_body, count=b"1"):
+    return [
+        b"<< /Type /Catalog" + eol + b"/Pages 3 0 R" + eol + b">>",
+        info_body,
+        b"<< /Type /Pages /Kids [4 0 R] /Count " + count + b" >>",
+        b"<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] >>",
+    ]
+
+
+cr = b"\r"
+data, _, _ = build(catalogue_objects(cr, b"<<" + cr + b"/Title (Carriage)" + cr + b"/Author (Returns)" + cr + b">>",
+                                     b"12"), cr)
+open(path("cr.pdf"), "wb").write(data)
+
+lf = b"\n"
+data, _, _ = build(catalogue_objects(lf, b"<< /Title (Report)/Author (X) /Producer (hand) >>"), lf)
+open(path("lf.pdf"), "wb").write(data)
+
+base, offsets, xref = build(catalogue_objects(lf, b"<< /Title (Old title) /Author (Old author) >>"), lf)
+update = b"5 0 obj\n<< /Title (New title) >>\nendobj\n"
+new_offset = len(base)
+new_xref = len(base) + len(update)
+update += b"xref\n0 1\n0000000000 65535 f \n5 1\n%010d 00000 n \n" % new_offset
+update += b"trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (xref, new_xref)
+open(path("updated.pdf"), "wb").write(base + update)
+
+loop_xref = len(base) + len(b"5 0 obj\n<< /Title (Looping) >>\nendobj\n")
+loop = b"5 0 obj\n<< /Title (Looping) >>\nendobj\n"
+loop += b"xref\n5 1\n%010d 00000 n \n" % len(base)
+loop += b"trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (loop_xref, loop_xref)
+open(path("prevloop.pdf"), "wb").write(base + loop)
+
+data, _, xref = build(catalogue_objects(lf, b"<< /Title (Huge) >>"), lf)
+data = data[:xref] + data[xref:].replace(b"\n0 5\n", b"\n0 100000000\n", 1)
+open(path("hugecount.pdf"), "wb").write(data)
+
+utf16 = "Gr\u00fc\u00dfe \u20ac".encode("utf-16-be")
+escaped = (b"<< /Title (Paren \\(x\\) back\\\\slash \\101\\102 \\\n joined)\n/Author <4A6F686E>\n/Subject <FEFF"
+           + utf16.hex().upper().encode() + b">\n/Keywords (nested (parens) ok)\n>>")
+data, _, _ = build(catalogue_objects(lf, escaped), lf)
+open(path("escapes.pdf"), "wb").write(data)
