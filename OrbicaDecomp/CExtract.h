@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orbica {
+namespace orbica::storage {
 class ByteStream;
 }
 
@@ -47,7 +47,7 @@ public:
     // position. False with error set when listing, the path element or a write
     // into the stream fails (a failed write leaves whatever the stream took).
     bool WriteDecompressedArchive2Stream(const std::string& path, const std::string& reserved, int levels,
-                                         uint8_t type, orbica::ByteStream& stream, uint64_t* startPosition,
+                                         uint8_t type, orbica::storage::ByteStream& stream, uint64_t* startPosition,
                                          ListingDocument* document = nullptr, ListContext* context = nullptr,
                                          orbica::Error* error = nullptr);
 

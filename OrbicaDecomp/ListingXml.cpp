@@ -1,0 +1,172 @@
+#include "OrbicaDecomp/ListingXml.h"
+
+#include "OrbicaDecomp/ArchiveNames.h"
+#include "OrbicaDecomp/ListingDocument.h"
+
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlWriter.h"
+
+#include <pugixml.hpp>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using orbica::Error;
+using orbica::ErrorCode;
+using Kind = ListingDocument::NodeKind;
+using NodeId = ListingDocument::NodeId;
+
+namespace {
+
+const char* Name(ARCHIVE::SimpleXSDName index) { return ARCHIVE::SimpleXSDNames[index]; }
+
+const char* ElementName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Root: return Name(ARCHIVE::NAME_ROOT);
+    case Kind::Folder: return Name(ARCHIVE::NAME_FOLDER);
+    case Kind::File: return Name(ARCHIVE::NAME_FILE);
+    case Kind::ArchivePath: return Name(ARCHIVE::NAME_ARCHIVE_PATH);
+    case Kind::ArchiveComment: return Name(ARCHIVE::NAME_ARCHIVE_COMMENT);
+    }
+    return Name(ARCHIVE::NAME_RESERVED);
+}
+
+// <name>text</name>; the writer stores a text holding "<", ">" or "&" as
+// CDATA and replaces characters XML cannot carry.
+void TextElement(orbica::xml::XmlWriter& writer, const char* name, std::string_view text)
+{
+    writer.typedElement(name, text, orbica::xml::XmlValueType::String);
+}
+
+void HexElement(orbica::xml::XmlWriter& writer, const char* name, uint32_t value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%" PRIX32, value);
+    TextElement(writer, name, buffer);
+}
+
+// The children of a folder or file element, in their fixed order.
+void EntryChildren(orbica::xml::XmlWriter& writer, const ListingDocument::Node& node)
+{
+    TextElement(writer, Name(ARCHIVE::NAME_ENTRY_NAME), node.name);
+    TextElement(writer, Name(ARCHIVE::NAME_SIZE), std::to_string(node.size));
+    TextElement(writer, Name(ARCHIVE::NAME_PACKED_SIZE), std::to_string(node.packedSize));
+    HexElement(writer, Name(ARCHIVE::NAME_TIME), static_cast<uint32_t>(static_cast<uint64_t>(node.time)));
+    if (!node.comment.empty())
+        TextElement(writer, Name(ARCHIVE::NAME_ENTRY_COMMENT), node.comment);
+    if (node.crc != 0)
+        HexElement(writer, Name(ARCHIVE::NAME_CRC), node.crc);
+}
+
+} // namespace
+
+Error WriteListingXml(const ListingDocument& document, std::string& out)
+{
+    if (!document.HasRoot())
+        return Error(ErrorCode::InvalidArgument, "the listing has no root element");
+    orbica::xml::StringXmlSink sink(out);
+    orbica::xml::XmlWriter writer(sink);
+    writer.startDocument();
+    writer.startElement(Name(ARCHIVE::NAME_ROOT));
+
+    // Depth-first walk with an explicit stack, so that depth costs no native stack.
+    struct Frame {
+        NodeId id;
+        size_t nextChild;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({ListingDocument::ROOT, 0});
+    while (!stack.empty() && writer.ok()) {
+        Frame& frame = stack.back();
+        const ListingDocument::Node& node = document.GetNode(frame.id);
+        if (frame.nextChild == node.children.size()) {
+            writer.endElement(ElementName(node.kind));
+            stack.pop_back();
+            continue;
+        }
+        const NodeId childId = node.children[frame.nextChild++];
+        const ListingDocument::Node& child = document.GetNode(childId);
+        if (child.kind == Kind::ArchivePath || child.kind == Kind::ArchiveComment) {
+            TextElement(writer, ElementName(child.kind), child.name);
+            continue;
+        }
+        writer.startElement(ElementName(child.kind));
+        EntryChildren(writer, child);
+        stack.push_back({childId, 0}); // frame is not used after this point
+    }
+    writer.endDocument();
+    return writer.error();
+}
+
+namespace {
+
+int64_t ParseDecimal(const char* text) { return std::strtoll(text, nullptr, 10); }
+uint32_t ParseHex(const char* text) { return static_cast<uint32_t>(std::strtoull(text, nullptr, 16)); }
+
+} // namespace
+
+Error ReadListingXml(std::string_view xml, ListingDocument& document)
+{
+    pugi::xml_document dom;
+    if (Error parsed = orbica::xml::ParseXml(dom, xml))
+        return parsed;
+    const pugi::xml_node root = dom.document_element();
+    if (!root || std::strcmp(root.name(), Name(ARCHIVE::NAME_ROOT)) != 0)
+        return Error(ErrorCode::NotThisFormat, "listing XML has no root element \"a\"");
+    document.EnsureRoot();
+
+    struct Frame {
+        pugi::xml_node element; // element whose children are read next
+        pugi::xml_node next;    // next child to read
+        NodeId id;              // its node in the document
+    };
+    std::vector<Frame> stack;
+    stack.push_back({root, root.first_child(), ListingDocument::ROOT});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const pugi::xml_node element = frame.next;
+        if (!element) {
+            stack.pop_back();
+            continue;
+        }
+        frame.next = element.next_sibling();
+        if (element.type() != pugi::node_element)
+            continue;
+        const char* name = element.name();
+        const NodeId parent = frame.id;
+        if (parent == ListingDocument::ROOT && std::strcmp(name, Name(ARCHIVE::NAME_ARCHIVE_PATH)) == 0) {
+            if (document.AppendText(Kind::ArchivePath, element.text().get()) == ListingDocument::NO_NODE)
+                return Error(ErrorCode::OutOfMemory, "listing holds too many nodes");
+            continue;
+        }
+        if (parent == ListingDocument::ROOT && std::strcmp(name, Name(ARCHIVE::NAME_ARCHIVE_COMMENT)) == 0) {
+            if (document.AppendText(Kind::ArchiveComment, element.text().get()) == ListingDocument::NO_NODE)
+                return Error(ErrorCode::OutOfMemory, "listing holds too many nodes");
+            continue;
+        }
+        const bool folder = std::strcmp(name, Name(ARCHIVE::NAME_FOLDER)) == 0;
+        if (!folder && std::strcmp(name, Name(ARCHIVE::NAME_FILE)) != 0)
+            continue;
+        CExtractInfo info;
+        info.size = ParseDecimal(element.child(Name(ARCHIVE::NAME_SIZE)).text().get());
+        const pugi::xml_node packed = element.child(Name(ARCHIVE::NAME_PACKED_SIZE));
+        info.packedSize = packed ? ParseDecimal(packed.text().get()) : -1;
+        info.time = ParseHex(element.child(Name(ARCHIVE::NAME_TIME)).text().get());
+        info.comment = element.child(Name(ARCHIVE::NAME_ENTRY_COMMENT)).text().get();
+        info.crc = ParseHex(element.child(Name(ARCHIVE::NAME_CRC)).text().get());
+        const NodeId id = document.AppendEntry(parent, folder ? Kind::Folder : Kind::File,
+                                               element.child(Name(ARCHIVE::NAME_ENTRY_NAME)).text().get(), info);
+        if (id == ListingDocument::NO_NODE)
+            return Error(ErrorCode::OutOfMemory, "listing holds too many nodes");
+        if (folder) {
+            if (stack.size() > ListingDocument::MAX_DEPTH + 1)
+                return Error(ErrorCode::Corrupt, "listing folders nest too deep");
+            stack.push_back({element, element.first_child(), id});
+        }
+    }
+    return Error();
+}

@@ -1,0 +1,277 @@
+#include "OrbicaDecomp/zip/CZipDirectory.h"
+
+#include "OrbicaDecomp/ArchiveTime.h"
+#include "OrbicaDecomp/CExtract.h"
+#include "platform/core/ByteCursor.h"
+#include "platform/text/Utf8.h"
+
+#include <unzip.h>
+
+#include <algorithm>
+#include <vector>
+
+using orbica::Error;
+using orbica::ErrorCode;
+
+namespace {
+
+// minizip reads through these callbacks; the stream is a cursor over the
+// RegularFile that CZipDirectory owns.
+struct FileCursor {
+    orbica::RegularFile file;
+    uint64_t position = 0; // next byte minizip reads
+    bool failed = false;   // a read hit an I/O error
+};
+
+voidpf OpenCallback(voidpf opaque, const void* /*filename*/, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    return opaque;
+}
+
+uLong ReadCallback(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto* cursor = static_cast<FileCursor*>(stream);
+    const int64_t got = cursor->file.readAt(cursor->position, buffer, size);
+    if (got < 0) {
+        cursor->failed = true;
+        return 0;
+    }
+    cursor->position += static_cast<uint64_t>(got);
+    return static_cast<uLong>(got);
+}
+
+uLong WriteCallback(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T TellCallback(voidpf, voidpf stream) { return static_cast<FileCursor*>(stream)->position; }
+
+long SeekCallback(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* cursor = static_cast<FileCursor*>(stream);
+    const uint64_t size = cursor->file.size();
+    uint64_t base;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = cursor->position; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = size; break;
+    default: return -1;
+    }
+    // minizip steps back over an extra field by a "negative" unsigned offset,
+    // so the offset is read as signed. A target outside the file is refused.
+    const int64_t step = static_cast<int64_t>(offset);
+    if (step < 0 ? static_cast<uint64_t>(-(step + 1)) + 1 > base : static_cast<uint64_t>(step) > size - std::min(base, size))
+        return -1;
+    cursor->position = base + static_cast<uint64_t>(step);
+    return 0;
+}
+
+int CloseCallback(voidpf, voidpf) { return 0; } // the file closes with CZipDirectory
+
+int ErrorCallback(voidpf, voidpf stream) { return static_cast<FileCursor*>(stream)->failed ? 1 : 0; }
+
+constexpr size_t NAME_BUFFER_SIZE = 65536;    // a stored name length is 16-bit: no name is ever cut
+constexpr size_t EXTRA_BUFFER_SIZE = 65536;   // likewise the extra field
+constexpr size_t COMMENT_BUFFER_SIZE = 65536; // and the archive comment
+
+// "UT" extended timestamp block of an extra field.
+//   offset size meaning
+//   0      2    header id 0x5455 ("UT")
+//   2      2    data length
+//   4      1    flags: bit 0 modification, bit 1 access, bit 2 creation time
+//   5      4    each flagged time in that order, Unix seconds, little-endian
+constexpr uint16_t EXTENDED_TIMESTAMP_ID = 0x5455;
+
+std::string NameToUtf8(std::string_view raw, uint16_t flags)
+{
+    constexpr uint16_t FLAG_UTF8 = 0x0800; // general-purpose bit 11: name and comment are UTF-8
+    if (flags & FLAG_UTF8)
+        return orbica::text::SanitizeUtf8(raw);
+    return CExtract::ConvertA2W(raw);
+}
+
+} // namespace
+
+struct CZipDirectory::Reader {
+    FileCursor cursor;      // the file and minizip's position in it
+    unzFile handle = nullptr;
+};
+
+CZipDirectory::CZipDirectory() = default;
+
+CZipDirectory::~CZipDirectory() { Close(); }
+
+int CZipDirectory::Open(const std::string& path)
+{
+    Close();
+    m_error = Error();
+    auto reader = std::make_unique<Reader>();
+    m_error = reader->cursor.file.open(path);
+    if (m_error)
+        return ZIP_CORRUPT;
+
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = OpenCallback;
+    functions.zread_file = ReadCallback;
+    functions.zwrite_file = WriteCallback;
+    functions.ztell64_file = TellCallback;
+    functions.zseek64_file = SeekCallback;
+    functions.zclose_file = CloseCallback;
+    functions.zerror_file = ErrorCallback;
+    functions.opaque = &reader->cursor;
+    reader->handle = unzOpen2_64(path.c_str(), &functions);
+    if (!reader->handle) {
+        m_error = Error(ErrorCode::NotThisFormat, "no zip end-of-central-directory record");
+        return ZIP_CORRUPT;
+    }
+    unz_global_info64 info{};
+    if (unzGetGlobalInfo64(reader->handle, &info) != UNZ_OK) {
+        unzClose(reader->handle);
+        m_error = Error(ErrorCode::Corrupt, "zip global information unreadable");
+        return ZIP_CORRUPT;
+    }
+    m_count = static_cast<int64_t>(info.number_entry);
+    m_reader = std::move(reader);
+    return ZIP_OK;
+}
+
+int CZipDirectory::Close()
+{
+    if (m_reader && m_reader->handle)
+        unzClose(m_reader->handle);
+    m_reader.reset();
+    m_count = 0;
+    m_current = -1;
+    m_cachedIndex = -1;
+    return ZIP_OK;
+}
+
+bool CZipDirectory::GetComment(std::string& out)
+{
+    out.clear();
+    if (!m_reader)
+        return false;
+    std::vector<char> buffer(COMMENT_BUFFER_SIZE + 1, '\0');
+    const int got = unzGetGlobalComment(m_reader->handle, buffer.data(), COMMENT_BUFFER_SIZE);
+    if (got <= 0)
+        return false;
+    // The comment has no flag of its own; archivers write it in the same way as
+    // names without the UTF-8 flag.
+    out = CExtract::ConvertA2W(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    return !out.empty();
+}
+
+uint32_t CZipDirectory::AttributesFromExternal(uint32_t external)
+{
+    constexpr uint32_t UNIX_DIRECTORY = 1u << 30;     // S_IFDIR in the high half
+    constexpr uint32_t UNIX_OWNER_WRITE = 1u << 23;   // S_IWUSR in the high half
+    uint32_t attributes = 0x80; // normal
+    if ((external & UNIX_DIRECTORY) || (external & 0x10))
+        attributes = 0x90; // normal and directory
+    if (external & 0x20)
+        attributes |= 0x20; // archive
+    if (external & 0x02)
+        attributes |= 0x02; // hidden
+    if (!(external & UNIX_OWNER_WRITE) || (external & 0x01))
+        attributes |= 0x01; // read-only
+    if (external & 0x04)
+        attributes |= 0x04; // system
+    return attributes;
+}
+
+void CZipDirectory::ApplyExtendedTimestamp(const uint8_t* extra, size_t size, int64_t& modification,
+                                           int64_t& access, int64_t& creation)
+{
+    orbica::ByteCursor cursor(extra, size);
+    while (cursor.remaining() > 4) {
+        const uint16_t id = cursor.u16le();
+        const uint16_t length = cursor.u16le();
+        if (id != EXTENDED_TIMESTAMP_ID) {
+            if (!cursor.skip(length))
+                return;
+            continue;
+        }
+        // Only the bytes of this block count, and only times that lie inside it.
+        orbica::ByteCursor block = cursor.sub(std::min<size_t>(length, cursor.remaining()));
+        uint8_t flags = 0;
+        if (!block.readU8(flags))
+            return;
+        int64_t* targets[3] = {&modification, &access, &creation};
+        for (int bit = 0; bit < 3; ++bit) {
+            if (!(flags & (1u << bit)))
+                continue;
+            uint32_t value = 0;
+            if (!block.readU32LE(value))
+                return;
+            *targets[bit] = ARCHIVE::TimeFromUtcFieldsReadAsLocal(static_cast<int32_t>(value));
+        }
+        return;
+    }
+}
+
+int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
+{
+    if (!m_reader || index < -1 || index >= m_count)
+        return ZIP_BAD_ARGUMENT;
+    if (index == -1) {
+        out = ZipEntryRecord();
+        out.index = m_count;
+        return ZIP_OK;
+    }
+    if (index == m_cachedIndex) {
+        out = m_cached;
+        return ZIP_OK;
+    }
+
+    unzFile handle = m_reader->handle;
+    if (m_current < 0 || index < m_current) {
+        m_current = -1;
+        if (unzGoToFirstFile(handle) != UNZ_OK) {
+            m_error = Error(ErrorCode::Corrupt, "first central directory record unreadable");
+            return ZIP_CORRUPT;
+        }
+        m_current = 0;
+    }
+    while (m_current < index) {
+        if (unzGoToNextFile(handle) != UNZ_OK) {
+            m_error = Error(ErrorCode::Corrupt, "central directory record " + std::to_string(m_current + 1) +
+                                                    " unreadable");
+            m_current = -1;
+            return ZIP_CORRUPT;
+        }
+        ++m_current;
+    }
+
+    unz_file_info64 info{};
+    std::vector<char> name(NAME_BUFFER_SIZE + 1, '\0');
+    std::vector<uint8_t> extra(EXTRA_BUFFER_SIZE);
+    if (unzGetCurrentFileInfo64(handle, &info, name.data(), NAME_BUFFER_SIZE, extra.data(), EXTRA_BUFFER_SIZE,
+                                nullptr, 0) != UNZ_OK) {
+        m_error = Error(ErrorCode::Corrupt, "central directory record " + std::to_string(index) + " unreadable");
+        return m_reader->cursor.failed ? ZIP_READ_ERROR : ZIP_CORRUPT;
+    }
+
+    ZipEntryRecord record;
+    record.index = index;
+    record.flags = static_cast<uint16_t>(info.flag);
+    record.method = static_cast<uint16_t>(info.compression_method);
+    record.name = NameToUtf8(std::string_view(name.data(), std::min<size_t>(info.size_filename, NAME_BUFFER_SIZE)),
+                             record.flags);
+    record.attributes = AttributesFromExternal(static_cast<uint32_t>(info.external_fa));
+    record.crc = static_cast<uint32_t>(info.crc);
+    record.size = static_cast<int64_t>(info.uncompressed_size);
+    record.packedSize = static_cast<int64_t>(info.compressed_size);
+    const int64_t dosTime = ARCHIVE::TimeFromDosDateTime32(static_cast<uint32_t>(info.dosDate));
+    record.modificationTime = record.accessTime = record.creationTime = dosTime;
+    // The central directory's "UT" block carries the modification time (the
+    // access and creation times, when the local block has them, are not
+    // listed). Reading the central copy keeps the walk independent of local
+    // headers, which differ for methods minizip does not open.
+    ApplyExtendedTimestamp(extra.data(), std::min<size_t>(info.size_file_extra, EXTRA_BUFFER_SIZE),
+                           record.modificationTime, record.accessTime, record.creationTime);
+
+    m_cached = record;
+    m_cachedIndex = index;
+    out = std::move(record);
+    return ZIP_OK;
+}
