@@ -4,6 +4,7 @@
 #include "OrbicaDecomp/CExtract.h"
 #include "platform/core/ByteCursor.h"
 #include "platform/core/RegularFile.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <string_view>
@@ -17,6 +18,8 @@ constexpr size_t OFFSET_TIME = 8;
 constexpr size_t OFFSET_COMPRESSED_SIZE = 12;
 constexpr size_t OFFSET_ORIGINAL_SIZE = 16;
 constexpr size_t OFFSET_FILE_CRC = 20;
+
+constexpr uint8_t HOST_UNIX = 2;
 
 // The zero-terminated text at offset within header (to its end when no
 // zero follows); next receives the offset after the zero.
@@ -35,7 +38,9 @@ std::string_view TextAt(const std::vector<uint8_t>& header, size_t offset, size_
 std::string TidyText(std::string_view bytes, bool clearHighBit)
 {
     std::string text(bytes);
-    if (clearHighBit) {
+    // Archivers on other systems wrote 7-bit names; ARJ on Linux writes
+    // UTF-8, which stays whole.
+    if (clearHighBit && !orbica::text::IsValidUtf8(text)) {
         for (char& c : text)
             c = static_cast<char>(c & 0x7F);
     }
@@ -146,7 +151,9 @@ bool CArjReader::ParseHeader(CExtractInfo& out)
     out.size = orbica::LoadU32LE(header + OFFSET_ORIGINAL_SIZE);
     out.packedSize = orbica::LoadU32LE(header + OFFSET_COMPRESSED_SIZE);
     out.crc = orbica::LoadU32LE(header + OFFSET_FILE_CRC);
-    out.time = ARCHIVE::TimeFromDosDateTime32(orbica::LoadU32LE(header + OFFSET_TIME));
+    // ARJ on Unix stores a Unix time where the others store an MS-DOS one.
+    const uint32_t stamp = orbica::LoadU32LE(header + OFFSET_TIME);
+    out.time = header[OFFSET_HOST_OS] == HOST_UNIX ? static_cast<int64_t>(stamp) : ARCHIVE::TimeFromDosDateTime32(stamp);
     out.directory = header[OFFSET_FILE_TYPE] == FILE_TYPE_FOLDER ? 1 : 0;
 
     // Extended headers: each moves the position forward by at least six

@@ -11,13 +11,15 @@
 //   0      1    first header size: offset of the name
 //   1      1    archiver version
 //   2      1    version needed to extract
-//   3      1    host OS: 0 keeps names as they are; any other value clears
-//                bit 7 of every byte of the name and the comment
+//   3      1    host OS (0 MS-DOS, 2 Unix, ...): from any host but MS-DOS,
+//                an 8-bit name or comment that is not UTF-8 loses bit 7 of
+//                every byte
 //   4      1    ARJ flags
 //   5      1    method
 //   6      1    file type: 0 binary, 1 text, 2 main header, 3 folder, 4 label
 //   7      1    reserved
-//   8      4    MS-DOS date (high 16 bits) and time (low 16 bits)
+//   8      4    MS-DOS date (high 16 bits) and time (low 16 bits); from
+//                host 2 (Unix) a Unix time
 //   12     4    compressed size: bytes of data after the headers
 //   16     4    original size
 //   20     4    CRC-32 of the file

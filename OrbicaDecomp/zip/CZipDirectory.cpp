@@ -90,6 +90,46 @@ std::string NameToUtf8(std::string_view raw, uint16_t flags)
     return CExtract::ConvertA2W(raw);
 }
 
+// End-of-central-directory record:
+//   offset size meaning
+//   0      4    0x06054B50
+//   4      2    number of this disk
+//   6      2    disk of the central directory
+//   8      2    entries on this disk
+//   10     2    entries in total
+//   12     4    size of the central directory
+//   16     4    offset of the central directory
+//   20     2    comment length, then the comment
+constexpr uint32_t END_RECORD_SIGNATURE = 0x06054B50;
+constexpr size_t END_RECORD_SIZE = 22;
+
+// True when the file is nothing but an end record of an archive without
+// entries (and its comment); comment receives the comment bytes.
+bool ReadEmptyArchive(const orbica::RegularFile& file, std::string& comment)
+{
+    comment.clear();
+    if (file.size() < END_RECORD_SIZE || file.size() > END_RECORD_SIZE + 0xFFFF)
+        return false;
+    std::vector<uint8_t> bytes;
+    if (file.readRange(0, file.size(), bytes, END_RECORD_SIZE + 0xFFFF) || bytes.size() != file.size())
+        return false;
+    orbica::ByteCursor cursor(bytes.data(), bytes.size());
+    if (cursor.u32le() != END_RECORD_SIGNATURE)
+        return false;
+    const uint16_t disk = cursor.u16le();
+    const uint16_t centralDisk = cursor.u16le();
+    const uint16_t entriesHere = cursor.u16le();
+    const uint16_t entries = cursor.u16le();
+    const uint32_t centralSize = cursor.u32le();
+    const uint32_t centralOffset = cursor.u32le();
+    const uint16_t commentLength = cursor.u16le();
+    if (cursor.failed() || disk || centralDisk || entriesHere || entries || centralSize || centralOffset ||
+        commentLength != cursor.remaining())
+        return false;
+    comment.assign(reinterpret_cast<const char*>(cursor.current()), commentLength);
+    return true;
+}
+
 } // namespace
 
 struct CZipDirectory::Reader {
@@ -121,6 +161,13 @@ int CZipDirectory::Open(const std::string& path)
     functions.opaque = &reader->cursor;
     reader->handle = unzOpen2_64(path.c_str(), &functions);
     if (!reader->handle) {
+        // minizip takes an end record at offset 0 for a missing one, so an
+        // archive without entries is recognised here.
+        if (ReadEmptyArchive(reader->cursor.file, m_emptyComment)) {
+            m_count = 0;
+            m_reader = std::move(reader);
+            return ZIP_OK;
+        }
         m_error = Error(ErrorCode::NotThisFormat, "no zip end-of-central-directory record");
         return ZIP_CORRUPT;
     }
@@ -151,6 +198,10 @@ bool CZipDirectory::GetComment(std::string& out)
     out.clear();
     if (!m_reader)
         return false;
+    if (!m_reader->handle) {
+        out = CExtract::ConvertA2W(m_emptyComment);
+        return !out.empty();
+    }
     std::vector<char> buffer(COMMENT_BUFFER_SIZE + 1, '\0');
     const int got = unzGetGlobalComment(m_reader->handle, buffer.data(), COMMENT_BUFFER_SIZE);
     if (got <= 0)
@@ -213,6 +264,7 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
 {
     if (!m_reader || index < -1 || index >= m_count)
         return ZIP_BAD_ARGUMENT;
+    // (An archive without entries has no minizip handle; only index -1 gets here.)
     if (index == -1) {
         out = ZipEntryRecord();
         out.index = m_count;

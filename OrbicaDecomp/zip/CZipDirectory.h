@@ -66,5 +66,6 @@ private:
     int64_t m_current = -1;         // entry minizip stands on
     int64_t m_cachedIndex = -1;     // index of m_cached, -1 when none
     ZipEntryRecord m_cached;        // the last record produced
+    std::string m_emptyComment;     // comment of an archive without entries (no minizip handle then)
     orbica::Error m_error;          // why the last operation failed
 };

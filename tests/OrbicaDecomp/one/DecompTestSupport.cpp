@@ -27,7 +27,7 @@ ScratchDir::~ScratchDir()
         std::filesystem::remove_all(m_path, ignored);
 }
 
-int Run(const std::string& folder, const std::string& command, std::string* output)
+int RunShell(const std::string& folder, const std::string& command, std::string* output)
 {
     const std::string full = "cd '" + folder + "' && (" + command + ")" + (output ? "" : " >/dev/null") + " 2>/dev/null";
     FILE* pipe = popen(full.c_str(), "r");

@@ -25,7 +25,7 @@ private:
 
 // Runs a shell command in folder; returns its exit status. Standard output
 // goes to *output when given.
-int Run(const std::string& folder, const std::string& command, std::string* output = nullptr);
+int RunShell(const std::string& folder, const std::string& command, std::string* output = nullptr);
 
 // True when a program is on PATH.
 bool HaveProgram(const std::string& name);

@@ -250,7 +250,7 @@ protected:
     {
         if (!HaveProgram("zip"))
             GTEST_SKIP() << "zip is not installed";
-        ASSERT_EQ(decomptest::Run(dir.path(), "echo one > one.txt && echo two > two.txt && zip -q first.zip one.txt && "
+        ASSERT_EQ(RunShell(dir.path(), "echo one > one.txt && echo two > two.txt && zip -q first.zip one.txt && "
                                   "zip -q second.zip two.txt"),
                   0);
     }

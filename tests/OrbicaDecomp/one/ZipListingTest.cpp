@@ -1,0 +1,257 @@
+// Zip listings against unzip's own reading of the central directory, and
+// the hostile and odd archives a scanner meets.
+#include "DecompTestSupport.h"
+
+#include <ctime>
+#include <iomanip>
+#include <map>
+#include <sstream>
+
+using namespace decomptest;
+
+namespace {
+
+struct PeerEntry {
+    int64_t size = -1;
+    int64_t packedSize = -1;
+    uint32_t crc = 0;
+    int64_t time = 0; // UT modification time when present, else the DOS time (UTC here)
+};
+
+int64_t ParseUnzipTime(const std::string& text)
+{
+    // "2026 Dec 19 01:23:05"
+    std::tm fields{};
+    std::istringstream in(text);
+    in >> std::get_time(&fields, "%Y %b %d %H:%M:%S");
+    return in.fail() ? -2 : static_cast<int64_t>(timegm(&fields));
+}
+
+std::string AfterColon(const std::string& line)
+{
+    const size_t colon = line.find(':');
+    const size_t start = line.find_first_not_of(' ', colon + 1);
+    return start == std::string::npos ? "" : line.substr(start);
+}
+
+// The entries as "unzip -Z -v" reports them, by stored name.
+std::map<std::string, PeerEntry> UnzipEntries(const std::string& folder, const std::string& archive)
+{
+    std::string text;
+    RunShell(folder, "unzip -Z -v '" + archive + "'", &text);
+    std::map<std::string, PeerEntry> entries;
+    std::istringstream in(text);
+    std::string line, name;
+    bool expectName = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("Central directory entry #", 0) == 0) {
+            std::getline(in, line); // dashes
+            expectName = true;
+            continue;
+        }
+        if (expectName && !line.empty()) {
+            name = line.substr(line.find_first_not_of(' '));
+            if (entries.count(name))
+                name = "\x7F later duplicate"; // the listing keeps the first of equal names
+            entries[name] = PeerEntry();
+            expectName = false;
+            continue;
+        }
+        if (name.empty())
+            continue;
+        PeerEntry& entry = entries[name];
+        if (line.find("32-bit CRC value (hex):") != std::string::npos)
+            entry.crc = static_cast<uint32_t>(std::stoul(AfterColon(line), nullptr, 16));
+        else if (line.find("  compressed size:") != std::string::npos)
+            entry.packedSize = std::stoll(AfterColon(line));
+        else if (line.find("uncompressed size:") != std::string::npos)
+            entry.size = std::stoll(AfterColon(line));
+        else if (line.find("(DOS date/time):") != std::string::npos && entry.time == 0)
+            entry.time = ParseUnzipTime(AfterColon(line));
+        else if (line.find("(UT extra field modtime):") != std::string::npos && line.find(" UTC") != std::string::npos)
+            entry.time = ParseUnzipTime(AfterColon(line).substr(0, 20));
+    }
+    return entries;
+}
+
+// A stored name as the listing shows it: empty components dropped.
+std::string Normalised(const std::string& name)
+{
+    std::vector<std::string> components;
+    CExtract::GetListBySeperator(name, "/", &components);
+    std::string joined;
+    for (const std::string& component : components)
+        joined += (joined.empty() ? "" : "/") + component;
+    return name.back() == '/' ? joined + "/" : joined;
+}
+
+class ZipListing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseUtc();
+        if (!HaveProgram("zip") || !HaveProgram("unzip"))
+            GTEST_SKIP() << "zip or unzip is not installed";
+    }
+
+    // Every entry of the listing agrees with unzip, and the other way round.
+    void ExpectAgreesWithUnzip(const std::string& archive, const ListingDocument& document)
+    {
+        const auto peer = UnzipEntries(dir.path(), archive);
+        const auto ours = Flatten(document);
+        ASSERT_FALSE(peer.empty());
+        for (const auto& [name, expected] : peer) {
+            if (name.find('^') != std::string::npos || name[0] == '\x7F')
+                continue; // unzip shows control characters as "^A"; checked on our side below
+            const FlatEntry* entry = FindEntry(ours, Normalised(name));
+            ASSERT_NE(entry, nullptr) << name;
+            EXPECT_EQ(entry->size, expected.size) << name;
+            if (entry->path.back() != '/') {
+                EXPECT_EQ(entry->packedSize, expected.packedSize) << name;
+                EXPECT_EQ(entry->crc, expected.crc) << name;
+            }
+            EXPECT_EQ(entry->time, expected.time) << name;
+        }
+    }
+
+    std::string Python(const std::string& script)
+    {
+        WriteFile(dir.file("make.py"), script);
+        std::string output;
+        EXPECT_EQ(RunShell(dir.path(), std::string(PYTHON) + " make.py", &output), 0) << output;
+        return output;
+    }
+
+    ScratchDir dir;
+};
+
+} // namespace
+
+TEST_F(ZipListing, FoldersTimesAndCommentAgreeWithUnzip)
+{
+    ASSERT_EQ(RunShell(dir.path(), "mkdir -p tree/docs/deep tree/empty && echo hello > tree/docs/readme.txt && "
+                              "seq 1 5000 > tree/docs/deep/numbers.txt && echo x > tree/top.txt && "
+                              "touch -d '2021-03-04 05:06:07' tree/top.txt && "
+                              "cd tree && echo 'the archive comment' | zip -q -r -z ../tree.zip . && "
+                              "zip -q -X ../nox.zip top.txt docs/readme.txt"),
+              0);
+    ListingDocument document;
+    ASSERT_TRUE(List(dir.file("tree.zip"), ARCHIVE::TYPE_ZIP, document));
+    ExpectAgreesWithUnzip("tree.zip", document);
+    std::string comment;
+    EXPECT_TRUE(CExtract::GetArchiveComments(&document, comment));
+    EXPECT_EQ(comment, "the archive comment");
+    const auto entries = Flatten(document);
+    const FlatEntry* top = FindEntry(entries, "top.txt");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->time, 1614834367); // from the "UT" block
+    EXPECT_NE(FindEntry(entries, "empty/"), nullptr);
+
+    // Without "UT" blocks the DOS time is read; an entry below a folder that
+    // has no entry of its own still gets its folder.
+    ASSERT_TRUE(List(dir.file("nox.zip"), ARCHIVE::TYPE_ZIP, document));
+    ExpectAgreesWithUnzip("nox.zip", document);
+    const auto plain = Flatten(document);
+    ASSERT_NE(FindEntry(plain, "docs/"), nullptr);
+    EXPECT_EQ(FindEntry(plain, "docs/")->size, 0);
+    EXPECT_EQ(FindEntry(plain, "top.txt")->time, 1614834368); // DOS time: zip rounds up to even seconds
+}
+
+TEST_F(ZipListing, MembersOfAnyMethodAndOddNamesAreListedAsData)
+{
+    Python(R"PY(
+import zipfile
+with zipfile.ZipFile('odd.zip', 'w') as z:
+    z.writestr(zipfile.ZipInfo('lzma.bin', (2020, 1, 2, 3, 4, 6)), b'L' * 5000, compress_type=zipfile.ZIP_LZMA)
+    z.writestr(zipfile.ZipInfo('bzip2.bin', (2020, 1, 2, 3, 4, 6)), b'B' * 5000, compress_type=zipfile.ZIP_BZIP2)
+    z.writestr('long/' + 'n' * 300 + '.txt', b'long')
+    z.writestr('dup.txt', b'first')
+    z.writestr('../escape/evil.txt', b'evil')
+    z.writestr('/abs/root.txt', b'abs')
+    z.writestr('ctl\x01\x1fname.txt', b'c')
+    z.writestr('caf\u00e9/\u65e5\u672c.txt', b'utf8')
+    z.writestr('a<b>&c.txt', b'markup')
+import warnings
+warnings.simplefilter('ignore')
+with zipfile.ZipFile('odd.zip', 'a') as z:
+    z.writestr('dup.txt', b'second, longer')
+)PY");
+    ListingDocument document;
+    ASSERT_TRUE(List(dir.file("odd.zip"), ARCHIVE::TYPE_ZIP, document));
+    const auto entries = Flatten(document);
+    const FlatEntry* lzma = FindEntry(entries, "lzma.bin");
+    const FlatEntry* bzip2 = FindEntry(entries, "bzip2.bin");
+    ASSERT_NE(lzma, nullptr);
+    ASSERT_NE(bzip2, nullptr);
+    EXPECT_EQ(lzma->size, 5000);
+    EXPECT_EQ(bzip2->size, 5000);
+    EXPECT_NE(FindEntry(entries, "long/" + std::string(300, 'n') + ".txt"), nullptr);
+    EXPECT_NE(FindEntry(entries, "../escape/evil.txt"), nullptr);
+    EXPECT_NE(FindEntry(entries, "abs/root.txt"), nullptr);
+    EXPECT_NE(FindEntry(entries, "caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.txt"), nullptr);
+    EXPECT_NE(FindEntry(entries, "a<b>&c.txt"), nullptr);
+    int duplicates = 0;
+    for (const FlatEntry& entry : entries)
+        duplicates += entry.path == "dup.txt";
+    EXPECT_EQ(duplicates, 1);
+    EXPECT_EQ(FindEntry(entries, "dup.txt")->size, 5); // the first of the two
+    ExpectAgreesWithUnzip("odd.zip", document);
+
+    std::string xml;
+    ASSERT_TRUE(document.SaveXml(xml).ok());
+    EXPECT_NE(xml.find("<f>ctl\xEF\xBF\xBD\xEF\xBF\xBDname.txt</f>"), std::string::npos);
+    ListingDocument reread;
+    EXPECT_TRUE(reread.LoadXml(xml).ok());
+}
+
+TEST_F(ZipListing, AnEmptyArchiveIsAValidEmptyListing)
+{
+    Python(R"PY(
+import zipfile
+zipfile.ZipFile('empty.zip', 'w').close()
+with zipfile.ZipFile('commented.zip', 'w') as z:
+    z.comment = b'only a comment'
+)PY");
+    ListingDocument document;
+    EXPECT_TRUE(List(dir.file("empty.zip"), ARCHIVE::TYPE_ZIP, document));
+    EXPECT_EQ(document.EntryCount(), 0u);
+    EXPECT_TRUE(List(dir.file("commented.zip"), ARCHIVE::TYPE_ZIP, document));
+    std::string comment;
+    EXPECT_TRUE(CExtract::GetArchiveComments(&document, comment));
+    EXPECT_EQ(comment, "only a comment");
+}
+
+TEST_F(ZipListing, DamagedDirectoriesEndTheWalkWithoutRepeatsOrLoops)
+{
+    // Two entries, then: an end record claiming 65535 entries, a central
+    // directory cut short, and a file that is no zip at all.
+    Python(R"PY(
+import struct, zipfile
+with zipfile.ZipFile('two.zip', 'w') as z:
+    z.writestr('one.txt', b'1')
+    z.writestr('two.txt', b'22')
+data = bytearray(open('two.zip', 'rb').read())
+eocd = data.rfind(b'PK\x05\x06')
+count = bytearray(data)
+struct.pack_into('<HH', count, eocd + 8, 0xFFFF, 0xFFFF)
+open('count.zip', 'wb').write(count)
+cd = struct.unpack_from('<I', data, eocd + 16)[0]
+cut = bytearray(data)
+cut[cd + 46 + 7:cd + 46 + 7 + 4] = b'JUNK'   # second central record's signature
+open('cut.zip', 'wb').write(cut)
+open('none.zip', 'wb').write(b'PK\x03\x04 not really a zip')
+)PY");
+    for (const char* name : {"count.zip", "cut.zip"}) {
+        ListingDocument document;
+        ListContext context;
+        EXPECT_FALSE(List(dir.file(name), ARCHIVE::TYPE_ZIP, document, &context)) << name;
+        EXPECT_FALSE(context.error.ok()) << name;
+        const auto entries = Flatten(document);
+        ASSERT_EQ(entries.size(), std::string(name) == "count.zip" ? 2u : 1u) << name;
+        EXPECT_EQ(entries[0].path, "one.txt") << name;
+    }
+    ListingDocument document;
+    EXPECT_FALSE(List(dir.file("none.zip"), ARCHIVE::TYPE_ZIP, document));
+    EXPECT_EQ(document.EntryCount(), 0u);
+    EXPECT_FALSE(List(dir.file("missing.zip"), ARCHIVE::TYPE_ZIP, document));
+}
