@@ -25,8 +25,14 @@ public:
     bool writable() const override { return m_writable; }
 
     // After this many more successful writes, every write fails (IoError)
-    // and changes nothing; -1 (the default) never fails.
-    void failAfterWrites(int64_t writes) { m_writesLeft = writes; }
+    // and changes nothing; -1 (the default) never fails. With tear, the
+    // first failing write still stores its first half, cut down to whole
+    // 512-byte sectors (a write torn by a crash).
+    void failAfterWrites(int64_t writes, bool tear = false)
+    {
+        m_writesLeft = writes;
+        m_tear = tear;
+    }
     int64_t writesDone() const { return m_writesDone; }
 
     // The content as it stands (after a failure: what a crash would leave).
@@ -37,6 +43,7 @@ private:
     bool m_writable = true;               // writes allowed
     int64_t m_writesLeft = -1;            // writes before the injected failure, -1 none
     int64_t m_writesDone = 0;             // successful writes so far
+    bool m_tear = false;                  // the failing write stores a part
 };
 
 } // namespace orbica::storage

@@ -35,7 +35,7 @@ public:
     Error readAt(uint64_t offset, void* buffer, size_t count, size_t* bytesRead) const;
 
 private:
-    friend class detail::CompoundFileState;
+    friend class Storage;
     StorageStream(std::shared_ptr<detail::CompoundFileState> state, uint32_t entry, uint64_t generation,
                   bool readOnly)
         : m_state(std::move(state)), m_entry(entry), m_generation(generation), m_readOnly(readOnly) {}

@@ -1,0 +1,185 @@
+// The engine behind CompoundFile, Storage and StorageStream: the in-memory
+// image of one open compound file (header values, FAT, mini FAT, directory)
+// and the operations on it. Internal to the storage layer.
+//
+// Invariants (all under m_mutex):
+//  1. Every chain vector is the truth; the FAT (or mini FAT) entries of its
+//     sectors always link it in order and end it with END_OF_CHAIN.
+//  2. A sector used by the last committed state (m_committedUsed) is never
+//     written: writes to it go to a fresh sector (copy on write), and when
+//     freed it joins m_reusable only after the next commit.
+//  3. m_reusable holds exactly the sectors below m_sectorCount that are free
+//     both now and in the last committed state.
+//  4. Mini sectors need no such care: the mini stream's own sectors are
+//     protected by 2, so a freed mini sector may be reused at once.
+//  5. m_fat.size() == m_sectorCount; sectors past the end of the file are
+//     written before the commit that first refers to them.
+#pragma once
+
+#include "platform/core/Error.h"
+#include "platform/storage/ElementName.h"
+#include "platform/storage/FileIo.h"
+#include "platform/storage/StorageTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orbica::storage::detail {
+
+constexpr uint32_t FREE_SECTOR = 0xFFFFFFFF;
+constexpr uint32_t END_OF_CHAIN = 0xFFFFFFFE;
+constexpr uint32_t FAT_SECTOR = 0xFFFFFFFD;
+constexpr uint32_t DIFAT_SECTOR = 0xFFFFFFFC;
+constexpr uint32_t MAX_REGULAR_SECTOR = 0xFFFFFFFA;
+constexpr uint32_t NO_ENTRY = 0xFFFFFFFF;
+
+constexpr uint8_t ENTRY_UNUSED = 0;
+constexpr uint8_t ENTRY_STORAGE = 1;
+constexpr uint8_t ENTRY_STREAM = 2;
+constexpr uint8_t ENTRY_ROOT = 5;
+
+constexpr uint32_t HEADER_BYTES = 512;
+constexpr uint32_t DIRECTORY_ENTRY_BYTES = 128;
+constexpr uint32_t MINI_SECTOR_BYTES = 64;
+constexpr uint32_t MINI_STREAM_CUTOFF = 4096;
+constexpr uint32_t HEADER_DIFAT_ENTRIES = 109;
+
+struct DirectoryEntry {
+    std::u16string name;                 // as stored
+    uint8_t type = ENTRY_UNUSED;         // ENTRY_*
+    uint8_t clsid[16] = {};              // class id, kept as read
+    uint32_t stateBits = 0;              // kept as read
+    uint64_t created = 0;                // FILETIME, kept as read
+    uint64_t modified = 0;               // FILETIME, kept as read
+    uint64_t size = 0;                   // stream bytes; the mini stream's for the root
+    bool mini = false;                   // a stream whose data lies in the mini stream
+    std::vector<uint32_t> chain;         // its sectors (mini sectors when mini)
+    uint32_t parent = NO_ENTRY;          // the storage that holds it
+    std::map<std::u16string, uint32_t, ElementNameLess> children; // upper-cased name -> entry (storages)
+    uint32_t left = NO_ENTRY, right = NO_ENTRY, child = NO_ENTRY; // tree links as last written
+    uint8_t color = 1;                   // 0 red, 1 black
+    uint64_t generation = 0;             // changes whenever the entry is freed or reused
+};
+
+class CompoundFileState {
+public:
+    // Reads and checks the compound file that io holds.
+    static Error Load(std::unique_ptr<FileIo> io, bool writable, std::shared_ptr<CompoundFileState>& out);
+    // Lays out a new, empty compound file over io and commits it.
+    static Error Initialise(std::unique_ptr<FileIo> io, std::shared_ptr<CompoundFileState>& out);
+
+    std::mutex& mutex() { return m_mutex; }
+
+    // Everything below expects m_mutex held.
+    Error usable() const;        // closed or broken: an Error
+    Error writableCheck() const; // also refuses read-only files
+    bool readOnly() const { return !m_writable; }
+    int version() const { return m_version; }
+    void close();
+
+    Error checkEntry(uint32_t entry, uint64_t generation, bool wantStorage) const;
+    const DirectoryEntry& entry(uint32_t id) const { return m_entries[id]; }
+    uint32_t findChild(uint32_t storage, const std::u16string& name) const;
+
+    Error createElement(uint32_t storage, const std::u16string& name, uint8_t type, uint32_t& out);
+    Error destroyElement(uint32_t storage, uint32_t element);
+    Error renameElement(uint32_t storage, uint32_t element, const std::u16string& newName);
+
+    Error readStream(uint32_t entry, uint64_t offset, void* buffer, size_t count, size_t& done);
+    Error writeStream(uint32_t entry, uint64_t offset, const void* data, size_t count);
+    Error resizeStream(uint32_t entry, uint64_t size);
+
+    Error commit();
+
+    // Whether ancestor is element or holds it (at any depth).
+    bool contains(uint32_t ancestor, uint32_t element) const;
+
+private:
+    CompoundFileState() = default;
+
+    Error parse();
+    Error walkChain(uint32_t start, uint64_t needed, std::vector<bool>& claimed, std::vector<uint32_t>& out,
+                    const char* what) const;
+    Error walkMiniChain(uint32_t start, uint64_t needed, std::vector<bool>& claimed, std::vector<uint32_t>& out,
+                        const char* what) const;
+    Error parseDirectory(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& starts);
+
+    // Sector bookkeeping.
+    uint64_t sectorOffset(uint32_t sector) const { return uint64_t(sector + 1) << m_sectorShift; }
+    void setFat(uint32_t sector, uint32_t value);
+    uint32_t allocateSector(uint32_t preferred);
+    void freeSector(uint32_t sector);
+    Error resizeChain(std::vector<uint32_t>& chain, size_t sectors);
+    Error readChain(const std::vector<uint32_t>& chain, uint64_t offset, void* buffer, size_t count);
+    Error writeChain(std::vector<uint32_t>& chain, uint64_t offset, const void* data, size_t count);
+
+    // Mini stream bookkeeping.
+    void setMiniFat(uint32_t sector, uint32_t value);
+    Error allocateMiniSector(uint32_t preferred, uint32_t& out);
+    void freeMiniSector(uint32_t sector);
+    Error resizeMiniChain(std::vector<uint32_t>& chain, size_t sectors);
+    Error readMini(const std::vector<uint32_t>& chain, uint64_t offset, void* buffer, size_t count);
+    Error writeMini(const std::vector<uint32_t>& chain, uint64_t offset, const void* data, size_t count);
+
+    Error freeStreamData(DirectoryEntry& entry);
+    Error setStreamSize(uint32_t entry, uint64_t size, uint64_t zeroUpTo);
+    Error zeroRange(uint32_t entry, uint64_t from, uint64_t to);
+    void markEntryDirty(uint32_t entry);
+    uint32_t newEntry();
+    void rebuildTree(uint32_t storage);
+
+    // File I/O, coalesced: contiguous writes gather in m_pending.
+    Error ioRead(uint64_t offset, void* buffer, size_t count);
+    Error ioWrite(uint64_t offset, const void* data, size_t count);
+    Error flushPending();
+    Error fail(Error error); // marks the state broken and returns error
+
+    Error writeMetadata();
+    Error relocateFatAndDifat();
+    void encodeHeader(uint8_t* header) const;
+    void finishCommit();
+
+    std::mutex m_mutex;
+    std::unique_ptr<FileIo> m_io;       // null once closed
+    bool m_writable = false;            // opened for writing
+    bool m_broken = false;              // a write failed; changes are refused
+    int m_version = 3;                  // major version, 3 or 4
+    uint32_t m_sectorShift = 9;         // 9 (512) or 12 (4096)
+    uint32_t m_sectorSize = 512;
+    uint32_t m_entriesPerSector = 128;  // FAT entries per sector
+    uint16_t m_minorVersion = 0x3E;     // kept as read
+    uint32_t m_transaction = 0;         // transaction signature, kept as read
+
+    uint32_t m_sectorCount = 0;              // sectors in use range (after the header)
+    std::vector<uint32_t> m_fat;             // one entry per sector
+    std::vector<bool> m_committedUsed;       // sector used by the last committed state
+    std::set<uint32_t> m_reusable;           // free now and in the committed state
+    std::vector<uint32_t> m_pendingFree;     // freed since the commit, committed-used
+    std::vector<uint32_t> m_allocated;       // allocated since the commit
+    std::vector<uint32_t> m_fatLocations;    // sector of each FAT sector, FREE_SECTOR when new
+    std::vector<bool> m_fatDirty;            // FAT sector changed since the commit
+    std::vector<uint32_t> m_difatLocations;  // sector of each DIFAT sector
+    std::vector<bool> m_difatDirty;
+
+    std::vector<uint32_t> m_miniFat;         // one entry per mini sector
+    std::set<uint32_t> m_miniFree;           // free mini sectors
+    std::vector<bool> m_miniFatDirty;        // per mini FAT sector
+    std::vector<uint32_t> m_miniFatChain;    // sectors of the mini FAT
+
+    std::vector<DirectoryEntry> m_entries;   // the directory; entry 0 is the root
+    std::vector<uint32_t> m_directoryChain;  // sectors of the directory
+    std::vector<bool> m_entryDirty;          // per directory sector
+    std::set<uint32_t> m_treeDirty;          // storages whose children changed
+    std::vector<uint32_t> m_unusedEntries;   // entries free for reuse
+    uint64_t m_nextGeneration = 1;
+
+    uint64_t m_pendingOffset = 0;            // file offset of m_pending
+    std::vector<uint8_t> m_pending;          // gathered contiguous writes
+};
+
+} // namespace orbica::storage::detail

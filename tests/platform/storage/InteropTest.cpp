@@ -1,0 +1,209 @@
+// Our files against two independent readers and writers of the format:
+// python3-olefile (strict: any structural defect fails) and libgsf's gsf.
+#include "platform/storage/CompoundFile.h"
+#include "platform/storage/StorageStream.h"
+#include "tests/platform/storage/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+using namespace orbica;
+using namespace orbica::storage;
+using namespace orbica::storage::test;
+
+namespace {
+
+const std::string PYTHON = "/usr/bin/python3";
+const std::string OLEFILE_LIST = std::string(ORBICA_SOURCE_DIR) + "/tests/platform/storage/olefile_list.py";
+
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The olefile listing format for one of our trees.
+std::set<std::string> ExpectedListing(const Tree& tree)
+{
+    std::set<std::string> lines;
+    for (const auto& [path, bytes] : tree) {
+        if (!path.empty() && path.back() == '/') {
+            lines.insert("storage\t" + path.substr(0, path.size() - 1));
+            continue;
+        }
+        char crc[16];
+        std::snprintf(crc, sizeof(crc), "%08x", Crc32(bytes));
+        lines.insert("stream\t" + path + "\t" + std::to_string(bytes.size()) + "\t" + crc);
+    }
+    return lines;
+}
+
+std::set<std::string> Lines(const std::string& text)
+{
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
+void SkipWithoutOlefile()
+{
+    if (RunCommand(PYTHON + " -c 'import olefile' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-olefile is not installed";
+}
+
+// A file that uses every structure we write: mini and regular streams, a
+// directory of many sectors, nested storages, non-ASCII names.
+Tree WriteRichFile(const std::string& path, size_t bigStreamBytes)
+{
+    Error error;
+    auto file = CompoundFile::Create(path, &error);
+    EXPECT_TRUE(file) << error.describe();
+    Storage root = file->root();
+    Tree tree;
+    auto put = [&](Storage storage, const std::string& prefix, const std::string& name, std::string bytes) {
+        auto stream = storage.createStream(name, &error);
+        ASSERT_TRUE(stream) << error.describe();
+        ASSERT_TRUE(stream->write(bytes).ok());
+        tree[prefix + name] = std::move(bytes);
+    };
+    put(root, "", "categories", "<?xml version=\"1.0\"?><a/>");
+    for (int i = 1; i <= 60; ++i)
+        put(root, "", "col-" + std::to_string(i) + ".xml", PatternBytes(size_t(i) * 150, unsigned(i)));
+    put(root, "", "img1-2-3", PatternBytes(bigStreamBytes, 99));
+    put(root, "", "Übersicht ñ Ωμέγα", PatternBytes(4096, 5));
+    Storage sub = root.createStorage("Objects");
+    tree["Objects/"] = "";
+    Storage inner = sub.createStorage("Inner");
+    tree["Objects/Inner/"] = "";
+    put(sub, "Objects/", "\x05SummaryInformation", PatternBytes(400, 6));
+    put(inner, "Objects/Inner/", "Contents", PatternBytes(9000, 7));
+    EXPECT_TRUE(file->commit().ok());
+    // A second commit that changes a little, so that the file has been
+    // through copy-on-write and sector reuse before the readers see it.
+    put(root, "", "col-7.xml", PatternBytes(3000, 77));
+    EXPECT_TRUE(root.destroyElement("col-8.xml").ok());
+    tree.erase("col-8.xml");
+    EXPECT_TRUE(file->commit().ok());
+    return tree;
+}
+
+} // namespace
+
+TEST(Interop, OlefileReadsWhatWeWrite)
+{
+    SkipWithoutOlefile();
+    ScratchFolder folder;
+    struct Case {
+        const char* name;
+        size_t bigStream; // 8 MB needs more FAT sectors than the header lists
+    } cases[] = {{"small.cds", 70000}, {"difat.cds", 8u << 20}};
+    for (const Case& c : cases) {
+        const std::string path = folder.file(c.name);
+        const Tree tree = WriteRichFile(path, c.bigStream);
+        std::string output;
+        ASSERT_EQ(RunCommand(PYTHON + " " + ShellQuote(OLEFILE_LIST) + " " + ShellQuote(path), &output), 0)
+            << c.name;
+        EXPECT_EQ(Lines(output), ExpectedListing(tree)) << c.name;
+    }
+}
+
+TEST(Interop, GsfListsAndDumpsWhatWeWrite)
+{
+    if (!HaveProgram("gsf"))
+        GTEST_SKIP() << "gsf is not installed";
+    ScratchFolder folder;
+    const std::string path = folder.file("gsf.cds");
+    const Tree tree = WriteRichFile(path, 300000);
+    std::string listing;
+    ASSERT_EQ(RunCommand("gsf list " + ShellQuote(path), &listing), 0);
+    for (const auto& [name, bytes] : tree) {
+        if (name.back() == '/')
+            continue;
+        EXPECT_NE(listing.find(" " + std::to_string(bytes.size()) + " " + name + "\n"), std::string::npos)
+            << name << " missing from:\n" << listing;
+    }
+    for (const std::string name : {"img1-2-3", "col-7.xml", "Objects/Inner/Contents", "categories"}) {
+        std::string bytes;
+        ASSERT_EQ(RunCommand("gsf cat " + ShellQuote(path) + " " + ShellQuote(name), &bytes), 0);
+        EXPECT_EQ(bytes, tree.at(name)) << name;
+    }
+    std::string dump;
+    ASSERT_EQ(RunCommand("gsf dump " + ShellQuote(path) + " categories", &dump), 0);
+    EXPECT_NE(dump.find("3c 3f 78 6d 6c"), std::string::npos) << dump; // "<?xml"
+}
+
+TEST(Interop, WeReadWhatGsfWrites)
+{
+    if (!HaveProgram("gsf"))
+        GTEST_SKIP() << "gsf is not installed";
+    ScratchFolder folder;
+    const std::string source = folder.file("tree");
+    std::filesystem::create_directories(source + "/ObjectPool/_1");
+    Tree expected;
+    const struct {
+        const char* path;
+        size_t size;
+    } files[] = {{"categories", 10},       {"big", 200000},          {"edge", 4096},
+                 {"mini", 4095},           {"empty", 0},             {"ObjectPool/_1/Ole", 20},
+                 {"ObjectPool/Contents", 70000}};
+    for (size_t i = 0; i < std::size(files); ++i) {
+        expected[files[i].path] = PatternBytes(files[i].size, unsigned(i + 40));
+        WriteWholeFile(source + "/" + files[i].path, expected[files[i].path]);
+    }
+    expected["ObjectPool/"] = "";
+    expected["ObjectPool/_1/"] = "";
+    const std::string path = folder.file("made-by-gsf.ole");
+    ASSERT_EQ(RunCommand("cd " + ShellQuote(source) + " && gsf createole " + ShellQuote(path) +
+                         " categories big edge mini empty ObjectPool >/dev/null 2>&1"),
+              0);
+    EXPECT_EQ(DumpFile(path), expected);
+    // And we can change it: the result still satisfies olefile.
+    {
+        Error error;
+        auto file = CompoundFile::Open(path, OpenMode::ReadWrite, &error);
+        ASSERT_TRUE(file) << error.describe();
+        Storage root = file->root();
+        auto stream = root.openStream("big", OpenMode::ReadWrite);
+        ASSERT_TRUE(stream);
+        ASSERT_TRUE(stream->seek(100000, SeekOrigin::Begin).ok());
+        ASSERT_TRUE(stream->write("changed").ok());
+        expected["big"].replace(100000, 7, "changed");
+        ASSERT_TRUE(root.destroyElement("mini").ok());
+        expected.erase("mini");
+        ASSERT_TRUE(file->commit().ok());
+    }
+    EXPECT_EQ(DumpFile(path), expected);
+    if (RunCommand(PYTHON + " -c 'import olefile' 2>/dev/null") == 0) {
+        std::string output;
+        ASSERT_EQ(RunCommand(PYTHON + " " + ShellQuote(OLEFILE_LIST) + " " + ShellQuote(path), &output), 0);
+        EXPECT_EQ(Lines(output), ExpectedListing(expected));
+    }
+}
+
+TEST(Interop, ReadsVersion4Files)
+{
+    SkipWithoutOlefile();
+    ScratchFolder folder;
+    const std::string path = folder.file("v4.cfb");
+    const std::string writer = std::string(ORBICA_SOURCE_DIR) + "/tests/platform/storage/write_v4.py";
+    ASSERT_EQ(RunCommand(PYTHON + " " + ShellQuote(writer) + " " + ShellQuote(path)), 0);
+    Error error;
+    auto file = CompoundFile::Open(path, OpenMode::ReadOnly, &error);
+    ASSERT_TRUE(file) << error.describe();
+    EXPECT_EQ(file->version(), 4);
+    const Tree tree = DumpTree(file->root());
+    std::string output;
+    ASSERT_EQ(RunCommand(PYTHON + " " + ShellQuote(OLEFILE_LIST) + " " + ShellQuote(path), &output), 0);
+    EXPECT_EQ(Lines(output), ExpectedListing(tree));
+    EXPECT_EQ(tree.size(), 3u);
+}
