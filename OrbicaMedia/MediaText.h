@@ -39,6 +39,7 @@ public:
     }
 
     friend bool operator==(const MediaText& a, const MediaText& b) { return a.m_text == b.m_text; }
+    friend bool operator==(const MediaText& a, const std::string& b) { return a.m_text == b; }
     friend bool operator==(const MediaText& a, std::string_view b) { return a.m_text == b; }
     friend bool operator==(const MediaText& a, const char* b) { return a.m_text == std::string_view(b ? b : ""); }
 

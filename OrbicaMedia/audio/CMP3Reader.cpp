@@ -142,8 +142,11 @@ int CMP3Reader::load(AudioSource& source)
 
     int64_t frameStart = FindFirstFrame(source, audioStart, audioEnd, m_header);
     if (frameStart < 0 && audioStart > 0) {
-        // The tag's size may be wrong: look where the tag claims to be.
+        // The tag's size may be wrong: look where the tag claims to be, and
+        // let the audio begin where the frames do.
         frameStart = FindFirstFrame(source, 0, audioEnd, m_header);
+        if (frameStart >= 0)
+            audioStart = static_cast<uint64_t>(frameStart);
     }
     if (frameStart < 0)
         return 0;
@@ -177,7 +180,7 @@ int CMP3Reader::load(AudioSource& source)
     }
 
     if (hasId3v2 && id3v2.isSupportedVersion()) {
-        const std::vector<uint8_t> tag = source.readRange(0, id3v2.tagLength());
+        const std::vector<uint8_t> tag = source.readRange(0, std::min(id3v2.tagLength(), audioStart));
         id3v2.parseFrames(tag.data(), tag.size());
         m_tagFound = true;
         const auto take = [](const std::optional<std::string>& value, std::string& field) {

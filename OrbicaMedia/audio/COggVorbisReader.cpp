@@ -84,8 +84,7 @@ int COggVorbisReader::load(AudioSource& source)
     // Vorbis comments are UTF-8 by definition.
     if (comments && comments->vendor)
         m_vendor = SanitizeUtf8(comments->vendor);
-    const ogg_int64_t end = ov_raw_total(&file, -1);
-    m_audioSize = end > 0 ? end : static_cast<int64_t>(source.size());
+    m_audioSize = file.end > 0 ? file.end : static_cast<int64_t>(source.size()); // end of the last link
     const double seconds = ov_time_total(&file, -1);
     m_duration = seconds > 0 && seconds < static_cast<double>(INT32_MAX) ? static_cast<int64_t>(seconds) : 0;
     const long bitrate = ov_bitrate(&file, -1);
