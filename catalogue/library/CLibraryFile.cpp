@@ -1,0 +1,167 @@
+#include "catalogue/library/CLibraryFile.h"
+
+#include "catalogue/library/LibrarySchema.h"
+#include "catalogue/library/LibraryStreamNames.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <unistd.h>
+
+namespace orbica::library {
+
+namespace {
+
+// A catalogue larger than this is refused rather than read into memory.
+constexpr uint64_t MAX_CATALOGUE_BYTES = orbica::xml::MAX_DOCUMENT_BYTES;
+
+Error WithPath(const Error& error, const std::string& path)
+{
+    return Error(error.code, path + ": " + error.message, error.offset);
+}
+
+} // namespace
+
+CLibraryFile::CLibraryFile() = default;
+
+CLibraryFile::~CLibraryFile() { Close(); }
+
+storage::Storage CLibraryFile::GetStorage() const { return m_file ? m_file->root() : storage::Storage(); }
+
+void CLibraryFile::Close()
+{
+    if (m_file)
+        m_file->close();
+    m_file.reset();
+    m_document.SetRoot(pugi::xml_node());
+    m_path.clear();
+    m_readOnly = true;
+}
+
+void CLibraryFile::Adopt(std::unique_ptr<storage::CompoundFile> file, CCatalogXmlDoc& loaded,
+                         const std::string& path, bool readOnly)
+{
+    if (m_file)
+        m_file->close();
+    m_file = std::move(file);
+    m_document.SetRoot(loaded.GetRoot());
+    m_path = path;
+    m_readOnly = readOnly;
+}
+
+Error CLibraryFile::LoadFromStorage(const std::string& streamName, storage::Storage& storage,
+                                    CCatalogXmlDoc& document, bool* created, bool createIfMissing)
+{
+    document.SetRoot(pugi::xml_node());
+    if (!document.IsOpen() && !document.Create())
+        return Error(ErrorCode::OutOfMemory, "no document to load the catalogue into");
+
+    Error openError;
+    std::unique_ptr<storage::StorageStream> stream = storage.openStream(streamName, storage::OpenMode::ReadOnly, &openError);
+    if (!stream && openError.code != ErrorCode::NotFound)
+        return Error(openError.code, "the stream \"" + streamName + "\" cannot be opened: " + openError.message);
+
+    std::string bytes;
+    if (stream) { // present: read it whole
+        Error readError = stream->readToEnd(bytes, MAX_CATALOGUE_BYTES);
+        stream.reset();
+        if (readError)
+            return Error(readError.code, "the stream \"" + streamName + "\" cannot be read: " + readError.message);
+    } else {
+        if (!createIfMissing)
+            return {};
+        Error createError;
+        if (!storage.createStream(streamName, &createError))
+            return Error(createError.code,
+                         "the stream \"" + streamName + "\" is missing and cannot be created: " + createError.message);
+    }
+
+    if (bytes.empty()) { // a new library never saved, or the stream just created
+        if (!document.CreateRoot(INDEX_ROOT))
+            return Error(ErrorCode::OutOfMemory, "the empty catalogue could not be made");
+        if (created)
+            *created = true;
+        return {};
+    }
+
+    Error parseError = document.LoadXml(bytes);
+    if (parseError)
+        return Error(ErrorCode::Corrupt, "the stream \"" + streamName + "\" is damaged: " + parseError.message,
+                     parseError.offset);
+    if (created)
+        *created = false;
+    return {};
+}
+
+Error CLibraryFile::CreateLibrary(const std::string& path)
+{
+    Error error;
+    std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::Create(path, &error);
+    if (!file)
+        return WithPath(error, path);
+    storage::Storage root = file->root();
+    CCatalogXmlDoc loaded;
+    bool created = false;
+    error = LoadFromStorage(std::string(CATEGORIES_STREAM), root, loaded, &created, true);
+    if (error) {
+        file->close();
+        return WithPath(error, path);
+    }
+    Adopt(std::move(file), loaded, path, false);
+    return {};
+}
+
+Error CLibraryFile::OpenLibrary(const std::string& path, bool* readOnly, bool* created)
+{
+    bool openReadOnly = ::access(path.c_str(), W_OK) != 0;
+    Error error;
+    std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::Open(
+        path, openReadOnly ? storage::OpenMode::ReadOnly : storage::OpenMode::ReadWrite, &error);
+    if (!file)
+        return WithPath(error, path);
+
+    storage::Storage root = file->root();
+    CCatalogXmlDoc loaded;
+    bool wasCreated = false;
+    error = LoadFromStorage(std::string(CATEGORIES_STREAM), root, loaded, &wasCreated, true);
+    if (!error && std::string_view(loaded.GetRoot().name()) != ELEMENT_ROOT)
+        error = Error(ErrorCode::Corrupt, "the stream \"categories\" holds no library catalogue (its root element is \"" +
+                                              std::string(loaded.GetRoot().name()) + "\", not \"a\")");
+    if (error) {
+        file->close(); // nothing of this file was changed or committed
+        return WithPath(Error(error.code, "the library cannot be opened: " + error.message, error.offset), path);
+    }
+    Adopt(std::move(file), loaded, path, openReadOnly);
+    if (readOnly)
+        *readOnly = openReadOnly;
+    if (created)
+        *created = wasCreated;
+    return {};
+}
+
+Error CLibraryFile::Save()
+{
+    if (!m_file)
+        return Error(ErrorCode::InvalidArgument, "no library is open");
+    if (m_readOnly)
+        return Error(ErrorCode::AccessDenied, m_path + ": the library is open read-only");
+    if (!m_document.GetRoot())
+        return Error(ErrorCode::InvalidArgument, m_path + ": there is no catalogue to save");
+
+    std::string bytes;
+    Error error = m_document.SaveXml(bytes);
+    if (error)
+        return WithPath(error, m_path);
+    storage::Storage root = m_file->root();
+    std::unique_ptr<storage::StorageStream> stream = root.createStream(std::string(CATEGORIES_STREAM), &error);
+    if (!stream)
+        return WithPath(error, m_path);
+    error = stream->write(bytes);
+    stream.reset();
+    if (error)
+        return WithPath(error, m_path);
+    error = m_file->commit();
+    if (error)
+        return WithPath(error, m_path);
+    return {};
+}
+
+} // namespace orbica::library

@@ -1,0 +1,68 @@
+// Fills a library tree from the library document in one forward pass.
+//
+// Fed with the events of the library document (WalkSax over the open
+// library's DOM, or ParseSax over "categories" bytes), it makes every
+// category "b" and entry "e" an item, nested as in the document, below the
+// tree's root item:
+//  - a new item is the last child of the current item; its data is the
+//    decimal value of the element's "g" (0 without one); it becomes the
+//    current item until the element ends;
+//  - a category's item shows its name "c" and image 1; an entry's item its
+//    label "h" and the image of its media type "p" (a data CD until "p" is
+//    read; whichever of "h" and "p" comes last sets the image);
+//  - a "g" element, should one appear, sets the current item's data.
+// Item texts are cut to MAX_ITEM_TEXT characters per block of character data.
+//
+// Invariants:
+//  1. m_current is the item whose children are being read; after a well-formed
+//     document it is the root item again.
+//  2. m_text holds the character data since the last end of an element.
+#pragma once
+
+#include "catalogue/CCatalogXmlDoc.h"
+#include "catalogue/CSAXContentHandlerBase.h"
+#include "catalogue/library/LibraryTreeSink.h"
+#include "platform/core/Error.h"
+
+#include <string>
+#include <string_view>
+
+namespace orbica::library {
+
+class CLibraryTreeSAXHandler : public CSAXContentHandlerBase {
+public:
+    // Characters of one block of character data that reach an item text.
+    static constexpr size_t MAX_ITEM_TEXT = 259;
+
+    CLibraryTreeSAXHandler() = default;
+
+    // The tree to fill and a value kept for the caller; call before the parse.
+    void SetTarget(LibraryTreeSink* tree, void* context);
+    void* GetContext() const { return m_context; }
+
+    // Fails (ending the parse) when no tree was set.
+    bool startDocument() override;
+    bool startElement(std::string_view namespaceUri, std::string_view localName, std::string_view qName,
+                      const orbica::xml::SaxAttributes& attributes) override;
+    bool endElement(std::string_view namespaceUri, std::string_view localName, std::string_view qName) override;
+    bool characters(std::string_view text) override;
+
+    bool startPrefixMapping(std::string_view, std::string_view) override { return true; }
+    bool endPrefixMapping(std::string_view) override { return true; }
+    bool ignorableWhitespace(std::string_view) override { return true; }
+    bool processingInstruction(std::string_view, std::string_view) override { return true; }
+    bool skippedEntity(std::string_view) override { return true; }
+
+private:
+    std::string m_text;                   // character data since the last end of an element
+    LibraryTreeSink* m_tree = nullptr;    // the tree to fill
+    void* m_context = nullptr;            // the caller's value, not read here
+    LibraryTreeSink::Item m_current = 0;  // the item whose children are being read
+};
+
+// Fills tree below its root item from the library document of doc, in one
+// walk over the DOM. NotFound when the document has no root (nothing is
+// added then).
+Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree);
+
+} // namespace orbica::library

@@ -1,0 +1,193 @@
+#include "catalogue/library/LibraryTotals.h"
+
+#include "catalogue/CatalogShortNames.h"
+#include "catalogue/library/LibrarySchema.h"
+#include "catalogue/library/NodeLookup.h"
+
+#include "platform/xml/XmlDocument.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace orbica::library {
+
+namespace {
+
+// Prices beyond this many cents are summed as double (no int64 overflow).
+constexpr double MAX_EXACT_CENTS = 1e15;
+
+bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// strtod in the C locale: leading blanks, optional sign, the longest prefix
+// that is a number; 0 when nothing fits.
+double ParseCDouble(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    double value = 0;
+    const char* begin = text.data() + i;
+    auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
+    if (end == begin || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return 0;
+    return negative ? -value : value;
+}
+
+void CollectEntries(const CCatalogXmlDoc& doc, const pugi::xml_node& node, bool directOnly,
+                    std::vector<pugi::xml_node>* entries)
+{
+    pugi::xml_node start = node ? node : doc.GetRoot();
+    SelectDiscs(start, entries, directOnly);
+}
+
+} // namespace
+
+int ParseCInteger(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<int64_t>(INT_MAX) + 1)
+            value = static_cast<int64_t>(INT_MAX) + 1; // saturate, keep reading digits
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+int64_t CountDiscsInNode(const pugi::xml_node& category)
+{
+    int64_t count = 0;
+    for (pugi::xml_node entry = category.child(ELEMENT_ENTRY); entry; entry = entry.next_sibling(ELEMENT_ENTRY))
+        if (entry.attribute(ATTR_NUMBER))
+            ++count;
+    return count;
+}
+
+int64_t CountDiscsInCategory(const CCatalogXmlDoc& doc, const CategoryPath& path)
+{
+    if (path.empty())
+        return 0;
+    return CountDiscsInNode(FindCategory(doc, path));
+}
+
+void CountCategoriesAndDiscs(const CCatalogXmlDoc& doc, int64_t* categories, int64_t* discs)
+{
+    std::vector<pugi::xml_node> all;
+    *categories = SelectCategories(doc, &all, false);
+    int64_t total = CountDiscsInNode(doc.GetRoot());
+    for (const pugi::xml_node& category : all)
+        total += CountDiscsInNode(category);
+    *discs = total;
+}
+
+namespace {
+
+// Sums the prices: exact cents where they fit, the rest as double.
+void SumPriceParts(const CCatalogXmlDoc& doc, const pugi::xml_node& node, bool directOnly, int64_t* cents,
+                   double* beyond)
+{
+    std::vector<pugi::xml_node> entries;
+    CollectEntries(doc, node, directOnly, &entries);
+    const char* priceName = CatalogShortName(INDEX_PRICE).data();
+    *cents = 0;
+    *beyond = 0;
+    for (const pugi::xml_node& entry : entries) {
+        for (pugi::xml_node price = entry.child(priceName); price; price = price.next_sibling(priceName)) {
+            double value = ParseCDouble(orbica::xml::TextOf(price));
+            if (!std::isfinite(value))
+                continue;
+            double valueCents = value * 100.0;
+            int64_t sum = 0;
+            if (std::fabs(valueCents) < MAX_EXACT_CENTS && !__builtin_add_overflow(*cents, std::llround(valueCents), &sum))
+                *cents = sum;
+            else
+                *beyond += value;
+        }
+    }
+}
+
+} // namespace
+
+double SumPrices(const CCatalogXmlDoc& doc, const pugi::xml_node& node, bool directOnly)
+{
+    int64_t cents = 0;
+    double beyond = 0;
+    SumPriceParts(doc, node, directOnly, &cents, &beyond);
+    return static_cast<double>(cents) / 100.0 + beyond;
+}
+
+int64_t SumPriceCents(const CCatalogXmlDoc& doc, const pugi::xml_node& node, bool directOnly)
+{
+    int64_t cents = 0;
+    double beyond = 0;
+    SumPriceParts(doc, node, directOnly, &cents, &beyond);
+    return cents + static_cast<int64_t>(std::llround(beyond * 100.0));
+}
+
+int64_t CountAudioTracks(const CCatalogXmlDoc& doc, const pugi::xml_node& node, bool directOnly)
+{
+    std::vector<pugi::xml_node> entries;
+    CollectEntries(doc, node, directOnly, &entries);
+    const char* mediaTypeName = CatalogShortName(INDEX_MEDIA_TYPE).data();
+    const char* tracksName = CatalogShortName(INDEX_TRACKS).data();
+    int64_t total = 0;
+    for (const pugi::xml_node& entry : entries) {
+        // e[p="1"] holds when any "p" child's text is exactly "1".
+        bool audio = false;
+        bool extra = false;
+        for (pugi::xml_node type = entry.child(mediaTypeName); type; type = type.next_sibling(mediaTypeName)) {
+            std::string text = orbica::xml::TextOf(type);
+            audio = audio || text == std::to_string(MEDIA_AUDIO_CD);
+            extra = extra || text == std::to_string(MEDIA_CD_EXTRA);
+        }
+        if (!audio && !extra)
+            continue;
+        for (pugi::xml_node tracks = entry.child(tracksName); tracks; tracks = tracks.next_sibling(tracksName)) {
+            int64_t count = ParseCInteger(orbica::xml::TextOf(tracks));
+            if (audio)
+                total += count;
+            if (extra)
+                total += count - 1;
+        }
+    }
+    return total;
+}
+
+int GetDiscPartCount(const pugi::xml_node& entry)
+{
+    std::string text;
+    if (!entry || !CCatalogXmlDoc::GetChildTextTrimmed(entry, &text, INDEX_PART_COUNT, nullptr))
+        return 0;
+    int count = ParseCInteger(text);
+    if (count < 0)
+        return 0;
+    return count > MAX_CONTENT_PARTS ? MAX_CONTENT_PARTS : count;
+}
+
+int GetDiscPartCount(const CCatalogXmlDoc& doc, const CategoryPath& path, uint16_t n)
+{
+    return GetDiscPartCount(FindDisc(doc, path, n));
+}
+
+} // namespace orbica::library

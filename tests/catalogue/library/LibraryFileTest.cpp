@@ -1,0 +1,138 @@
+#include "LibraryFixture.h"
+
+#include "catalogue/library/CategoryOperations.h"
+#include "catalogue/library/NodeLookup.h"
+#include "platform/storage/CompoundFile.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orbica::library::test {
+namespace {
+
+using LibraryFileTest = LibraryFixture;
+
+// A compound file whose "categories" holds exactly bytes (or no such stream).
+void MakeRawLibrary(const std::string& path, const std::string* categories)
+{
+    Error error;
+    std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::Create(path, &error);
+    ASSERT_TRUE(file) << error.describe();
+    storage::Storage root = file->root();
+    if (categories) {
+        std::unique_ptr<storage::StorageStream> stream = root.createStream("categories", &error);
+        ASSERT_TRUE(stream) << error.describe();
+        ASSERT_FALSE(stream->write(*categories));
+    }
+    std::unique_ptr<storage::StorageStream> other = root.createStream("col1-1.xml", &error);
+    ASSERT_TRUE(other);
+    ASSERT_FALSE(other->write(std::string("<a1 xmlns=\"urn:CDs\"/>")));
+    ASSERT_FALSE(file->commit());
+}
+
+TEST_F(LibraryFileTest, MissingOrEmptyCatalogueOpensAsEmptyLibrary)
+{
+    const std::string empty;
+    for (const std::string* categories : {static_cast<const std::string*>(nullptr), &empty}) {
+        std::string path = TempPath(categories ? "empty.cds" : "missing.cds");
+        MakeRawLibrary(path, categories);
+        bool readOnly = true;
+        bool created = false;
+        ASSERT_FALSE(m_library.OpenLibrary(path, &readOnly, &created));
+        EXPECT_TRUE(created);
+        EXPECT_FALSE(readOnly);
+        pugi::xml_node root = m_library.GetCatalogDoc().GetRoot();
+        EXPECT_STREQ(root.name(), "a");
+        EXPECT_FALSE(root.first_child());
+
+        // Saved, the catalogue is there and the file is an ordinary library.
+        ASSERT_FALSE(m_library.Save());
+        m_library.Close();
+        ASSERT_FALSE(m_library.OpenLibrary(path, &readOnly, &created));
+        EXPECT_FALSE(created);
+        m_library.Close();
+    }
+}
+
+TEST_F(LibraryFileTest, NewLibraryKeepsItsCategoriesAcrossReopen)
+{
+    BuildFixture(TempPath("fixture.cds"));
+    std::string before = CatalogueXml();
+    SaveAndReopen();
+    EXPECT_EQ(CatalogueXml(), before);
+    std::string name;
+    CCatalogXmlDoc::GetChildText(FindCategory(m_library.GetCatalogDoc(), {1, 2}), &name, 2, nullptr);
+    EXPECT_EQ(name, "Jazz");
+}
+
+TEST_F(LibraryFileTest, DamagedCatalogueIsRefusedAndTheFileIsLeftAlone)
+{
+    // The open library stays open and savable through every refused open.
+    BuildFixture(TempPath("current.cds"));
+    CategoryPath extra;
+    const struct {
+        const char* name;
+        std::string categories;
+    } cases[] = {
+        {"cut short", "<?xml version=\"1.0\"?><a><b g=\"1\"><c>Music</c>"},
+        {"not XML", std::string("\x01\x02garbage\xff", 11)},
+        {"tags crossed", "<a><b g=\"1\"><c>Music</b></c></a>"},
+        {"not a catalogue", "<Settings><x/></Settings>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = TempPath("damaged.cds");
+        MakeRawLibrary(path, &c.categories);
+        std::string bytesBefore = ReadFileBytes(path);
+
+        bool readOnly = false;
+        bool created = false;
+        Error error = m_library.OpenLibrary(path, &readOnly, &created);
+        EXPECT_EQ(error.code, ErrorCode::Corrupt);
+        EXPECT_NE(error.message.find("categories"), std::string::npos) << error.message;
+        EXPECT_EQ(ReadFileBytes(path), bytesBefore);
+
+        EXPECT_EQ(m_library.GetPath(), TempPath("current.cds"));
+        extra.clear();
+        ASSERT_EQ(AddCategory(m_library.GetCatalogDoc(), std::string("After ") + c.name, "", &extra), 1);
+        ASSERT_FALSE(m_library.Save());
+    }
+    SaveAndReopen();
+    pugi::xml_node found;
+    EXPECT_TRUE(FindChildByName(m_library.GetCatalogDoc().GetRoot(), "After not a catalogue", true, &found));
+}
+
+TEST_F(LibraryFileTest, FileThatCannotBeOpenedKeepsTheCurrentLibrary)
+{
+    BuildFixture(TempPath("current.cds"));
+    std::string xml = CatalogueXml();
+    bool readOnly = false;
+    bool created = false;
+    EXPECT_TRUE(m_library.OpenLibrary(TempPath("does-not-exist.cds"), &readOnly, &created));
+    std::string plain = TempPath("plain.cds");
+    FILE* file = std::fopen(plain.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a compound file, just text that is long enough to have a header's size ...", file);
+    std::fclose(file);
+    EXPECT_TRUE(m_library.OpenLibrary(plain, &readOnly, &created));
+    EXPECT_EQ(CatalogueXml(), xml);
+    EXPECT_FALSE(m_library.Save());
+}
+
+TEST_F(LibraryFileTest, ReadOnlyFileOpensReadOnlyAndRefusesSaving)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    BuildFixture(TempPath("locked.cds"));
+    m_library.Close();
+    ASSERT_EQ(::chmod(m_path.c_str(), 0444), 0);
+    bool readOnly = false;
+    bool created = true;
+    ASSERT_FALSE(m_library.OpenLibrary(m_path, &readOnly, &created));
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(m_library.Save().code, ErrorCode::AccessDenied);
+}
+
+} // namespace
+} // namespace orbica::library::test
