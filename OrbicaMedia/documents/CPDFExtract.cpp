@@ -304,8 +304,15 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes) : m_
     bool readAny = false;
     while (next != 0 && visited.size() < MAX_XREF_CHAIN && visited.insert(next).second) {
         PdfDictionary trailer;
+        // Behind a cross-reference stream, whose entries we cannot read, the
+        // older tables may name objects that the stream replaced: their
+        // sections are not used, so no stale value is reported.
+        const bool behindStream = state.sawXrefStream;
+        const size_t sectionsBefore = state.sections.size();
         if (!state.ReadXrefSections(next, trailer))
             break;
+        if (behindStream)
+            state.sections.resize(sectionsBefore);
         readAny = true;
         if (trailer.empty())
             break;

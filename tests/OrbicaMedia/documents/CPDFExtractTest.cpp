@@ -98,6 +98,12 @@ TEST_F(PdfFiles, CrossReferenceStreamGivesNoWrongValues)
     EXPECT_EQ(summary->pdfVersion, "1.5");
     EXPECT_TRUE(summary->title.empty() || summary->title == "Annual report");
     EXPECT_TRUE(summary->pageCount == 0 || summary->pageCount == 3);
+
+    // An update kept in a stream replaced the info dictionary; the classic
+    // table behind it still names the old one, which must not be reported.
+    CPDFExtract updated(Path("streamupdate.pdf").c_str(), m_scratch, sizeof(m_scratch));
+    ASSERT_NE(updated.getPDFInfo(), nullptr);
+    EXPECT_NE(updated.getPDFInfo()->title, "Old title");
 }
 
 TEST_F(PdfFiles, DamagedAndForeignFiles)

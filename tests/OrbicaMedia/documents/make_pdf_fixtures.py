@@ -13,6 +13,8 @@ Written here byte by byte (offsets computed):
   prevloop.pdf    an update whose /Prev points at itself
   hugecount.pdf   a subsection that claims 100000000 entries
   escapes.pdf     escapes, a hex string and UTF-16BE text
+  streamupdate.pdf  an update whose table is a cross-reference stream that
+                  rewrites object 2, the info dictionary of the classic table
 Usage: make_pdf_fixtures.py OUTDIR
 """
 import os
@@ -81,12 +83,12 @@ lf = b"\n"
 data, _, _ = build(catalogue_objects(lf, b"<< /Title (Report)/Author (X) /Producer (hand) >>"), lf)
 open(path("lf.pdf"), "wb").write(data)
 
-base, offsets, xref = build(catalogue_objects(lf, b"<< /Title (Old title) /Author (Old author) >>"), lf)
+base, offsets, base_xref = build(catalogue_objects(lf, b"<< /Title (Old title) /Author (Old author) >>"), lf)
 update = b"5 0 obj\n<< /Title (New title) >>\nendobj\n"
 new_offset = len(base)
 new_xref = len(base) + len(update)
 update += b"xref\n0 1\n0000000000 65535 f \n5 1\n%010d 00000 n \n" % new_offset
-update += b"trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (xref, new_xref)
+update += b"trailer\n<< /Size 6 /Root 1 0 R /Info 5 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (base_xref, new_xref)
 open(path("updated.pdf"), "wb").write(base + update)
 
 loop_xref = len(base) + len(b"5 0 obj\n<< /Title (Looping) >>\nendobj\n")
@@ -104,3 +106,11 @@ escaped = (b"<< /Title (Paren \\(x\\) back\\\\slash \\101\\102 \\\n joined)\n/Au
            + utf16.hex().upper().encode() + b">\n/Keywords (nested (parens) ok)\n>>")
 data, _, _ = build(catalogue_objects(lf, escaped), lf)
 open(path("escapes.pdf"), "wb").write(data)
+
+stream_body = b"\x01\x00\x00\x00\x00\x00"  # entries are not read; any bytes do
+update = b"2 0 obj\n<< /Title (Streamed title) >>\nendobj\n"
+stream_offset = len(base) + len(update)
+update += (b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 1] /Index [2 1 6 1] /Root 1 0 R /Info 2 0 R /Prev %d /Length %d >>\n"
+           b"stream\n" % (base_xref, len(stream_body))) + stream_body + b"\nendstream\nendobj\n"
+update += b"startxref\n%d\n%%%%EOF\n" % stream_offset
+open(path("streamupdate.pdf"), "wb").write(base + update)
