@@ -47,6 +47,9 @@ struct ParseState {
     SaxAttributeList attributes;
     std::vector<std::vector<std::string>> declared;
     std::string qName;
+    bool rootEnded = false;    // the document element has been closed
+    std::string parserMessage; // first fatal message of libxml2
+    int64_t parserOffset = -1;  // where it was raised
 
     bool stopped() const { return !error.ok(); }
 
@@ -156,8 +159,8 @@ void OnEndElement(void* context, const xmlChar* localName, const xmlChar* prefix
     if (state.stopped())
         return;
     state.check(state.handler->endElement(View(uri), View(localName), state.qualified(prefix, localName)));
-    if (state.depth > 0)
-        --state.depth;
+    if (state.depth > 0 && --state.depth == 0)
+        state.rootEnded = true;
     if (!state.declared.empty()) {
         const std::vector<std::string> prefixes = std::move(state.declared.back());
         state.declared.pop_back();
@@ -225,20 +228,41 @@ void OnEntityReference(void* context, const xmlChar* name)
 
 void OnStructuredError(void* context, xmlErrorPtr failure)
 {
-    // context is the parser context for parser errors.
+    // Keeps the first message; whether the input failed is decided by the
+    // parser's well-formedness flag (namespace warnings do not fail a parse).
     auto* parserContext = static_cast<xmlParserCtxtPtr>(context);
     if (!parserContext || !parserContext->_private || !failure || failure->level < XML_ERR_ERROR)
         return;
     ParseState& state = *static_cast<ParseState*>(parserContext->_private);
-    if (!state.error.ok())
+    if (failure->level != XML_ERR_FATAL || !state.parserMessage.empty())
         return;
     std::string message = failure->message ? failure->message : "malformed XML";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
-    state.error = Error(ErrorCode::Corrupt,
-                        "XML does not parse (line " + std::to_string(failure->line) + "): " + message,
-                        static_cast<int64_t>(xmlByteConsumed(parserContext)));
+    state.parserMessage = "XML does not parse (line " + std::to_string(failure->line) + "): " + message;
+    state.parserOffset = static_cast<int64_t>(xmlByteConsumed(parserContext));
 }
+
+void IgnoreGenericError(void*, const char*, ...) {}
+
+// libxml2 reports some failures (encoding conversion, I/O) through its
+// generic error function, which prints to stderr by default. While one of our
+// parses runs on a thread, that thread's function is a silent one; the
+// failure itself reaches us through the parser's state.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : m_function(xmlGenericError), m_context(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_function); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc m_function;
+    void* m_context;
+};
 
 void InitialiseLibxml()
 {
@@ -267,6 +291,7 @@ xmlSAXHandler MakeSaxHandler()
 Error RunParse(XmlByteSource& source, SaxContentHandler& handler)
 {
     InitialiseLibxml();
+    QuietGenericErrors quiet;
     ParseState state;
     state.handler = &handler;
     std::vector<char> block(READ_BLOCK);
@@ -304,7 +329,7 @@ Error RunParse(XmlByteSource& source, SaxContentHandler& handler)
         state.error = Error(ErrorCode::Cancelled, "the content handler stopped the parse", 0);
 
     size_t offset = static_cast<size_t>(first);
-    while (state.error.ok()) {
+    while (state.error.ok() && state.context->wellFormed && !state.context->disableSAX) {
         if (offset < static_cast<size_t>(count)) {
             xmlParseChunk(state.context, block.data() + offset, static_cast<int>(static_cast<size_t>(count) - offset), 0);
             offset = static_cast<size_t>(count);
@@ -321,9 +346,20 @@ Error RunParse(XmlByteSource& source, SaxContentHandler& handler)
         offset = 0;
     }
 
-    if (state.error.ok() && !state.context->wellFormed)
-        state.error = Error(ErrorCode::Corrupt, "XML does not parse",
+    // libxml2 may end a parse early without clearing wellFormed (a failed
+    // encoding conversion stops it with SAX disabled): a document counts as
+    // read only when its document element was closed.
+    if (state.error.ok() && state.context->wellFormed && (!state.rootEnded || state.context->disableSAX))
+        state.error = Error(ErrorCode::Corrupt,
+                            state.parserMessage.empty()
+                                ? "XML input ends before its document element is complete (parser code " +
+                                      std::to_string(state.context->errNo) + ")"
+                                : state.parserMessage,
                             static_cast<int64_t>(xmlByteConsumed(state.context)));
+    if (state.error.ok() && !state.context->wellFormed)
+        state.error = Error(ErrorCode::Corrupt, state.parserMessage.empty() ? "XML does not parse" : state.parserMessage,
+                            state.parserOffset >= 0 ? state.parserOffset
+                                                    : static_cast<int64_t>(xmlByteConsumed(state.context)));
     if (state.error.ok()) {
         state.settle();
         if (state.error.ok() && !handler.endDocument())

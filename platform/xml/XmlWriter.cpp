@@ -253,6 +253,12 @@ bool XmlWriter::startElement(std::string_view, std::string_view, std::string_vie
     put(qName);
     m_openElements.emplace_back(qName);
     m_tagOpen = true;
+    m_tagAttributes.clear();
+    std::vector<std::pair<std::string, std::string>> declarations;
+    declarations.swap(m_pendingDeclarations);
+    for (const auto& [name, uri] : declarations)
+        if (!attributes.value(name) && !attribute(name, uri))
+            return false;
     for (size_t i = 0; i < attributes.length(); ++i)
         if (!attribute(attributes.at(i).qName, attributes.at(i).value))
             return false;
@@ -277,6 +283,10 @@ bool XmlWriter::attribute(std::string_view qName, std::string_view value)
         return fail(ErrorCode::InvalidArgument, "attribute \"" + SanitizeXmlText(qName) + "\" after the start tag");
     if (!IsValidXmlName(qName))
         return fail(ErrorCode::InvalidArgument, "attribute name \"" + SanitizeXmlText(qName) + "\" is not an XML name");
+    for (const std::string& written : m_tagAttributes)
+        if (written == qName)
+            return fail(ErrorCode::InvalidArgument, "attribute \"" + written + "\" given twice");
+    m_tagAttributes.emplace_back(qName);
     put(" ");
     put(qName);
     put("=\"");
@@ -373,6 +383,15 @@ bool XmlWriter::processingInstruction(std::string_view target, std::string_view 
     }
     put("?>");
     return maybeFlush();
+}
+
+bool XmlWriter::startPrefixMapping(std::string_view prefix, std::string_view uri)
+{
+    if (!ok())
+        return false;
+    std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+    m_pendingDeclarations.emplace_back(std::move(name), std::string(uri));
+    return true;
 }
 
 bool XmlWriter::comment(std::string_view value)

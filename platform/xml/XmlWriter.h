@@ -10,7 +10,8 @@
 //  - bytes that are not valid UTF-8 and characters that XML 1.0 does not allow
 //    (controls other than tab, line feed and carriage return; U+FFFE, U+FFFF)
 //    are written as U+FFFD;
-//  - names are checked: a name that XML cannot carry is refused.
+//  - names are checked: a name that XML cannot carry is refused, and so is
+//    an attribute given twice on one element.
 //
 // Invariants:
 //  1. After the first failure (a refused name, a misplaced call, a sink that
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orbica::xml {
@@ -79,6 +81,10 @@ public:
     bool characters(std::string_view text) override;
     bool ignorableWhitespace(std::string_view text) override;
     bool processingInstruction(std::string_view target, std::string_view data) override;
+    // A declaration announced here is written as an "xmlns" attribute on the
+    // next start tag (unless that tag's attributes carry it already), so that
+    // a parse copied into the writer keeps its namespaces.
+    bool startPrefixMapping(std::string_view prefix, std::string_view uri) override;
     bool startCDATA() override;
     bool endCDATA() override;
 
@@ -126,6 +132,8 @@ private:
     Options m_options;                       // as given at construction
     std::string m_buffer;                    // output not yet handed to the sink
     std::vector<std::string> m_openElements; // qualified names, outermost first
+    std::vector<std::string> m_tagAttributes; // names written on the open start tag
+    std::vector<std::pair<std::string, std::string>> m_pendingDeclarations; // "xmlns[:p]" -> URI
     Error m_error;                           // the first failure, Ok while none
     uint64_t m_bytesWritten = 0;             // everything produced so far
     bool m_declarationDone = false;          // declaration written or skipped

@@ -152,7 +152,8 @@ TEST(SaxReader, CopyThroughTheWriterKeepsTexts)
 {
     // Parsing into a writer is how a document is re-encoded; the copy must
     // read back with the same texts, including a CDATA end inside CDATA.
-    const std::string input = "<r><t><![CDATA[a]]]]><![CDATA[>b & c]]></t><u>x &amp; y</u></r>";
+    const std::string input = "<r xmlns='urn:CDs' xmlns:p='urn:p'><t><![CDATA[a]]]]><![CDATA[>b & c]]></t>"
+                              "<u>x &amp; y</u><p:v xmlns='' p:k='1'/></r>";
     std::string out;
     StringXmlSink sink(out);
     XmlWriter writer(sink, XmlWriter::Options{false});
@@ -162,6 +163,13 @@ TEST(SaxReader, CopyThroughTheWriterKeepsTexts)
     ASSERT_TRUE(ParseXml(document, out).ok()) << out;
     EXPECT_EQ(TextOf(document.document_element().child("t")), "a]]>b & c");
     EXPECT_EQ(TextOf(document.document_element().child("u")), "x & y");
+    // Declarations travel with the copy.
+    EXPECT_EQ(NamespaceUriOf(document.document_element().child("u")), "urn:CDs");
+    const pugi::xml_node v = document.document_element().child("p:v");
+    EXPECT_EQ(NamespaceUriOf(v), "urn:p");
+    EXPECT_EQ(NamespaceUriOf(v.attribute("p:k"), v), "urn:p");
+    EXPECT_EQ(std::string(v.attribute("xmlns").value()), "");
+    EXPECT_TRUE(v.attribute("xmlns"));
 }
 
 struct HostileCase {

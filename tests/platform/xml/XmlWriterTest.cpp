@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"bad_attribute_name", [](XmlWriter& w) { w.startElement("r"); w.attribute("1x", "v"); }},
         MisuseCase{"attribute_after_content",
                    [](XmlWriter& w) { w.startElement("r"); w.characters("x"); w.attribute("a", "v"); }},
+        MisuseCase{"duplicate_attribute",
+                   [](XmlWriter& w) { w.startElement("r"); w.attribute("a", "1"); w.attribute("a", "2"); }},
         MisuseCase{"mismatched_end", [](XmlWriter& w) { w.startElement("r"); w.endElement("s"); }},
         MisuseCase{"end_without_start", [](XmlWriter& w) { w.endElement("r"); }},
         MisuseCase{"second_root", [](XmlWriter& w) { w.startElement("r"); w.endElement("r"); w.startElement("s"); }},
