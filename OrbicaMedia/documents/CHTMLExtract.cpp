@@ -158,8 +158,9 @@ std::string DeclaredCharset(std::string_view bytes)
     for (size_t meta = FindIgnoringCase(bytes, "<meta", 0); meta != std::string_view::npos;
          meta = FindIgnoringCase(bytes, "<meta", meta + 5)) {
         const size_t close = bytes.find('>', meta);
-        const std::string_view tag = bytes.substr(meta, close == std::string_view::npos ? bytes.size() - meta
-                                                                                         : close - meta);
+        if (close == std::string_view::npos)
+            break; // an unclosed tag: the rest of the part is no meta element
+        const std::string_view tag = bytes.substr(meta, close - meta);
         const size_t at = FindIgnoringCase(tag, "charset", 0);
         if (at == std::string_view::npos)
             continue;

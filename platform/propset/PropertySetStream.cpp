@@ -59,7 +59,9 @@ std::string StripTrailingZeros(std::string text)
 }
 
 // Decodes the value at the cursor (just after type and padding) into value.
-void DecodeValue(ByteCursor& cursor, uint16_t codePage, PropertyValue& value)
+// textBudget bounds the text bytes decoded for one section: many property
+// entries may point at one long string, and each would be a copy.
+void DecodeValue(ByteCursor& cursor, uint16_t codePage, PropertyValue& value, size_t& textBudget)
 {
     switch (value.type) {
     case VT_I2: {
@@ -98,8 +100,10 @@ void DecodeValue(ByteCursor& cursor, uint16_t codePage, PropertyValue& value)
     case VT_LPSTR:
     case VT_BSTR: {
         const uint32_t length = cursor.u32le();
-        if (cursor.failed() || length > PropertySetStream::MAX_TEXT_BYTES || length > cursor.remaining())
+        if (cursor.failed() || length > PropertySetStream::MAX_TEXT_BYTES || length > cursor.remaining() ||
+            length > textBudget)
             return;
+        textBudget -= length;
         const std::string_view bytes = cursor.readView(length);
         if (codePage == UTF16_CODE_PAGE)
             value.text = text::Utf16BytesToUtf8(bytes.substr(0, bytes.size() & ~size_t(1)),
@@ -110,8 +114,10 @@ void DecodeValue(ByteCursor& cursor, uint16_t codePage, PropertyValue& value)
     }
     case VT_LPWSTR: {
         const uint32_t units = cursor.u32le();
-        if (cursor.failed() || units > PropertySetStream::MAX_TEXT_BYTES / 2 || size_t(units) * 2 > cursor.remaining())
+        if (cursor.failed() || units > PropertySetStream::MAX_TEXT_BYTES / 2 || size_t(units) * 2 > cursor.remaining() ||
+            size_t(units) * 2 > textBudget)
             return;
+        textBudget -= size_t(units) * 2;
         value.text = text::Utf16BytesToUtf8(cursor.readView(size_t(units) * 2), text::ByteOrder::LittleEndian, true);
         break;
     }
@@ -202,13 +208,14 @@ Error PropertySetStream::parseSection(std::string_view bytes, uint32_t offset, P
         entries.push_back({id, at});
     }
 
+    size_t textBudget = section.size();
     auto readProperty = [&](const Entry& entry, uint16_t codePage, PropertyValue& value) {
         if (entry.offset > section.size() || section.size() - entry.offset < 4)
             return false;
         ByteCursor cursor(section.substr(entry.offset));
         value.type = cursor.u16le();
         cursor.skip(2);
-        DecodeValue(cursor, codePage, value);
+        DecodeValue(cursor, codePage, value, textBudget);
         return true;
     };
 

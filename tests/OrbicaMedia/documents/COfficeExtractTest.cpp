@@ -77,6 +77,7 @@ TEST(COfficeExtract, SummaryInformationAgreesWithOlefile)
                                     .lpstr(8, "John Roe")
                                     .lpstr(9, "7")
                                     .fileTime(10, threeHours)
+                                    .fileTime(11, PropertySetBuilder::FileTimeOf(1950, 6, 1, 12, 0, 0))
                                     .fileTime(12, created)
                                     .fileTime(13, saved)
                                     .i4(14, 12)
@@ -103,7 +104,8 @@ TEST(COfficeExtract, SummaryInformationAgreesWithOlefile)
     EXPECT_EQ(props->created.str(), TimeOfUtc(std::stoll(peer["created"])));
     EXPECT_EQ(props->created.str(), UtcTimeText(2003, 12, 18, 10, 0, 0));
     EXPECT_EQ(props->lastSaved.str(), UtcTimeText(2004, 1, 2, 3, 4, 5));
-    EXPECT_EQ(props->editTime.str(), ""); // a few hours after 1601: before 1900
+    EXPECT_EQ(props->editTime.str(), "");            // a few hours after 1601: before 1900
+    EXPECT_EQ(props->lastPrinted.str(), "FFFFFFFF"); // 1900 to 1969: the value -1
     EXPECT_EQ(props->subject.str(), "");
 }
 

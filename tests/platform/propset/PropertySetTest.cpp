@@ -123,6 +123,25 @@ TEST(PropertySetStream, DamagedStreams)
     EXPECT_FALSE(stream.sections().at(0).properties.at(2).hasValue);
 }
 
+TEST(PropertySetStream, EntriesSharingOneStringDoNotMultiplyIt)
+{
+    PropertySetBuilder builder(FMTID_SUMMARY_INFORMATION);
+    builder.lpstr(2, std::string(600, 'x'));
+    for (uint32_t id = 3; id < 200; ++id)
+        builder.i4(id, 0);
+    std::string bytes = builder.build();
+    const uint32_t stringOffset = uint8_t(bytes[56 + 4]) | uint8_t(bytes[56 + 5]) << 8;
+    for (uint32_t i = 1; i < 198; ++i)
+        Put32(bytes, 56 + 8 * i + 4, stringOffset); // every entry names the one long string
+    PropertySetStream stream;
+    ASSERT_TRUE(stream.parse(bytes).ok());
+    size_t decoded = 0;
+    for (const auto& [id, value] : stream.sections().at(0).properties)
+        decoded += value.text.size();
+    EXPECT_GE(decoded, 600u);
+    EXPECT_LE(decoded, bytes.size());
+}
+
 TEST(PropertySetStream, FormatIdText)
 {
     const FormatId id = ParseFormatId("F29F85E0-4FF9-1068-AB91-08002B27B3D9");
