@@ -210,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCode::Unsupported},
         HostileCase{"external_entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>",
                     ErrorCode::Unsupported},
+        HostileCase{"external_subset", "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>", ErrorCode::Unsupported},
         HostileCase{"undeclared_entity", "<a>&nope;</a>", ErrorCode::Corrupt},
         HostileCase{"mismatched", "<a><b></a>", ErrorCode::Corrupt},
         HostileCase{"truncated", "<a><b>", ErrorCode::Corrupt},
