@@ -70,6 +70,7 @@ struct CPDFExtract::ParseState {
     uint64_t startXref = 0;               // table to read next
     uint64_t prev = 0;                    // /Prev of the last trailer read
     bool sawXrefStream = false;           // a table was a compressed stream
+    bool encrypted = false;               // a trailer names an /Encrypt dictionary
     std::vector<PdfXrefSection> sections; // newest table first
 
     const orbica::RegularFile* file = nullptr;
@@ -94,6 +95,7 @@ std::string CPDFExtract::ParseState::readPiece(uint64_t offset, size_t count) co
 void CPDFExtract::ParseState::ParseTrailer(const PdfDictionary& trailer)
 {
     prev = 0;
+    encrypted = encrypted || trailer.count("Encrypt") != 0;
     auto take = [&](const char* key, int32_t& field, PdfValue::Kind kind) {
         const auto found = trailer.find(key);
         if (field >= 0 || found == trailer.end() || found->second.kind != kind)
@@ -323,8 +325,9 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes) : m_
         return;
 
     // Document information.
+    // Strings of an encrypted file are ciphertext: its information is not read.
     PdfDictionary information;
-    if (state.ReadObjectDictionary(state.info, information)) {
+    if (!state.encrypted && state.ReadObjectDictionary(state.info, information)) {
         const std::pair<const char*, MediaText*> entries[] = {
             {"Title", &m_summary.title},       {"Author", &m_summary.author},
             {"Subject", &m_summary.subject},   {"Keywords", &m_summary.keywords},

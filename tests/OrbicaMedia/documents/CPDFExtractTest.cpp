@@ -106,6 +106,15 @@ TEST_F(PdfFiles, CrossReferenceStreamGivesNoWrongValues)
     EXPECT_NE(updated.getPDFInfo()->title, "Old title");
 }
 
+TEST_F(PdfFiles, EncryptedFileGivesNoCiphertext)
+{
+    CPDFExtract pdf(Path("encrypted.pdf").c_str(), m_scratch, sizeof(m_scratch));
+    ASSERT_NE(pdf.getPDFInfo(), nullptr);
+    EXPECT_EQ(pdf.getPDFInfo()->title, "");
+    EXPECT_EQ(pdf.getPDFInfo()->author, "");
+    EXPECT_EQ(pdf.getPDFInfo()->pageCount, 3);
+}
+
 TEST_F(PdfFiles, DamagedAndForeignFiles)
 {
     // A subsection count larger than the file ends the table: no lookups,

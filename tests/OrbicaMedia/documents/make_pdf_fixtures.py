@@ -6,6 +6,7 @@ Made with Ghostscript and qpdf (the tools must be installed):
   qpdf-flat.pdf   qpdf --object-streams=disable: dictionaries on one line
   linearized.pdf  qpdf --linearize
   xrefstream.pdf  qpdf --object-streams=generate: cross-reference stream
+  encrypted.pdf   qpdf --encrypt with an empty user password, AES 256 bits
 Written here byte by byte (offsets computed):
   cr.pdf          CR line ends only; page tree /Count 12
   lf.pdf          LF line ends only; info values on one line
@@ -45,6 +46,8 @@ os.remove(path("doc.ps"))
 subprocess.run(["qpdf", "--object-streams=disable", path("gs.pdf"), path("qpdf-flat.pdf")], check=True)
 subprocess.run(["qpdf", "--linearize", path("gs.pdf"), path("linearized.pdf")], check=True)
 subprocess.run(["qpdf", "--object-streams=generate", path("gs.pdf"), path("xrefstream.pdf")], check=True)
+subprocess.run(["qpdf", "--object-streams=disable", "--encrypt", "", "owner", "256", "--",
+                path("gs.pdf"), path("encrypted.pdf")], check=True)
 
 
 def build(objects, eol, info=2, extra_trailer=b""):
