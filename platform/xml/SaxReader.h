@@ -9,7 +9,8 @@
 // the attributes other than "xmlns" declarations), its content, endElement
 // and endPrefixMapping; then endDocument. Character data is delivered with
 // references resolved; CDATA content comes between startCDATA and endCDATA.
-// Whitespace-only text between elements is not delivered.
+// ParseSax does not deliver white-space-only text (ParseXml leaves it out of
+// a DOM too); WalkSax delivers the text nodes the tree holds.
 //
 // Reading takes outside bytes: a DOCTYPE is refused before anything of it is
 // read (no entity is ever declared or expanded, nothing is loaded from the

@@ -42,7 +42,10 @@ private:
     mutable pugi::xpath_variable_set m_set;
 };
 
-// A compiled expression, for selections that run many times.
+// A compiled expression, for selections that run many times. The variables
+// named in the expression must be set before it is compiled; their values are
+// read at each selection, so one query serves many values. A query may be
+// used by several threads at once (each on a document of its own).
 class XPathQuery {
 public:
     explicit XPathQuery(std::string_view expression, const XPathVariables* variables = nullptr);
