@@ -14,6 +14,12 @@
 // operations take a namespace URI instead: nullptr or "urn:CDs".
 //
 // Nothing here throws; failures are false, 0, an empty text or an empty node.
+//
+// Nodes are pugixml handles, not counted references: a handle into this
+// document is invalid after Close(), LoadXml(), CreateRoot() and SetRoot()
+// (which replace the tree) and after its node was removed or moved away to
+// another document (CopyChildText across documents). Keep positions as paths
+// of numbers, not as nodes, across such calls.
 // The class takes no lock: one document is used by one thread at a time.
 //
 // The operations on the library document's schema (file, lookup, category
