@@ -1,14 +1,17 @@
 #include "catalogue/library/NodeLookup.h"
 
 #include "catalogue/CatalogShortNames.h"
+#include "catalogue/TextHelpers.h"
 #include "catalogue/library/LibrarySchema.h"
 
 #include <charconv>
-#include <ctime>
 
 namespace orbica::library {
 
 namespace {
+
+// Characters of a creation date text (the width of the merge prompt's field).
+constexpr size_t MAX_DATE_TEXT = 19;
 
 // The child element named name whose "g" is the decimal text of number. A
 // text comparison, as an XPath step b[@g="1"] would make it.
@@ -215,23 +218,11 @@ bool GetCreationDateText(const pugi::xml_node& node, std::string* out)
     std::string text;
     if (!CCatalogXmlDoc::GetChildText(node, &text, INDEX_CREATED, nullptr))
         return false;
-    // A text that is not all hexadecimal digits keeps the fallback time.
-    std::time_t seconds = 0;
-    uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    bool whole = !text.empty() && ec == std::errc() && end == text.data() + text.size();
-    std::tm local {};
-    if (whole) {
-        seconds = static_cast<std::time_t>(value);
-        localtime_r(&seconds, &local);
-    } else {
-        local.tm_year = 71;
-        local.tm_mon = 0;
-        local.tm_mday = 1;
-    }
-    char buffer[40];
-    size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local);
-    out->assign(buffer, length);
+    int64_t seconds = 0;
+    ParseDateTime(text, &seconds);
+    FormatDateTime(SystemTimeFromSeconds(seconds, true), true, *out);
+    if (out->size() > MAX_DATE_TEXT)
+        out->resize(MAX_DATE_TEXT);
     return true;
 }
 

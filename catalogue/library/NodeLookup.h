@@ -76,8 +76,9 @@ void GetNodePathText(const CCatalogXmlDoc& doc, std::string* out, const pugi::xm
 // The trimmed location "i" of entry n at path; empty when there is none.
 std::string GetDiscLocation(const CCatalogXmlDoc& doc, const CategoryPath& path, uint16_t n);
 
-// The creation time "d" of node (hexadecimal seconds since 1970) as a local
-// date and time text ("2003-12-05 14:07"). False when node has no "d".
+// The creation time "d" of node (hexadecimal seconds since 1970) as a date
+// and time text in the user's locale form, at most 19 characters. False when
+// node has no "d".
 bool GetCreationDateText(const pugi::xml_node& node, std::string* out);
 
 } // namespace orbica::library

@@ -60,6 +60,30 @@ protected:
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result;
     }
+    // The file's streams as python3-olefile lists them, one per line, sorted;
+    // then the element names of the "categories" stream as Python's XML
+    // parser reads them.
+    std::string OleView()
+    {
+        std::string script =
+            "import olefile, sys, xml.etree.ElementTree as ET\n"
+            "ole = olefile.OleFileIO(sys.argv[1])\n"
+            "names = sorted('/'.join(entry) for entry in ole.listdir())\n"
+            "print('\\n'.join(names))\n"
+            "root = ET.fromstring(ole.openstream('categories').read())\n"
+            "print(' '.join(node.tag + node.get('g', '') for node in root.iter() if node.tag in ('b', 'e')))\n";
+        std::string command = "/usr/bin/python3 -c " + Quote(script) + " " + Quote(m_file) + " 2>&1";
+        std::string out;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char buffer[4096];
+        size_t count;
+        while (pipe && (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, count);
+        if (pipe)
+            ::pclose(pipe);
+        return out;
+    }
+
     std::string Ok(const std::vector<std::string>& words)
     {
         Result result = Lib(words);
@@ -95,6 +119,16 @@ TEST_F(LibraryToolTest, BuildMoveShowAndDelete)
     EXPECT_EQ(Ok({"streams", m_file, "2/1:1"}), "col2-1-1.xml\ncol2-1-1-1\nimg2-1-1\nthu2-1-1\narc2-1-1\n");
     EXPECT_EQ(Ok({"streams", m_file, "2/1:2"}), "col2-1-2.xml\nimg2-1-2\nthu2-1-2\narc2-1-2\n");
     EXPECT_EQ(Ok({"totals", m_file, "1"}), "categories: 0\ndiscs: 0\nfolders: 0\ntracks: 0\nprice: 0.00\n");
+
+    // An independent reader sees the same file: streams renamed with their
+    // entries, and the catalogue in step with them.
+    if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") == 0) {
+        EXPECT_EQ(OleView(), "arc2-1-1\narc2-1-2\ncategories\ncol2-1-1-1\ncol2-1-1.xml\ncol2-1-2.xml\n"
+                             "img2-1-1\nimg2-1-2\nthu2-1-1\nthu2-1-2\n"
+                             "b1 b2 b1 e1 e2\n");
+    } else {
+        ADD_FAILURE() << "python3-olefile is missing (scripts/setup-deps.sh installs it)";
+    }
 
     // Refusals end with status 1 and change nothing.
     std::string tree = Ok({"tree", m_file});

@@ -1,0 +1,115 @@
+// Library catalogues and settings files from outside: a damaged "categories"
+// stream goes through the tree loader, the lookups, the totals and the
+// category and entry operations on an in-memory library file; a damaged
+// settings file through its reader. Only checks that nothing crashes, hangs
+// or runs away.
+//
+// Input: one selector byte, then the bytes. Selector bit 0 clear: the bytes
+// are a "categories" stream. Set: a settings file (bit 1 set: given as plain
+// XML and encoded first, so that mutations reach the parser).
+#include "catalogue/CCatalogXmlDoc.h"
+#include "catalogue/CTextCodec.h"
+#include "catalogue/library/CLibraryTreeSAXHandler.h"
+#include "catalogue/library/CategoryOperations.h"
+#include "catalogue/library/LibraryTotals.h"
+#include "catalogue/library/MemoryLibraryTree.h"
+#include "catalogue/library/NodeLookup.h"
+#include "catalogue/settings/CSettingsStore.h"
+#include "platform/storage/CompoundFile.h"
+#include "platform/storage/MemoryFileIo.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace orbica;
+using namespace orbica::library;
+
+namespace {
+
+// Structural operations tried per input (each may touch every entry).
+constexpr size_t MAX_OPERATIONS = 8;
+
+void Catalogue(std::string_view bytes)
+{
+    CCatalogXmlDoc doc;
+    if (doc.LoadXml(bytes))
+        return;
+    MemoryLibraryTree tree("library");
+    LoadLibraryTree(doc, tree);
+
+    int64_t categories = 0, discs = 0;
+    CountCategoriesAndDiscs(doc, &categories, &discs);
+    SumPrices(doc, {}, false);
+    CountAudioTracks(doc, {}, false);
+
+    std::vector<pugi::xml_node> entries;
+    SelectDiscs(doc.GetRoot(), &entries, false);
+    std::string text;
+    for (const pugi::xml_node& entry : entries) {
+        CategoryPath path;
+        GetNodePath(doc, entry.parent(), &path);
+        GetNodePathText(doc, &text, entry, "//");
+        GetCategoryPathText(doc, &text, path, " -> ");
+        GetDiscPartCount(entry);
+    }
+
+    auto io = std::make_unique<storage::MemoryFileIo>(std::make_shared<std::string>());
+    std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::CreateOn(std::move(io));
+    if (!file)
+        return;
+    storage::Storage root = file->root();
+    std::vector<pugi::xml_node> all;
+    SelectCategories(doc, &all, false);
+    size_t operations = 0;
+    for (const pugi::xml_node& category : all) {
+        if (++operations > MAX_OPERATIONS)
+            break;
+        CategoryPath path;
+        GetNodePath(doc, category, &path);
+        CategoryPath target;
+        MoveCategory(doc, path, target, root);
+        CategoryPath added;
+        AddCategory(doc, "fuzz", "", &added);
+        AddDisc(doc, {}, "fuzz");
+    }
+    if (!all.empty()) {
+        CategoryPath first;
+        SelectCategories(doc, &all, true);
+        if (!all.empty()) {
+            GetNodePath(doc, all.front(), &first);
+            DeleteCategory(doc, first, root);
+        }
+    }
+    SelectDiscs(doc.GetRoot(), &entries, true);
+    if (!entries.empty()) {
+        uint16_t n = 0;
+        CCatalogXmlDoc::GetAttributeU16(entries.front(), "g", &n);
+        MoveDisc(doc, n, {}, {}, root);
+    }
+}
+
+void Settings(std::string_view bytes, bool plain)
+{
+    std::string encoded(bytes);
+    if (plain)
+        encoded = CTextCodec(CTextCodec::MODE_SYMBOLS, CTextCodec::SETTINGS_KEY).Encode(bytes);
+    pugi::xml_document document;
+    if (CSettingsStore::LoadDocumentFromBytes(document, encoded))
+        CSettingsStore::SerializeDocument(document);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    if ((data[0] & 1) == 0)
+        Catalogue(bytes);
+    else
+        Settings(bytes, (data[0] & 2) != 0);
+    return 0;
+}
