@@ -239,11 +239,12 @@ bool QueryDriveVolumeLabel(const std::string& drive, std::string* label)
 {
     if (label)
         label->clear();
-    const std::string device = VolumeDevice(drive);
-    if (device.empty())
+    struct stat info {};
+    if (drive.empty() || stat(drive.c_str(), &info) != 0)
         return false;
+    const std::string device = VolumeDevice(drive);
     if (device.rfind("/dev/", 0) != 0)
-        return true; // no block device, no label
+        return true; // a volume without a block device of its own has no label
     DIR* labels = opendir(DISK_LABEL_FOLDER);
     if (!labels)
         return true;

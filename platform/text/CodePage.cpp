@@ -31,11 +31,14 @@ constexpr CodePageName CODE_PAGE_NAMES[] = {
 };
 
 // Encodings in which every byte below 0x80 stands for its ASCII character, so
-// pure ASCII input needs no conversion.
+// pure ASCII input needs no conversion. Not so: SHIFT_JIS (0x5C is the yen
+// sign, 0x7E the overline; CP932 keeps ASCII), CP864 (0x25 is the Arabic
+// percent sign), the EBCDIC pages, UTF-16/32, UTF-7 and ISO-2022.
 constexpr std::string_view ASCII_COMPATIBLE_PREFIXES[] = {
-    "CP125", "WINDOWS-125", "ISO-8859-", "ISO8859", "LATIN", "CP437", "CP85", "CP86", "CP874",
+    "CP125", "WINDOWS-125", "ISO-8859-", "ISO8859", "LATIN", "CP437", "CP850", "CP852", "CP855",
+    "CP857", "CP858", "CP860", "CP861", "CP862", "CP863", "CP865", "CP866", "CP869", "CP874",
     "KOI8", "UTF-8", "UTF8", "ASCII", "US-ASCII", "CP932", "CP936", "CP949", "CP950", "GBK",
-    "GB18030", "GB2312", "EUC-", "SHIFT_JIS", "SJIS", "BIG5", "MACINTOSH",
+    "GB18030", "GB2312", "EUC-", "BIG5", "MACINTOSH",
 };
 
 bool IsAsciiCompatible(std::string_view encoding)

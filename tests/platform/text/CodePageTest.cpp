@@ -35,6 +35,11 @@ TEST(TextCodePage, LegacyBytesToUtf8)
         {"\x82\xA0", "CP437", "\xC3\xA9\xC3\xA1"},
         {"\xC1\xE5\xEB", "CP1251", "\xD0\x91\xD0\xB5\xD0\xBB"},
         {"\x82\xA0", "SHIFT_JIS", "\xE3\x81\x82"},
+        // ASCII bytes that some code pages give other characters
+        {"\\~", "SHIFT_JIS", "\xC2\xA5\xE2\x80\xBE"},
+        {"\\~", "CP932", "\\~"},
+        {"5%", "CP864", "5\xD9\xAA"},
+        {"@", "CP037", " "}, // EBCDIC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoding);
