@@ -316,6 +316,16 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes) : m_
         if (behindStream)
             state.sections.resize(sectionsBefore);
         readAny = true;
+        if (trailer.empty() && visited.size() == 1) {
+            // No trailer where the newest table ends (entries of the wrong
+            // width, say): take the last one before the final "startxref".
+            const size_t keyword = tail.rfind("trailer", found);
+            if (keyword != std::string::npos) {
+                PdfObjectParser fallback(tail);
+                fallback.setPosition(keyword + 7);
+                fallback.readDictionary(trailer);
+            }
+        }
         if (trailer.empty())
             break;
         state.ParseTrailer(trailer);

@@ -68,6 +68,7 @@ TEST_F(PdfFiles, StructureVariants)
         {"cr.pdf", "Carriage", "Returns", 12},    // CR line ends only
         {"lf.pdf", "Report", "X", 1},             // values on one line, LF line ends
         {"updated.pdf", "New title", "", 1},      // the newest info dictionary wins
+        {"shortentries.pdf", "Short", "", 2},     // no trailer where 20-byte entries would end
         {"prevloop.pdf", "Looping", "", 0},       // /Prev naming its own table ends the chain (older table unread)
         {"linearized.pdf", "Annual report", "Jane Doe", 3},
     };

@@ -14,6 +14,7 @@ Written here byte by byte (offsets computed):
   prevloop.pdf    an update whose /Prev points at itself
   hugecount.pdf   a subsection that claims 100000000 entries
   escapes.pdf     escapes, a hex string and UTF-16BE text
+  shortentries.pdf  table entries of 19 bytes (a lone LF after "n")
   streamupdate.pdf  an update whose table is a cross-reference stream that
                   rewrites object 2, the info dictionary of the classic table
 Usage: make_pdf_fixtures.py OUTDIR
@@ -117,3 +118,8 @@ update += (b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 1] /Index [2 1 6 1] /Root 1
            b"stream\n" % (base_xref, len(stream_body))) + stream_body + b"\nendstream\nendobj\n"
 update += b"startxref\n%d\n%%%%EOF\n" % stream_offset
 open(path("streamupdate.pdf"), "wb").write(base + update)
+
+data, _, xref = build(catalogue_objects(lf, b"<< /Title (Short) >>", b"2"), lf)
+data = data[:xref] + data[xref:].replace(b" \n", b"\n")
+data = data[:data.rfind(b"startxref")] + b"startxref\n%d\n%%%%EOF\n" % xref
+open(path("shortentries.pdf"), "wb").write(data)
