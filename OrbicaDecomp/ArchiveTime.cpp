@@ -1,11 +1,24 @@
 #include "OrbicaDecomp/ArchiveTime.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
 namespace ARCHIVE {
 
-int64_t TimeFromLocalFields(int year, int month, int day, int hour, int minute, int second)
+namespace {
+
+// mktime looks at the time-zone file on every call; archives repeat their
+// times, so recent answers are kept per thread (exact fields only, so the
+// result is always mktime's).
+struct TimeCacheSlot {
+    int fields[6] = {-1, -1, -1, -1, -1, -1};
+    int64_t value = 0;
+};
+constexpr size_t TIME_CACHE_SLOTS = 256;
+thread_local TimeCacheSlot t_timeCache[TIME_CACHE_SLOTS];
+
+int64_t ConvertLocalFields(int year, int month, int day, int hour, int minute, int second)
 {
     std::tm fields{};
     fields.tm_year = year - 1900;
@@ -17,6 +30,22 @@ int64_t TimeFromLocalFields(int year, int month, int day, int hour, int minute, 
     fields.tm_isdst = -1;
     const time_t value = std::mktime(&fields);
     return value == static_cast<time_t>(-1) ? -1 : static_cast<int64_t>(value);
+}
+
+} // namespace
+
+int64_t TimeFromLocalFields(int year, int month, int day, int hour, int minute, int second)
+{
+    const int key[6] = {year, month, day, hour, minute, second};
+    uint32_t hash = 2166136261u;
+    for (int part : key)
+        hash = (hash ^ static_cast<uint32_t>(part)) * 16777619u;
+    TimeCacheSlot& slot = t_timeCache[(hash ^ (hash >> 16)) % TIME_CACHE_SLOTS];
+    if (std::equal(key, key + 6, slot.fields))
+        return slot.value;
+    slot.value = ConvertLocalFields(year, month, day, hour, minute, second);
+    std::copy(key, key + 6, slot.fields);
+    return slot.value;
 }
 
 int64_t TimeFromSystemTimeFields(int year, int month, int day, int hour, int minute, int second)

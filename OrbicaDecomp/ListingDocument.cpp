@@ -4,7 +4,6 @@
 #include "OrbicaDecomp/ListingXml.h"
 
 #include <string_view>
-#include <unordered_map>
 
 using orbica::Error;
 using orbica::ErrorCode;
@@ -25,11 +24,43 @@ uint64_t ChildKey(ListingDocument::NodeId parent, ListingDocument::NodeKind kind
 
 } // namespace
 
-// Child lookup by (parent, kind, name). Keys are hashes only, so moving the
-// node vector never invalidates the index; equal hashes are told apart by
-// comparing with the nodes themselves.
+// Child lookup by (parent, kind, name): an open-addressing table of
+// (key hash, node id) with linear probing. Keys are hashes only, so moving
+// the node vector never invalidates the index; equal hashes are told apart
+// by comparing with the nodes themselves.
 struct ListingDocument::Index {
-    std::unordered_multimap<uint64_t, NodeId> children;
+    struct Slot {
+        uint64_t key = 0;
+        NodeId id = NO_NODE; // NO_NODE: empty
+    };
+    std::vector<Slot> slots; // size is 0 or a power of two, at most half full
+    size_t used = 0;
+
+    void clear()
+    {
+        slots.clear();
+        used = 0;
+    }
+    void insert(uint64_t key, NodeId id)
+    {
+        if ((used + 1) * 2 > slots.size())
+            grow();
+        size_t at = key & (slots.size() - 1);
+        while (slots[at].id != NO_NODE)
+            at = (at + 1) & (slots.size() - 1);
+        slots[at] = {key, id};
+        ++used;
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+        used = 0;
+        for (const Slot& slot : old) {
+            if (slot.id != NO_NODE)
+                insert(slot.key, slot.id);
+        }
+    }
 };
 
 ListingDocument::ListingDocument() : m_index(std::make_unique<Index>()) {}
@@ -42,7 +73,7 @@ void ListingDocument::Clear()
     m_nodes.clear();
     if (!m_index)
         m_index = std::make_unique<Index>();
-    m_index->children.clear();
+    m_index->clear();
 }
 
 bool ListingDocument::EnsureRoot()
@@ -67,13 +98,18 @@ ListingDocument::NodeId ListingDocument::FindChild(NodeId parent, NodeKind kind,
 {
     if (!m_index || parent >= m_nodes.size())
         return NO_NODE;
-    auto [first, last] = m_index->children.equal_range(ChildKey(parent, kind, name));
+    const std::vector<Index::Slot>& slots = m_index->slots;
+    if (slots.empty())
+        return NO_NODE;
+    const uint64_t key = ChildKey(parent, kind, name);
     NodeId found = NO_NODE;
-    for (auto it = first; it != last; ++it) {
-        const Node& node = m_nodes[it->second];
+    for (size_t at = key & (slots.size() - 1); slots[at].id != NO_NODE; at = (at + 1) & (slots.size() - 1)) {
+        if (slots[at].key != key)
+            continue;
+        const Node& node = m_nodes[slots[at].id];
         // The earliest match wins, as a walk in document order would find it.
-        if (node.parent == parent && node.kind == kind && node.name == name && it->second < found)
-            found = it->second;
+        if (node.parent == parent && node.kind == kind && node.name == name && slots[at].id < found)
+            found = slots[at].id;
     }
     return found;
 }
@@ -101,7 +137,7 @@ ListingDocument::NodeId ListingDocument::AppendEntry(NodeId parent, NodeKind kin
     node.crc = info.crc;
     m_nodes.push_back(std::move(node));
     m_nodes[parent].children.push_back(id);
-    m_index->children.emplace(ChildKey(parent, kind, name), id);
+    m_index->insert(ChildKey(parent, kind, name), id);
     return id;
 }
 

@@ -8,6 +8,7 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 using orbica::Error;
@@ -16,11 +17,16 @@ using orbica::ErrorCode;
 namespace {
 
 // minizip reads through these callbacks; the stream is a cursor over the
-// RegularFile that CZipDirectory owns.
+// RegularFile that CZipDirectory owns. minizip reads its headers a byte at
+// a time, so reads are served from a read-ahead block.
 struct FileCursor {
+    static constexpr size_t BLOCK_SIZE = 64 * 1024;
+
     orbica::RegularFile file;
-    uint64_t position = 0; // next byte minizip reads
-    bool failed = false;   // a read hit an I/O error
+    uint64_t position = 0;      // next byte minizip reads
+    bool failed = false;        // a read hit an I/O error
+    std::vector<uint8_t> block; // bytes [blockStart, blockStart + block.size()) of the file
+    uint64_t blockStart = 0;
 };
 
 voidpf OpenCallback(voidpf opaque, const void* /*filename*/, int mode)
@@ -33,13 +39,45 @@ voidpf OpenCallback(voidpf opaque, const void* /*filename*/, int mode)
 uLong ReadCallback(voidpf, voidpf stream, void* buffer, uLong size)
 {
     auto* cursor = static_cast<FileCursor*>(stream);
-    const int64_t got = cursor->file.readAt(cursor->position, buffer, size);
-    if (got < 0) {
-        cursor->failed = true;
-        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (size == 1 && cursor->position - cursor->blockStart < cursor->block.size() &&
+        cursor->position >= cursor->blockStart) {
+        *out = cursor->block[static_cast<size_t>(cursor->position++ - cursor->blockStart)];
+        return 1;
     }
-    cursor->position += static_cast<uint64_t>(got);
-    return static_cast<uLong>(got);
+    uLong done = 0;
+    while (done < size) {
+        const uint64_t position = cursor->position;
+        if (position >= cursor->blockStart && position - cursor->blockStart < cursor->block.size()) {
+            const size_t offset = static_cast<size_t>(position - cursor->blockStart);
+            const size_t count = std::min<size_t>(size - done, cursor->block.size() - offset);
+            std::memcpy(out + done, cursor->block.data() + offset, count);
+            done += static_cast<uLong>(count);
+            cursor->position += count;
+            continue;
+        }
+        if (size - done >= FileCursor::BLOCK_SIZE) {
+            // Large reads go straight to the file.
+            const int64_t got = cursor->file.readAt(position, out + done, size - done);
+            if (got < 0)
+                cursor->failed = true;
+            if (got > 0) {
+                done += static_cast<uLong>(got);
+                cursor->position += static_cast<uint64_t>(got);
+            }
+            break;
+        }
+        cursor->block.resize(FileCursor::BLOCK_SIZE);
+        const int64_t got = cursor->file.readAt(position, cursor->block.data(), FileCursor::BLOCK_SIZE);
+        if (got <= 0) {
+            cursor->failed = got < 0;
+            cursor->block.clear();
+            break;
+        }
+        cursor->block.resize(static_cast<size_t>(got));
+        cursor->blockStart = position;
+    }
+    return done;
 }
 
 uLong WriteCallback(voidpf, voidpf, const void*, uLong) { return 0; }
@@ -135,6 +173,8 @@ bool ReadEmptyArchive(const orbica::RegularFile& file, std::string& comment)
 struct CZipDirectory::Reader {
     FileCursor cursor;      // the file and minizip's position in it
     unzFile handle = nullptr;
+    std::vector<char> name = std::vector<char>(NAME_BUFFER_SIZE + 1);     // one entry's name
+    std::vector<uint8_t> extra = std::vector<uint8_t>(EXTRA_BUFFER_SIZE); // its central extra field
 };
 
 CZipDirectory::CZipDirectory() = default;
@@ -295,8 +335,8 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
     }
 
     unz_file_info64 info{};
-    std::vector<char> name(NAME_BUFFER_SIZE + 1, '\0');
-    std::vector<uint8_t> extra(EXTRA_BUFFER_SIZE);
+    std::vector<char>& name = m_reader->name;
+    std::vector<uint8_t>& extra = m_reader->extra;
     if (unzGetCurrentFileInfo64(handle, &info, name.data(), NAME_BUFFER_SIZE, extra.data(), EXTRA_BUFFER_SIZE,
                                 nullptr, 0) != UNZ_OK) {
         m_error = Error(ErrorCode::Corrupt, "central directory record " + std::to_string(index) + " unreadable");

@@ -1,0 +1,23 @@
+// Lists a zip file into the listing document and its XML, as the scanner
+// does, and prints the number of entries (timed by run.sh).
+#include "OrbicaDecomp/CExtract.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: decomp_zip_list_bench FILE.zip\n");
+        return 2;
+    }
+    ListingDocument document;
+    ListContext context;
+    if (!CExtract::GetDirTree(argv[1], "", ARCHIVE::TYPE_ZIP, &document, &context)) {
+        std::fprintf(stderr, "%s\n", context.error.describe().c_str());
+        return 1;
+    }
+    std::string record;
+    CExtract::BuildListingRecord(document, record);
+    std::printf("%zu entries, %zu record bytes\n", document.EntryCount(), record.size());
+    return 0;
+}
