@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace orbica {
 namespace {
@@ -197,6 +198,35 @@ TEST_F(SettingsStoreTest, RemovalsAndRefusedNames)
     EXPECT_FALSE(store.WriteStringList("List", "bad item", {"x"}));
     store.WriteString("App-Preference", "DefaultDepth", "three");
     EXPECT_EQ(store.ReadInt("App-Preference", "DefaultDepth", 9), 9);
+}
+
+TEST_F(SettingsStoreTest, ToolSetsGetsAndDumps)
+{
+    const char* bin = std::getenv("ORBICA_BIN_DIR");
+    std::string tool = std::string(bin ? bin : ORBICA_BINARY_DIR "/bin") + "/orbica-tool";
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << "orbica-tool is not built";
+    auto run = [&](const std::string& words) {
+        std::string out;
+        FILE* pipe = ::popen((tool + " settings " + words + " 2>/dev/null").c_str(), "r");
+        char buffer[1024];
+        size_t count;
+        while (pipe && (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, count);
+        int status = pipe ? ::pclose(pipe) : -1;
+        return std::make_pair(WEXITSTATUS(status), out);
+    };
+    std::string file = "'" + m_path + "'";
+    EXPECT_EQ(run("set " + file + " anna App-Preference lang 'en & de'").first, 0);
+    EXPECT_EQ(run("set " + file + " anna window_size maximized 1 --int").first, 0);
+    EXPECT_EQ(run("set " + file + " bert App-Preference lang fr").first, 0);
+    EXPECT_EQ(run("get " + file + " anna App-Preference lang"), std::make_pair(0, std::string("en & de\n")));
+    EXPECT_EQ(run("get " + file + " anna window_size maximized"), std::make_pair(0, std::string("1\n")));
+    EXPECT_EQ(run("get " + file + " bert App-Preference lang"), std::make_pair(0, std::string("fr\n")));
+    EXPECT_EQ(run("set " + file + " anna App-Preference lang").first, 0);
+    EXPECT_EQ(run("get " + file + " anna App-Preference lang"), std::make_pair(0, std::string("\n")));
+    EXPECT_EQ(run("set " + file + " anna 'bad section' key value").first, 1);
+    EXPECT_EQ(run("dump " + file).second, Decoded() + "\n");
 }
 
 TEST(SettingsStoreNames, UserElementNames)
