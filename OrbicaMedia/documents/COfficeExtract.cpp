@@ -30,6 +30,7 @@
 //   "{\operator" ws+ TEXT "}"   last author  "{\printim" ws* T "}"   last printed
 //   "{\keywords" ws+ TEXT "}"   keywords     "{\buptim" ws* T "}"    last saved
 //   "{\comment" ws+ TEXT "}"    comments     "{\nofpages" N "}"      page count
+//   "{\doccomm" ws+ TEXT "}"    comments, when \comment gave none
 // where TEXT ends at the first "}" and T is "\yrN\moN\dyN\hrN\minN".
 #include "OrbicaMedia/COfficeExtract.h"
 
@@ -259,8 +260,10 @@ int ParseRtfTime(const std::string& group, MediaText& field)
     local.tm_hour = values[3];
     local.tm_min = values[4];
     local.tm_isdst = -1;
+    // Writers put \yr0 for "never"; the time form cannot hold instants
+    // before 1970, which therefore give no value.
     const time_t value = std::mktime(&local);
-    if (value == time_t(-1))
+    if (value < 0)
         return 0;
     field = TimeText(int64_t(value));
     return 1;
@@ -318,6 +321,11 @@ int ReadRtfInfo(const char* path, void* scratch, int scratchBytes, COfficeExtrac
             *field = CleanRtfText(group);
             ++fields;
         }
+    }
+    // Word and LibreOffice write the document comments as \doccomm.
+    if (props.comments.empty() && MatchRtfGroup(info, "doccomm", 1, group)) {
+        props.comments = CleanRtfText(group);
+        ++fields;
     }
     if (MatchRtfGroup(info, "version", 0, group) && ReadDecimal(group, props.revNumber))
         ++fields;

@@ -109,6 +109,32 @@ TEST(COfficeExtract, SummaryInformationAgreesWithOlefile)
     EXPECT_EQ(props->subject.str(), "");
 }
 
+TEST(COfficeExtract, LibreOfficeDocumentsAgreeWithOlefile)
+{
+    const std::string data = SCRIPTS + "/data/";
+    char scratch[4096];
+    for (const char* name : {"report.doc", "sheet.xls"}) {
+        SCOPED_TRACE(name);
+        COfficeExtract office((data + name).c_str(), scratch, sizeof(scratch));
+        const COfficeExtract::tag_OFFICEPROPS* props = office.getOfficefileInfo();
+        ASSERT_NE(props, nullptr);
+        auto peer = KeyValueLines(RunCommand("/usr/bin/python3 " + SCRIPTS + "/olefile_summary_peer.py " + data + name));
+        EXPECT_EQ(props->title.str(), peer["title"]);
+        EXPECT_EQ(props->subject.str(), peer["subject"]);
+        EXPECT_EQ(props->author.str(), peer["author"]);
+        EXPECT_EQ(props->keywords.str(), peer["keywords"]);
+        EXPECT_EQ(props->comments.str(), peer["comments"]);
+        EXPECT_EQ(props->lastAuthor.str(), peer["lastauthor"]);
+        EXPECT_EQ(std::to_string(props->revNumber), peer["revision"]);
+        EXPECT_EQ(props->created.str(), TimeOfUtc(std::stoll(peer["created"])));
+        EXPECT_EQ(props->editTime.str(), ""); // hours of editing, not a date
+    }
+    COfficeExtract sheet((data + "sheet.xls").c_str(), scratch, sizeof(scratch));
+    ASSERT_NE(sheet.getOfficefileInfo(), nullptr);
+    EXPECT_EQ(sheet.getOfficefileInfo()->title.str(), "Prices \u20AC"); // stored in code page 65001
+    EXPECT_EQ(sheet.getOfficefileInfo()->lastSaved.str(), "");         // a zero file time
+}
+
 TEST(COfficeExtract, CompoundFilesWithoutUsableProperties)
 {
     char scratch[4096];
@@ -156,6 +182,20 @@ TEST(COfficeExtract, RtfInformationGroup)
     EXPECT_EQ(props->editTime.str(), LocalTimeText(2004, 1, 4, 0, 0, 0)); // day 4, hour 0 kept from the start values
     EXPECT_EQ(props->lastPrinted.str(), LocalTimeText(2004, 2, 3, 4, 5, 0));
     EXPECT_EQ(props->lastSaved.str(), "");
+}
+
+TEST(COfficeExtract, RtfWrittenByLibreOffice)
+{
+    char scratch[4096];
+    COfficeExtract office((SCRIPTS + "/data/report.rtf").c_str(), scratch, sizeof(scratch));
+    ASSERT_NE(office.getOfficefileInfo(), nullptr);
+    const auto* props = office.getOfficefileInfo();
+    EXPECT_EQ(props->title.str(), "Annual report");
+    EXPECT_EQ(props->author.str(), "Jane Doe");
+    EXPECT_EQ(props->comments.str(), "Figures of the year"); // \doccomm
+    EXPECT_EQ(props->created.str(), LocalTimeText(2003, 12, 18, 10, 0, 0));
+    EXPECT_EQ(props->editTime.str(), LocalTimeText(2004, 1, 2, 3, 4, 0));
+    EXPECT_EQ(props->lastPrinted.str(), ""); // \yr0: never printed
 }
 
 TEST(COfficeExtract, RtfChunksAndFailures)
