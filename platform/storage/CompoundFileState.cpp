@@ -512,10 +512,7 @@ void CompoundFileState::setFat(uint32_t sector, uint32_t value)
     if (m_fat[sector] == value)
         return;
     m_fat[sector] = value;
-    const size_t k = sector / m_entriesPerSector;
-    if (k >= m_fatDirty.size())
-        m_fatDirty.resize(k + 1, false);
-    m_fatDirty[k] = true;
+    markFatDirty(sector / m_entriesPerSector);
 }
 
 uint32_t CompoundFileState::allocateSector(uint32_t preferred)
@@ -1146,42 +1143,59 @@ Error CompoundFileState::writeMetadata()
     return {};
 }
 
-Error CompoundFileState::relocateFatAndDifat()
+void CompoundFileState::markFatDirty(size_t k)
+{
+    if (k >= m_fatDirty.size())
+        m_fatDirty.resize(k + 1, false);
+    if (!m_fatDirty[k]) {
+        m_fatDirty[k] = true;
+        m_fatDirtyList.push_back(static_cast<uint32_t>(k));
+    }
+}
+
+void CompoundFileState::markDifatDirty(size_t j)
+{
+    if (j >= m_difatDirty.size())
+        m_difatDirty.resize(j + 1, false);
+    if (!m_difatDirty[j]) {
+        m_difatDirty[j] = true;
+        m_difatDirtyList.push_back(static_cast<uint32_t>(j));
+    }
+}
+
+void CompoundFileState::growFatTables()
 {
     const uint32_t perDifat = m_entriesPerSector - 1;
-    std::vector<bool> movedFat, movedDifat;
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        const size_t needFat = (size_t(m_sectorCount) + m_entriesPerSector - 1) / m_entriesPerSector;
-        while (m_fatLocations.size() < needFat)
-            m_fatLocations.push_back(FREE_SECTOR);
-        m_fatDirty.resize(m_fatLocations.size(), false);
-        for (size_t k = movedFat.size(); k < m_fatLocations.size(); ++k) {
-            if (m_fatLocations[k] == FREE_SECTOR)
-                m_fatDirty[k] = true;
-        }
-        movedFat.resize(m_fatLocations.size(), false);
-        const size_t needDifat =
-            needFat > HEADER_DIFAT_ENTRIES ? (needFat - HEADER_DIFAT_ENTRIES + perDifat - 1) / perDifat : 0;
-        m_difatDirty.resize(m_difatLocations.size(), false);
-        while (m_difatLocations.size() < needDifat) {
-            if (!m_difatLocations.empty())
-                m_difatDirty.back() = true; // its link to the new one
-            m_difatLocations.push_back(FREE_SECTOR);
-            m_difatDirty.push_back(true);
-        }
-        movedDifat.resize(m_difatLocations.size(), false);
-        for (size_t j = 0; j < m_difatLocations.size(); ++j) {
-            if (m_difatLocations[j] == FREE_SECTOR)
-                m_difatDirty[j] = true;
-        }
+    const size_t needFat = (size_t(m_sectorCount) + m_entriesPerSector - 1) / m_entriesPerSector;
+    while (m_fatLocations.size() < needFat) {
+        m_fatLocations.push_back(FREE_SECTOR);
+        markFatDirty(m_fatLocations.size() - 1);
+    }
+    const size_t needDifat =
+        needFat > HEADER_DIFAT_ENTRIES ? (needFat - HEADER_DIFAT_ENTRIES + perDifat - 1) / perDifat : 0;
+    while (m_difatLocations.size() < needDifat) {
+        if (!m_difatLocations.empty())
+            markDifatDirty(m_difatLocations.size() - 1); // its link to the new one
+        m_difatLocations.push_back(FREE_SECTOR);
+        markDifatDirty(m_difatLocations.size() - 1);
+    }
+}
 
-        for (size_t k = 0; k < m_fatLocations.size(); ++k) {
-            if (!m_fatDirty[k] || movedFat[k])
+Error CompoundFileState::relocateFatAndDifat()
+{
+    // Every FAT or DIFAT sector that changed moves to a fresh sector (once
+    // per commit); moving marks more FAT entries, and perhaps more DIFAT
+    // entries, as changed, so work through both lists until they are done.
+    const uint32_t perDifat = m_entriesPerSector - 1;
+    std::set<size_t> movedFat, movedDifat;
+    size_t nextFat = 0, nextDifat = 0;
+    growFatTables();
+    while (nextFat < m_fatDirtyList.size() || nextDifat < m_difatDirtyList.size()) {
+        if (nextFat < m_fatDirtyList.size()) {
+            const size_t k = m_fatDirtyList[nextFat++];
+            growFatTables();
+            if (k >= m_fatLocations.size() || !movedFat.insert(k).second)
                 continue;
-            movedFat[k] = true;
-            changed = true;
             const uint32_t old = m_fatLocations[k];
             if (old != FREE_SECTOR && !m_committedUsed[old])
                 continue; // fresh already: rewritten in place
@@ -1194,39 +1208,47 @@ Error CompoundFileState::relocateFatAndDifat()
             if (old != FREE_SECTOR)
                 freeSector(old);
             m_fatLocations[k] = fresh;
-            if (k >= HEADER_DIFAT_ENTRIES) {
-                const size_t j = (k - HEADER_DIFAT_ENTRIES) / perDifat;
-                if (j < m_difatDirty.size())
-                    m_difatDirty[j] = true;
-            }
+            if (k >= HEADER_DIFAT_ENTRIES)
+                markDifatDirty((k - HEADER_DIFAT_ENTRIES) / perDifat);
+            continue;
         }
-        for (size_t j = 0; j < m_difatLocations.size(); ++j) {
-            if (!m_difatDirty[j] || movedDifat[j])
+        const size_t j = m_difatDirtyList[nextDifat++];
+        growFatTables();
+        if (j >= m_difatLocations.size() || movedDifat.count(j))
+            continue;
+        if (m_difatLocations[j] != FREE_SECTOR && !m_committedUsed[m_difatLocations[j]]) {
+            movedDifat.insert(j); // fresh already: rewritten in place
+            continue;
+        }
+        // Each DIFAT sector names the next, so moving this one rewrites all
+        // before it: move them together, as one run where there is room.
+        for (size_t i = 0; i <= j; ++i) {
+            if (!movedDifat.insert(i).second)
                 continue;
-            movedDifat[j] = true;
-            changed = true;
-            const uint32_t old = m_difatLocations[j];
+            markDifatDirty(i);
+            const uint32_t old = m_difatLocations[i];
             if (old != FREE_SECTOR && !m_committedUsed[old])
                 continue;
-            const uint32_t fresh = allocateSector(FREE_SECTOR);
+            const uint32_t fresh = allocateSector(i > 0 && m_difatLocations[i - 1] != FREE_SECTOR
+                                                      ? m_difatLocations[i - 1] + 1
+                                                      : FREE_SECTOR);
             if (fresh == FREE_SECTOR)
                 return Error(ErrorCode::OutOfMemory, "compound file has no room for its DIFAT");
             setFat(fresh, DIFAT_SECTOR);
             if (old != FREE_SECTOR)
                 freeSector(old);
-            m_difatLocations[j] = fresh;
-            if (j > 0)
-                m_difatDirty[j - 1] = true; // its link to this one changed
+            m_difatLocations[i] = fresh;
         }
     }
 
     // Write what changed, in file order so that neighbours merge.
     std::vector<std::pair<uint32_t, size_t>> order;
-    for (size_t k = 0; k < m_fatLocations.size(); ++k) {
-        if (m_fatDirty[k])
+    for (uint32_t k : m_fatDirtyList) {
+        if (k < m_fatLocations.size())
             order.emplace_back(m_fatLocations[k], k);
     }
     std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
     std::vector<uint8_t> sector(m_sectorSize);
     for (const auto& [location, k] : order) {
         for (uint32_t i = 0; i < m_entriesPerSector; ++i) {
@@ -1236,16 +1258,21 @@ Error CompoundFileState::relocateFatAndDifat()
         if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))
             return error;
     }
-    for (size_t j = 0; j < m_difatLocations.size(); ++j) {
-        if (!m_difatDirty[j])
-            continue;
+    order.clear();
+    for (uint32_t j : m_difatDirtyList) {
+        if (j < m_difatLocations.size())
+            order.emplace_back(m_difatLocations[j], j);
+    }
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    for (const auto& [location, j] : order) {
         for (uint32_t i = 0; i < perDifat; ++i) {
             const size_t k = HEADER_DIFAT_ENTRIES + j * perDifat + i;
             StoreU32LE(&sector[4 * i], k < m_fatLocations.size() ? m_fatLocations[k] : FREE_SECTOR);
         }
         StoreU32LE(&sector[m_sectorSize - 4],
                    j + 1 < m_difatLocations.size() ? m_difatLocations[j + 1] : END_OF_CHAIN);
-        if (Error error = ioWrite(sectorOffset(m_difatLocations[j]), sector.data(), m_sectorSize))
+        if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))
             return error;
     }
     return {};
@@ -1285,8 +1312,12 @@ void CompoundFileState::finishCommit()
     }
     m_allocated.clear();
     m_pendingFree.clear();
-    std::fill(m_fatDirty.begin(), m_fatDirty.end(), false);
-    std::fill(m_difatDirty.begin(), m_difatDirty.end(), false);
+    for (uint32_t k : m_fatDirtyList)
+        m_fatDirty[k] = false;
+    for (uint32_t j : m_difatDirtyList)
+        m_difatDirty[j] = false;
+    m_fatDirtyList.clear();
+    m_difatDirtyList.clear();
     std::fill(m_entryDirty.begin(), m_entryDirty.end(), false);
     std::fill(m_miniFatDirty.begin(), m_miniFatDirty.end(), false);
 }

@@ -141,6 +141,9 @@ private:
 
     Error writeMetadata();
     Error relocateFatAndDifat();
+    void markFatDirty(size_t k);
+    void markDifatDirty(size_t j);
+    void growFatTables();
     void encodeHeader(uint8_t* header) const;
     void finishCommit();
 
@@ -164,7 +167,9 @@ private:
     std::vector<uint32_t> m_fatLocations;    // sector of each FAT sector, FREE_SECTOR when new
     std::vector<bool> m_fatDirty;            // FAT sector changed since the commit
     std::vector<uint32_t> m_difatLocations;  // sector of each DIFAT sector
-    std::vector<bool> m_difatDirty;
+    std::vector<bool> m_difatDirty;          // DIFAT sector changed since the commit
+    std::vector<uint32_t> m_fatDirtyList;    // the FAT sectors marked in m_fatDirty
+    std::vector<uint32_t> m_difatDirtyList;  // the DIFAT sectors marked in m_difatDirty
 
     std::vector<uint32_t> m_miniFat;         // one entry per mini sector
     std::set<uint32_t> m_miniFree;           // free mini sectors
