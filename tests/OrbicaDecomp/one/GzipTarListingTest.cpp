@@ -90,7 +90,7 @@ TEST_F(GzipTarListing, LongNamesOfEachFormatAgreeWithBsdtarAnd7z)
                                    "cd .. && for f in gnu pax ustar; do gzip -N -k $f.tar; done"),
               0);
     for (const std::string format : {"gnu", "pax", "ustar"}) {
-        for (const std::string archive : {format + ".tar", format + ".tar.gz"}) {
+        for (const std::string& archive : {format + ".tar", format + ".tar.gz"}) {
             ListingDocument document;
             ASSERT_TRUE(List(dir.file(archive), ARCHIVE::TYPE_GZIP_TAR, document)) << archive;
             const auto ours = Flatten(document);
@@ -105,8 +105,9 @@ TEST_F(GzipTarListing, LongNamesOfEachFormatAgreeWithBsdtarAnd7z)
             const auto times = SevenZipTimes(dir.path(), archive);
             for (const FlatEntry& entry : ours) {
                 auto it = times.find(Strip(entry.path));
-                if (it != times.end())
+                if (it != times.end()) {
                     EXPECT_EQ(FormatUtc(entry.time), it->second) << archive << ": " << entry.path;
+                }
             }
             const FlatEntry* source = FindEntry(ours, "src/a.c");
             ASSERT_NE(source, nullptr);
@@ -191,8 +192,9 @@ open('cut.tgz', 'wb').write(gz(0x10, b'')[:10] + b'comment without end')
         EXPECT_EQ(List(dir.file(c.name), ARCHIVE::TYPE_GZIP_TAR, document), c.listed) << c.name;
         std::string comment;
         EXPECT_EQ(CExtract::GetArchiveComments(&document, comment), c.comment != nullptr) << c.name;
-        if (c.comment)
+        if (c.comment) {
             EXPECT_EQ(comment, c.comment) << c.name;
+        }
         if (c.listed) {
             const auto entries = Flatten(document);
             ASSERT_EQ(entries.size(), 2u) << c.name; // a backslash splits the name too
