@@ -1,0 +1,224 @@
+#include "shell/CCatalogApp.h"
+
+#include "shell/CLibraryController.h"
+#include "shell/CMainFrame.h"
+#include "shell/CRecentLibraryList.h"
+#include "shell/CSignalCloser.h"
+#include "shell/CSingleInstance.h"
+#include "shell/CSplashWnd.h"
+#include "shell/LanguageResources.h"
+#include "shell/LibrarySchemeHandler.h"
+#include "shell/MainFrameLogic.h"
+#include "shell/MessageBoxes.h"
+#include "shell/ProgramGlobals.h"
+
+#include "catalogue/CTreePosition.h"
+#include "catalogue/ResourceFolder.h"
+#include "catalogue/settings/CSettingsStore.h"
+#include "platform/com/InProcServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace orbica::shell {
+
+namespace {
+
+constexpr const char* PREFERENCE_SECTION = "App-Preference";
+constexpr const char* COVERLINK_FILE = "libCoverlink.so";
+constexpr int SPLASH_ELAPSE_MS = 1000;
+
+} // namespace
+
+CCatalogApp::CCatalogApp() = default;
+
+CCatalogApp::~CCatalogApp() = default;
+
+bool CCatalogApp::Fail(const QString& message)
+{
+    CloseSplash(m_splash);
+    if (!message.isEmpty())
+        ShowError(nullptr, message);
+    m_exitStatus = EXIT_START_FAILED;
+    return false;
+}
+
+bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
+{
+    // 1. The command line.
+    CommandLineInfo commandLine = ParseCommandLine(arguments);
+
+    // 2. Our own resources, from the program's folders only.
+    theProgramFolder = GetExecutableFolder();
+    theResourceFolder = FindResourceFolder();
+    if (theResourceFolder.empty())
+        return Fail(QStringLiteral("The program's resources (uiassets) were not found beside %1.")
+                        .arg(QString::fromStdString(theProgramFolder)));
+
+    // 3. Settings. A missing or unreadable file is replaced by a new one.
+    m_settings = std::make_unique<CSettingsStore>();
+    if (!m_settings->Open())
+        return Fail(QStringLiteral("The settings file %1 cannot be read.\n%2")
+                        .arg(QString::fromStdString(m_settings->GetFilePath()),
+                             QString::fromStdString(m_settings->GetLastError().describe())));
+    m_settingsOpened = true;
+
+    // 4. The interface language.
+    if (!LoadLanguageLibrary())
+        return Fail(QStringLiteral("The interface texts were not found in %1/lang.")
+                        .arg(QString::fromStdString(theResourceFolder)));
+
+    // 5. One instance per user: a second start hands its library to the first.
+    if (m_instanceName.isEmpty())
+        m_instanceName = qEnvironmentVariable("ORBICA_INSTANCE_NAME", CSingleInstance::DefaultName());
+    m_singleInstance = std::make_unique<CSingleInstance>(m_instanceName);
+    QString forwarded = commandLine.command == CommandLineInfo::Command::Open
+                            ? QFileInfo(QString::fromStdString(commandLine.fileName)).absoluteFilePath()
+                            : QString();
+    if (!m_singleInstance->CreateOrForward(forwarded)) {
+        m_exitStatus = EXIT_SECOND_INSTANCE;
+        return false;
+    }
+    connect(m_singleInstance.get(), &CSingleInstance::activationRequested, this,
+            &CCatalogApp::OnActivationRequested);
+    // Said only by the instance that goes on: a second start ends quietly.
+    if (!m_settings->IsParsed())
+        ShowError(nullptr, QStringLiteral("Configuration file is missing or corrupted! \nA new one is created."));
+
+    // 6. The splash, while the rest starts.
+    m_splash = CSplashWnd::Create(QString::fromStdString(theResourceFolder) + "/uiassets/SPLASH.JPG", SPLASH_ELAPSE_MS, 0);
+    QApplication::processEvents();
+
+    // 7. The protocol server of the HTML views.
+    if (!RegisterCoverlink())
+        return false;
+
+    // 8. Recent libraries, the current position, the open library's holder.
+    m_recent = std::make_unique<CRecentLibraryList>(4);
+    m_recent->ReadList(*m_settings);
+    m_recentListRead = true;
+    theCurrentPosition.Reset();
+    theCurrentPosition.kind = CTreePosition::KIND_NOT_SET;
+    m_controller = std::make_unique<CLibraryController>();
+
+    // 9. The main window.
+    m_mainFrame = new CMainFrame(*m_controller, *m_settings, *m_recent, *m_language);
+    m_mainFrame->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!m_mainFrame->Create())
+        return Fail(QString());
+    m_mainFrame->PlaceAndShow();
+    if (m_splash)
+        m_splash->RequestClose();
+    InstallWebSchemeHandlers();
+
+    m_signalCloser = std::make_unique<CSignalCloser>();
+    if (m_signalCloser->Install())
+        connect(m_signalCloser.get(), &CSignalCloser::closeRequested, m_mainFrame.data(), &QWidget::close);
+
+    // 10. The library named on the command line, else the default library.
+    std::string library = commandLine.command == CommandLineInfo::Command::Open
+                              ? QFileInfo(QString::fromStdString(commandLine.fileName)).absoluteFilePath().toStdString()
+                              : m_settings->ReadString(PREFERENCE_SECTION, "DefaultLib");
+    if (!library.empty())
+        OpenDocumentFile(library);
+    return true;
+}
+
+bool CCatalogApp::OpenDocumentFile(const std::string& path)
+{
+    if (!m_mainFrame)
+        return false;
+    theLibraryTitle = LibraryTitleFromPath(path);
+    bool opened = m_mainFrame->OpenLibraryFile(path); // adds to or removes from the recent list
+    m_mainFrame->raise();
+    m_mainFrame->activateWindow();
+    return opened;
+}
+
+void CCatalogApp::OnActivationRequested(const QString& libraryPath)
+{
+    if (!m_mainFrame)
+        return;
+    if (m_mainFrame->isMinimized())
+        m_mainFrame->showNormal();
+    m_mainFrame->raise();
+    m_mainFrame->activateWindow();
+    if (QWidget* popup = QApplication::activeModalWidget()) {
+        popup->raise();
+        popup->activateWindow();
+        return; // a dialog is open: the library waits for the user
+    }
+    if (!libraryPath.isEmpty())
+        OpenDocumentFile(libraryPath.toStdString());
+}
+
+bool CCatalogApp::LoadLanguageLibrary()
+{
+    m_language = std::make_unique<LanguageResources>();
+    std::string code = m_settings->ReadString(PREFERENCE_SECTION, "lang");
+    if (code.empty())
+        code = QLocale::system().name().left(2).toLower().toStdString();
+    for (char& c : code)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // A code that names no language folder (or is no word at all) falls back to English.
+    if (!LanguageResources::IsValidLanguageCode(code) ||
+        !QFileInfo::exists(QString::fromStdString(theResourceFolder + "/lang/" + code + "/strings.tsv")))
+        code = "en";
+    if (m_language->Load(theResourceFolder, code))
+        return false;
+    theLanguageCommand = LanguageCodeToCommand(code);
+    return true;
+}
+
+bool CCatalogApp::RegisterCoverlink()
+{
+    m_coverlink = std::make_unique<com::InProcServer>();
+    const std::string path = theProgramFolder + "/" + COVERLINK_FILE;
+    if (Error error = m_coverlink->Load(path))
+        return Fail(QStringLiteral("The component %1 could not be loaded.\n%2")
+                        .arg(QString::fromLatin1(COVERLINK_FILE), QString::fromStdString(error.describe())));
+    bool found = false;
+    com::HRESULT result = m_coverlink->RegisterServer(&found);
+    if (found && result != com::S_OK)
+        return Fail(QStringLiteral("The component %1 could not be registered (%2).")
+                        .arg(QString::fromLatin1(COVERLINK_FILE), QString::fromStdString(com::DescribeResult(result))));
+    m_coverlinkRegistered = true;
+    return true;
+}
+
+void CCatalogApp::UnregisterCoverlink()
+{
+    if (m_coverlink && m_coverlinkRegistered)
+        m_coverlink->UnregisterServer();
+    m_coverlinkRegistered = false;
+}
+
+int CCatalogApp::ExitInstance()
+{
+    CloseSplash(m_splash);
+    if (m_mainFrame) {
+        if (m_mainFrame->isVisible())
+            m_mainFrame->close();
+        delete m_mainFrame.data();
+    }
+    if (m_recentListRead && m_settings)
+        m_recent->WriteList(*m_settings);
+    if (m_controller)
+        m_controller->Close(true); // the window's close saved what could be saved
+    m_controller.reset();
+    if (m_settingsOpened)
+        m_settings->Close();
+    m_settingsOpened = false;
+    UnregisterCoverlink();
+    m_coverlink.reset();
+    m_singleInstance.reset();
+    m_signalCloser.reset();
+    theLibraryPath.clear();
+    theLibraryTitle.clear();
+    theLibraryReadOnly = true;
+    return m_exitStatus;
+}
+
+} // namespace orbica::shell

@@ -1,0 +1,640 @@
+#include "shell/CMainFrame.h"
+
+#include "shell/CLibraryController.h"
+#include "shell/CLibraryTreeWidget.h"
+#include "shell/CRecentLibraryList.h"
+#include "shell/CRightViewFrame.h"
+#include "shell/CVisualStyles.h"
+#include "shell/LanguageResources.h"
+#include "shell/MainFrameLogic.h"
+#include "shell/MessageBoxes.h"
+#include "shell/PrivateMessages.h"
+#include "shell/ProgramGlobals.h"
+
+#include "catalogue/settings/CSettingsStore.h"
+#include "catalogue/settings/CUISettingXml.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace orbica::shell {
+
+namespace {
+
+constexpr const char* WINDOW_SECTION = "window_size";
+constexpr const char* PREFERENCE_SECTION = "App-Preference";
+
+// Commands that change the library, disabled while it is read-only or none is open.
+bool ChangesLibrary(int id)
+{
+    switch (id) {
+    case ID_LIBRARY_SAVE: case ID_NEW_CATEGORY: case ID_ADD_CD: case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
+    case ID_FIND: case ID_IMPORT_LIBRARY: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE:
+    case ID_EDIT_DELETE: case ID_EDIT_COPY: case ID_EDIT_CUT: case ID_EDIT_PASTE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Commands whose windows come with later parts of the program; they stay
+// disabled until then rather than pretending to work.
+bool IsAvailable(int id)
+{
+    switch (id) {
+    case ID_LIBRARY_NEW: case ID_LIBRARY_OPEN: case ID_LIBRARY_SAVE: case ID_TOGGLE_BOTTOM_BAR:
+    case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
+    case ID_APP_ABOUT: case ID_APP_EXIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QKeySequence ShortcutOf(const std::string& menuText)
+{
+    size_t tab = menuText.find('\t');
+    if (tab == std::string::npos)
+        return {};
+    return QKeySequence(QString::fromStdString(menuText.substr(tab + 1)));
+}
+
+QString MenuLabelOf(const std::string& menuText)
+{
+    size_t tab = menuText.find('\t');
+    return QString::fromStdString(tab == std::string::npos ? menuText : menuText.substr(0, tab));
+}
+
+// Cuts a strip of 24-pixel images into icons.
+QList<QPixmap> CutStrip(const QString& path)
+{
+    QList<QPixmap> images;
+    QPixmap strip(path);
+    for (int x = 0; x + TOOLBAR_IMAGE_SIZE <= strip.width(); x += TOOLBAR_IMAGE_SIZE)
+        images.append(strip.copy(x, 0, TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE));
+    return images;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CLibraryController& controller, CSettingsStore& settings, CRecentLibraryList& recent,
+                       LanguageResources& language, QWidget* parent)
+    : QMainWindow(parent), m_controller(controller), m_settings(settings), m_recent(recent), m_language(language)
+{
+    setObjectName(QString::fromStdString(language.String(545).empty() ? "OrbicaMainFrame" : language.String(545)));
+    m_autosaveTimer.setInterval(AUTOSAVE_INTERVAL_MS);
+    connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutosaveTimer);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QString CMainFrame::Text(int stringId) const { return QString::fromStdString(m_language.String(stringId)); }
+
+bool CMainFrame::Create()
+{
+    QString iconPath = QString::fromStdString(theResourceFolder) + "/uiassets/ORBICA.PNG";
+    if (QFileInfo::exists(iconPath))
+        setWindowIcon(QIcon(iconPath));
+    CreateActions();
+    BuildToolBar();
+    BuildStatusBar();
+    BuildDockBars();
+    m_rightView = new CRightViewFrame(this);
+    setCentralWidget(m_rightView);
+    BuildMenu();
+    RetranslateUi();
+    RestoreBarState();
+    m_bottomBar->hide(); // hidden after every start, whatever was stored
+    m_autosaveTimer.start();
+    UpdateTitle(theLibraryPath, false);
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::CreateActions()
+{
+    const int ids[] = {ID_LIBRARY_NEW, ID_LIBRARY_OPEN, ID_LIBRARY_SAVE, ID_EXPORT_LIBRARY, ID_IMPORT_LIBRARY,
+                       ID_EXPORT_XML, ID_NEW_CATEGORY, ID_ADD_CD, ID_ADD_FOLDER, ID_UPDATE_ENTRY, ID_FIND, ID_REPORT,
+                       ID_PREFERENCES, ID_ITEM_PICTURE, ID_REMOVE_ITEM_PICTURE, ID_TOGGLE_BOTTOM_BAR, ID_VIEW_MODE_1,
+                       ID_VIEW_MODE_2, ID_DRIVES, ID_LANGUAGE_ENGLISH, ID_LANGUAGE_FRENCH, ID_LANGUAGE_ITALIAN,
+                       ID_EDIT_DELETE, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_HELP_INDEX, ID_HELP_FINDER,
+                       ID_APP_ABOUT, ID_APP_EXIT};
+    auto* languages = new QActionGroup(this);
+    for (int id : ids) {
+        auto* action = new QAction(this);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id]() { OnCommand(id); });
+        m_actions.insert(id, action);
+        addAction(action); // shortcuts work while the menu bar is hidden too
+        if (id >= ID_LANGUAGE_ENGLISH && id <= ID_LANGUAGE_ITALIAN) {
+            action->setCheckable(true);
+            languages->addAction(action);
+        }
+    }
+    m_actions[ID_TOGGLE_BOTTOM_BAR]->setCheckable(true);
+}
+
+void CMainFrame::BuildToolBar()
+{
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    CVisualStyles styles;
+    QPalette palette = m_toolBar->palette();
+    palette.setColor(QPalette::Window, styles.ToolbarBackground());
+    m_toolBar->setPalette(palette);
+
+    const QString folder = QString::fromStdString(theResourceFolder) + "/uiassets/";
+    QList<QPixmap> normal = CutStrip(folder + "TOOLBAR.PNG");
+    QList<QPixmap> hot = CutStrip(folder + "TOOLBAR_HOT.PNG");
+    QList<QPixmap> gray = CutStrip(folder + "TOOLBAR_GRAY.PNG");
+    int button = 0;
+    for (int id : TOOLBAR_LAYOUT) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QIcon icon;
+        if (button < normal.size())
+            icon.addPixmap(normal[button], QIcon::Normal);
+        if (button < hot.size())
+            icon.addPixmap(hot[button], QIcon::Active);
+        if (button < gray.size())
+            icon.addPixmap(gray[button], QIcon::Disabled);
+        m_actions[id]->setIcon(icon);
+        m_toolBar->addAction(m_actions[id]);
+        ++button;
+    }
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    const int ids[3] = {ID_STATUS_MESSAGE, ID_STATUS_FILES, ID_STATUS_SIZE};
+    const int widths[3] = {0, 120, 160};
+    for (int i = 0; i < 3; ++i) {
+        m_statusPanes[i] = new QLabel(this);
+        m_statusPanes[i]->setObjectName(QStringLiteral("StatusPane%1").arg(ids[i]));
+        if (widths[i])
+            m_statusPanes[i]->setFixedWidth(widths[i]);
+        if (i == 0)
+            statusBar()->addWidget(m_statusPanes[i], 1);
+        else
+            statusBar()->addPermanentWidget(m_statusPanes[i]);
+    }
+}
+
+void CMainFrame::BuildDockBars()
+{
+    m_libraryBar = new QDockWidget(this);
+    m_libraryBar->setObjectName(QStringLiteral("LibraryBar"));
+    m_libraryBar->setAllowedAreas(Qt::LeftDockWidgetArea);
+    m_libraryBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_libraryTabs = new QTabWidget(m_libraryBar);
+    m_libraryTabs->setTabPosition(QTabWidget::South);
+    m_libraryTree = new CLibraryTreeWidget(m_libraryTabs);
+    m_libraryTree->SetMediaTypeStrip(QPixmap(QString::fromStdString(theResourceFolder) + "/uiassets/MEDIATYPES.PNG"));
+    auto* folderTree = new QTreeWidget(m_libraryTabs);
+    folderTree->setObjectName(QStringLiteral("FolderTree"));
+    folderTree->setHeaderHidden(true);
+    folderTree->setEnabled(false); // the library tree enables it for an entry
+    m_folderTree = folderTree;
+    m_libraryTabs->addTab(m_libraryTree, QString());
+    m_libraryTabs->addTab(m_folderTree, QString());
+    m_libraryBar->setWidget(m_libraryTabs);
+    addDockWidget(Qt::LeftDockWidgetArea, m_libraryBar);
+    resizeDocks({m_libraryBar}, {180}, Qt::Horizontal);
+
+    m_bottomBar = new QDockWidget(this);
+    m_bottomBar->setObjectName(QStringLiteral("TabBar"));
+    m_bottomBar->setAllowedAreas(Qt::BottomDockWidgetArea);
+    auto* bottomTabs = new QTabWidget(m_bottomBar);
+    bottomTabs->setObjectName(QStringLiteral("BottomTabs"));
+    m_bottomBar->setWidget(bottomTabs);
+    addDockWidget(Qt::BottomDockWidgetArea, m_bottomBar);
+    resizeDocks({m_bottomBar}, {120}, Qt::Vertical);
+    connect(m_bottomBar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommandStates(); });
+
+    connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        m_rightView->SetTitle(item ? item->text(0) : QString());
+    });
+}
+
+void CMainFrame::BuildMenu()
+{
+    menuBar()->clear();
+    m_recentMenu = nullptr;
+    std::function<void(QMenu*, const std::vector<MenuItemResource>&)> fill =
+        [&](QMenu* menu, const std::vector<MenuItemResource>& items) {
+            for (const MenuItemResource& item : items) {
+                if (item.kind == MenuItemResource::Kind::Separator) {
+                    menu->addSeparator();
+                } else if (item.kind == MenuItemResource::Kind::Popup) {
+                    fill(menu->addMenu(MenuLabelOf(item.text)), item.children);
+                } else if (item.id == ID_RECENT_FILE) {
+                    m_recentMenu = menu->addMenu(MenuLabelOf(item.text));
+                    m_recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+                } else if (QAction* action = m_actions.value(item.id)) {
+                    action->setText(MenuLabelOf(item.text));
+                    action->setShortcut(ShortcutOf(item.text));
+                    menu->addAction(action);
+                }
+            }
+        };
+    for (const MenuItemResource& top : m_language.mainMenu()) {
+        if (top.kind != MenuItemResource::Kind::Popup)
+            continue;
+        fill(menuBar()->addMenu(MenuLabelOf(top.text)), top.children);
+    }
+    UpdateRecentMenu();
+}
+
+void CMainFrame::UpdateRecentMenu()
+{
+    if (!m_recentMenu)
+        return;
+    m_recentMenu->clear();
+    int number = 1;
+    for (const std::string& path : m_recent.entries()) {
+        QString label = QStringLiteral("&%1 %2").arg(number++).arg(QString::fromStdString(CRecentLibraryList::DisplayName(path)));
+        QAction* entry = m_recentMenu->addAction(label);
+        entry->setToolTip(QString::fromStdString(path));
+        connect(entry, &QAction::triggered, this, [this, path]() { OpenLibraryFile(path); });
+    }
+    m_recentMenu->setEnabled(!m_recent.entries().empty());
+}
+
+void CMainFrame::RetranslateUi()
+{
+    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
+        QString tooltip = QString::fromStdString(m_language.Tooltip(it.key()));
+        QString prompt = QString::fromStdString(m_language.Prompt(it.key()));
+        if (it.value()->text().isEmpty())
+            it.value()->setText(tooltip);
+        it.value()->setToolTip(tooltip);
+        it.value()->setStatusTip(prompt);
+    }
+    // Toolbar texts come from the interface settings of the language.
+    std::vector<std::string> texts;
+    CUISettingXml interfaceSettings(m_language.code());
+    interfaceSettings.GetToolBarTexts(&texts);
+    size_t next = 0;
+    for (int id : TOOLBAR_LAYOUT) {
+        if (id == 0)
+            continue;
+        if (next < texts.size())
+            m_actions[id]->setIconText(QString::fromStdString(texts[next]));
+        ++next;
+    }
+    m_libraryBar->setWindowTitle(Text(666));
+    m_libraryTabs->setTabText(0, Text(666));
+    m_libraryTabs->setTabText(1, QStringLiteral("Folders"));
+    m_statusPanes[0]->setText(Text(ID_STATUS_MESSAGE));
+    m_actions[theLanguageCommand]->setChecked(true);
+}
+
+void CMainFrame::PlaceAndShow()
+{
+    bool maximized = m_settings.ReadInt(WINDOW_SECTION, "maximized", 0) != 0;
+    WindowRect stored;
+    stored.left = m_settings.ReadInt(WINDOW_SECTION, "window_leftPos", NO_POSITION);
+    stored.top = m_settings.ReadInt(WINDOW_SECTION, "window_topPos", NO_POSITION);
+    stored.right = m_settings.ReadInt(WINDOW_SECTION, "window_rightPos", NO_POSITION);
+    stored.bottom = m_settings.ReadInt(WINDOW_SECTION, "window_bottomPos", NO_POSITION);
+    int width = m_settings.ReadInt(WINDOW_SECTION, "cx_win_af", 0);
+    int height = m_settings.ReadInt(WINDOW_SECTION, "cy_win_af", 0);
+
+    if (!maximized && IsSavedPlacement(stored)) {
+        // The saved corner with the saved size.
+        resize(width > 0 ? width : DEFAULT_WINDOW_WIDTH, height > 0 ? height : DEFAULT_WINDOW_HEIGHT);
+        move(stored.left, stored.top);
+    } else if (!maximized) {
+        QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                        : QRect(0, 0, 1024, 768);
+        int toolbarRight = m_toolBar->sizeHint().width();
+        WindowRect rect = CalcDefaultWindowRect(screen.width(), screen.height(), toolbarRight);
+        m_settings.WriteInt(WINDOW_SECTION, "cx_win_af", rect.width());
+        m_settings.WriteInt(WINDOW_SECTION, "cy_win_af", rect.height());
+        resize(rect.width(), rect.height());
+        move(screen.left() + rect.left, screen.top() + rect.top);
+    }
+    UpdateTitle(theLibraryPath, m_controller.isModified());
+    if (maximized)
+        showMaximized();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::UpdateTitle(const std::string& path, bool modified)
+{
+    setWindowTitle(QString::fromStdString(FormatMainFrameTitle(path, modified)));
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    const bool readOnly = theLibraryReadOnly;
+    const bool open = !theLibraryPath.empty();
+    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
+        int id = it.key();
+        bool enabled = IsAvailable(id);
+        if (enabled && ChangesLibrary(id))
+            enabled = !readOnly && open;
+        if (id == ID_LIBRARY_SAVE)
+            enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
+        it.value()->setEnabled(enabled);
+    }
+    m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());
+}
+
+void CMainFrame::OnCommand(int commandId)
+{
+    switch (commandId) {
+    case ID_LIBRARY_NEW: OnLibraryNew(); break;
+    case ID_LIBRARY_OPEN: OnLibraryOpen(); break;
+    case ID_LIBRARY_SAVE: SaveLibrary(); break;
+    case ID_TOGGLE_BOTTOM_BAR: m_bottomBar->setVisible(!m_bottomBar->isVisible()); break;
+    case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
+    case ID_APP_ABOUT: OnAbout(); break;
+    case ID_APP_EXIT: close(); break;
+    default: break;
+    }
+    UpdateCommandStates();
+}
+
+bool CMainFrame::SaveLibrary()
+{
+    if (Error error = m_controller.Save()) {
+        ShowError(this, QStringLiteral("The library could not be saved.\n%1").arg(QString::fromStdString(error.describe())));
+        UpdateTitle(m_controller.path(), true);
+        UpdateCommandStates();
+        return false;
+    }
+    UpdateTitle(m_controller.path(), false);
+    UpdateCommandStates();
+    return true;
+}
+
+bool CMainFrame::SaveBeforeLeaving()
+{
+    if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
+        return true;
+    Error error = m_controller.Save();
+    if (!error)
+        return true;
+    // The library being left could not be saved: ask before dropping its changes.
+    QString question = QStringLiteral("The open library could not be saved:\n%1\n\nLeave it and discard the changes?")
+                           .arg(QString::fromStdString(error.describe()));
+    UpdateTitle(m_controller.path(), true);
+    return AskYesNo(this, question);
+}
+
+bool CMainFrame::OpenLibraryFile(const std::string& path)
+{
+    if (!SaveBeforeLeaving())
+        return false;
+    if (Error error = m_controller.Open(path, true)) {
+        ShowError(this, QStringLiteral("The library %1 could not be opened.\n%2")
+                            .arg(QString::fromStdString(path), QString::fromStdString(error.describe())));
+        m_recent.Remove(path);
+        UpdateRecentMenu();
+        return false;
+    }
+    theLibraryReadOnly = m_controller.isReadOnly();
+    theLibraryPath = m_controller.path();
+    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
+    m_recent.Add(theLibraryPath);
+    UpdateRecentMenu();
+    UpdateTitle(theLibraryPath, m_controller.isModified());
+    RebuildLibraryTree();
+    m_libraryTree->setFocus();
+    UpdateCommandStates();
+    emit libraryOpened(QString::fromStdString(theLibraryPath));
+    return true;
+}
+
+void CMainFrame::RebuildLibraryTree()
+{
+    if (!m_controller.isOpen()) {
+        m_libraryTree->ClearTree();
+        return;
+    }
+    if (!m_libraryTree->Rebuild(QString::fromStdString(theLibraryTitle), &m_controller.library().GetCatalogDoc()))
+        ShowError(this, Text(503));
+}
+
+void CMainFrame::OnLibraryNew()
+{
+    QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
+    QString path = QFileDialog::getSaveFileName(this, QString::fromStdString(m_language.Tooltip(ID_LIBRARY_NEW)),
+                                                QString(), filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".cds");
+    if (!SaveBeforeLeaving())
+        return;
+    if (Error error = m_controller.CreateNew(path.toStdString(), true)) {
+        ShowError(this, QStringLiteral("The library %1 could not be created.\n%2")
+                            .arg(path, QString::fromStdString(error.describe())));
+        return;
+    }
+    theLibraryReadOnly = false;
+    theLibraryPath = m_controller.path();
+    theLibraryTitle = QFileInfo(path).completeBaseName().toStdString();
+    m_recent.Add(theLibraryPath);
+    UpdateRecentMenu();
+    UpdateTitle(theLibraryPath, m_controller.isModified());
+    RebuildLibraryTree();
+    emit libraryOpened(path);
+}
+
+void CMainFrame::OnLibraryOpen()
+{
+    QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
+    QString folder = QFileInfo(QString::fromStdString(theLibraryPath)).absolutePath();
+    QString path = QFileDialog::getOpenFileName(this, QString::fromStdString(m_language.Tooltip(ID_LIBRARY_OPEN)),
+                                                theLibraryPath.empty() ? QString() : folder, filter);
+    if (path.isEmpty())
+        return;
+    if (path.toStdString() == m_controller.path() && m_libraryTree->isBuilt())
+        return;
+    OpenLibraryFile(path.toStdString());
+}
+
+void CMainFrame::OnLanguage(int commandId)
+{
+    std::string code = LanguageCommandToCode(commandId);
+    if (code == m_language.code())
+        return;
+    if (Error error = m_language.Load(theResourceFolder, code)) {
+        ShowError(this, QStringLiteral("The interface language '%1' is not available.\n%2")
+                            .arg(QString::fromStdString(code), QString::fromStdString(error.describe())));
+        m_actions[theLanguageCommand]->setChecked(true);
+        return;
+    }
+    m_settings.WriteString(PREFERENCE_SECTION, "lang", code.c_str());
+    theLanguageCommand = LanguageCodeToCommand(code);
+    BuildMenu();
+    RetranslateUi();
+}
+
+void CMainFrame::OnAbout()
+{
+    MessageRequest request;
+    request.caption = QStringLiteral("About Orbica+");
+    request.text = QStringLiteral("Orbica+ %1\nA cataloguer of discs and folders.").arg(QStringLiteral(ORBICA_VERSION));
+    ShowMessage(this, request);
+}
+
+void CMainFrame::SetAutosaveInterval(int milliseconds)
+{
+    m_autosaveTimer.setInterval(milliseconds);
+    if (m_autosaveTimer.isActive())
+        m_autosaveTimer.start();
+}
+
+void CMainFrame::OnAutosaveTimer()
+{
+    Error error;
+    switch (m_controller.AutosaveTick(&error)) {
+    case CLibraryController::AutosaveResult::Saved:
+        UpdateTitle(m_controller.path(), false);
+        break;
+    case CLibraryController::AutosaveResult::Failed:
+        // Said in the status bar: a timer must not stack message boxes.
+        m_statusPanes[0]->setText(QStringLiteral("The library could not be saved: %1")
+                                      .arg(QString::fromStdString(error.describe())));
+        UpdateTitle(m_controller.path(), true);
+        break;
+    case CLibraryController::AutosaveResult::SkippedBusy:
+    case CLibraryController::AutosaveResult::NothingToSave:
+        break;
+    }
+    UpdateCommandStates();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (PrivateMessageEvent::IsPrivate(event)) {
+        auto* message = static_cast<PrivateMessageEvent*>(event);
+        if (HandlePrivateMessage(message))
+            return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
+{
+    switch (message->message()) {
+    case WM_REBUILD_LIBRARY_TREE:
+        RebuildLibraryTree();
+        return true;
+    case WM_SET_VIEW_TITLE:
+        m_rightView->SetTitle(message->lParam() ? QString::fromUtf8(reinterpret_cast<const char*>(message->lParam()))
+                                                : QString());
+        return true;
+    case WM_HAS_PROPERTY_PAGE:
+        message->setResult(0);
+        return true;
+    case WM_FILES_PANE_MODIFIED:
+        m_controller.SetFilesPaneModified(message->wParam() != 0);
+        UpdateCommandStates();
+        return true;
+    case WM_LIBRARY_MODIFIED:
+        m_controller.SetModified(true);
+        if (message->wParam())
+            SaveLibrary();
+        else
+            UpdateTitle(m_controller.path(), true);
+        UpdateCommandStates();
+        return true;
+    case WM_GET_SELECTION_PATH:
+        if (message->wParam()) {
+            QStringList parts;
+            for (QTreeWidgetItem* item = m_libraryTree->currentItem(); item; item = item->parent())
+                parts.prepend(item->parent() ? item->text(0) : Text(666));
+            *reinterpret_cast<std::string*>(message->wParam()) = parts.join(QStringLiteral(" -> ")).toStdString();
+        }
+        return true;
+    case WM_GET_PAGE_CAPTION: {
+        static const std::string empty;
+        message->setResult(reinterpret_cast<qintptr>(&empty)); // never null
+        return true;
+    }
+    case WM_GET_CONTENT_DOCUMENT:
+        message->setResult(0);
+        return true;
+    case WM_SET_LOCATION_TEXT:
+        m_rightView->SetLocationText(message->lParam() ? QString::fromUtf8(reinterpret_cast<const char*>(message->lParam()))
+                                                       : QString());
+        return true;
+    case WM_GET_LIBRARY_STORAGE:
+        message->setResult(reinterpret_cast<qintptr>(m_controller.library().GetCompoundFile()));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::SaveBarState()
+{
+    bool maximized = isMaximized();
+    m_settings.WriteInt(WINDOW_SECTION, "maximized", maximized ? 1 : 0);
+    QRect normal = maximized ? normalGeometry() : geometry();
+    QRect frame = frameGeometry();
+    int left = maximized ? normal.left() : frame.left();
+    int top = maximized ? normal.top() : frame.top();
+    m_settings.WriteInt(WINDOW_SECTION, "window_leftPos", left);
+    m_settings.WriteInt(WINDOW_SECTION, "window_topPos", top);
+    m_settings.WriteInt(WINDOW_SECTION, "window_rightPos", left + normal.width());
+    m_settings.WriteInt(WINDOW_SECTION, "window_bottomPos", top + normal.height());
+    m_settings.WriteInt(WINDOW_SECTION, "cx_win_af", normal.width());
+    m_settings.WriteInt(WINDOW_SECTION, "cy_win_af", normal.height());
+}
+
+void CMainFrame::RestoreBarState()
+{
+    // Sizes and places of the docking bars are kept by the docking bars
+    // themselves; the window placement is read in PlaceAndShow.
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing) {
+        Error error = m_controller.Close();
+        if (error) {
+            QString question = QStringLiteral("The library could not be saved:\n%1\n\nClose anyway and discard the changes?")
+                                   .arg(QString::fromStdString(error.describe()));
+            if (!AskYesNo(this, question)) {
+                event->ignore();
+                UpdateTitle(m_controller.path(), true);
+                return;
+            }
+            m_controller.Close(true);
+        }
+        m_closing = true;
+        m_autosaveTimer.stop();
+        SaveBarState();
+    }
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace orbica::shell

@@ -1,0 +1,121 @@
+// The program's main window: toolbar, status bar, menu, the library bar on
+// the left, the bottom bar, the right-hand view, the autosave timer, and the
+// library commands (new, open, save, recent libraries, language).
+//
+// The library itself is CLibraryController's; the window shows its state
+// (title with "*", enabled commands) and asks the user where a decision is
+// needed. Private messages (QEvent::User + n) arrive in event().
+#pragma once
+
+#include "shell/CommandIds.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+
+namespace orbica {
+class CSettingsStore;
+}
+
+namespace orbica::shell {
+
+class CLibraryController;
+class CLibraryTreeWidget;
+class CRecentLibraryList;
+class CRightViewFrame;
+class LanguageResources;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame(CLibraryController& controller, CSettingsStore& settings, CRecentLibraryList& recent,
+               LanguageResources& language, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Builds bars, views, menu and timer; false when the window cannot work.
+    bool Create();
+    // Places the window as saved (or at its default place) and shows it.
+    void PlaceAndShow();
+
+    // "Orbica+", "Orbica+ - [path]" or "Orbica+ - [path*]".
+    void UpdateTitle(const std::string& path, bool modified);
+
+    // Opens a library in place of the open one; false when it stays as it was.
+    bool OpenLibraryFile(const std::string& path);
+    // Saves the open library; a failure keeps the "*" and says so.
+    bool SaveLibrary();
+
+    void SetAutosaveInterval(int milliseconds);
+    int autosaveInterval() const { return m_autosaveTimer.interval(); }
+
+    // Reloads every text (menu, toolbar, tabs) from the language resources.
+    void RetranslateUi();
+    // Re-reads the library tree from the open library.
+    void RebuildLibraryTree();
+
+    QAction* action(int commandId) const { return m_actions.value(commandId); }
+    CLibraryTreeWidget* libraryTree() const { return m_libraryTree; }
+    QDockWidget* libraryBar() const { return m_libraryBar; }
+    QDockWidget* bottomBar() const { return m_bottomBar; }
+
+    // Updates the enabled state of every command (the framework's idle update).
+    void UpdateCommandStates();
+
+signals:
+    // A library was opened or created through the window (for the recent list).
+    void libraryOpened(const QString& path);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildDockBars();
+    void UpdateRecentMenu();
+    void OnCommand(int commandId);
+    bool SaveBeforeLeaving();
+    void OnLibraryNew();
+    void OnLibraryOpen();
+    void OnLanguage(int commandId);
+    void OnAbout();
+    void OnAutosaveTimer();
+    void SaveBarState();
+    void RestoreBarState();
+    bool HandlePrivateMessage(class PrivateMessageEvent* message);
+    QString Text(int stringId) const;
+
+    CLibraryController& m_controller;
+    CSettingsStore& m_settings;
+    CRecentLibraryList& m_recent;
+    LanguageResources& m_language;
+
+    QMap<int, QAction*> m_actions;      // every command by id
+    QToolBar* m_toolBar = nullptr;      // id 0xE800
+    QLabel* m_statusPanes[3] = {};      // 724, 721, 751
+    QDockWidget* m_libraryBar = nullptr; // left bar: library tree and folder tree
+    QTabWidget* m_libraryTabs = nullptr;
+    CLibraryTreeWidget* m_libraryTree = nullptr;
+    QWidget* m_folderTree = nullptr;
+    QDockWidget* m_bottomBar = nullptr;  // bottom bar, hidden at start
+    CRightViewFrame* m_rightView = nullptr;
+    QMenu* m_recentMenu = nullptr;       // the recent libraries, under the File menu
+    QTimer m_autosaveTimer;              // timer 1
+    bool m_closing = false;              // the close has been decided
+};
+
+} // namespace orbica::shell

@@ -1,0 +1,47 @@
+#include "shell/MainFrameLogic.h"
+
+namespace orbica::shell {
+
+std::string FormatMainFrameTitle(const std::string& libraryPath, bool modified)
+{
+    if (libraryPath.empty())
+        return PROGRAM_TITLE;
+    return std::string(PROGRAM_TITLE) + " - [" + libraryPath + (modified ? "*]" : "]");
+}
+
+WindowRect CalcDefaultWindowRect(int screenWidth, int screenHeight, int toolbarRight)
+{
+    constexpr double GOLDEN_SECTION = 0.6181229773462784;
+    int width = toolbarRight + 10;
+    if (width >= screenWidth)
+        width = screenWidth;
+    int height = static_cast<int>(width * GOLDEN_SECTION);
+    if (height >= screenHeight)
+        height = screenHeight;
+    WindowRect rect;
+    rect.left = (screenWidth - width) / 2;
+    rect.top = (screenHeight - height) / 2;
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+    return rect;
+}
+
+bool IsSavedPlacement(const WindowRect& stored)
+{
+    if (stored.left == NO_POSITION || stored.top == NO_POSITION || stored.right == NO_POSITION ||
+        stored.bottom == NO_POSITION)
+        return false;
+    return stored.bottom - stored.top > 100;
+}
+
+std::string LibraryTitleFromPath(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = title.find('.');
+    if (dot != std::string::npos)
+        title.erase(dot);
+    return title;
+}
+
+} // namespace orbica::shell

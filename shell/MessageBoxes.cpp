@@ -1,0 +1,47 @@
+#include "shell/MessageBoxes.h"
+
+namespace orbica::shell {
+
+namespace {
+
+MessageHook& Hook()
+{
+    static MessageHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SetMessageHook(MessageHook hook) { Hook() = std::move(hook); }
+
+QMessageBox::StandardButton ShowMessage(QWidget* parent, const MessageRequest& request)
+{
+    if (Hook())
+        return Hook()(request);
+    QMessageBox box(request.icon, request.caption.isEmpty() ? QStringLiteral("Orbica+") : request.caption, request.text,
+                    request.buttons, parent);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void ShowError(QWidget* parent, const QString& text)
+{
+    MessageRequest request;
+    request.text = text;
+    request.caption = QStringLiteral("Error");
+    request.icon = QMessageBox::Critical;
+    ShowMessage(parent, request);
+}
+
+bool AskYesNo(QWidget* parent, const QString& text)
+{
+    MessageRequest request;
+    request.text = text;
+    request.icon = QMessageBox::Question;
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    return ShowMessage(parent, request) == QMessageBox::Yes;
+}
+
+} // namespace orbica::shell

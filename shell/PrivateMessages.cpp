@@ -1,0 +1,23 @@
+#include "shell/PrivateMessages.h"
+
+#include <QCoreApplication>
+
+namespace orbica::shell {
+
+qintptr SendPrivateMessage(QObject* receiver, int message, quintptr wParam, qintptr lParam)
+{
+    if (!receiver)
+        return 0;
+    PrivateMessageEvent event(message, wParam, lParam);
+    QCoreApplication::sendEvent(receiver, &event);
+    return event.result();
+}
+
+void PostPrivateMessage(QObject* receiver, int message, quintptr wParam, qintptr lParam)
+{
+    if (!receiver)
+        return;
+    QCoreApplication::postEvent(receiver, new PrivateMessageEvent(message, wParam, lParam));
+}
+
+} // namespace orbica::shell

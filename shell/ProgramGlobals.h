@@ -1,0 +1,18 @@
+// Process-wide values of the program, built in main() in start-up order and
+// read by the windows: the open library's path and title, whether it was
+// opened read-only, the program and resource folders, the current interface
+// language's command.
+#pragma once
+
+#include <string>
+
+namespace orbica::shell {
+
+extern std::string theLibraryPath;      // full path of the open library; "" while none
+extern std::string theLibraryTitle;     // its file title up to the first "."
+extern bool theLibraryReadOnly;         // true at start and while opened read-only
+extern std::string theProgramFolder;    // folder of the executable, no trailing "/"
+extern std::string theResourceFolder;   // where uiassets/ and lang/ are
+extern int theLanguageCommand;          // 770, 771 or 772
+
+} // namespace orbica::shell

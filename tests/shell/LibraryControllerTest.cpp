@@ -1,0 +1,152 @@
+// Open, create, save and autosave of the open library, and the rules that
+// keep the user's work when something fails.
+#include "shell/CLibraryController.h"
+
+#include "tests/shell/LibraryFixture.h"
+
+#include "catalogue/library/CategoryOperations.h"
+#include "platform/com/RunningObjectTable.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace orbica;
+using namespace orbica::shell;
+
+namespace {
+
+class LibraryControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = std::filesystem::temp_directory_path() / ("orbica-controller-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder);
+        m_first = (m_folder / "first.cds").string();
+        m_second = (m_folder / "second.cds").string();
+        ASSERT_EQ(fixture::MakeFixtureLibrary(m_first), "");
+        ASSERT_EQ(fixture::MakeFixtureLibrary(m_second), "");
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    void AddCategory(CLibraryController& controller, const std::string& name)
+    {
+        library::CategoryPath path;
+        ASSERT_NE(library::AddCategory(controller.library().GetCatalogDoc(), name, "", &path), 0);
+        controller.SetModified(true);
+    }
+
+    std::filesystem::path m_folder;
+    std::string m_first;
+    std::string m_second;
+};
+
+// Makes writes that grow files fail with EFBIG while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved {};
+};
+
+} // namespace
+
+TEST_F(LibraryControllerTest, OpenSwitchesOnlyOnSuccess)
+{
+    CLibraryController controller;
+    ASSERT_FALSE(controller.Open(m_first));
+    EXPECT_EQ(controller.path(), m_first);
+    std::string firstToken = controller.streamToken();
+    EXPECT_TRUE(com::RunningObjectTable::Instance().Find(firstToken));
+
+    std::string damaged = (m_folder / "damaged.cds").string();
+    std::ofstream(damaged) << "not a compound file";
+    EXPECT_TRUE(controller.Open(damaged));
+    EXPECT_TRUE(controller.Open((m_folder / "missing.cds").string()));
+    EXPECT_EQ(controller.path(), m_first); // still the first library, still usable
+    AddCategory(controller, "Kept");
+    EXPECT_FALSE(controller.Save());
+
+    ASSERT_FALSE(controller.Open(m_second));
+    EXPECT_NE(controller.streamToken(), firstToken);
+    EXPECT_FALSE(com::RunningObjectTable::Instance().Find(firstToken)); // the old token is revoked
+    ASSERT_FALSE(controller.Open(m_first));
+    pugi::xml_node root = controller.library().GetCatalogDoc().GetRoot();
+    EXPECT_EQ(std::distance(root.children("b").begin(), root.children("b").end()), 3);
+}
+
+TEST_F(LibraryControllerTest, AFailedSaveKeepsTheModifiedFlagAndTheFile)
+{
+    CLibraryController controller;
+    ASSERT_FALSE(controller.Open(m_first));
+    const std::string before = fixture::ReadWholeFile(m_first);
+    AddCategory(controller, std::string(20000, 'x')); // the catalogue outgrows the file
+    {
+        FileSizeLimit limit(before.size());
+        EXPECT_TRUE(controller.Save());
+        EXPECT_TRUE(controller.isModified());
+        EXPECT_EQ(controller.AutosaveTick(), CLibraryController::AutosaveResult::Failed);
+        EXPECT_TRUE(controller.isModified());
+        EXPECT_TRUE(controller.Close()); // nothing is dropped silently
+        EXPECT_TRUE(controller.isOpen());
+    }
+    EXPECT_FALSE(controller.Close(true));
+    // The file still opens, with the catalogue of the last good save.
+    CLibraryController reader;
+    ASSERT_FALSE(reader.Open(m_first));
+    pugi::xml_node root = reader.library().GetCatalogDoc().GetRoot();
+    EXPECT_EQ(std::distance(root.children("b").begin(), root.children("b").end()), 2);
+}
+
+TEST_F(LibraryControllerTest, AutosaveSavesModifiedLibrariesAndSkipsWhileAWorkerRuns)
+{
+    CLibraryController controller;
+    ASSERT_FALSE(controller.Open(m_first));
+    EXPECT_EQ(controller.AutosaveTick(), CLibraryController::AutosaveResult::NothingToSave);
+    const std::string unchanged = fixture::ReadWholeFile(m_first);
+    EXPECT_EQ(fixture::ReadWholeFile(m_first), unchanged);
+
+    AddCategory(controller, "New");
+    {
+        // The timer fires while a worker holds the library lock: it must not save.
+        std::thread holder([&]() {
+            std::lock_guard guard(controller.lock());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(controller.AutosaveTick(), CLibraryController::AutosaveResult::SkippedBusy);
+        EXPECT_TRUE(controller.isModified());
+        holder.join();
+    }
+    EXPECT_EQ(controller.AutosaveTick(), CLibraryController::AutosaveResult::Saved);
+    EXPECT_FALSE(controller.isModified());
+    EXPECT_NE(fixture::ReadWholeFile(m_first), unchanged);
+}
+
+TEST_F(LibraryControllerTest, NewLibraryIsMarkedModifiedUntilSaved)
+{
+    CLibraryController controller;
+    std::string created = (m_folder / "new.cds").string();
+    ASSERT_FALSE(controller.CreateNew(created));
+    EXPECT_TRUE(controller.isModified());
+    EXPECT_FALSE(controller.isReadOnly());
+    ASSERT_FALSE(controller.Save());
+    EXPECT_FALSE(controller.isModified());
+    ASSERT_FALSE(controller.Close());
+    CLibraryController reader;
+    EXPECT_FALSE(reader.Open(created));
+    EXPECT_FALSE(reader.isModified());
+}

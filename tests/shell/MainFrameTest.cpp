@@ -1,0 +1,228 @@
+// The program started in-process, as a user would start it: settings,
+// library argument, autosave, failing saves, the second instance, signals,
+// and a screenshot of the main window.
+#include "shell/CCatalogApp.h"
+#include "shell/CLibraryController.h"
+#include "shell/CLibraryTreeWidget.h"
+#include "shell/CMainFrame.h"
+#include "shell/LibrarySchemeHandler.h"
+#include "shell/MessageBoxes.h"
+#include "shell/PrivateMessages.h"
+#include "shell/ProgramGlobals.h"
+
+#include "tests/shell/LibraryFixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace orbica::shell;
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QStringList m_messages;
+    QMessageBox::StandardButton m_answer = QMessageBox::No;
+    std::unique_ptr<CCatalogApp> m_app;
+    int m_instance = 0;
+
+    QString Library(const QString& name) const { return m_home.filePath(name); }
+
+    bool Start(const std::vector<std::string>& arguments)
+    {
+        m_app = std::make_unique<CCatalogApp>();
+        m_app->SetInstanceName(QStringLiteral("orbica-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_instance));
+        return m_app->InitInstance(arguments);
+    }
+    void Stop()
+    {
+        if (m_app)
+            m_app->ExitInstance();
+        m_app.reset();
+    }
+    CMainFrame* Frame() const { return m_app ? m_app->mainFrame() : nullptr; }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        QDir(m_home.path()).removeRecursively();
+        QDir().mkpath(m_home.path());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        m_messages.clear();
+        m_answer = QMessageBox::No;
+        SetMessageHook([this](const MessageRequest& request) {
+            m_messages << request.text;
+            return request.buttons.testFlag(QMessageBox::Yes) ? m_answer : QMessageBox::Ok;
+        });
+    }
+    void cleanup()
+    {
+        Stop();
+        SetMessageHook({});
+    }
+
+    void missingSettingsWarnAndStartGoesOn()
+    {
+        QVERIFY(Start({}));
+        QVERIFY(Frame());
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].startsWith(QStringLiteral("Configuration file is missing or corrupted!")));
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+"));
+        QVERIFY(!Frame()->action(148)->isEnabled()); // nothing to save without a library
+        Stop();
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg"))));
+        m_messages.clear();
+        QVERIFY(Start({}));
+        QVERIFY(m_messages.isEmpty()); // the new settings file is read next time
+    }
+
+    void corruptSettingsAreKeptAside()
+    {
+        QDir().mkpath(m_home.filePath(QStringLiteral("config/orbica")));
+        QFile damaged(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\x01\x02 definitely not settings");
+        damaged.close();
+        QVERIFY(Start({}));
+        QCOMPARE(m_messages.size(), 1);
+        Stop();
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg.bad"))));
+    }
+
+    void libraryArgumentIsOpenedAndShown()
+    {
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(Library("music.cds").toStdString())), QString());
+        QVERIFY(Start({Library("music.cds").toStdString()}));
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(Library("music.cds")));
+        QCOMPARE(Frame()->libraryTree()->DescribeItems(),
+                 QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "2\tcategory\tFilms"}));
+        QCOMPARE(QString::fromStdString(theLibraryTitle), QStringLiteral("music"));
+        QVERIFY(!theLibraryReadOnly);
+    }
+
+    void autosaveRewritesOnlyAModifiedLibrary()
+    {
+        const std::string path = Library("auto.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        Frame()->SetAutosaveInterval(40);
+        const std::string unchanged = orbica::fixture::ReadWholeFile(path);
+        QTest::qWait(200);
+        QCOMPARE(orbica::fixture::ReadWholeFile(path), unchanged);
+
+        SendPrivateMessage(Frame(), WM_LIBRARY_MODIFIED, 0, 0);
+        QVERIFY(Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->windowTitle().endsWith(QStringLiteral("*]")), 5000);
+        QVERIFY(!m_app->controller().isModified());
+    }
+
+    void savingNowThroughTheMessage()
+    {
+        const std::string path = Library("now.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        SendPrivateMessage(Frame(), WM_LIBRARY_MODIFIED, 1, 0);
+        QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        QVERIFY(m_messages.isEmpty() || m_messages.first().startsWith(QStringLiteral("Configuration")));
+    }
+
+    void aFailingStorageKeepsTheMarkAndTheCloseAsks()
+    {
+        const std::string path = Library("full.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        m_messages.clear();
+        // Grow the catalogue past what the file may hold.
+        pugi::xml_node root = m_app->controller().library().GetCatalogDoc().GetRoot();
+        root.append_child("b").append_child("c").text().set(std::string(50000, 'y').c_str());
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = orbica::fixture::ReadWholeFile(path).size();
+        setrlimit(RLIMIT_FSIZE, &limit);
+
+        SendPrivateMessage(Frame(), WM_LIBRARY_MODIFIED, 1, 0);
+        QVERIFY(Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].contains(QStringLiteral("could not be saved")));
+
+        m_answer = QMessageBox::No; // keep the window and the changes
+        Frame()->close();
+        QVERIFY(Frame()->isVisible());
+        QVERIFY(m_app->controller().isModified());
+
+        setrlimit(RLIMIT_FSIZE, &saved);
+        m_answer = QMessageBox::Yes; // the user gives up the changes
+        Frame()->close();
+        QVERIFY(!Frame()->isVisible());
+    }
+
+    void sigtermClosesAndSaves()
+    {
+        const std::string path = Library("signal.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        SendPrivateMessage(Frame(), WM_LIBRARY_MODIFIED, 0, 0);
+        const std::string before = orbica::fixture::ReadWholeFile(path);
+        ::raise(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->isVisible(), 5000);
+        QVERIFY(!m_app->controller().isModified());
+        QVERIFY(orbica::fixture::ReadWholeFile(path) != before);
+    }
+
+    void secondInstanceHandsOverItsLibrary()
+    {
+        const std::string first = Library("first.cds").toStdString();
+        const std::string second = Library("second.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(first)), QString());
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(second)), QString());
+        QVERIFY(Start({first}));
+        const QString instanceName = QStringLiteral("orbica-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(m_instance);
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORBICA_INSTANCE_NAME"), instanceName);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(QString::fromStdString(theProgramFolder) + QStringLiteral("/orbica"), {QString::fromStdString(second)});
+        QVERIFY(process.waitForStarted(5000));
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        QCOMPARE(process.state(), QProcess::NotRunning);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(clock.elapsed() < 5000, "the second instance must end quickly");
+        QTRY_COMPARE_WITH_TIMEOUT(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(QString::fromStdString(second)), 5000);
+    }
+
+    void screenshotOfTheMainWindow()
+    {
+        const std::string path = Library("shown.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        Frame()->resize(900, 560);
+        QTest::qWait(50);
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QImage shot = Frame()->grab().toImage();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/main-window.png")));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    RegisterWebSchemes();
+    QApplication application(argc, argv);
+    MainFrameTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "MainFrameTest.moc"

@@ -1,0 +1,142 @@
+// The main window's rules without a window: command line, title, placement,
+// recent libraries, language texts.
+#include "shell/CRecentLibraryList.h"
+#include "shell/CommandLineInfo.h"
+#include "shell/LanguageResources.h"
+#include "shell/MainFrameLogic.h"
+
+#include "catalogue/settings/CSettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace orbica;
+using namespace orbica::shell;
+
+TEST(CommandLine, FlagsAndTheLibraryArgument)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        CommandLineInfo::Command command;
+        std::string fileName;
+        size_t flags;
+    };
+    const Case cases[] = {
+        {{}, CommandLineInfo::Command::Nothing, "", 0},
+        {{"/x", "-y"}, CommandLineInfo::Command::Nothing, "", 2},
+        {{"my.cds"}, CommandLineInfo::Command::Open, "my.cds", 0},
+        {{"-x", "/home/me/lib.cds"}, CommandLineInfo::Command::Open, "/home/me/lib.cds", 1}, // an absolute path is no flag
+        {{"/a.cds"}, CommandLineInfo::Command::Open, "/a.cds", 0},
+        {{"one.cds", "two.cds"}, CommandLineInfo::Command::Open, "one.cds", 0},                // the first file wins
+        {{"-"}, CommandLineInfo::Command::Open, "-", 0},
+    };
+    for (const Case& testCase : cases) {
+        CommandLineInfo info = ParseCommandLine(testCase.arguments);
+        EXPECT_EQ(info.command, testCase.command);
+        EXPECT_EQ(info.fileName, testCase.fileName);
+        EXPECT_EQ(info.flags.size(), testCase.flags);
+    }
+}
+
+TEST(MainFrameTitle, Formats)
+{
+    EXPECT_EQ(FormatMainFrameTitle("", false), "Orbica+");
+    EXPECT_EQ(FormatMainFrameTitle("", true), "Orbica+");
+    EXPECT_EQ(FormatMainFrameTitle("/data/a.cds", false), "Orbica+ - [/data/a.cds]");
+    EXPECT_EQ(FormatMainFrameTitle("/data/a.cds", true), "Orbica+ - [/data/a.cds*]");
+    EXPECT_EQ(LibraryTitleFromPath("/x/my.lib.cds"), "my");
+    EXPECT_EQ(LibraryTitleFromPath("plain"), "plain");
+}
+
+TEST(MainFrameTitle, DefaultRectangleAndSavedPlacement)
+{
+    WindowRect rect = CalcDefaultWindowRect(1920, 1080, 690);
+    EXPECT_EQ(rect.width(), 700);
+    EXPECT_EQ(rect.height(), 432); // 700 * 0.618..., truncated
+    EXPECT_EQ(rect.left, (1920 - 700) / 2);
+    EXPECT_EQ(rect.top, (1080 - 432) / 2);
+    WindowRect narrow = CalcDefaultWindowRect(640, 300, 900);
+    EXPECT_EQ(narrow.width(), 640);
+    EXPECT_EQ(narrow.height(), 300);
+    EXPECT_EQ(narrow.left, 0);
+
+    EXPECT_TRUE(IsSavedPlacement({10, 10, 500, 111}));
+    EXPECT_FALSE(IsSavedPlacement({10, 10, 500, 110})); // exactly 100 high is no placement
+    EXPECT_FALSE(IsSavedPlacement({NO_POSITION, 10, 500, 400}));
+}
+
+class RecentListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = std::filesystem::temp_directory_path() / ("orbica-recent-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder);
+        m_path = (m_folder / "orbica.cfg").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    std::filesystem::path m_folder;
+    std::string m_path;
+};
+
+TEST_F(RecentListTest, KeepsFourMostRecentFirstAcrossRestarts)
+{
+    {
+        CSettingsStore settings(m_path, "tester");
+        ASSERT_TRUE(settings.Open());
+        CRecentLibraryList list(4);
+        for (const char* path : {"/e.cds", "/d.cds", "/c.cds", "/b.cds", "/a.cds"})
+            list.Add(path);
+        list.Add("/c.cds"); // moved to the top, not repeated
+        ASSERT_EQ(list.entries(), (std::vector<std::string>{"/c.cds", "/a.cds", "/b.cds", "/d.cds"}));
+        list.Remove("/b.cds");
+        list.Add("   ");
+        list.WriteList(settings);
+        settings.Close();
+    }
+    for (int restart = 0; restart < 2; ++restart) {
+        CSettingsStore settings(m_path, "tester");
+        ASSERT_TRUE(settings.Open());
+        CRecentLibraryList list(4);
+        list.ReadList(settings);
+        EXPECT_EQ(list.entries(), (std::vector<std::string>{"/c.cds", "/a.cds", "/d.cds"}));
+        std::vector<std::string> stored;
+        ASSERT_TRUE(settings.ReadStringList("Recent_Librarys", "Library", &stored));
+        EXPECT_EQ(stored.size(), 3u); // the blank entry was not written
+        list.WriteList(settings);
+        settings.Close();
+    }
+}
+
+TEST(RecentList, DisplayNameShortensLongPaths)
+{
+    EXPECT_EQ(CRecentLibraryList::DisplayName("/a/b.cds"), "/a/b.cds");
+    std::string shortened = CRecentLibraryList::DisplayName("/home/someone/collections/archive/discs.cds");
+    EXPECT_LE(shortened.size(), CRecentLibraryList::DISPLAY_LENGTH);
+    EXPECT_NE(shortened.find("discs.cds"), std::string::npos);
+}
+
+TEST(LanguageResources, CodesStringsAndMenu)
+{
+    EXPECT_TRUE(LanguageResources::IsValidLanguageCode("en"));
+    for (const char* bad : {"", "e", "../x", "en/..", "e n", "fr1", "verylongcode"})
+        EXPECT_FALSE(LanguageResources::IsValidLanguageCode(bad)) << bad;
+    EXPECT_EQ(LanguageCodeToCommand("fr"), 771);
+    EXPECT_EQ(LanguageCodeToCommand("it"), 772);
+    EXPECT_EQ(LanguageCodeToCommand("de"), 770);
+
+    std::map<int, std::string> table;
+    ASSERT_FALSE(LanguageResources::ParseStringTable("# comment\n137\tNew\\nTip\n566\ta \\\\ b\r\n", table));
+    EXPECT_EQ(table[137], "New\nTip");
+    EXPECT_EQ(table[566], "a \\ b");
+    EXPECT_TRUE(LanguageResources::ParseStringTable("no number here\n", table));
+
+    LanguageResources english;
+    ASSERT_FALSE(english.Load(ORBICA_SOURCE_DIR "/resources", "en"));
+    EXPECT_EQ(english.Prompt(137), "Create a new library file");
+    EXPECT_EQ(english.Tooltip(137), "New library");
+    EXPECT_FALSE(english.mainMenu().empty());
+    EXPECT_TRUE(english.Load(ORBICA_SOURCE_DIR "/resources", "../en"));
+    EXPECT_EQ(english.code(), "en"); // a refused load keeps what was loaded
+}
