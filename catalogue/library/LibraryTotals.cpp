@@ -142,7 +142,12 @@ int64_t SumPriceCents(const CCatalogXmlDoc& doc, const pugi::xml_node& node, boo
     int64_t cents = 0;
     double beyond = 0;
     SumPriceParts(doc, node, directOnly, &cents, &beyond);
-    return cents + static_cast<int64_t>(std::llround(beyond * 100.0));
+    if (beyond == 0)
+        return cents;
+    double total = static_cast<double>(cents) + beyond * 100.0;
+    if (!(std::fabs(total) < 9.2e18))
+        return total < 0 ? INT64_MIN : INT64_MAX;
+    return static_cast<int64_t>(std::llround(total));
 }
 
 int64_t CountAudioTracks(const CCatalogXmlDoc& doc, const pugi::xml_node& node, bool directOnly)
