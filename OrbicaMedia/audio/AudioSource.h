@@ -1,7 +1,8 @@
 // Random access to the bytes of an audio file, for the readers of this
-// folder. A file source serves small reads from a window it keeps in memory,
-// so the frame walk of a long MP3 file costs one system call per 64 KiB; a
-// memory source lets tests and fuzz harnesses feed bytes directly.
+// folder. A file source serves small reads from windows it keeps in memory,
+// so looking at the tags costs a system call or two and the frame walk of a
+// long MP3 file one per 256 KiB; a memory source lets tests and fuzz
+// harnesses feed bytes directly.
 #pragma once
 
 #include "platform/core/Error.h"
@@ -37,11 +38,21 @@ public:
     size_t readAt(uint64_t offset, void* buffer, size_t count) override;
 
 private:
-    static constexpr size_t WINDOW_BYTES = 64 * 1024;
+    // Readers look at the start and at the end of a file, and some walk it
+    // from start to end: two windows, each growing while it is read on
+    // from where it ends.
+    static constexpr size_t FIRST_WINDOW_BYTES = 8 * 1024;
+    static constexpr size_t MAX_WINDOW_BYTES = 256 * 1024;
+
+    struct Window {
+        std::vector<uint8_t> bytes; // the file from offset
+        uint64_t offset = 0;
+        uint64_t lastUse = 0;       // for replacing the older window
+    };
 
     RegularFile m_file;
-    std::vector<uint8_t> m_window;  // bytes of the file from m_windowOffset
-    uint64_t m_windowOffset = 0;
+    Window m_windows[2];
+    uint64_t m_useCount = 0;
 };
 
 class MemoryAudioSource final : public AudioSource {

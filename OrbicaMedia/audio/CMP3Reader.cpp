@@ -88,8 +88,19 @@ int CMP3Reader::AverageBitrate(AudioSource& source, uint64_t firstFrame, uint64_
     const int64_t frameCount = m_xing.frameCount();
     if (frameCount <= 0)
         return m_header.bitrateKbps();
+
+    // With the stream's byte count in the header, the mean over the frames
+    // is their bytes over their playing time: no need to visit each frame.
+    const uint64_t firstLength = m_header.frameLength();
+    const int64_t streamBytes = m_xing.streamBytes();
+    if (streamBytes > static_cast<int64_t>(firstLength) && static_cast<uint64_t>(streamBytes) <= audioEnd - firstFrame) {
+        const double seconds = static_cast<double>(frameCount) * m_header.samplesPerFrame() / m_header.sampleRate();
+        const double bits = static_cast<double>(static_cast<uint64_t>(streamBytes) - firstLength) * 8;
+        return static_cast<int>(bits / seconds / 1000 + 0.5);
+    }
+
     uint64_t sum = 0;
-    uint64_t position = firstFrame + m_header.frameLength();
+    uint64_t position = firstFrame + firstLength;
     while (position < audioEnd && audioEnd - position >= 4) {
         uint8_t bytes[4];
         if (!source.readExact(position, bytes, 4))

@@ -43,7 +43,8 @@ public:
 
 private:
     // Mean bit rate over the frames after the first (the Xing frame), by
-    // the Xing frame count.
+    // the Xing frame count: from the Xing byte count when it is there and
+    // fits the file, else by walking the frames.
     int AverageBitrate(AudioSource& source, uint64_t firstFrame, uint64_t audioEnd) const;
 
     CMpegFrameHeader m_header;  // the first frame's header

@@ -9,6 +9,7 @@ namespace orbica::media {
 namespace {
 
 constexpr uint32_t FLAG_FRAME_COUNT = 0x1;
+constexpr uint32_t FLAG_STREAM_BYTES = 0x2;
 
 size_t TagOffset(const CMpegFrameHeader& header)
 {
@@ -33,8 +34,13 @@ CXingHeader CXingHeader::Read(const CMpegFrameHeader& header, const uint8_t* fra
     result.m_isInfo = tag == "Info";
     uint32_t flags = 0;
     uint32_t frames = 0;
-    if (cursor.readU32BE(flags) && (flags & FLAG_FRAME_COUNT) && cursor.readU32BE(frames))
+    if (!cursor.readU32BE(flags))
+        return result;
+    if ((flags & FLAG_FRAME_COUNT) && cursor.readU32BE(frames))
         result.m_frameCount = frames;
+    uint32_t bytes = 0;
+    if ((flags & FLAG_STREAM_BYTES) && cursor.readU32BE(bytes))
+        result.m_streamBytes = bytes;
     return result;
 }
 

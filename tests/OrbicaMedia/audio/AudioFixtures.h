@@ -68,10 +68,13 @@ inline Bytes Frames(uint32_t header, int count)
 }
 
 // A first frame carrying a Xing or Info header at the MPEG-1 stereo offset.
-inline Bytes XingFrame(uint32_t header, const char* tag, bool withCount, uint32_t frames)
+// With streamBytes non-zero the header also carries the stream's byte count.
+inline Bytes XingFrame(uint32_t header, const char* tag, bool withCount, uint32_t frames, uint32_t streamBytes = 0)
 {
     Bytes frame = Frame(header);
-    Bytes xing = Bytes(tag, 4) + BigEndian32(withCount ? 1 : 0) + (withCount ? BigEndian32(frames) : Bytes());
+    const uint32_t flags = (withCount ? 1 : 0) | (streamBytes ? 2 : 0);
+    Bytes xing = Bytes(tag, 4) + BigEndian32(flags) + (withCount ? BigEndian32(frames) : Bytes()) +
+                 (streamBytes ? BigEndian32(streamBytes) : Bytes());
     frame.replace(36, xing.size(), xing);
     return frame;
 }

@@ -130,6 +130,18 @@ TEST(Mp3StreamTest, XingHeaderAveragesTheFramesAfterIt)
     EXPECT_EQ(info.length, "00:00"); // 20 x 1152 / 44100 = 0.52 s
 }
 
+TEST(Mp3StreamTest, XingByteCountGivesTheAverageWhenItFitsTheFile)
+{
+    const Bytes frames = Frames(MPEG1_L3_64K, 10) + Frames(MPEG1_L3_192K, 10);
+    // The byte count covers the first frame and only the 64 kbps frames:
+    // 2080 bytes in 20 x 1152 samples at 44100 Hz are 32 kbps.
+    CGeneralTagsInfo counted = Load(XingFrame(MPEG1_L3_128K, "Xing", true, 20, 417 + 2080) + frames);
+    EXPECT_EQ(counted.bitrate, "32 kbps(VBR) 20 frames");
+    // A count larger than the file is not believed: the frames are walked.
+    CGeneralTagsInfo walked = Load(XingFrame(MPEG1_L3_128K, "Xing", true, 20, 0x7FFFFFFF) + frames);
+    EXPECT_EQ(walked.bitrate, "128 kbps(VBR) 20 frames");
+}
+
 TEST(Mp3StreamTest, XingFrameCountGivesTheDuration)
 {
     // 2297 frames of 1152 samples at 44100 Hz are 60 s.

@@ -1,0 +1,14 @@
+// Fuzz harness of the Ogg Vorbis reader (libvorbisfile over a memory source).
+#include "OrbicaMedia/CGeneralTagsInfo.h"
+#include "OrbicaMedia/audio/AudioSource.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    orbica::media::MemoryAudioSource source(data, size);
+    CGeneralTagsInfo info;
+    info.LoadFromSource(source, CGeneralTagsInfo::TYPE_OGG);
+    return 0;
+}
