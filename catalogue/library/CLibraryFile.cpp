@@ -118,10 +118,23 @@ Error CLibraryFile::OpenLibrary(const std::string& path, bool* readOnly, bool* c
     if (!file)
         return WithPath(error, path);
 
+    error = OpenLibraryFile(std::move(file), path, created);
+    if (error)
+        return error;
+    if (readOnly)
+        *readOnly = openReadOnly;
+    return {};
+}
+
+Error CLibraryFile::OpenLibraryFile(std::unique_ptr<storage::CompoundFile> file, const std::string& path,
+                                    bool* created)
+{
+    if (!file)
+        return Error(ErrorCode::InvalidArgument, "no compound file to open");
     storage::Storage root = file->root();
     CCatalogXmlDoc loaded;
     bool wasCreated = false;
-    error = LoadFromStorage(std::string(CATEGORIES_STREAM), root, loaded, &wasCreated, true);
+    Error error = LoadFromStorage(std::string(CATEGORIES_STREAM), root, loaded, &wasCreated, true);
     if (!error && std::string_view(loaded.GetRoot().name()) != ELEMENT_ROOT)
         error = Error(ErrorCode::Corrupt, "the stream \"categories\" holds no library catalogue (its root element is \"" +
                                               std::string(loaded.GetRoot().name()) + "\", not \"a\")");
@@ -129,9 +142,8 @@ Error CLibraryFile::OpenLibrary(const std::string& path, bool* readOnly, bool* c
         file->close(); // nothing of this file was changed or committed
         return WithPath(Error(error.code, "the library cannot be opened: " + error.message, error.offset), path);
     }
-    Adopt(std::move(file), loaded, path, openReadOnly);
-    if (readOnly)
-        *readOnly = openReadOnly;
+    bool readOnly = file->readOnly();
+    Adopt(std::move(file), loaded, path, readOnly);
     if (created)
         *created = wasCreated;
     return {};

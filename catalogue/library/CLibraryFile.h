@@ -49,6 +49,11 @@ public:
     // See the rules above for the catalogue stream.
     Error OpenLibrary(const std::string& path, bool* readOnly, bool* created);
 
+    // The same for a compound file opened by the caller (over any FileIo):
+    // on success it becomes the open library, known by path; on failure it
+    // is closed and the current library stays.
+    Error OpenLibraryFile(std::unique_ptr<storage::CompoundFile> file, const std::string& path, bool* created);
+
     // Writes the library document into "categories" and commits the file.
     Error Save();
 

@@ -3,6 +3,7 @@
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/NodeLookup.h"
 #include "platform/storage/CompoundFile.h"
+#include "platform/storage/MemoryFileIo.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -118,6 +119,60 @@ TEST_F(LibraryFileTest, FileThatCannotBeOpenedKeepsTheCurrentLibrary)
     EXPECT_TRUE(m_library.OpenLibrary(plain, &readOnly, &created));
     EXPECT_EQ(CatalogueXml(), xml);
     EXPECT_FALSE(m_library.Save());
+}
+
+// The catalogue as the bytes of a library file hold it after a crash; "" when
+// the file or its catalogue cannot be read at all.
+std::string CatalogueAfterCrash(const std::string& bytes)
+{
+    auto io = std::make_unique<storage::MemoryFileIo>(std::make_shared<std::string>(bytes), false);
+    std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::OpenOn(std::move(io), storage::OpenMode::ReadOnly);
+    if (!file)
+        return {};
+    CLibraryFile library;
+    bool created = false;
+    if (library.OpenLibraryFile(std::move(file), "crashed.cds", &created) || created)
+        return {};
+    std::string xml;
+    library.GetCatalogDoc().SaveXml(xml);
+    return xml;
+}
+
+TEST_F(LibraryFileTest, SaveInterruptedAtAnyWriteLeavesOldOrNewCatalogue)
+{
+    for (bool tear : {false, true}) {
+        for (int64_t writes = 0;; ++writes) {
+            SCOPED_TRACE("failing write " + std::to_string(writes) + (tear ? ", torn" : ""));
+            auto bytes = std::make_shared<std::string>();
+            auto io = std::make_unique<storage::MemoryFileIo>(bytes);
+            storage::MemoryFileIo* injector = io.get();
+            CLibraryFile library;
+            ASSERT_FALSE(library.OpenLibraryFile(storage::CompoundFile::CreateOn(std::move(io)), "memory.cds", nullptr));
+            CategoryPath path;
+            AddCategory(library.GetCatalogDoc(), "Old", "", &path);
+            ASSERT_FALSE(library.Save());
+            std::string oldXml;
+            library.GetCatalogDoc().SaveXml(oldXml);
+
+            // A larger catalogue, so that the save spans many sectors.
+            for (int i = 0; i < 300; ++i) {
+                path.clear();
+                AddCategory(library.GetCatalogDoc(), "New category " + std::to_string(i), "", &path);
+            }
+            std::string newXml;
+            library.GetCatalogDoc().SaveXml(newXml);
+            injector->failAfterWrites(writes, tear);
+            bool saved = !library.Save();
+
+            std::string after = CatalogueAfterCrash(*bytes);
+            if (saved) {
+                EXPECT_EQ(after, newXml);
+                break;
+            }
+            EXPECT_TRUE(after == oldXml || after == newXml) << "catalogue after the crash: " << after.substr(0, 200);
+            ASSERT_LT(writes, 10000);
+        }
+    }
 }
 
 TEST_F(LibraryFileTest, ReadOnlyFileOpensReadOnlyAndRefusesSaving)
