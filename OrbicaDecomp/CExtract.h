@@ -84,6 +84,23 @@ public:
     // list is null, the pattern does not parse or does not match.
     static bool GetRegExpList(std::string_view text, std::string_view pattern, std::vector<std::string>* list);
 
+    // Calendar fields of a time as a Windows SYSTEMTIME carries them.
+    struct SystemTime {
+        int year = 1970;
+        int month = 1;  // 1-12
+        int day = 1;    // 1-31
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+    };
+    // Date and time as text. With localeFormat false: dateFormat (default
+    // "yyyy'-'MM'-'dd") + "T" + timeFormat (default "HH':'mm':'ss"); with it
+    // true: the pictures when given, else the locale's date and "HH':'mm",
+    // joined by a blank. Pictures: yyyy yy MM M dd d HH H hh h mm m ss s tt,
+    // text in single quotes literally. Always true.
+    static bool getDateTimeStrFormat(const SystemTime* time, bool localeFormat, std::string& out,
+                                     const char* dateFormat = nullptr, const char* timeFormat = nullptr);
+
     // Archive bytes of unknown encoding to UTF-8: valid UTF-8 stays (control
     // characters kept as they are: they are data), anything else is read as
     // Windows-1252, the usual code page of the archivers that wrote them.

@@ -321,3 +321,20 @@ TEST(ArchiveType, ExtensionsMapAsTheScannerMapsThem)
         EXPECT_EQ(known ? type : -1, expected) << extension;
     }
 }
+
+TEST(ExtractHelpers, RegExpGroupsAndDateTexts)
+{
+    std::vector<std::string> groups = {"kept"};
+    EXPECT_TRUE(CExtract::GetRegExpList("version 12.5 build 7", "{\\z}\\.{\\z} build{ \\z}", &groups));
+    EXPECT_EQ(groups, (std::vector<std::string>{"kept", "12", "5", "7"}));
+    EXPECT_FALSE(CExtract::GetRegExpList("no digits", "{\\z}", &groups));
+    EXPECT_FALSE(CExtract::GetRegExpList("x", "{unclosed", &groups));
+    EXPECT_FALSE(CExtract::GetRegExpList("x", "x", nullptr));
+
+    const CExtract::SystemTime time{2003, 12, 5, 14, 7, 9};
+    std::string text;
+    EXPECT_TRUE(CExtract::getDateTimeStrFormat(&time, false, text));
+    EXPECT_EQ(text, "2003-12-05T14:07:09");
+    EXPECT_TRUE(CExtract::getDateTimeStrFormat(&time, true, text, "d'.'M'.'yy", "h:mm tt"));
+    EXPECT_EQ(text, "5.12.03 2:07 PM");
+}
