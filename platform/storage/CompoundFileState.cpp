@@ -251,7 +251,7 @@ Error CompoundFileState::parse()
     const uint64_t rootSectors = (root.size + m_sectorSize - 1) / m_sectorSize;
     if (Error error = walkChain(starts[0], rootSectors, claimed, root.chain, "mini stream"))
         return error;
-    const uint64_t miniSectors = root.size / MINI_SECTOR_BYTES;
+    const uint64_t miniSectors = (root.size + MINI_SECTOR_BYTES - 1) / MINI_SECTOR_BYTES;
     root.size = miniSectors * MINI_SECTOR_BYTES;
     m_miniFat.assign(miniSectors, FREE_SECTOR);
     for (uint64_t i = 0; i < miniSectors && 4 * i + 4 <= miniFatBytes.size(); ++i)
@@ -394,8 +394,12 @@ Error CompoundFileState::parseDirectory(const std::vector<uint8_t>& bytes, std::
             continue;
         if (nameLength > 64 || nameLength % 2 != 0)
             return Corrupt("directory entry " + std::to_string(id) + " has a bad name length", entryOffset(id) + 64);
-        for (size_t i = 0; i + 1 < nameLength / 2u; ++i)
-            entry.name.push_back(static_cast<char16_t>(LoadU16LE(nameBytes + 2 * i)));
+        for (size_t i = 0; i + 1 < nameLength / 2u; ++i) {
+            const char16_t unit = static_cast<char16_t>(LoadU16LE(nameBytes + 2 * i));
+            if (unit == 0)
+                break; // the name ends at its NUL whatever the length says
+            entry.name.push_back(unit);
+        }
     }
     if (count == 0 || m_entries[0].type != ENTRY_ROOT)
         return Corrupt("first directory entry is not the root");

@@ -365,3 +365,36 @@ TEST(CompoundFile, ThreadsReadWhileAnotherWrites)
     EXPECT_EQ(mismatches.load(), 0);
     ASSERT_TRUE(file->commit().ok());
 }
+
+TEST(CompoundFile, FreedSectorsAreReusedAfterCommit)
+{
+    // Rewriting the same data over and over must not grow the file: what a
+    // commit frees is used again by the commits after it.
+    struct Case {
+        const char* how;
+        size_t size;
+        bool replace; // replace the stream, else overwrite its bytes in place
+    } cases[] = {{"replaced large stream", 100000, true},
+                 {"overwritten large stream", 100000, false},
+                 {"replaced small stream", 3000, true},
+                 {"overwritten small stream", 3000, false}};
+    for (const Case& c : cases) {
+        auto bytes = std::make_shared<std::string>();
+        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(bytes));
+        ASSERT_TRUE(file);
+        Storage root = file->root();
+        PutStream(root, "categories", PatternBytes(c.size, 0));
+        ASSERT_TRUE(file->commit().ok());
+        for (unsigned round = 1; round <= 50; ++round) {
+            if (c.replace) {
+                PutStream(root, "categories", PatternBytes(c.size, round));
+            } else {
+                auto stream = root.openStream("categories", OpenMode::ReadWrite);
+                ASSERT_TRUE(stream && stream->write(PatternBytes(c.size, round)).ok());
+            }
+            ASSERT_TRUE(file->commit().ok());
+        }
+        EXPECT_EQ(GetStream(root, "categories"), PatternBytes(c.size, 50)) << c.how;
+        EXPECT_LE(bytes->size(), 2 * c.size + 16384) << c.how;
+    }
+}

@@ -139,7 +139,7 @@ struct Harness {
     {
         // The committed state and the one being built may both be on disk,
         // each at most the peak of live bytes, plus the file's own tables.
-        EXPECT_LE(bytes->size(), 3 * peakLive + 256 * 1024) << "freed sectors are not reused";
+        EXPECT_LE(bytes->size(), 2 * peakLive + 128 * 1024) << "freed sectors are not reused";
     }
 };
 
