@@ -2,17 +2,17 @@
 # Archive listing benchmarks, each as a ratio against a peer run here and now:
 #   1. our DEFLATE decoder against zlib's inflate on mixed data (goal >= 0.7);
 #   2. listing a zip of many members against "unzip -Z -1" (goal: faster, ratio > 1).
-# Usage: bench/decomp/run.sh [BUILD_DIR] [--small]
+# Usage: bench/decomp/run.sh [--small] [BUILD_DIR]   (default $ORBICA_BUILD_DIR, else ./build)
 set -e
-build=${1:-build}
-bin="$build/bin"
 mib=100
 members=100000
-if [ "$2" = "--small" ] || [ "$1" = "--small" ]; then
-    [ "$1" = "--small" ] && bin=build/bin
+if [ "${1:-}" = "--small" ]; then
     mib=4
     members=2000
+    shift
 fi
+build=${1:-${ORBICA_BUILD_DIR:-build}}
+bin="$build/bin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
