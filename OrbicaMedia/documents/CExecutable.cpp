@@ -6,6 +6,7 @@
 #include "platform/text/Utf8.h"
 
 #include <cstdio>
+#include <exception>
 #include <cstring>
 
 namespace {
@@ -40,67 +41,74 @@ std::string ShortLanguageName(uint16_t language)
 } // namespace
 
 CExecutable::CExecutable(const char* path, void* scratch, int scratchBytes)
-    : m_versionInfo(std::make_unique<CVersionInfoReader>())
 {
-    for (MediaText* text : {&m_info.comments, &m_info.companyName, &m_info.fileDescription, &m_info.fileVersion,
-                            &m_info.languages, &m_info.internalName, &m_info.legalCopyright, &m_info.legalTrademarks,
-                            &m_info.originalFilename, &m_info.productName, &m_info.productVersion,
-                            &m_info.specialBuild})
-        text->setNull();
-    if (!m_versionInfo->load(path))
-        return;
-    if (!scratch || scratchBytes <= 0) {
-        orbica::media::ShowOutOfMemoryMessage();
-        return;
-    }
-    std::memset(scratch, 0, size_t(scratchBytes));
-
-    const auto& translations = m_versionInfo->translations();
-    std::string languages;
-    for (size_t i = 0; i < translations.size(); ++i) {
-        if (i)
-            languages += ",";
-        languages += ShortLanguageName(translations[i].language);
-    }
-    m_info.languages = languages;
-
-    m_versionInfo->chooseTranslation(0);
-    if (m_versionInfo->query("SpecialBuild", scratch, scratchBytes))
-        m_info.specialBuild = BufferText(scratch, scratchBytes);
-
-    uint32_t chosen = 0;
-    for (uint32_t i = 0; i < translations.size(); ++i) {
-        if (translations[i].language == NEUTRAL_LANGUAGE && translations[i].codePage == UNICODE_CODE_PAGE) {
-            chosen = i;
-            break;
+    // Nothing may escape the library: running out of memory while reading
+    // leaves the object invalid.
+    try {
+        for (MediaText* text : {&m_info.comments, &m_info.companyName, &m_info.fileDescription, &m_info.fileVersion,
+                                &m_info.languages, &m_info.internalName, &m_info.legalCopyright, &m_info.legalTrademarks,
+                                &m_info.originalFilename, &m_info.productName, &m_info.productVersion,
+                                &m_info.specialBuild})
+            text->setNull();
+        m_versionInfo = std::make_unique<CVersionInfoReader>();
+        if (!m_versionInfo->load(path))
+            return;
+        if (!scratch || scratchBytes <= 0) {
+            orbica::media::ShowOutOfMemoryMessage();
+            return;
         }
+        std::memset(scratch, 0, size_t(scratchBytes));
+
+        const auto& translations = m_versionInfo->translations();
+        std::string languages;
+        for (size_t i = 0; i < translations.size(); ++i) {
+            if (i)
+                languages += ",";
+            languages += ShortLanguageName(translations[i].language);
+        }
+        m_info.languages = languages;
+
+        m_versionInfo->chooseTranslation(0);
+        if (m_versionInfo->query("SpecialBuild", scratch, scratchBytes))
+            m_info.specialBuild = BufferText(scratch, scratchBytes);
+
+        uint32_t chosen = 0;
+        for (uint32_t i = 0; i < translations.size(); ++i) {
+            if (translations[i].language == NEUTRAL_LANGUAGE && translations[i].codePage == UNICODE_CODE_PAGE) {
+                chosen = i;
+                break;
+            }
+        }
+        m_versionInfo->chooseTranslation(chosen);
+
+        const auto& fixed = m_versionInfo->fixedBlock();
+        char version[48];
+        std::snprintf(version, sizeof(version), "%d.%d.%d.%d", int(fixed[2] >> 16), int(fixed[2] & 0xFFFF),
+                      int(fixed[3] >> 16), int(fixed[3] & 0xFFFF));
+        m_info.fileVersion = version;
+
+        const std::pair<const char*, MediaText*> keys[] = {
+            {"Comments", &m_info.comments},
+            {"CompanyName", &m_info.companyName},
+            {"FileDescription", &m_info.fileDescription},
+            {"InternalName", &m_info.internalName},
+            {"LegalCopyright", &m_info.legalCopyright},
+            {"LegalTrademarks", &m_info.legalTrademarks},
+            {"OriginalFilename", &m_info.originalFilename},
+            {"ProductName", &m_info.productName},
+            {"ProductVersion", &m_info.productVersion},
+            {"SpecialBuild", &m_info.specialBuild},
+        };
+        for (const auto& [key, field] : keys)
+            if (m_versionInfo->query(key, scratch, scratchBytes))
+                *field = BufferText(scratch, scratchBytes);
+
+        m_isValid = 1;
+        m_versionInfo->clear();
+    } catch (const std::exception&) {
+        m_isValid = 0;
+        orbica::media::ShowOutOfMemoryMessage();
     }
-    m_versionInfo->chooseTranslation(chosen);
-
-    const auto& fixed = m_versionInfo->fixedBlock();
-    char version[48];
-    std::snprintf(version, sizeof(version), "%d.%d.%d.%d", int(fixed[2] >> 16), int(fixed[2] & 0xFFFF),
-                  int(fixed[3] >> 16), int(fixed[3] & 0xFFFF));
-    m_info.fileVersion = version;
-
-    const std::pair<const char*, MediaText*> keys[] = {
-        {"Comments", &m_info.comments},
-        {"CompanyName", &m_info.companyName},
-        {"FileDescription", &m_info.fileDescription},
-        {"InternalName", &m_info.internalName},
-        {"LegalCopyright", &m_info.legalCopyright},
-        {"LegalTrademarks", &m_info.legalTrademarks},
-        {"OriginalFilename", &m_info.originalFilename},
-        {"ProductName", &m_info.productName},
-        {"ProductVersion", &m_info.productVersion},
-        {"SpecialBuild", &m_info.specialBuild},
-    };
-    for (const auto& [key, field] : keys)
-        if (m_versionInfo->query(key, scratch, scratchBytes))
-            *field = BufferText(scratch, scratchBytes);
-
-    m_isValid = 1;
-    m_versionInfo->clear();
 }
 
 CExecutable::~CExecutable() = default;

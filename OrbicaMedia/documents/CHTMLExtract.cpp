@@ -23,6 +23,7 @@
 #include "platform/text/Utf8.h"
 
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 namespace {
@@ -236,49 +237,56 @@ std::string DecodePage(std::string_view bytes, bool& isUnicode)
 
 CHTMLExtract::CHTMLExtract(const char* path, void* scratch, int scratchBytes, const char* extension)
 {
-    m_info.title = "";
-    m_info.description = "";
-    if (!path)
-        return;
-
-    std::string_view type = extension ? std::string_view(extension) : std::string_view();
-    if (!type.empty() && type.front() == '.')
-        type.remove_prefix(1);
-    if (type.empty()) {
-        const std::string_view whole(path);
-        const size_t slash = whole.rfind('/');
-        const size_t dot = whole.rfind('.');
-        if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    // Nothing may escape the library: running out of memory while reading
+    // leaves the object invalid.
+    try {
+        m_info.title = "";
+        m_info.description = "";
+        if (!path)
             return;
-        type = whole.substr(dot + 1);
-    }
-    bool accepted = false;
-    for (const char* known : EXTENSIONS)
-        accepted = accepted || EqualsIgnoringCase(type, known);
-    if (!accepted)
-        return;
 
-    if (m_file.open(path))
-        return;
-    if (!scratch || scratchBytes <= 0) {
+        std::string_view type = extension ? std::string_view(extension) : std::string_view();
+        if (!type.empty() && type.front() == '.')
+            type.remove_prefix(1);
+        if (type.empty()) {
+            const std::string_view whole(path);
+            const size_t slash = whole.rfind('/');
+            const size_t dot = whole.rfind('.');
+            if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+                return;
+            type = whole.substr(dot + 1);
+        }
+        bool accepted = false;
+        for (const char* known : EXTENSIONS)
+            accepted = accepted || EqualsIgnoringCase(type, known);
+        if (!accepted)
+            return;
+
+        if (m_file.open(path))
+            return;
+        if (!scratch || scratchBytes <= 0) {
+            orbica::media::ShowOutOfMemoryMessage();
+            return;
+        }
+        std::memset(scratch, 0, size_t(scratchBytes));
+        const size_t wanted = scratchBytes > 2 ? size_t(scratchBytes) - 2 : 0;
+        const int64_t got = m_file.readAt(0, scratch, wanted);
+        const std::string_view bytes(static_cast<const char*>(scratch), got > 0 ? size_t(got) : 0);
+
+        const std::string page = DecodePage(bytes, m_isUnicode);
+        m_isValid = 1;
+
+        std::string group;
+        if (MatchTitle(page, group))
+            m_info.title = CleanGroup(group);
+        if (MatchMeta(page, "description", group))
+            m_info.description = CleanGroup(group);
+        if (MatchMeta(page, "keywords", group))
+            m_info.keywords = CleanGroup(group);
+    } catch (const std::exception&) {
+        m_isValid = 0;
         orbica::media::ShowOutOfMemoryMessage();
-        return;
     }
-    std::memset(scratch, 0, size_t(scratchBytes));
-    const size_t wanted = scratchBytes > 2 ? size_t(scratchBytes) - 2 : 0;
-    const int64_t got = m_file.readAt(0, scratch, wanted);
-    const std::string_view bytes(static_cast<const char*>(scratch), got > 0 ? size_t(got) : 0);
-
-    const std::string page = DecodePage(bytes, m_isUnicode);
-    m_isValid = 1;
-
-    std::string group;
-    if (MatchTitle(page, group))
-        m_info.title = CleanGroup(group);
-    if (MatchMeta(page, "description", group))
-        m_info.description = CleanGroup(group);
-    if (MatchMeta(page, "keywords", group))
-        m_info.keywords = CleanGroup(group);
 }
 
 CHTMLExtract::~CHTMLExtract() = default;

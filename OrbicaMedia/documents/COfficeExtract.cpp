@@ -40,6 +40,7 @@
 #include "platform/storage/CompoundFile.h"
 
 #include <cstdio>
+#include <exception>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -347,17 +348,24 @@ int ReadRtfInfo(const char* path, void* scratch, int scratchBytes, COfficeExtrac
 
 COfficeExtract::COfficeExtract(const char* path, void* scratch, int scratchBytes)
 {
-    ResetPorps(m_props);
-    if (!path)
-        return;
-    orbica::Error error;
-    std::unique_ptr<orbica::storage::CompoundFile> file =
-        orbica::storage::CompoundFile::Open(path, orbica::storage::OpenMode::ReadOnly, &error);
-    if (!file) {
-        m_isValid = ReadRtfInfo(path, scratch, scratchBytes, m_props);
-        return;
+    // Nothing may escape the library: running out of memory while reading
+    // leaves the object invalid.
+    try {
+        ResetPorps(m_props);
+        if (!path)
+            return;
+        orbica::Error error;
+        std::unique_ptr<orbica::storage::CompoundFile> file =
+            orbica::storage::CompoundFile::Open(path, orbica::storage::OpenMode::ReadOnly, &error);
+        if (!file) {
+            m_isValid = ReadRtfInfo(path, scratch, scratchBytes, m_props);
+            return;
+        }
+        m_isValid = ReadSummaryInformation(file->root(), m_props) ? 1 : 0;
+    } catch (const std::exception&) {
+        m_isValid = 0;
+        orbica::media::ShowOutOfMemoryMessage();
     }
-    m_isValid = ReadSummaryInformation(file->root(), m_props) ? 1 : 0;
 }
 
 COfficeExtract::~COfficeExtract() = default;

@@ -25,6 +25,7 @@
 #include "OrbicaMedia/documents/PdfObjectParser.h"
 
 #include <cstdio>
+#include <exception>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -244,132 +245,139 @@ void ConvertPdfDate(MediaText& field)
 
 } // namespace
 
-CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes) : m_state(std::make_unique<ParseState>())
+CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
 {
-    ResetPorps(m_summary);
-    m_state->result = 0;
-    if (!path || !scratch || scratchBytes < int(MIN_SCRATCH_BYTES))
-        return;
-    m_file.close();
-    if (m_file.open(path))
-        return;
-    ParseState& state = *m_state;
-    state.file = &m_file;
-    state.half = size_t(scratchBytes) / 2;
-    const uint64_t fileLength = m_file.size();
+    // Nothing may escape the library: running out of memory while reading
+    // leaves the object invalid.
+    try {
+        ResetPorps(m_summary);
+        m_state = std::make_unique<ParseState>();
+        if (!path || !scratch || scratchBytes < int(MIN_SCRATCH_BYTES))
+            return;
+        m_file.close();
+        if (m_file.open(path))
+            return;
+        ParseState& state = *m_state;
+        state.file = &m_file;
+        state.half = size_t(scratchBytes) / 2;
+        const uint64_t fileLength = m_file.size();
 
-    // Head: header, version and linearization dictionary.
-    const std::string head = state.readPiece(0, state.half);
-    if (head.compare(0, PDF_HEADER.size(), PDF_HEADER) != 0)
-        return;
-    size_t lineEnd = PDF_HEADER.size();
-    while (lineEnd < head.size() && !IsLineEnd(head[lineEnd]))
-        ++lineEnd;
-    if (lineEnd < head.size()) {
-        std::string version;
-        for (size_t i = PDF_HEADER.size(); i < lineEnd && head[i] > ' ' && head[i] < 0x7F; ++i)
-            version.push_back(head[i]);
-        m_summary.pdfVersion = version;
-        PdfObjectParser parser(head);
-        parser.setPosition(lineEnd);
-        PdfDictionary linearization;
-        if (parser.skipObjectHead() && parser.readDictionary(linearization) && linearization.count("Linearized")) {
-            const auto length = linearization.find("L");
-            if (length != linearization.end() && length->second.kind == PdfValue::Kind::Number &&
-                length->second.number == double(fileLength)) {
-                state.linearized = true;
-                const auto pages = linearization.find("N");
-                if (pages != linearization.end() && pages->second.kind == PdfValue::Kind::Number &&
-                    pages->second.number >= 0)
-                    m_summary.pageCount = uint16_t(uint64_t(pages->second.number) & 0xFFFF);
+        // Head: header, version and linearization dictionary.
+        const std::string head = state.readPiece(0, state.half);
+        if (head.compare(0, PDF_HEADER.size(), PDF_HEADER) != 0)
+            return;
+        size_t lineEnd = PDF_HEADER.size();
+        while (lineEnd < head.size() && !IsLineEnd(head[lineEnd]))
+            ++lineEnd;
+        if (lineEnd < head.size()) {
+            std::string version;
+            for (size_t i = PDF_HEADER.size(); i < lineEnd && head[i] > ' ' && head[i] < 0x7F; ++i)
+                version.push_back(head[i]);
+            m_summary.pdfVersion = version;
+            PdfObjectParser parser(head);
+            parser.setPosition(lineEnd);
+            PdfDictionary linearization;
+            if (parser.skipObjectHead() && parser.readDictionary(linearization) && linearization.count("Linearized")) {
+                const auto length = linearization.find("L");
+                if (length != linearization.end() && length->second.kind == PdfValue::Kind::Number &&
+                    length->second.number == double(fileLength)) {
+                    state.linearized = true;
+                    const auto pages = linearization.find("N");
+                    if (pages != linearization.end() && pages->second.kind == PdfValue::Kind::Number &&
+                        pages->second.number >= 0)
+                        m_summary.pageCount = uint16_t(uint64_t(pages->second.number) & 0xFFFF);
+                }
             }
         }
-    }
 
-    // Tail: the last "startxref" names the newest table.
-    const size_t tailBytes = state.half > 1 ? state.half - 1 : 0;
-    const uint64_t tailOffset = fileLength > tailBytes ? fileLength - tailBytes : 0;
-    const std::string tail = state.readPiece(tailOffset, tailBytes);
-    const size_t found = tail.rfind(STARTXREF);
-    if (found == std::string::npos)
-        return;
-    PdfObjectParser tailParser(tail);
-    tailParser.setPosition(found + STARTXREF.size());
-    int64_t startXref = 0;
-    if (!tailParser.readInteger(startXref) || startXref <= 0 || uint64_t(startXref) >= fileLength)
-        return;
-    state.startXref = uint64_t(startXref);
+        // Tail: the last "startxref" names the newest table.
+        const size_t tailBytes = state.half > 1 ? state.half - 1 : 0;
+        const uint64_t tailOffset = fileLength > tailBytes ? fileLength - tailBytes : 0;
+        const std::string tail = state.readPiece(tailOffset, tailBytes);
+        const size_t found = tail.rfind(STARTXREF);
+        if (found == std::string::npos)
+            return;
+        PdfObjectParser tailParser(tail);
+        tailParser.setPosition(found + STARTXREF.size());
+        int64_t startXref = 0;
+        if (!tailParser.readInteger(startXref) || startXref <= 0 || uint64_t(startXref) >= fileLength)
+            return;
+        state.startXref = uint64_t(startXref);
 
-    // The table chain, newest first.
-    std::set<uint64_t> visited;
-    uint64_t next = state.startXref;
-    bool readAny = false;
-    while (next != 0 && visited.size() < MAX_XREF_CHAIN && visited.insert(next).second) {
-        PdfDictionary trailer;
-        // Behind a cross-reference stream, whose entries we cannot read, the
-        // older tables may name objects that the stream replaced: their
-        // sections are not used, so no stale value is reported.
-        const bool behindStream = state.sawXrefStream;
-        const size_t sectionsBefore = state.sections.size();
-        if (!state.ReadXrefSections(next, trailer))
-            break;
-        if (behindStream)
-            state.sections.resize(sectionsBefore);
-        readAny = true;
-        if (trailer.empty() && visited.size() == 1) {
-            // No trailer where the newest table ends (entries of the wrong
-            // width, say): take the last one before the final "startxref".
-            const size_t keyword = tail.rfind("trailer", found);
-            if (keyword != std::string::npos) {
-                PdfObjectParser fallback(tail);
-                fallback.setPosition(keyword + 7);
-                fallback.readDictionary(trailer);
+        // The table chain, newest first.
+        std::set<uint64_t> visited;
+        uint64_t next = state.startXref;
+        bool readAny = false;
+        while (next != 0 && visited.size() < MAX_XREF_CHAIN && visited.insert(next).second) {
+            PdfDictionary trailer;
+            // Behind a cross-reference stream, whose entries we cannot read, the
+            // older tables may name objects that the stream replaced: their
+            // sections are not used, so no stale value is reported.
+            const bool behindStream = state.sawXrefStream;
+            const size_t sectionsBefore = state.sections.size();
+            if (!state.ReadXrefSections(next, trailer))
+                break;
+            if (behindStream)
+                state.sections.resize(sectionsBefore);
+            readAny = true;
+            if (trailer.empty() && visited.size() == 1) {
+                // No trailer where the newest table ends (entries of the wrong
+                // width, say): take the last one before the final "startxref".
+                const size_t keyword = tail.rfind("trailer", found);
+                if (keyword != std::string::npos) {
+                    PdfObjectParser fallback(tail);
+                    fallback.setPosition(keyword + 7);
+                    fallback.readDictionary(trailer);
+                }
+            }
+            if (trailer.empty())
+                break;
+            state.ParseTrailer(trailer);
+            next = state.prev;
+        }
+        if (!readAny)
+            return;
+
+        // Document information.
+        // Strings of an encrypted file are ciphertext: its information is not read.
+        PdfDictionary information;
+        if (!state.encrypted && state.ReadObjectDictionary(state.info, information)) {
+            const std::pair<const char*, MediaText*> entries[] = {
+                {"Title", &m_summary.title},       {"Author", &m_summary.author},
+                {"Subject", &m_summary.subject},   {"Keywords", &m_summary.keywords},
+                {"Creator", &m_summary.creator},   {"Producer", &m_summary.producer},
+                {"CreationDate", &m_summary.creationDate}, {"ModDate", &m_summary.modDate},
+            };
+            for (const auto& [key, field] : entries) {
+                const auto value = information.find(key);
+                if (value != information.end() && value->second.kind == PdfValue::Kind::String)
+                    *field = CleanText(value->second.text);
+            }
+            ConvertPdfDate(m_summary.creationDate);
+            ConvertPdfDate(m_summary.modDate);
+        }
+
+        // Page count from the page tree root, unless linearization gave it.
+        PdfDictionary catalogue, pages;
+        if (m_summary.pageCount == 0 && state.ReadObjectDictionary(state.root, catalogue)) {
+            const auto pagesReference = catalogue.find("Pages");
+            if (pagesReference != catalogue.end() && pagesReference->second.kind == PdfValue::Kind::Reference &&
+                pagesReference->second.objectNumber <= MAX_OBJECT_NUMBER &&
+                state.ReadObjectDictionary(int32_t(pagesReference->second.objectNumber), pages)) {
+                const auto count = pages.find("Count");
+                if (count != pages.end() && count->second.kind == PdfValue::Kind::Number && count->second.number >= 0 &&
+                    count->second.number < 1e18)
+                    m_summary.pageCount = uint16_t(uint64_t(count->second.number) & 0xFFFF);
             }
         }
-        if (trailer.empty())
-            break;
-        state.ParseTrailer(trailer);
-        next = state.prev;
-    }
-    if (!readAny)
-        return;
 
-    // Document information.
-    // Strings of an encrypted file are ciphertext: its information is not read.
-    PdfDictionary information;
-    if (!state.encrypted && state.ReadObjectDictionary(state.info, information)) {
-        const std::pair<const char*, MediaText*> entries[] = {
-            {"Title", &m_summary.title},       {"Author", &m_summary.author},
-            {"Subject", &m_summary.subject},   {"Keywords", &m_summary.keywords},
-            {"Creator", &m_summary.creator},   {"Producer", &m_summary.producer},
-            {"CreationDate", &m_summary.creationDate}, {"ModDate", &m_summary.modDate},
-        };
-        for (const auto& [key, field] : entries) {
-            const auto value = information.find(key);
-            if (value != information.end() && value->second.kind == PdfValue::Kind::String)
-                *field = CleanText(value->second.text);
-        }
-        ConvertPdfDate(m_summary.creationDate);
-        ConvertPdfDate(m_summary.modDate);
+        m_isValid = 1;
+        state.result = 1;
+        state.file = nullptr;
+    } catch (const std::exception&) {
+        m_isValid = 0;
+        orbica::media::ShowOutOfMemoryMessage();
     }
-
-    // Page count from the page tree root, unless linearization gave it.
-    PdfDictionary catalogue, pages;
-    if (m_summary.pageCount == 0 && state.ReadObjectDictionary(state.root, catalogue)) {
-        const auto pagesReference = catalogue.find("Pages");
-        if (pagesReference != catalogue.end() && pagesReference->second.kind == PdfValue::Kind::Reference &&
-            pagesReference->second.objectNumber <= MAX_OBJECT_NUMBER &&
-            state.ReadObjectDictionary(int32_t(pagesReference->second.objectNumber), pages)) {
-            const auto count = pages.find("Count");
-            if (count != pages.end() && count->second.kind == PdfValue::Kind::Number && count->second.number >= 0 &&
-                count->second.number < 1e18)
-                m_summary.pageCount = uint16_t(uint64_t(count->second.number) & 0xFFFF);
-        }
-    }
-
-    m_isValid = 1;
-    state.result = 1;
-    state.file = nullptr;
 }
 
 CPDFExtract::~CPDFExtract() = default;
