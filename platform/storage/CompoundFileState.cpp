@@ -1050,6 +1050,8 @@ Error CompoundFileState::commit()
 {
     if (Error error = writableCheck())
         return error;
+    if (!hasChanges())
+        return {}; // the file already holds this state
     for (uint32_t storage : m_treeDirty)
         rebuildTree(storage);
     m_treeDirty.clear();
@@ -1074,6 +1076,13 @@ Error CompoundFileState::commit()
         return fail(error);
     finishCommit();
     return {};
+}
+
+bool CompoundFileState::hasChanges() const
+{
+    auto any = [](const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); };
+    return !m_treeDirty.empty() || !m_allocated.empty() || !m_pendingFree.empty() || !m_fatDirtyList.empty() ||
+           !m_difatDirtyList.empty() || any(m_entryDirty) || any(m_miniFatDirty);
 }
 
 Error CompoundFileState::writeMetadata()

@@ -139,6 +139,7 @@ private:
     Error flushPending();
     Error fail(Error error); // marks the state broken and returns error
 
+    bool hasChanges() const;
     Error writeMetadata();
     Error relocateFatAndDifat();
     void markFatDirty(size_t k);

@@ -98,6 +98,8 @@ Error Lock(int fd, bool exclusive)
             continue;
         if (errno == EWOULDBLOCK)
             return Error(ErrorCode::AccessDenied, "file is in use by another program");
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
+            return {}; // a file system without locks (some network shares): the lock is advisory
         return Error::FromErrno(errno, "flock");
     }
     return {};

@@ -31,7 +31,7 @@ public:
 // Opens a regular file (O_NONBLOCK then fstat: anything else is refused) for
 // reading, or for reading and writing, and takes an advisory lock on it:
 // shared for reading, exclusive for writing. A file locked by another open
-// gives AccessDenied.
+// gives AccessDenied. On a file system without locks the file opens unlocked.
 Error OpenPosixFileIo(const std::string& path, bool writable, std::unique_ptr<FileIo>& out);
 
 // A new, empty, exclusively locked file at path (which must not exist).

@@ -49,8 +49,9 @@ std::string GetStream(const Storage& storage, const std::string& name)
     auto stream = storage.openStream(name, OpenMode::ReadOnly, &error);
     EXPECT_TRUE(stream) << name << ": " << error.describe();
     std::string bytes;
-    if (stream)
+    if (stream) {
         EXPECT_TRUE(stream->readToEnd(bytes, 1 << 30).ok());
+    }
     return bytes;
 }
 

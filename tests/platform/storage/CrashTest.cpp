@@ -76,6 +76,15 @@ TEST(Crash, CommitInterruptedAtEveryWriteLeavesTheOldOrNewState)
         ASSERT_NO_FATAL_FAILURE(BuildBase(*file));
     }
     const Tree before = DumpTree(OpenBytes(*base)->root());
+    {
+        // A commit with nothing to write leaves the file alone.
+        auto copy = std::make_shared<std::string>(*base);
+        auto io = std::make_unique<MemoryFileIo>(copy);
+        MemoryFileIo* counter = io.get();
+        auto file = CompoundFile::OpenOn(std::move(io), OpenMode::ReadWrite);
+        ASSERT_TRUE(file && file->commit().ok());
+        EXPECT_EQ(counter->writesDone(), 0);
+    }
 
     // A run without failure gives the new state and the number of writes.
     auto full = std::make_shared<std::string>(*base);
