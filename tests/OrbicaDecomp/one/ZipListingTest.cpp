@@ -2,6 +2,8 @@
 // the hostile and odd archives a scanner meets.
 #include "DecompTestSupport.h"
 
+#include "OrbicaDecomp/zip/CZipDirectory.h"
+
 #include <ctime>
 #include <iomanip>
 #include <map>
@@ -254,4 +256,70 @@ open('none.zip', 'wb').write(b'PK\x03\x04 not really a zip')
     EXPECT_FALSE(List(dir.file("none.zip"), ARCHIVE::TYPE_ZIP, document));
     EXPECT_EQ(document.EntryCount(), 0u);
     EXPECT_FALSE(List(dir.file("missing.zip"), ARCHIVE::TYPE_ZIP, document));
+}
+
+TEST(ZipDirectoryFields, ExtendedTimestampIsFoundBehindLargeBlocksAndOnlyInsideItsBlock)
+{
+    UseUtc();
+    auto le16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    auto le32 = [&](uint32_t v) { return le16(static_cast<uint16_t>(v)) + le16(static_cast<uint16_t>(v >> 16)); };
+    struct Case {
+        const char* name;
+        std::string extra;
+        int64_t modification;
+        int64_t access;
+    };
+    const std::string big = le16(0x7875) + le16(300) + std::string(300, 'x');
+    const Case cases[] = {
+        {"modification only", le16(0x5455) + le16(5) + "\x01" + le32(1000000000), 1000000000, 7},
+        {"behind a 300-byte block", big + le16(0x5455) + le16(9) + "\x03" + le32(5) + le32(6), 5, 6},
+        {"flagged access time missing", le16(0x5455) + le16(5) + "\x03" + le32(5) + le32(6), 5, 7},
+        {"block longer than the field", le16(0x5455) + le16(40) + "\x01" + le32(9), 9, 7},
+        {"no UT block", big, 7, 7},
+        {"truncated header", std::string("UT\x05", 3), 7, 7},
+    };
+    for (const Case& c : cases) {
+        int64_t modification = 7, access = 7, creation = 7;
+        CZipDirectory::ApplyExtendedTimestamp(reinterpret_cast<const uint8_t*>(c.extra.data()), c.extra.size(),
+                                              modification, access, creation);
+        EXPECT_EQ(modification, c.modification) << c.name;
+        EXPECT_EQ(access, c.access) << c.name;
+        EXPECT_EQ(creation, 7) << c.name;
+    }
+}
+
+TEST(ZipDirectoryFields, AttributesComeFromUnixAndDosBits)
+{
+    struct Case {
+        uint32_t external;
+        uint32_t attributes;
+    };
+    const Case cases[] = {
+        {0x41ED0000, 0x90},        // drwxr-xr-x
+        {0x81A40000, 0x80},        // -rw-r--r--
+        {0x81240000, 0x81},        // -r--r--r--: owner may not write
+        {0x00000010, 0x91},        // MS-DOS directory, no Unix bits
+        {0x00800027, 0xA7},        // archive, hidden, system, read-only
+        {0x00800000, 0x80},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CZipDirectory::AttributesFromExternal(c.external), c.attributes) << std::hex << c.external;
+}
+
+TEST_F(ZipListing, FolderEntriesFollowTheirAttributes)
+{
+    Python(R"PY(
+import zipfile
+with zipfile.ZipFile('dirs.zip', 'w') as z:
+    z.writestr('real/', b'')                  # directory bits set by zipfile
+    info = zipfile.ZipInfo('plain/')
+    info.external_attr = 0o100644 << 16       # a "folder" name without directory bits
+    z.writestr(info, b'')
+)PY");
+    ListingDocument document;
+    ASSERT_TRUE(List(dir.file("dirs.zip"), ARCHIVE::TYPE_ZIP, document));
+    const auto entries = Flatten(document);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].path, "real/");
+    EXPECT_EQ(entries[1].path, "plain");
 }
