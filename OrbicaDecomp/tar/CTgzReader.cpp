@@ -74,9 +74,17 @@ CTgzReader::CTgzReader(ListingDocument& document, ListContext& context) : m_docu
 
 bool CTgzReader::ReadByte(uint8_t& value)
 {
-    const int64_t got = m_file.readAt(m_position, &value, 1);
-    if (got != 1)
-        return false;
+    if (m_position < m_headerBlockStart || m_position - m_headerBlockStart >= m_headerBlock.size()) {
+        m_headerBlock.resize(HEADER_BLOCK_SIZE);
+        const int64_t got = m_file.readAt(m_position, m_headerBlock.data(), m_headerBlock.size());
+        if (got <= 0) {
+            m_headerBlock.clear();
+            return false;
+        }
+        m_headerBlock.resize(static_cast<size_t>(got));
+        m_headerBlockStart = m_position;
+    }
+    value = m_headerBlock[static_cast<size_t>(m_position - m_headerBlockStart)];
     ++m_position;
     return true;
 }
@@ -113,8 +121,8 @@ int CTgzReader::ReadGzipHeader(std::string& comment)
     // The name and the comment end at a zero byte or a line feed.
     auto readText = [&](std::string* keep) {
         uint8_t c;
-        while (true) {
-            if (!ReadByte(c))
+        for (size_t length = 0;; ++length) {
+            if (length > MAX_HEADER_TEXT_BYTES || !ReadByte(c))
                 return false;
             if (c == 0 || c == '\n')
                 return true;

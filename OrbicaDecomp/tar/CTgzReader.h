@@ -30,12 +30,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ListingDocument;
 
 class CTgzReader {
 public:
-    static constexpr size_t MAX_COMMENT_BYTES = 65536; // longer gzip comments are cut here
+    static constexpr size_t MAX_COMMENT_BYTES = 65536;     // longer gzip comments are cut here
+    static constexpr size_t MAX_HEADER_TEXT_BYTES = 1 << 20; // a longer name or comment is refused
+    static constexpr size_t HEADER_BLOCK_SIZE = 4096;
 
     CTgzReader(ListingDocument& document, ListContext& context);
 
@@ -59,4 +62,6 @@ private:
     ListContext& m_context;
     orbica::RegularFile m_file;
     uint64_t m_position = 0; // next byte of the file the header readers take
+    std::vector<uint8_t> m_headerBlock; // read-ahead of the gzip header's texts
+    uint64_t m_headerBlockStart = 0;    // file offset of m_headerBlock[0]
 };
