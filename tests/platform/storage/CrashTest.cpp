@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+
 using namespace orbica;
 using namespace orbica::storage;
 using namespace orbica::storage::test;
@@ -64,6 +68,103 @@ Error ApplyChanges(CompoundFile& file)
         return error;
     return file.commit();
 }
+
+// A disk that loses power: what was synced stays; of the writes since the
+// last sync any part may have reached the platter, in any order, each torn
+// at some sector. After the crash point every operation fails.
+class PowerCutIo : public FileIo {
+public:
+    explicit PowerCutIo(std::string bytes) : m_synced(bytes), m_current(std::move(bytes)) {}
+
+    void cutAfter(int64_t operations) { m_operationsLeft = operations; }
+    int64_t operations() const { return m_operations; }
+
+    Error readAt(uint64_t offset, void* buffer, size_t count, size_t* bytesRead) override
+    {
+        size_t done = offset < m_current.size() ? std::min<size_t>(count, m_current.size() - offset) : 0;
+        std::memcpy(buffer, m_current.data() + offset, done);
+        *bytesRead = done;
+        return {};
+    }
+    Error writeAt(uint64_t offset, const void* data, size_t count) override
+    {
+        if (!step())
+            return Error(ErrorCode::IoError, "power cut");
+        std::string bytes(static_cast<const char*>(data), count);
+        apply(m_current, offset, bytes);
+        m_unsynced.push_back({offset, std::move(bytes)});
+        return {};
+    }
+    Error sync() override
+    {
+        if (!step())
+            return Error(ErrorCode::IoError, "power cut");
+        m_synced = m_current;
+        m_unsynced.clear();
+        return {};
+    }
+    Error resize(uint64_t size) override
+    {
+        if (!step())
+            return Error(ErrorCode::IoError, "power cut");
+        m_current.resize(size_t(size), '\0');
+        m_unsynced.push_back({size, std::string(), true});
+        return {};
+    }
+    uint64_t size() const override { return m_current.size(); }
+    bool writable() const override { return true; }
+
+    // One possible content of the disk after the cut.
+    std::string afterCut(std::mt19937& random) const
+    {
+        std::string disk = m_synced;
+        std::vector<size_t> order(m_unsynced.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        for (size_t i : order) {
+            const Pending& write = m_unsynced[i];
+            if (random() % 2)
+                continue; // never reached the disk
+            if (write.isResize) {
+                disk.resize(size_t(write.offset), '\0');
+                continue;
+            }
+            const size_t sectors = (write.bytes.size() + 511) / 512;
+            const size_t kept = std::min(write.bytes.size(), size_t(random() % (sectors + 1)) * 512);
+            apply(disk, write.offset, write.bytes.substr(0, kept == 0 ? write.bytes.size() : kept));
+        }
+        return disk;
+    }
+
+private:
+    struct Pending {
+        uint64_t offset;
+        std::string bytes;
+        bool isResize = false;
+    };
+    static void apply(std::string& target, uint64_t offset, const std::string& bytes)
+    {
+        if (target.size() < offset + bytes.size())
+            target.resize(size_t(offset + bytes.size()), '\0');
+        target.replace(size_t(offset), bytes.size(), bytes);
+    }
+    bool step()
+    {
+        if (m_operationsLeft == 0)
+            return false;
+        if (m_operationsLeft > 0)
+            --m_operationsLeft;
+        ++m_operations;
+        return true;
+    }
+
+    std::string m_synced;            // on the platter for certain
+    std::string m_current;           // what the program sees
+    std::vector<Pending> m_unsynced; // writes since the last sync
+    int64_t m_operationsLeft = -1;   // operations before the cut, -1 none
+    int64_t m_operations = 0;        // operations done
+};
 
 } // namespace
 
@@ -127,4 +228,45 @@ TEST(Crash, CommitInterruptedAtEveryWriteLeavesTheOldOrNewState)
         else
             EXPECT_EQ(state, after) << "header written, only the last sync failed";
     }
+}
+
+TEST(Crash, PowerCutAtAnyMomentLeavesTheOldOrNewState)
+{
+    auto base = std::make_shared<std::string>();
+    {
+        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(base));
+        ASSERT_TRUE(file);
+        ASSERT_NO_FATAL_FAILURE(BuildBase(*file));
+    }
+    const Tree before = DumpTree(OpenBytes(*base)->root());
+    int64_t total = 0;
+    Tree after;
+    {
+        auto io = std::make_unique<PowerCutIo>(*base);
+        PowerCutIo* disk = io.get();
+        auto file = CompoundFile::OpenOn(std::move(io), OpenMode::ReadWrite);
+        ASSERT_TRUE(file && ApplyChanges(*file).ok());
+        total = disk->operations();
+        after = DumpTree(file->root());
+    }
+    std::mt19937 random(7);
+    int newStates = 0;
+    for (int64_t cut = 0; cut <= total; ++cut) {
+        auto io = std::make_unique<PowerCutIo>(*base);
+        PowerCutIo* disk = io.get();
+        io->cutAfter(cut);
+        auto file = CompoundFile::OpenOn(std::move(io), OpenMode::ReadWrite);
+        ASSERT_TRUE(file);
+        ApplyChanges(*file);
+        for (int image = 0; image < 8; ++image) {
+            const std::string bytes = disk->afterCut(random);
+            Error error;
+            auto reopened = OpenBytes(bytes, OpenMode::ReadOnly, &error);
+            ASSERT_TRUE(reopened) << "cut after " << cut << " of " << total << ": " << error.describe();
+            const Tree state = DumpTree(reopened->root());
+            ASSERT_TRUE(state == before || state == after) << "cut after " << cut << " of " << total;
+            newStates += state == after;
+        }
+    }
+    EXPECT_GT(newStates, 0);
 }
