@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,9 +114,18 @@ TEST(DeflateDecoder, AgreesWithZlibByteForByte)
         {"run lengths", std::string(200000, 'a') + MixedData(5000, 6), 6, Z_RLE},
         {"random bytes", MixedData(0, 0), 6, Z_DEFAULT_STRATEGY},
     };
+    // Real data: this test program and the sources of the decoder.
+    for (const char* path : {"/proc/self/exe", ORBICA_SOURCE_DIR "/OrbicaDecomp/deflate/CDeflateDecoder.cpp"}) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(std::min<size_t>(bytes.size(), 3 << 20));
+        ASSERT_FALSE(bytes.empty()) << path;
+        cases.push_back({path, bytes, 6, Z_DEFAULT_STRATEGY});
+        cases.push_back({path, std::move(bytes), 9, Z_FILTERED});
+    }
     std::mt19937 random(7);
-    cases.back().data.resize(70000);
-    for (char& c : cases.back().data)
+    cases[8].data.resize(70000);
+    for (char& c : cases[8].data)
         c = static_cast<char>(random());
     for (const Case& c : cases) {
         Collect out;
