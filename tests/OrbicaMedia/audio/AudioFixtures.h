@@ -44,7 +44,7 @@ inline Bytes LittleEndian(uint64_t v, int bytes)
 {
     Bytes out;
     for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(v >> (8 * i));
+        out += static_cast<char>(i < 8 ? v >> (8 * i) : 0);
     return out;
 }
 
@@ -174,7 +174,8 @@ inline size_t FrameLength(uint32_t header)
     static const int MPEG2_L3[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
     static const int RATES[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
     const int version = (header >> 19) & 3;
-    const int kbps = (version == 3 ? MPEG1_L3 : MPEG2_L3)[(header >> 12) & 15];
+    const int* kbpsTable = version == 3 ? MPEG1_L3 : MPEG2_L3;
+    const int kbps = kbpsTable[(header >> 12) & 15];
     const int rate = RATES[version][(header >> 10) & 3];
     return static_cast<size_t>((version == 3 ? 144000 : 72000) * kbps / rate + ((header >> 9) & 1));
 }
