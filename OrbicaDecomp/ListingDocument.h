@@ -6,8 +6,10 @@
 //  1. Node 0 is the root "a" whenever HasRoot(); no other node exists without it.
 //  2. Every node but the root has a parent that was created before it, so
 //     node ids rise from parent to child and a walk by id never loops.
-//  3. Among the children of one node, at most one folder and one file carry
-//     the same name; FindChild finds them through a hash index, not a scan.
+//  3. Every folder and file is in a hash index by (parent, kind, name), so
+//     FindChild needs no scan of the children; where a loaded document holds
+//     equal names, it finds the first. CExtract::CreateNode never adds a
+//     second folder or file of the same name under one parent.
 //  4. The number of nodes never exceeds MAX_NODES; AppendEntry refuses more.
 //  5. Names and comments are data only: the library never turns them into
 //     paths or opens anything by them.
