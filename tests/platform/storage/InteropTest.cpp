@@ -190,7 +190,7 @@ TEST(Interop, WeReadWhatGsfWrites)
     }
 }
 
-TEST(Interop, ReadsVersion4Files)
+TEST(Interop, ReadsAndChangesVersion4Files)
 {
     SkipWithoutOlefile();
     ScratchFolder folder;
@@ -206,4 +206,27 @@ TEST(Interop, ReadsVersion4Files)
     ASSERT_EQ(RunCommand(PYTHON + " " + ShellQuote(OLEFILE_LIST) + " " + ShellQuote(path), &output), 0);
     EXPECT_EQ(Lines(output), ExpectedListing(tree));
     EXPECT_EQ(tree.size(), 3u);
+    file.reset();
+
+    // Changed in place, it stays a valid version 4 file.
+    file = CompoundFile::Open(path, OpenMode::ReadWrite, &error);
+    ASSERT_TRUE(file) << error.describe();
+    Storage root = file->root();
+    Tree changed = tree;
+    for (int i = 0; i < 40; ++i) { // more than one directory sector of 32 entries
+        const std::string name = "added-" + std::to_string(i);
+        changed[name] = PatternBytes(size_t(i) * 997, unsigned(i));
+        auto stream = root.createStream(name, &error);
+        ASSERT_TRUE(stream && stream->write(changed[name]).ok()) << error.describe();
+    }
+    ASSERT_TRUE(root.destroyElement("Big").ok());
+    changed.erase("Big");
+    ASSERT_TRUE(file->commit().ok());
+    file.reset();
+    file = CompoundFile::Open(path, OpenMode::ReadOnly, &error);
+    ASSERT_TRUE(file) << error.describe();
+    EXPECT_EQ(file->version(), 4);
+    EXPECT_EQ(DumpTree(file->root()), changed);
+    ASSERT_EQ(RunCommand(PYTHON + " " + ShellQuote(OLEFILE_LIST) + " " + ShellQuote(path), &output), 0);
+    EXPECT_EQ(Lines(output), ExpectedListing(changed));
 }
