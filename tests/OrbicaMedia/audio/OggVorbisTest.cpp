@@ -68,7 +68,9 @@ TEST_F(OggVorbisTest, StreamValuesAgreeWithFfprobe)
     EXPECT_EQ(info.format, "Vorbis encoder 0");
     EXPECT_EQ(info.channels, "stereo");
     EXPECT_EQ(std::to_string(info.sampleRate), Probe("tagged.ogg", "stream=sample_rate"));
-    EXPECT_EQ(info.length, "00:30");
+    EXPECT_EQ(Probe("tagged.ogg", "stream=channels"), "2");
+    const int seconds = static_cast<int>(std::stod(Probe("tagged.ogg", "format=duration")));
+    EXPECT_EQ(info.length, "00:" + std::to_string(seconds));
     EXPECT_EQ(info.audioSize, static_cast<int32_t>(std::filesystem::file_size(s_dir->file("tagged.ogg"))));
 
     // ffprobe's format bit rate is the file's bits over its duration; ours
