@@ -85,7 +85,10 @@ com::HRESULT ParseLibraryUrl(const std::string& rawUrl, LibraryUrl* out)
 
 std::string MakeLibraryUrl(const std::string& token, const std::string& streamName)
 {
-    return "orbica://pointer=|" + token + "|stream=|" + streamName + "|";
+    // The two slashes are written %-encoded: a browser would take what follows
+    // "//" for a host name, which "|" cannot be part of. The parser decodes
+    // first, so both spellings name the same stream.
+    return "orbica:%2F%2Fpointer=|" + token + "|stream=|" + streamName + "|";
 }
 
 bool IsPictureStreamName(const std::string& streamName)

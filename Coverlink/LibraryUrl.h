@@ -33,7 +33,8 @@ com::HRESULT ParseLibraryUrl(const std::string& url, LibraryUrl* out);
 // %XX sequences decoded; a "%" not followed by two hex digits stays as it is.
 std::string PercentDecode(const std::string& text);
 
-// The URL the program writes for a stream of the open library.
+// The URL the program writes for a stream of the open library, in the form
+// web views pass on unchanged: "orbica:%2F%2Fpointer=|<token>|stream=|<name>|".
 std::string MakeLibraryUrl(const std::string& token, const std::string& streamName);
 
 // True for the streams the protocol serves: an entry's cover picture ("img...").

@@ -32,10 +32,13 @@ function(orbica_add_gtest)
     ORBICA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORBICA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     ORBICA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The labels go in as one property value: its ";" must survive the
+  # PROPERTIES list.
+  string(REPLACE ";" "\\;" labels "unit;${T_LABELS}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "unit;${T_LABELS}" ENVIRONMENT "ORBICA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "ORBICA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
 # orbica_add_qttest(NAME name SOURCES a.cpp... [LIBS lib...] [WEBENGINE])
