@@ -24,10 +24,11 @@ int CVersionInfoReader::load(const char* path)
         return 0;
     clear();
     std::vector<uint8_t> bytes;
-    if (PeResourceReader::ReadVersionResourceFromFile(path, bytes))
+    bool sixteenBit = false;
+    if (PeResourceReader::ReadVersionResourceFromFile(path, bytes, &sixteenBit))
         return 0;
     auto block = std::make_unique<VersionInfoBlock>();
-    if (block->parse(bytes.data(), bytes.size()) || !block->fixedBlock(m_fixedBlock)) {
+    if (block->parse(bytes.data(), bytes.size(), sixteenBit) || !block->fixedBlock(m_fixedBlock)) {
         m_fixedBlock = {};
         return 0;
     }

@@ -1,4 +1,4 @@
-// Fuzz harness: the PE resource walk and the version block, with every query
+// Fuzz harness: the PE and NE resource walks and the version block, with every query
 // the executable reader makes.
 #include "platform/peversion/PeResourceReader.h"
 #include "platform/peversion/VersionInfoBlock.h"
@@ -10,10 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace orbica::peversion;
     std::vector<uint8_t> resource;
-    if (PeResourceReader::ReadVersionResourceFromBytes(data, size, resource))
+    bool sixteenBit = false;
+    if (PeResourceReader::ReadVersionResourceFromBytes(data, size, resource, &sixteenBit)) {
         resource.assign(data, data + size); // also feed the raw bytes as a version block
+        sixteenBit = size > 0 && (data[0] & 1);
+    }
     VersionInfoBlock block;
-    if (block.parse(resource.data(), resource.size()))
+    if (block.parse(resource.data(), resource.size(), sixteenBit))
         return 0;
     VersionInfoBlock::FixedBlock fixed{};
     block.fixedBlock(fixed);

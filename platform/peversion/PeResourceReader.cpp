@@ -29,6 +29,8 @@
 // Levels: type (16 for version) -> name -> language -> data entry.
 #include "platform/peversion/PeResourceReader.h"
 
+#include "platform/peversion/NeResourceReader.h"
+
 #include "platform/core/ByteCursor.h"
 #include "platform/core/RegularFile.h"
 
@@ -42,6 +44,7 @@ namespace {
 
 constexpr uint16_t DOS_MAGIC = 0x5A4D;      // "MZ"
 constexpr uint32_t PE_SIGNATURE = 0x00004550; // "PE\0\0"
+constexpr uint16_t NE_SIGNATURE = 0x454E;     // "NE"
 constexpr uint32_t E_LFANEW_OFFSET = 0x3C;
 constexpr uint32_t COFF_HEADER_SIZE = 20;
 constexpr uint16_t PE32_MAGIC = 0x10B;
@@ -80,6 +83,11 @@ Error PeResourceReader::readHeaders()
     uint8_t pe[4 + COFF_HEADER_SIZE + 2];
     if (!readExact(peOffset, pe, sizeof(pe)))
         return Error(ErrorCode::NotThisFormat, "e_lfanew points outside the file", E_LFANEW_OFFSET);
+    if (LoadU16LE(pe) == NE_SIGNATURE) {
+        m_isSixteenBit = true;
+        m_neOffset = peOffset;
+        return {};
+    }
     if (LoadU32LE(pe) != PE_SIGNATURE)
         return Error(ErrorCode::NotThisFormat, "no PE signature", peOffset);
 
@@ -187,6 +195,8 @@ Error PeResourceReader::readVersionResource(std::vector<uint8_t>& out)
     out.clear();
     if (Error error = readHeaders())
         return error;
+    if (m_isSixteenBit)
+        return NeResourceReader::ReadVersionResource(m_readAt, m_imageSize, m_neOffset, out);
     if (m_resourceRva == 0)
         return Error(ErrorCode::NotFound, "no resource table");
 
@@ -241,7 +251,8 @@ Error PeResourceReader::readVersionResource(std::vector<uint8_t>& out)
     return {};
 }
 
-Error PeResourceReader::ReadVersionResourceFromFile(const std::string& path, std::vector<uint8_t>& out)
+Error PeResourceReader::ReadVersionResourceFromFile(const std::string& path, std::vector<uint8_t>& out,
+                                                   bool* sixteenBit)
 {
     out.clear();
     RegularFile file;
@@ -250,10 +261,14 @@ Error PeResourceReader::ReadVersionResourceFromFile(const std::string& path, std
     PeResourceReader reader(
         [&file](uint64_t offset, void* buffer, size_t count) { return file.readAt(offset, buffer, count); },
         file.size());
-    return reader.readVersionResource(out);
+    Error error = reader.readVersionResource(out);
+    if (sixteenBit)
+        *sixteenBit = reader.isSixteenBit();
+    return error;
 }
 
-Error PeResourceReader::ReadVersionResourceFromBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+Error PeResourceReader::ReadVersionResourceFromBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
+                                                    bool* sixteenBit)
 {
     PeResourceReader reader(
         [data, size](uint64_t offset, void* buffer, size_t count) -> int64_t {
@@ -264,7 +279,10 @@ Error PeResourceReader::ReadVersionResourceFromBytes(const uint8_t* data, size_t
             return int64_t(n);
         },
         size);
-    return reader.readVersionResource(out);
+    Error error = reader.readVersionResource(out);
+    if (sixteenBit)
+        *sixteenBit = reader.isSixteenBit();
+    return error;
 }
 
 } // namespace orbica::peversion

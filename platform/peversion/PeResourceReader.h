@@ -1,6 +1,7 @@
 // Finds the version resource of a PE32 or PE32+ image (executable, library,
 // driver, control) by walking its resource directory, and hands back the raw
-// VS_VERSIONINFO bytes for VersionInfoBlock to take apart.
+// VS_VERSIONINFO bytes for VersionInfoBlock to take apart. A 16-bit NE image
+// is handed to NeResourceReader; its resource is the 16-bit (ANSI) form.
 //
 // The image is read piece by piece through positional reads, never whole: a
 // library of hundreds of megabytes costs a few small reads. Every offset, RVA,
@@ -40,11 +41,16 @@ public:
     Error readVersionResource(std::vector<uint8_t>& out);
 
     bool is64Bit() const { return m_is64Bit; }
+    // A 16-bit NE image: the resource is the 16-bit form.
+    bool isSixteenBit() const { return m_isSixteenBit; }
 
-    // The same from a file on disk (opened as a regular file only).
-    static Error ReadVersionResourceFromFile(const std::string& path, std::vector<uint8_t>& out);
+    // The same from a file on disk (opened as a regular file only);
+    // *sixteenBit (when given) tells whether the resource is the 16-bit form.
+    static Error ReadVersionResourceFromFile(const std::string& path, std::vector<uint8_t>& out,
+                                             bool* sixteenBit = nullptr);
     // The same from an image in memory.
-    static Error ReadVersionResourceFromBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+    static Error ReadVersionResourceFromBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
+                                              bool* sixteenBit = nullptr);
 
 private:
     struct Section {
@@ -67,6 +73,8 @@ private:
     ReadAtFunction m_readAt;         // positional reads of the image
     uint64_t m_imageSize = 0;        // bytes in the image
     bool m_is64Bit = false;          // PE32+ optional header
+    bool m_isSixteenBit = false;     // an NE image
+    uint32_t m_neOffset = 0;         // file offset of the "NE" signature
     uint32_t m_resourceRva = 0;      // RVA of the resource directory, 0 when none
     uint32_t m_resourceSize = 0;     // size of the resource directory's data
     std::vector<Section> m_sections; // section table, in file order

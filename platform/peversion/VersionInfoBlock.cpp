@@ -9,9 +9,13 @@
 //   4      2    wType: 0 binary value, 1 text value
 //   6      ...  szKey: UTF-16 text, zero-terminated
 //   ...         padding to 4, the value, padding to 4, the children
+// The 16-bit form of NE images has no wType, an ANSI szKey, and values in
+// bytes (ANSI texts in the code page of their translation).
 #include "platform/peversion/VersionInfoBlock.h"
 
 #include "platform/core/ByteCursor.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 
@@ -20,6 +24,8 @@ namespace orbica::peversion {
 namespace {
 
 constexpr size_t NODE_HEADER_SIZE = 6;
+constexpr size_t NODE_HEADER_SIZE_16 = 4;
+constexpr uint16_t DEFAULT_ANSI_CODE_PAGE = 1252;
 
 size_t AlignUp4(size_t offset) { return (offset + 3) & ~size_t(3); }
 
@@ -37,14 +43,16 @@ bool KeyEquals(const std::u16string& key, std::string_view wanted)
 
 } // namespace
 
-Error VersionInfoBlock::parse(const uint8_t* data, size_t size)
+Error VersionInfoBlock::parse(const uint8_t* data, size_t size, bool sixteenBit)
 {
     m_data.assign(data, data + size);
     m_nodes.clear();
-    if (size < NODE_HEADER_SIZE)
+    m_sixteenBit = sixteenBit;
+    const size_t headerSize = sixteenBit ? NODE_HEADER_SIZE_16 : NODE_HEADER_SIZE;
+    if (size < headerSize)
         return Error(ErrorCode::Truncated, "version resource shorter than a node header", 0);
     const uint16_t rootLength = LoadU16LE(m_data.data());
-    if (rootLength < NODE_HEADER_SIZE)
+    if (rootLength < headerSize)
         return Error(ErrorCode::Corrupt, "version resource root length too small", 0);
     if (parseNode(0, std::min<size_t>(rootLength, size), 0) != 0) {
         m_nodes.clear();
@@ -57,24 +65,26 @@ Error VersionInfoBlock::parse(const uint8_t* data, size_t size)
 // index or -1.
 int VersionInfoBlock::parseNode(size_t offset, size_t end, int depth)
 {
-    if (depth > MAX_DEPTH || m_nodes.size() >= MAX_NODES || offset > end || end - offset < NODE_HEADER_SIZE)
+    const size_t headerSize = m_sixteenBit ? NODE_HEADER_SIZE_16 : NODE_HEADER_SIZE;
+    if (depth > MAX_DEPTH || m_nodes.size() >= MAX_NODES || offset > end || end - offset < headerSize)
         return -1;
     const uint8_t* base = m_data.data();
     const uint16_t length = LoadU16LE(base + offset);
     const uint16_t valueLength = LoadU16LE(base + offset + 2);
-    const uint16_t type = LoadU16LE(base + offset + 4);
-    if (length < NODE_HEADER_SIZE)
+    const uint16_t type = m_sixteenBit ? 0 : LoadU16LE(base + offset + 4);
+    if (length < headerSize)
         return -1;
     const size_t nodeEnd = offset + std::min<size_t>(length, end - offset);
 
     Node node{};
     node.firstChild = node.nextSibling = -1;
     node.isText = type == 1;
-    size_t position = offset + NODE_HEADER_SIZE;
+    size_t position = offset + headerSize;
     bool terminated = false;
-    while (nodeEnd - position >= 2) {
-        const char16_t c = char16_t(LoadU16LE(base + position));
-        position += 2;
+    const size_t unit = m_sixteenBit ? 1 : 2;
+    while (nodeEnd - position >= unit) {
+        const char16_t c = m_sixteenBit ? char16_t(base[position]) : char16_t(LoadU16LE(base + position));
+        position += unit;
         if (c == 0) {
             terminated = true;
             break;
@@ -93,9 +103,9 @@ int VersionInfoBlock::parseNode(size_t offset, size_t end, int depth)
 
     size_t childOffset = std::min(AlignUp4(position + m_nodes[index].valueSize), nodeEnd);
     int previous = -1;
-    while (nodeEnd - childOffset >= NODE_HEADER_SIZE) {
+    while (nodeEnd - childOffset >= headerSize) {
         const uint16_t childLength = LoadU16LE(base + childOffset);
-        if (childLength < NODE_HEADER_SIZE)
+        if (childLength < headerSize)
             break; // no progress: the rest of this node is padding or damage
         const int child = parseNode(childOffset, nodeEnd, depth + 1);
         if (child >= 0) {
@@ -182,6 +192,11 @@ bool VersionInfoBlock::stringValue(uint16_t language, uint16_t codePage, std::st
     if (!queryValue(path, value, isText))
         return false;
     out.clear();
+    if (m_sixteenBit) {
+        const std::string_view ansi = value.substr(0, value.find('\0'));
+        out = text::Utf8ToUtf16(text::ToUtf8(ansi, codePage ? codePage : DEFAULT_ANSI_CODE_PAGE));
+        return true;
+    }
     const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
     for (size_t i = 0; i + 2 <= value.size(); i += 2) {
         const char16_t c = char16_t(LoadU16LE(bytes + i));

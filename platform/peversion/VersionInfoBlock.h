@@ -33,9 +33,11 @@ public:
     // version LS, flags mask, flags, OS, type, subtype, date MS, date LS.
     using FixedBlock = std::array<uint32_t, 13>;
 
-    // Parses resource bytes. Corrupt when the root node is unusable; nodes
-    // below it that do not fit are dropped.
-    Error parse(const uint8_t* data, size_t size);
+    // Parses resource bytes, the 32-bit form (UTF-16 keys and texts) or, with
+    // sixteenBit, the form of NE images (no type word, ANSI keys and texts).
+    // Corrupt when the root node is unusable; nodes below it that do not fit
+    // are dropped.
+    Error parse(const uint8_t* data, size_t size, bool sixteenBit = false);
 
     // The value bytes of the node at path ("\" is the root); false when the
     // path is not there. isText tells whether the node holds UTF-16 text.
@@ -47,7 +49,8 @@ public:
     // "\VarFileInfo\Translation" read as pairs; false when absent.
     bool translations(std::vector<Translation>& out) const;
     // The string value of key under "\StringFileInfo\LLLLCCCC", up to its
-    // first zero; false when not there.
+    // first zero (16-bit form: converted from code page codePage, 1252 when
+    // 0); false when not there.
     bool stringValue(uint16_t language, uint16_t codePage, std::string_view key, std::u16string& out) const;
 
 private:
@@ -64,6 +67,7 @@ private:
     int findChild(int parent, std::string_view key) const;
 
     std::vector<uint8_t> m_data; // copy of the resource bytes
+    bool m_sixteenBit = false;   // the form of NE images
     std::vector<Node> m_nodes;   // m_nodes[0] is the root once parsed
 };
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../../platform/peversion/PeImageBuilder.h"
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -90,4 +94,25 @@ TEST_F(Executables, InvalidObjects)
     CExecutable::ResetPorps(info);
     EXPECT_FALSE(info.specialBuild.isNull());
     EXPECT_TRUE(info.specialBuild.empty());
+}
+
+TEST(CExecutable, SixteenBitLibrary)
+{
+    using namespace orbica::peversion::testing;
+    const std::vector<uint8_t> copyright = {'(', 'c', ')', ' ', 0xA9, ' ', '1', '9', '9', '5', 0};
+    VersionNode table{u"040904E4", {}, false, {{u"LegalCopyright", copyright, false, {}}}};
+    VersionNode root{u"VS_VERSION_INFO", FixedBlock(0x00030000, 0x0000000A), false, {}};
+    root.children.push_back({u"StringFileInfo", {}, false, {table}});
+    root.children.push_back({u"VarFileInfo", {}, false, {{u"Translation", {0x09, 0x04, 0xE4, 0x04}, false, {}}}});
+    const std::vector<uint8_t> image = BuildNeImage(SerialiseNode16(root));
+    std::filesystem::create_directories(FIXTURES);
+    const std::string path = FIXTURES + "/old16.dll";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
+
+    char scratch[4096];
+    CExecutable dll(path.c_str(), scratch, sizeof(scratch));
+    ASSERT_NE(dll.getfileInfo(), nullptr);
+    EXPECT_EQ(dll.getfileInfo()->fileVersion, "3.0.0.10");
+    EXPECT_EQ(dll.getfileInfo()->languages, "English (United States)");
+    EXPECT_EQ(dll.getfileInfo()->legalCopyright, "(c) \u00A9 1995");
 }

@@ -44,6 +44,60 @@ std::vector<uint8_t> SerialiseNode(const VersionNode& node)
     return out;
 }
 
+std::vector<uint8_t> SerialiseNode16(const VersionNode& node)
+{
+    std::vector<uint8_t> out(4, 0);
+    for (char16_t c : node.key)
+        out.push_back(uint8_t(c));
+    out.push_back(0);
+    Pad4(out);
+    out.insert(out.end(), node.value.begin(), node.value.end());
+    for (const VersionNode& child : node.children) {
+        Pad4(out);
+        const std::vector<uint8_t> bytes = SerialiseNode16(child);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    Put16(out, 0, uint16_t(out.size()));
+    Put16(out, 2, uint16_t(node.value.size()));
+    return out;
+}
+
+std::vector<uint8_t> BuildNeImage(const std::vector<uint8_t>& versionResource, uint16_t alignmentShift)
+{
+    constexpr uint32_t NE_OFFSET = 0x40;
+    constexpr uint32_t RESOURCE_OFFSET = 0x100;
+    std::vector<uint8_t> image(RESOURCE_OFFSET, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    Put32(image, 0x3C, NE_OFFSET);
+    image[NE_OFFSET] = 'N';
+    image[NE_OFFSET + 1] = 'E';
+    // Resource table right after the 0x40-byte NE header.
+    const size_t table = NE_OFFSET + 0x40;
+    Put16(image, NE_OFFSET + 0x24, 0x40);
+    size_t at = table;
+    Put16(image, at, alignmentShift);
+    at += 2;
+    Put16(image, at, 0x8003); // one icon, length 0
+    Put16(image, at + 2, 1);
+    at += 8 + 12;
+    Put16(image, at, 0x8010); // the version resource
+    Put16(image, at + 2, 1);
+    at += 8;
+    const uint32_t unit = 1u << alignmentShift;
+    Put16(image, at, uint16_t(RESOURCE_OFFSET / unit));
+    Put16(image, at + 2, uint16_t((versionResource.size() + unit - 1) / unit));
+    Put16(image, at + 6, 0x8001);
+    at += 12;
+    Put16(image, at, 0); // end of the types
+    at += 2;
+    Put16(image, NE_OFFSET + 0x26, uint16_t(at - NE_OFFSET));
+    image.insert(image.end(), versionResource.begin(), versionResource.end());
+    while (image.size() % unit)
+        image.push_back(0);
+    return image;
+}
+
 std::vector<uint8_t> TextValue(const std::u16string& text)
 {
     std::vector<uint8_t> out;

@@ -20,6 +20,9 @@ struct VersionNode {
 };
 
 std::vector<uint8_t> SerialiseNode(const VersionNode& node);
+// The 16-bit form of NE images: no type word, ANSI key (the key's units
+// below 256 as bytes); text values are given as ANSI bytes.
+std::vector<uint8_t> SerialiseNode16(const VersionNode& node);
 
 // A text value (UTF-16LE with its terminating zero).
 std::vector<uint8_t> TextValue(const std::u16string& text);
@@ -42,5 +45,9 @@ struct ImageLayout {
 
 // The whole image; the resource section starts at file offset 0x200, RVA 0x1000.
 std::vector<uint8_t> BuildImage(const std::vector<uint8_t>& versionResource, const ImageLayout& layout = {});
+
+// A 16-bit NE image whose resource table holds one icon and the version
+// resource (alignment shift 4), which starts at file offset 0x100.
+std::vector<uint8_t> BuildNeImage(const std::vector<uint8_t>& versionResource, uint16_t alignmentShift = 4);
 
 } // namespace orbica::peversion::testing

@@ -291,3 +291,69 @@ TEST(LanguageNames, NamesAsTheVersionApiGivesThem)
     EXPECT_EQ(LanguageName(0x0000), "Language Neutral");
     EXPECT_EQ(LanguageName(0x03FF).rfind("Unknown language", 0), 0u);
 }
+
+namespace {
+
+std::vector<uint8_t> SixteenBitResource()
+{
+    const std::vector<uint8_t> cafe = {'C', 'a', 'f', 0xE9, 0};
+    const std::vector<uint8_t> product = {'W', 'r', 'i', 't', 'e', 0};
+    VersionNode table{u"040904E4", {}, false, {{u"CompanyName", cafe, false, {}}, {u"ProductName", product, false, {}}}};
+    VersionNode root{u"VS_VERSION_INFO", FixedBlock(0x00030000, 0x0000000A), false, {}};
+    root.children.push_back({u"StringFileInfo", {}, false, {table}});
+    root.children.push_back({u"VarFileInfo", {}, false, {{u"Translation", {0x09, 0x04, 0xE4, 0x04}, false, {}}}});
+    return SerialiseNode16(root);
+}
+
+} // namespace
+
+TEST(NeResourceReader, SixteenBitVersionResource)
+{
+    const std::vector<uint8_t> image = BuildNeImage(SixteenBitResource());
+    std::vector<uint8_t> bytes;
+    bool sixteenBit = false;
+    ASSERT_TRUE(PeResourceReader::ReadVersionResourceFromBytes(image.data(), image.size(), bytes, &sixteenBit).ok());
+    EXPECT_TRUE(sixteenBit);
+    VersionInfoBlock block;
+    ASSERT_TRUE(block.parse(bytes.data(), bytes.size(), true).ok());
+    VersionInfoBlock::FixedBlock fixed{};
+    ASSERT_TRUE(block.fixedBlock(fixed));
+    EXPECT_EQ(fixed[2], 0x00030000u);
+    std::vector<VersionInfoBlock::Translation> translations;
+    ASSERT_TRUE(block.translations(translations));
+    ASSERT_EQ(translations.size(), 1u);
+    EXPECT_EQ(translations[0].codePage, 1252);
+    std::u16string value;
+    ASSERT_TRUE(block.stringValue(0x0409, 1252, "CompanyName", value));
+    EXPECT_EQ(value, u"Caf\u00E9"); // ANSI in the translation's code page
+}
+
+TEST(NeResourceReader, DamagedResourceTables)
+{
+    const std::vector<uint8_t> good = BuildNeImage(SixteenBitResource());
+    constexpr size_t TABLE = 0x80; // NE header at 0x40, table 0x40 after it
+    struct Case {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> bytes;
+        ErrorCode expected;
+    };
+    const Case cases[] = {
+        {"alignment shift", TABLE, {30, 0}, ErrorCode::Corrupt},
+        {"type count", TABLE + 4, {0xFF, 0xFF}, ErrorCode::Corrupt},
+        {"resource offset", TABLE + 2 + 20 + 8, {0xFF, 0xFF}, ErrorCode::Corrupt},
+        {"no table", 0x40 + 0x26, {0x40, 0}, ErrorCode::NotFound},
+        {"table ends first", 0x40 + 0x26, {0x10, 0}, ErrorCode::Corrupt},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), image.begin() + long(c.at));
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(PeResourceReader::ReadVersionResourceFromBytes(image.data(), image.size(), bytes).code, c.expected)
+            << c.what;
+    }
+    std::vector<uint8_t> cut = good;
+    cut.resize(0x60);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(PeResourceReader::ReadVersionResourceFromBytes(cut.data(), cut.size(), bytes).code, ErrorCode::Truncated);
+}
