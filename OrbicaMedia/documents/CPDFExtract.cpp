@@ -45,6 +45,16 @@ constexpr size_t MAX_XREF_CHAIN = 64;          // tables followed through /Prev
 constexpr size_t MAX_SUBSECTIONS = 65536;      // in all tables together
 constexpr int64_t MAX_OBJECT_NUMBER = 8388607; // the format's own limit
 constexpr size_t MIN_SCRATCH_BYTES = 16;
+constexpr double MAX_EXACT_NUMBER = 9007199254740992.0; // 2^53: larger numbers are no offsets or counts
+
+// A PDF number as a non-negative integer, when it is one that fits.
+bool AsCount(const PdfValue& value, uint64_t& out)
+{
+    if (value.kind != PdfValue::Kind::Number || !(value.number >= 0) || value.number >= MAX_EXACT_NUMBER)
+        return false;
+    out = uint64_t(value.number);
+    return true;
+}
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -101,17 +111,21 @@ void CPDFExtract::ParseState::ParseTrailer(const PdfDictionary& trailer)
         const auto found = trailer.find(key);
         if (field >= 0 || found == trailer.end() || found->second.kind != kind)
             return;
-        const int64_t value = kind == PdfValue::Kind::Reference ? found->second.objectNumber
-                                                                : int64_t(found->second.number);
-        if (value >= 0 && value <= MAX_OBJECT_NUMBER)
+        uint64_t value = 0;
+        if (kind == PdfValue::Kind::Reference)
+            value = uint64_t(found->second.objectNumber);
+        else if (!AsCount(found->second, value))
+            return;
+        if (value <= uint64_t(MAX_OBJECT_NUMBER))
             field = int32_t(value);
     };
     take("Size", size, PdfValue::Kind::Number);
     take("Root", root, PdfValue::Kind::Reference);
     take("Info", info, PdfValue::Kind::Reference);
     const auto previous = trailer.find("Prev");
-    if (previous != trailer.end() && previous->second.kind == PdfValue::Kind::Number && previous->second.number > 0)
-        prev = uint64_t(previous->second.number);
+    uint64_t offset = 0;
+    if (previous != trailer.end() && AsCount(previous->second, offset))
+        prev = offset;
 }
 
 // Reads the table at offset: its subsections (appended to the list) and the
@@ -279,13 +293,13 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
             PdfDictionary linearization;
             if (parser.skipObjectHead() && parser.readDictionary(linearization) && linearization.count("Linearized")) {
                 const auto length = linearization.find("L");
-                if (length != linearization.end() && length->second.kind == PdfValue::Kind::Number &&
-                    length->second.number == double(fileLength)) {
+                uint64_t linearizedLength = 0, pageCount = 0;
+                if (length != linearization.end() && AsCount(length->second, linearizedLength) &&
+                    linearizedLength == fileLength) {
                     state.linearized = true;
                     const auto pages = linearization.find("N");
-                    if (pages != linearization.end() && pages->second.kind == PdfValue::Kind::Number &&
-                        pages->second.number >= 0)
-                        m_summary.pageCount = uint16_t(uint64_t(pages->second.number) & 0xFFFF);
+                    if (pages != linearization.end() && AsCount(pages->second, pageCount))
+                        m_summary.pageCount = uint16_t(pageCount & 0xFFFF); // stored modulo 65536
                 }
             }
         }
@@ -365,9 +379,9 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
                 pagesReference->second.objectNumber <= MAX_OBJECT_NUMBER &&
                 state.ReadObjectDictionary(int32_t(pagesReference->second.objectNumber), pages)) {
                 const auto count = pages.find("Count");
-                if (count != pages.end() && count->second.kind == PdfValue::Kind::Number && count->second.number >= 0 &&
-                    count->second.number < 1e18)
-                    m_summary.pageCount = uint16_t(uint64_t(count->second.number) & 0xFFFF);
+                uint64_t pageCount = 0;
+                if (count != pages.end() && AsCount(count->second, pageCount))
+                    m_summary.pageCount = uint16_t(pageCount & 0xFFFF); // stored modulo 65536
             }
         }
 

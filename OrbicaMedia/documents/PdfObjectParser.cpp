@@ -319,7 +319,7 @@ bool PdfObjectParser::readValue(PdfValue& value, int depth)
         if (!readNumberToken(value.number, isInteger))
             return false;
         value.kind = PdfValue::Kind::Number;
-        if (isInteger && value.number >= 0) {
+        if (isInteger && value.number >= 0 && value.number < 1e15) {
             const size_t afterNumber = m_position;
             int64_t generation = 0;
             if (readInteger(generation) && acceptKeyword("R")) {

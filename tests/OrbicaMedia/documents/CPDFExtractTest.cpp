@@ -141,6 +141,18 @@ TEST_F(PdfFiles, DamagedAndForeignFiles)
         EXPECT_EQ(pdf.isValidFormat(), 0) << path;
         EXPECT_EQ(pdf.getPDFInfo(), nullptr) << path;
     }
+    // Numbers too large for any offset or count are ignored, not converted.
+    {
+        std::string huge = bytes;
+        const size_t size = huge.rfind("/Size 5");
+        ASSERT_NE(size, std::string::npos);
+        huge.replace(size, 7, "/Size 99999999999999999999999 /Prev 999999999999999999999999999");
+        const std::string path = Path("hugenumbers.pdf");
+        std::ofstream(path, std::ios::binary) << huge;
+        CPDFExtract pdf(path.c_str(), m_scratch, sizeof(m_scratch));
+        ASSERT_NE(pdf.getPDFInfo(), nullptr);
+        EXPECT_EQ(pdf.getPDFInfo()->title, "Report");
+    }
     CPDFExtract missing(Path("missing.pdf").c_str(), m_scratch, sizeof(m_scratch));
     EXPECT_EQ(missing.getPDFInfo(), nullptr);
     CPDFExtract noScratch(Path("gs.pdf").c_str(), nullptr, 0);
