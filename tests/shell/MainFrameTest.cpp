@@ -12,6 +12,8 @@
 
 #include "tests/shell/LibraryFixture.h"
 
+#include "catalogue/settings/CSettingsStore.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -94,6 +96,19 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         Stop();
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg.bad"))));
+    }
+
+    void aLanguageCodeThatIsNoWordFallsBackToEnglish()
+    {
+        {
+            orbica::CSettingsStore settings;
+            QVERIFY(settings.Open());
+            QVERIFY(settings.WriteString("App-Preference", "lang", "../../tmp"));
+            QVERIFY(settings.Save());
+        }
+        QVERIFY(Start({}));
+        QCOMPARE(theLanguageCommand, 770);
+        QCOMPARE(Frame()->action(137)->toolTip(), QStringLiteral("New library"));
     }
 
     void libraryArgumentIsOpenedAndShown()
