@@ -32,7 +32,7 @@ Error NeResourceReader::ReadVersionResource(const ReadAtFunction& readAt, uint64
     out.clear();
     auto readExact = [&](uint64_t offset, void* buffer, size_t count) {
         return offset <= imageSize && count <= imageSize - offset &&
-               readAt(offset, buffer, count) == static_cast<int64_t>(count);
+               (count == 0 || readAt(offset, buffer, count) == static_cast<int64_t>(count));
     };
     uint8_t header[NE_HEADER_SIZE];
     if (!readExact(neOffset, header, sizeof(header)))

@@ -71,6 +71,8 @@ bool PeResourceReader::readExact(uint64_t offset, void* buffer, size_t count) co
 {
     if (offset > m_imageSize || count > m_imageSize - offset)
         return false;
+    if (count == 0)
+        return true; // an empty table: nothing to read, and no buffer to read into
     return m_readAt(offset, buffer, count) == static_cast<int64_t>(count);
 }
 
@@ -272,7 +274,7 @@ Error PeResourceReader::ReadVersionResourceFromBytes(const uint8_t* data, size_t
 {
     PeResourceReader reader(
         [data, size](uint64_t offset, void* buffer, size_t count) -> int64_t {
-            if (offset >= size)
+            if (offset >= size || count == 0)
                 return 0;
             const size_t n = std::min<uint64_t>(count, size - offset);
             std::memcpy(buffer, data + offset, n);
