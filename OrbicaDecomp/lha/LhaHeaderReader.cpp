@@ -47,26 +47,21 @@ std::string PathText(std::string_view bytes)
 
 // Removes a drive, leading "\" and leading "." and ".." components, and
 // trailing "\". Names that merely begin with a dot (".profile") stay.
-std::string TidyName(std::string name)
+std::string TidyName(std::string_view name)
 {
     if (name.size() >= 2 && name[1] == ':')
-        name.erase(0, 2);
-    size_t start = 0;
+        name.remove_prefix(2);
     for (;;) {
-        while (start < name.size() && name[start] == '\\')
-            ++start;
-        size_t end = name.find('\\', start);
-        if (end == std::string::npos)
-            end = name.size();
-        const std::string_view component(name.data() + start, end - start);
+        while (!name.empty() && name.front() == '\\')
+            name.remove_prefix(1);
+        const std::string_view component = name.substr(0, name.find('\\'));
         if (component != "." && component != "..")
             break;
-        start = end;
+        name.remove_prefix(component.size());
     }
-    name.erase(0, start);
     while (!name.empty() && name.back() == '\\')
-        name.pop_back();
-    return name;
+        name.remove_suffix(1);
+    return std::string(name);
 }
 
 bool IsFolderMethod(const uint8_t* method)
@@ -234,8 +229,10 @@ bool LhaHeaderReader::ParseLhaHeader(CExtractInfo& out, Error& error)
     out.directory = folder ? 1 : 0;
     out.size = folder ? 0 : originalSize;
     out.packedSize = folder ? 0 : static_cast<int64_t>(packedSize);
-    std::string name = folderName.empty() ? fileName : (fileName.empty() ? folderName : folderName + "\\" + fileName);
-    out.name = TidyName(std::move(name));
+    if (folderName.empty())
+        out.name = TidyName(fileName);
+    else
+        out.name = TidyName(fileName.empty() ? folderName : folderName + "\\" + fileName);
 
     const uint64_t next = start + headerLength + packedSize;
     m_position = next > fileSize ? fileSize : next;

@@ -127,8 +127,9 @@ TEST(CabinetListing, CabinetsMadeByGcabAgreeWithCabextractGcabAnd7z)
         std::vector<std::string> slashed = ours;
         for (std::string& name : slashed)
             std::replace(name.begin(), name.end(), '\\', '/');
-        if (HaveTool("cabextract"))
+        if (HaveTool("cabextract")) {
             EXPECT_EQ(slashed, CabextractNames(cabinet));
+        }
         std::vector<std::string> gcabNames;
         const std::string gcabList = RunCommand("gcab -t " + Quote(cabinet));
         for (size_t start = 0, end; (end = gcabList.find('\n', start)) != std::string::npos; start = end + 1)

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+// Fixtures are written with designated initializers that leave the other
+// fields at their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace listing_test {
 
 inline void Put8(std::string& out, uint32_t v) { out.push_back(static_cast<char>(v & 0xFF)); }

@@ -310,8 +310,9 @@ TEST(RarListing, VintLimits)
         orbica::ByteCursor cursor(c.bytes);
         uint64_t value = 0;
         EXPECT_EQ(Rar5HeaderReader::ReadVint(cursor, value), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value);
+        }
     }
 }
 
@@ -338,8 +339,9 @@ TEST(RarListing, ArchivesThatAreNotListings)
         SCOPED_TRACE(c.what);
         Listed listed = List(scratch.Write("x.rar", c.bytes), TYPE_RAR);
         EXPECT_FALSE(listed.ok);
-        if (c.code != ErrorCode::Ok)
+        if (c.code != ErrorCode::Ok) {
             EXPECT_EQ(listed.error.code, c.code) << listed.error.describe();
+        }
         EXPECT_EQ(listed.document.EntryCount(), 0u);
         EXPECT_EQ(Comment(listed.document), c.comment);
     }
