@@ -1,4 +1,5 @@
 // Version information of executables that mingw-w64 builds at test time.
+#include "DocumentTestSupport.h"
 #include "OrbicaMedia/CExecutable.h"
 #include "OrbicaMedia/MediaSettings.h"
 
@@ -13,7 +14,8 @@
 
 namespace {
 
-const std::string FIXTURES = std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-executables";
+const std::string FIXTURES =
+    orbica::media::testing::ProcessFixtureFolders::Make(std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-executables");
 
 class Executables : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // Title, description and keywords of pages written by the test in several
 // encodings.
+#include "DocumentTestSupport.h"
 #include "OrbicaMedia/CHTMLExtract.h"
 #include "OrbicaMedia/MediaSettings.h"
 
@@ -10,7 +11,8 @@
 
 namespace {
 
-const std::string FIXTURES = std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-html";
+const std::string FIXTURES =
+    orbica::media::testing::ProcessFixtureFolders::Make(std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-html");
 
 std::string WritePage(const std::string& name, const std::string& bytes)
 {

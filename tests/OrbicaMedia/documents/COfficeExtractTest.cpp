@@ -18,7 +18,8 @@ using orbica::propset::testing::PropertySetBuilder;
 
 namespace {
 
-const std::string FIXTURES = std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-office";
+const std::string FIXTURES =
+    orbica::media::testing::ProcessFixtureFolders::Make(std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-office");
 
 std::string FixturePath(const std::string& name)
 {

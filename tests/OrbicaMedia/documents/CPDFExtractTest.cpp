@@ -12,7 +12,8 @@ using namespace orbica::media::testing;
 
 namespace {
 
-const std::string FIXTURES = std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-pdf";
+const std::string FIXTURES =
+    orbica::media::testing::ProcessFixtureFolders::Make(std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-pdf");
 
 class PdfFiles : public ::testing::Test {
 protected:

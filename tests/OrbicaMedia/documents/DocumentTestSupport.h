@@ -5,11 +5,43 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace orbica::media::testing {
+
+// Fixture folders of this test process (base/<pid>), removed when the
+// process ends: CTest may run the cases of one suite in parallel processes,
+// which must not rewrite each other's files.
+class ProcessFixtureFolders {
+public:
+    static std::string Make(const std::string& base)
+    {
+        const std::string path = base + "/" + std::to_string(getpid());
+        std::filesystem::create_directories(path);
+        Instance().m_paths.push_back(path);
+        return path;
+    }
+
+private:
+    ~ProcessFixtureFolders()
+    {
+        for (const std::string& path : m_paths) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+    static ProcessFixtureFolders& Instance()
+    {
+        static ProcessFixtureFolders folders;
+        return folders;
+    }
+    std::vector<std::string> m_paths; // folders made by this process
+};
 
 inline const std::string SCRIPTS = std::string(ORBICA_SOURCE_DIR) + "/tests/OrbicaMedia/documents";
 

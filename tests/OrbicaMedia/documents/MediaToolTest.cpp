@@ -13,7 +13,8 @@ using namespace orbica::media::testing;
 
 namespace {
 
-const std::string FIXTURES = std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-tool";
+const std::string FIXTURES =
+    orbica::media::testing::ProcessFixtureFolders::Make(std::string(ORBICA_BINARY_DIR) + "/test-fixtures/media-tool");
 
 struct ToolResult {
     int status = -1;

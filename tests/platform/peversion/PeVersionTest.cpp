@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 using namespace orbica;
 using namespace orbica::peversion;
@@ -22,7 +23,18 @@ using namespace orbica::peversion::testing;
 
 namespace {
 
-const std::string FIXTURES = std::string(ORBICA_BINARY_DIR) + "/test-fixtures/peversion";
+// One folder per test process (CTest may run the cases in parallel
+// processes), removed when the process ends.
+struct FixtureFolder {
+    std::string path = std::string(ORBICA_BINARY_DIR) + "/test-fixtures/peversion/" + std::to_string(getpid());
+    ~FixtureFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+const FixtureFolder FIXTURE_FOLDER;
+const std::string& FIXTURES = FIXTURE_FOLDER.path;
 const std::string SCRIPTS = std::string(ORBICA_SOURCE_DIR) + "/tests/platform/peversion";
 
 std::string RunCommand(const std::string& command)
