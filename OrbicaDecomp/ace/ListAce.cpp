@@ -69,6 +69,10 @@ bool ListAce(const std::string& path, ListingDocument& document, ListContext& co
             context.error = reader.LastError();
             return false;
         }
+        if (listing.announced >= context.maxEntries) {
+            context.error = Error(ErrorCode::OutOfMemory, "ACE archive holds more entries than a listing takes");
+            return false;
+        }
         AceStateCallback(listing, entry);
     }
     // Entries were there but none could be listed: that is no listing.

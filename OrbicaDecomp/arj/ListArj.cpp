@@ -30,6 +30,7 @@ bool ListArj(const std::string& path, ListingDocument& document, ListContext& co
 
     // An archive without files is not a listing.
     bool result = false;
+    uint64_t entries = 0;
     std::vector<std::string> components;
     for (;;) {
         if (context.Cancelled()) {
@@ -39,6 +40,10 @@ bool ListArj(const std::string& path, ListingDocument& document, ListContext& co
         info.Reset();
         if (!reader.ParseHeader(info))
             break; // the end header, a damaged header or the end of the file
+        if (++entries > context.maxEntries) {
+            context.error = Error(ErrorCode::OutOfMemory, "ARJ archive holds more entries than a listing takes");
+            return false;
+        }
         const std::string fullName = info.name;
         CExtract::GetListBySeperator(fullName, "/", &components);
         info.name = components.empty() ? std::string() : components.back();

@@ -28,6 +28,7 @@ bool ListLha(const std::string& path, ListingDocument& document, ListContext& co
     }
 
     LhaHeaderReader reader(file);
+    uint64_t entries = 0;
     std::vector<std::string> components;
     for (;;) {
         if (context.Cancelled()) {
@@ -42,6 +43,10 @@ bool ListLha(const std::string& path, ListingDocument& document, ListContext& co
         Error error;
         if (!reader.ParseLhaHeader(info, error)) {
             context.error = error;
+            return false;
+        }
+        if (++entries > context.maxEntries) {
+            context.error = Error(ErrorCode::OutOfMemory, "LHA archive holds more entries than a listing takes");
             return false;
         }
         const std::string fullName = info.name;

@@ -47,6 +47,7 @@ bool ListRar(const std::string& path, ListingDocument& document, ListContext& co
 
     // An archive without entries is not a listing.
     bool result = false;
+    uint64_t entries = 0;
     RarEntry entry;
     std::vector<std::string> components;
     for (;;) {
@@ -57,6 +58,10 @@ bool ListRar(const std::string& path, ListingDocument& document, ListContext& co
         const RarReadStatus status = reader.ReadNext(entry);
         if (status == RarReadStatus::End)
             break;
+        if (status == RarReadStatus::Entry && ++entries > context.maxEntries) {
+            context.error = Error(ErrorCode::OutOfMemory, "RAR archive holds more entries than a listing takes");
+            return false;
+        }
         if (status == RarReadStatus::Failed) {
             context.error = reader.LastError();
             return false;

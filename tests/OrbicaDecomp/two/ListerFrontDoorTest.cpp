@@ -82,3 +82,26 @@ TEST(ListerFrontDoor, CabinetAndAceListingsRunOnSeveralThreads)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ListerFrontDoor, EntryCapOfTheListingContext)
+{
+    // Archives of three and four entries, listed with room for two.
+    const std::vector<std::pair<std::string, uint8_t>> archives = {
+        {Seed("rar", "t.rar"), ARCHIVE::TYPE_RAR},
+        {Seed("ace", "t.ace"), ARCHIVE::TYPE_ACE},
+        {Seed("arj", "made-by-arj.arj"), ARCHIVE::TYPE_ARJ},
+        {Seed("lha", "t.lzh"), ARCHIVE::TYPE_LHA},
+    };
+    for (const auto& [path, type] : archives) {
+        SCOPED_TRACE(path);
+        ListingDocument document;
+        ListContext context;
+        context.maxEntries = 2;
+        EXPECT_FALSE(CExtract::GetDirTree(path, "", type, &document, &context));
+        EXPECT_EQ(context.error.code, orbica::ErrorCode::OutOfMemory) << context.error.describe();
+    }
+}
+
+} // namespace
