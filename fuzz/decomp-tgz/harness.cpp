@@ -1,35 +1,18 @@
-// Lists arbitrary bytes as a gzip/tar file (through a scratch file) and, in
-// memory, walks them as tar records in pieces of odd sizes.
-#include "OrbicaDecomp/CExtract.h"
+// Lists arbitrary bytes as a gzip/tar file (through an in-memory file, see
+// ListFuzzInput.h) and, in memory, walks them as tar records in pieces of odd
+// sizes.
+#include "fuzz/decomp-common/ListFuzzInput.h"
 #include "OrbicaDecomp/tar/CTarWalker.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
-
-namespace {
-
-const std::string& ScratchPath()
-{
-    static const std::string path = "/tmp/orbica-fuzz-decomp-tgz-" + std::to_string(getpid());
-    return path;
-}
-
-} // namespace
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* file = std::fopen(ScratchPath().c_str(), "wb");
-    if (!file)
-        return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
     ListContext context;
     context.maxDecodedBytes = 16 << 20;
     context.maxEntries = 10000;
-    ListingDocument document;
-    CExtract::GetDirTree(ScratchPath(), "", ARCHIVE::TYPE_GZIP_TAR, &document, &context);
+    if (!ListFuzzInput(data, size, ARCHIVE::TYPE_GZIP_TAR, context))
+        return 0;
 
     ListingDocument walked;
     walked.EnsureRoot();

@@ -1,0 +1,34 @@
+// The common body of the archive lister harnesses: the fuzz input becomes the
+// contents of an in-memory file, which the lister walks through the library's
+// front door (CExtract::GetDirTree) by its /proc/self/fd path, and the listing
+// is then written out as XML. Any crash, sanitizer report or hang is a fault;
+// results are not checked. Included by one harness per program (the file
+// descriptor is a static of the program).
+#pragma once
+
+#include "OrbicaDecomp/CExtract.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Lists data[0..size) as an archive of the given type under context's limits
+// and writes the listing as XML. Returns false (having listed nothing) when
+// the in-memory file cannot take the input.
+inline bool ListFuzzInput(const uint8_t* data, size_t size, uint8_t type, ListContext& context)
+{
+    static const int descriptor = memfd_create("decomp-fuzz-input", MFD_CLOEXEC);
+    static const std::string path = "/proc/self/fd/" + std::to_string(descriptor);
+    if (descriptor < 0 || ftruncate(descriptor, 0) != 0)
+        return false;
+    if (size > 0 && pwrite(descriptor, data, size, 0) != static_cast<ssize_t>(size))
+        return false;
+    ListingDocument document;
+    CExtract::GetDirTree(path, "", type, &document, &context);
+    std::string xml;
+    document.SaveXml(xml); // an error when nothing was listed (no root); harmless
+    return true;
+}
