@@ -79,6 +79,22 @@ size_t WellFormedLength(std::string_view bytes, size_t position, size_t* badLeng
     return static_cast<size_t>(length);
 }
 
+// The code point of a well-formed sequence of length bytes at p.
+char32_t Assemble(const uint8_t* p, size_t length)
+{
+    switch (length) {
+    case 1:
+        return p[0];
+    case 2:
+        return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    case 3:
+        return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    default:
+        return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
+            | (p[3] & 0x3F);
+    }
+}
+
 uint16_t ReadUnit(const uint8_t* p, ByteOrder order)
 {
     return order == ByteOrder::LittleEndian ? static_cast<uint16_t>(p[0] | (p[1] << 8))
@@ -135,17 +151,16 @@ char32_t DecodeUtf8(std::string_view bytes, size_t& position)
     }
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + position);
     position += length;
-    switch (length) {
-    case 1:
-        return p[0];
-    case 2:
-        return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-    case 3:
-        return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    default:
-        return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
-            | (p[3] & 0x3F);
-    }
+    return Assemble(p, length);
+}
+
+size_t DecodeWellFormedUtf8(std::string_view bytes, size_t position, char32_t& codePoint)
+{
+    size_t bad = 0;
+    const size_t length = WellFormedLength(bytes, position, &bad);
+    if (length != 0)
+        codePoint = Assemble(reinterpret_cast<const uint8_t*>(bytes.data() + position), length);
+    return length;
 }
 
 void AppendUtf8(std::string& out, char32_t c)

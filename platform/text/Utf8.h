@@ -37,6 +37,12 @@ std::string SanitizeUtf8(std::string_view bytes);
 // below bytes.size().
 char32_t DecodeUtf8(std::string_view bytes, size_t& position);
 
+// Decodes the code point at bytes[position] when a well-formed sequence
+// starts there: returns its length in bytes and sets codePoint. Returns 0 and
+// leaves codePoint alone when the bytes there are ill-formed (a truncated
+// sequence at the end included). position must be below bytes.size().
+size_t DecodeWellFormedUtf8(std::string_view bytes, size_t position, char32_t& codePoint);
+
 // Appends the UTF-8 form of codePoint; surrogates and values above U+10FFFF
 // are appended as U+FFFD.
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -57,12 +57,11 @@ bool IsXmlClean(std::string_view text)
             ++position;
             continue;
         }
-        const size_t start = position;
-        const char32_t c = DecodeUtf8(text, position);
-        if (c == REPLACEMENT_CHARACTER && text.substr(start, position - start) != "\xEF\xBF\xBD")
+        char32_t c = 0;
+        const size_t length = DecodeWellFormedUtf8(text, position, c);
+        if (length == 0 || !IsXmlChar(c))
             return false;
-        if (!IsXmlChar(c))
-            return false;
+        position += length;
     }
     return true;
 }

@@ -1,7 +1,8 @@
 // Text rules of the XML layer.
 #include "platform/xml/XmlText.h"
 
-#include "platform/xml/Utf8Scan.h"
+#include "platform/text/Utf8.h"
+#include "platform/text/XmlText.h"
 
 namespace orbica::xml {
 
@@ -12,38 +13,29 @@ bool TextNeedsCdata(std::string_view text)
 
 bool IsValidXmlText(std::string_view text)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    size_t position = 0;
-    while (position < text.size()) {
-        uint32_t codePoint = 0;
-        const size_t length = detail::DecodeUtf8(bytes + position, text.size() - position, codePoint);
-        if (length == 0 || !detail::IsXmlChar(codePoint))
-            return false;
-        position += length;
-    }
-    return true;
+    return orbica::text::IsXmlClean(text);
 }
 
 std::string SanitizeXmlText(std::string_view text)
 {
+    constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD"; // U+FFFD
     std::string out;
     out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     size_t position = 0;
     while (position < text.size()) {
-        uint32_t codePoint = 0;
-        const size_t length = detail::DecodeUtf8(bytes + position, text.size() - position, codePoint);
+        char32_t codePoint = 0;
+        const size_t length = orbica::text::DecodeWellFormedUtf8(text, position, codePoint);
         if (length == 0) {
             // One replacement per byte that starts no valid sequence; the
             // next byte is looked at afresh.
-            out.append(detail::REPLACEMENT_CHARACTER);
+            out.append(REPLACEMENT);
             ++position;
             continue;
         }
-        if (detail::IsXmlChar(codePoint))
+        if (orbica::text::IsXmlChar(codePoint))
             out.append(text.substr(position, length));
         else
-            out.append(detail::REPLACEMENT_CHARACTER);
+            out.append(REPLACEMENT);
         position += length;
     }
     return out;

@@ -13,8 +13,9 @@ bool TextNeedsCdata(std::string_view text);
 // True when the text is valid UTF-8 made of characters XML 1.0 allows.
 bool IsValidXmlText(std::string_view text);
 
-// The text with every invalid UTF-8 sequence and every character that XML
-// 1.0 does not allow replaced by U+FFFD ("\xEF\xBF\xBD").
+// The text with every character that XML 1.0 does not allow replaced by
+// U+FFFD ("\xEF\xBF\xBD"), and one U+FFFD for each byte that starts no valid
+// UTF-8 sequence ("\xE2\x82" gives two; orbica::text gives one for the pair).
 std::string SanitizeXmlText(std::string_view text);
 
 // A name XML can carry as an element or attribute name (a QName is accepted:

@@ -1,8 +1,10 @@
 // The streaming XML writer.
 #include "platform/xml/XmlWriter.h"
 
-#include "platform/xml/Utf8Scan.h"
 #include "platform/xml/XmlText.h"
+
+#include "platform/text/Utf8.h"
+#include "platform/text/XmlText.h"
 
 #include <charconv>
 
@@ -140,11 +142,11 @@ static void AppendChecked(std::string& out, std::string_view text, TextMode mode
             }
             continue;
         }
-        uint32_t codePoint = 0;
-        const size_t length = detail::DecodeUtf8(bytes + position, text.size() - position, codePoint);
-        if (length == 0 || !detail::IsXmlChar(codePoint)) {
+        char32_t codePoint = 0;
+        const size_t length = orbica::text::DecodeWellFormedUtf8(text, position, codePoint);
+        if (length == 0 || !orbica::text::IsXmlChar(codePoint)) {
             flushRun(position);
-            out.append(detail::REPLACEMENT_CHARACTER);
+            out.append("\xEF\xBF\xBD"); // U+FFFD
             position += length == 0 ? 1 : length;
             runStart = position;
             continue;

@@ -2,6 +2,7 @@
 // must give XML that an independent parser (libxml2's xmllint and pugixml)
 // reads back as the intended text.
 #include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlText.h"
 #include "platform/xml/XmlWriter.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,27 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"line_ends", "a\tb\nc\rd", "a\tb\nc\rd", false},
         TextCase{"cr_in_cdata", "a&\r\nb", "a&\r\nb", true}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.label); });
+
+// The XML layer replaces per byte where the text layer replaces each maximal
+// ill-formed subsequence once ("\xE2\x82"): the two must not be mixed up.
+TEST(XmlText, SanitizeReplacesEachBadByteAndValidityAgrees)
+{
+    const struct {
+        std::string input;
+        std::string sanitized;
+    } cases[] = {
+        {"plain \xC3\xB6 \xF0\x9F\x8E\xB5", "plain \xC3\xB6 \xF0\x9F\x8E\xB5"},
+        {"\xE2\x82", FFFD + FFFD},
+        {"a\xF0\x9F\x8E", "a" + FFFD + FFFD + FFFD},
+        {"\xC0\xAF\xED\xA0\x80", FFFD + FFFD + FFFD + FFFD + FFFD},
+        {std::string("\x01\0\xEF\xBF\xBE\xEF\xBF\xBD", 8), FFFD + FFFD + FFFD + FFFD},
+        {"\t\r\n", "\t\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SanitizeXmlText(c.input), c.sanitized) << c.input;
+        EXPECT_EQ(IsValidXmlText(c.input), c.input == c.sanitized) << c.input;
+    }
+}
 
 TEST(XmlWriter, TypedElementsCarryTheirDataType)
 {
