@@ -14,7 +14,9 @@
 // An incremental update appends objects, a table and a trailer whose /Prev
 // names the older table. From PDF 1.5 the table may be a cross-reference
 // stream ("n g obj << /Type /XRef ... >> stream"); its dictionary is the
-// trailer, its entries are compressed.
+// trailer, its entries are compressed, and objects may sit inside object
+// streams (/Type /ObjStm). Both are decoded here (/FlateDecode with PNG
+// predictors); tables behind a stream that cannot be decoded are not used.
 //
 // Line ends are CR, LF or CR LF anywhere. The newest trailer's values win; an
 // older one only fills what the newer lacked. /Prev is followed while it
@@ -22,12 +24,14 @@
 #include "OrbicaMedia/CPDFExtract.h"
 
 #include "OrbicaMedia/MediaTextConversion.h"
+#include "OrbicaMedia/documents/PdfInflate.h"
 #include "OrbicaMedia/documents/PdfObjectParser.h"
 
 #include <cstdio>
 #include <exception>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -45,6 +49,12 @@ constexpr size_t MAX_XREF_CHAIN = 64;          // tables followed through /Prev
 constexpr size_t MAX_SUBSECTIONS = 65536;      // in all tables together
 constexpr int64_t MAX_OBJECT_NUMBER = 8388607; // the format's own limit
 constexpr size_t MIN_SCRATCH_BYTES = 16;
+constexpr size_t MAX_STREAM_ENTRIES = 1 << 20;           // entries of one cross-reference stream
+constexpr int64_t MAX_STREAM_FIELD_BYTES = 8;            // width of one field of such an entry
+constexpr uint64_t MAX_RAW_STREAM_BYTES = 4u << 20;      // compressed bytes of a stream read
+constexpr size_t MAX_DECODED_STREAM_BYTES = 16u << 20;   // its decoded bytes
+constexpr uint64_t MAX_PREDICTOR_COLUMNS = 1 << 16;
+constexpr size_t MAX_CACHED_OBJECT_STREAMS = 8;
 constexpr double MAX_EXACT_NUMBER = 9007199254740992.0; // 2^53: larger numbers are no offsets or counts
 
 // A PDF number as a non-negative integer, when it is one that fits.
@@ -72,6 +82,27 @@ struct PdfXrefSection {
     uint64_t offset = 0;  // file offset of the first 20-byte entry
 };
 
+// One entry of a cross-reference stream.
+struct PdfStreamEntry {
+    uint64_t type = 0;   // 0 free, 1 in the file, 2 inside an object stream
+    uint64_t field2 = 0; // type 1: file offset; type 2: number of the object stream
+    uint64_t field3 = 0; // type 2: index inside the object stream
+};
+
+// One cross-reference table: classic subsections, or the entries of a stream.
+struct PdfXrefTable {
+    std::vector<PdfXrefSection> sections;            // a classic table
+    std::map<int32_t, PdfStreamEntry> streamEntries; // a cross-reference stream
+    bool undecoded = false;                          // a stream whose entries could not be read
+};
+
+// Where the newest table puts an object.
+struct PdfObjectLocation {
+    enum class Place { None, File, ObjectStream } place = Place::None;
+    uint64_t offset = 0;    // File: offset of "n g obj"
+    int32_t stream = 0;     // ObjectStream: number of the object stream
+};
+
 struct CPDFExtract::ParseState {
     bool linearized = false;              // /L of the linearization dictionary matches the file length
     int32_t result = 0;                   // what the reading returned
@@ -80,9 +111,12 @@ struct CPDFExtract::ParseState {
     int32_t root = -1;                    // /Root object number
     uint64_t startXref = 0;               // table to read next
     uint64_t prev = 0;                    // /Prev of the last trailer read
-    bool sawXrefStream = false;           // a table was a compressed stream
+    bool sawXrefStream = false;           // a table was a cross-reference stream
+    bool unreadXrefStream = false;        // ... whose entries could not be decoded
     bool encrypted = false;               // a trailer names an /Encrypt dictionary
-    std::vector<PdfXrefSection> sections; // newest table first
+    size_t sectionCount = 0;              // subsections in all classic tables
+    std::vector<PdfXrefTable> tables;     // newest first
+    mutable std::map<int32_t, std::string> objectStreams; // decoded object streams by number
 
     const orbica::RegularFile* file = nullptr;
     size_t half = 0; // half the lent scratch buffer: the size of most pieces read
@@ -90,8 +124,12 @@ struct CPDFExtract::ParseState {
     std::string readPiece(uint64_t offset, size_t count) const;
     void ParseTrailer(const PdfDictionary& trailer);
     bool ReadXrefSections(uint64_t offset, PdfDictionary& trailer);
+    void ReadXrefStreamEntries(const PdfDictionary& dictionary, const std::string& data, PdfXrefTable& table) const;
+    PdfObjectLocation Locate(int32_t objectNumber) const;
     uint64_t FindObjectOffset(int32_t objectNumber) const;
+    bool ReadStreamData(uint64_t offset, PdfDictionary& dictionary, std::string& data) const;
     bool ReadObjectDictionary(int32_t objectNumber, PdfDictionary& out) const;
+    bool ReadFromObjectStream(int32_t stream, int32_t objectNumber, PdfDictionary& out) const;
 };
 
 std::string CPDFExtract::ParseState::readPiece(uint64_t offset, size_t count) const
@@ -128,9 +166,9 @@ void CPDFExtract::ParseState::ParseTrailer(const PdfDictionary& trailer)
         prev = offset;
 }
 
-// Reads the table at offset: its subsections (appended to the list) and the
-// trailer after it. A cross-reference stream gives its dictionary as the
-// trailer and no subsections. False when neither is found there.
+// Reads the table at offset and appends it: a classic table's subsections
+// and the trailer after it, or a cross-reference stream's entries and its
+// dictionary as the trailer. False when neither is found there.
 bool CPDFExtract::ParseState::ReadXrefSections(uint64_t offset, PdfDictionary& trailer)
 {
     trailer.clear();
@@ -139,18 +177,25 @@ bool CPDFExtract::ParseState::ReadXrefSections(uint64_t offset, PdfDictionary& t
     std::string head = readPiece(offset, std::max(half, SUBSECTION_HEAD_BYTES));
     PdfObjectParser parser(head);
     if (!parser.acceptKeyword("xref")) {
-        if (!parser.skipObjectHead() || !parser.readDictionary(trailer))
-            return false;
+        std::string data;
+        const bool decoded = ReadStreamData(offset, trailer, data);
         const auto type = trailer.find("Type");
         if (type == trailer.end() || type->second.kind != PdfValue::Kind::Name || type->second.text != "XRef") {
             trailer.clear();
             return false;
         }
         sawXrefStream = true;
+        PdfXrefTable table;
+        if (decoded)
+            ReadXrefStreamEntries(trailer, data, table);
+        table.undecoded = table.streamEntries.empty();
+        unreadXrefStream = unreadXrefStream || table.undecoded;
+        tables.push_back(std::move(table));
         return true;
     }
+    PdfXrefTable table;
     uint64_t position = offset + parser.position();
-    while (sections.size() < MAX_SUBSECTIONS) {
+    while (sectionCount < MAX_SUBSECTIONS) {
         const std::string piece = readPiece(position, SUBSECTION_HEAD_BYTES);
         PdfObjectParser headParser(piece);
         int64_t first = 0, count = 0;
@@ -162,9 +207,11 @@ bool CPDFExtract::ParseState::ReadXrefSections(uint64_t offset, PdfDictionary& t
         if (first > MAX_OBJECT_NUMBER || count > MAX_OBJECT_NUMBER - first || entries > fileSize ||
             uint64_t(count) > (fileSize - entries) / XREF_ENTRY_SIZE)
             break; // a count the file cannot hold ends the table
-        sections.push_back({int32_t(first), int32_t(count), entries});
+        table.sections.push_back({int32_t(first), int32_t(count), entries});
+        ++sectionCount;
         position = entries + uint64_t(count) * XREF_ENTRY_SIZE;
     }
+    tables.push_back(std::move(table));
     const std::string tail = readPiece(position, half);
     PdfObjectParser trailerParser(tail);
     if (!trailerParser.acceptKeyword("trailer") || !trailerParser.readDictionary(trailer))
@@ -172,31 +219,186 @@ bool CPDFExtract::ParseState::ReadXrefSections(uint64_t offset, PdfDictionary& t
     return true;
 }
 
-// The newest entry for the object decides: an in-use entry gives its offset,
-// a free one means the object is gone (0). The object found there must carry
-// the number asked for, so a damaged table gives nothing rather than a wrong
-// object.
+// Entries of a cross-reference stream: /W gives the byte widths of the three
+// big-endian fields (a type width of 0 means type 1), /Index the object
+// ranges (all of 0 to /Size when absent).
+void CPDFExtract::ParseState::ReadXrefStreamEntries(const PdfDictionary& dictionary, const std::string& data,
+                                                    PdfXrefTable& table) const
+{
+    const auto widths = dictionary.find("W");
+    if (widths == dictionary.end() || widths->second.kind != PdfValue::Kind::NumberArray ||
+        widths->second.numbers.size() != 3)
+        return;
+    size_t width[3];
+    for (int i = 0; i < 3; ++i) {
+        if (widths->second.numbers[i] > MAX_STREAM_FIELD_BYTES)
+            return;
+        width[i] = size_t(widths->second.numbers[i]);
+    }
+    const size_t entryWidth = width[0] + width[1] + width[2];
+    if (entryWidth == 0)
+        return;
+    std::vector<int64_t> ranges;
+    const auto index = dictionary.find("Index");
+    if (index != dictionary.end() && index->second.kind == PdfValue::Kind::NumberArray)
+        ranges = index->second.numbers;
+    else if (const auto sizeEntry = dictionary.find("Size"); sizeEntry != dictionary.end()) {
+        uint64_t count = 0;
+        if (AsCount(sizeEntry->second, count) && count <= uint64_t(MAX_OBJECT_NUMBER))
+            ranges = {0, int64_t(count)};
+    }
+    size_t position = 0;
+    for (size_t r = 0; r + 1 < ranges.size(); r += 2) {
+        const int64_t first = ranges[r], count = ranges[r + 1];
+        if (first < 0 || count < 0 || first > MAX_OBJECT_NUMBER || count > MAX_OBJECT_NUMBER - first)
+            return;
+        for (int64_t k = 0; k < count; ++k) {
+            if (data.size() - position < entryWidth || table.streamEntries.size() >= MAX_STREAM_ENTRIES)
+                return;
+            uint64_t fields[3] = {1, 0, 0};
+            for (int f = 0; f < 3; ++f) {
+                if (width[f] == 0)
+                    continue;
+                uint64_t value = 0;
+                for (size_t b = 0; b < width[f]; ++b)
+                    value = (value << 8) | uint8_t(data[position++]);
+                fields[f] = value;
+            }
+            table.streamEntries.emplace(int32_t(first + k), PdfStreamEntry{fields[0], fields[1], fields[2]});
+        }
+    }
+}
+
+// The newest table that lists the object decides: an in-use entry gives its
+// place, a free one means the object is gone. An object in the file must
+// carry the number asked for, so a damaged table gives nothing rather than
+// a wrong object. Tables behind a cross-reference stream that could not be
+// decoded are not used: the stream may have replaced what they list.
+PdfObjectLocation CPDFExtract::ParseState::Locate(int32_t objectNumber) const
+{
+    PdfObjectLocation location;
+    uint64_t offset = 0;
+    bool decided = false;
+    for (const PdfXrefTable& table : tables) {
+        if (table.undecoded)
+            return location; // the stream may have replaced what older tables list
+        if (table.sections.empty() && table.streamEntries.empty())
+            continue;
+        if (!table.streamEntries.empty()) {
+            const auto found = table.streamEntries.find(objectNumber);
+            if (found == table.streamEntries.end())
+                continue;
+            if (found->second.type == 2) {
+                if (found->second.field2 > uint64_t(MAX_OBJECT_NUMBER))
+                    return location;
+                location.place = PdfObjectLocation::Place::ObjectStream;
+                location.stream = int32_t(found->second.field2);
+                return location;
+            }
+            if (found->second.type != 1)
+                return location;
+            offset = found->second.field2;
+            decided = true;
+            break;
+        }
+        for (const PdfXrefSection& section : table.sections) {
+            if (objectNumber < section.first || objectNumber - section.first >= section.count)
+                continue;
+            const std::string entry = readPiece(
+                section.offset + uint64_t(objectNumber - section.first) * XREF_ENTRY_SIZE, XREF_ENTRY_SIZE);
+            PdfObjectParser parser(entry);
+            int64_t entryOffset = 0, generation = 0;
+            if (!parser.readInteger(entryOffset) || !parser.readInteger(generation) || !parser.acceptKeyword("n"))
+                return location;
+            offset = uint64_t(entryOffset);
+            decided = true;
+            break;
+        }
+        if (decided)
+            break;
+    }
+    if (!decided || offset == 0 || offset >= file->size())
+        return location;
+    const std::string head = readPiece(offset, SUBSECTION_HEAD_BYTES);
+    PdfObjectParser headParser(head);
+    int64_t number = -1;
+    if (!headParser.readInteger(number) || number != objectNumber)
+        return location;
+    location.place = PdfObjectLocation::Place::File;
+    location.offset = offset;
+    return location;
+}
+
+// File offset of an object stored in the file itself, 0 when there is none.
 uint64_t CPDFExtract::ParseState::FindObjectOffset(int32_t objectNumber) const
 {
-    for (const PdfXrefSection& section : sections) {
-        if (objectNumber < section.first || objectNumber - section.first >= section.count)
-            continue;
-        const std::string entry =
-            readPiece(section.offset + uint64_t(objectNumber - section.first) * XREF_ENTRY_SIZE, XREF_ENTRY_SIZE);
-        PdfObjectParser parser(entry);
-        int64_t offset = 0, generation = 0;
-        if (!parser.readInteger(offset) || !parser.readInteger(generation) || !parser.acceptKeyword("n"))
-            return 0;
-        if (offset <= 0 || uint64_t(offset) >= file->size())
-            return 0;
-        const std::string head = readPiece(uint64_t(offset), SUBSECTION_HEAD_BYTES);
-        PdfObjectParser headParser(head);
-        int64_t number = -1;
-        if (!headParser.readInteger(number) || number != objectNumber)
-            return 0;
-        return uint64_t(offset);
+    const PdfObjectLocation location = Locate(objectNumber);
+    return location.place == PdfObjectLocation::Place::File ? location.offset : 0;
+}
+
+// The dictionary and the decoded data of the stream object at offset.
+// Filters: none, or /FlateDecode with an optional PNG predictor. The data
+// is false (dictionary still read) when it cannot be had within the caps.
+bool CPDFExtract::ParseState::ReadStreamData(uint64_t offset, PdfDictionary& dictionary, std::string& data) const
+{
+    dictionary.clear();
+    data.clear();
+    const std::string head = readPiece(offset, std::max(half, SUBSECTION_HEAD_BYTES));
+    PdfObjectParser parser(head);
+    if (!parser.skipObjectHead() || !parser.readDictionary(dictionary) || !parser.skipStreamKeyword())
+        return false;
+    const uint64_t dataOffset = offset + parser.position();
+
+    uint64_t length = 0;
+    const auto lengthEntry = dictionary.find("Length");
+    if (lengthEntry == dictionary.end())
+        return false;
+    if (lengthEntry->second.kind == PdfValue::Kind::Reference) {
+        if (lengthEntry->second.objectNumber > MAX_OBJECT_NUMBER)
+            return false;
+        const uint64_t lengthObject = FindObjectOffset(int32_t(lengthEntry->second.objectNumber));
+        if (lengthObject == 0)
+            return false;
+        const std::string piece = readPiece(lengthObject, SUBSECTION_HEAD_BYTES);
+        PdfObjectParser lengthParser(piece);
+        int64_t value = 0;
+        if (!lengthParser.skipObjectHead() || !lengthParser.readInteger(value))
+            return false;
+        length = uint64_t(value);
+    } else if (!AsCount(lengthEntry->second, length)) {
+        return false;
     }
-    return 0;
+    if (length > MAX_RAW_STREAM_BYTES || dataOffset > file->size() || length > file->size() - dataOffset)
+        return false;
+    const std::string raw = readPiece(dataOffset, size_t(length));
+
+    const auto filter = dictionary.find("Filter");
+    std::string inflated;
+    if (filter == dictionary.end()) {
+        inflated = raw;
+    } else if (filter->second.kind == PdfValue::Kind::Name && filter->second.text == "FlateDecode") {
+        if (!orbica::media::InflateZlib(raw, MAX_DECODED_STREAM_BYTES, inflated))
+            return false;
+    } else {
+        return false; // other filters are not needed for the tables and dictionaries read here
+    }
+
+    uint64_t predictor = 1, columns = 1;
+    const auto parameters = dictionary.find("DecodeParms");
+    if (parameters != dictionary.end() && parameters->second.kind == PdfValue::Kind::Dictionary) {
+        const PdfDictionary& entries = *parameters->second.entries;
+        if (const auto p = entries.find("Predictor"); p != entries.end() && !AsCount(p->second, predictor))
+            return false;
+        if (const auto c = entries.find("Columns"); c != entries.end() && !AsCount(c->second, columns))
+            return false;
+    }
+    if (predictor == 1) {
+        data = std::move(inflated);
+        return true;
+    }
+    if (predictor < 10 || columns == 0 || columns > MAX_PREDICTOR_COLUMNS)
+        return false;
+    return orbica::media::UndoPngPredictor(inflated, size_t(columns), data);
 }
 
 bool CPDFExtract::ParseState::ReadObjectDictionary(int32_t objectNumber, PdfDictionary& out) const
@@ -204,12 +406,59 @@ bool CPDFExtract::ParseState::ReadObjectDictionary(int32_t objectNumber, PdfDict
     out.clear();
     if (objectNumber < 0)
         return false;
-    const uint64_t offset = FindObjectOffset(objectNumber);
-    if (offset == 0)
+    const PdfObjectLocation location = Locate(objectNumber);
+    if (location.place == PdfObjectLocation::Place::ObjectStream)
+        return ReadFromObjectStream(location.stream, objectNumber, out);
+    if (location.place != PdfObjectLocation::Place::File)
         return false;
-    const std::string piece = readPiece(offset, half);
+    const std::string piece = readPiece(location.offset, half);
     PdfObjectParser parser(piece);
     return parser.skipObjectHead() && parser.readDictionary(out);
+}
+
+// An object inside an object stream: the stream starts with /N pairs of
+// (object number, offset from /First), then the objects themselves.
+bool CPDFExtract::ParseState::ReadFromObjectStream(int32_t stream, int32_t objectNumber, PdfDictionary& out) const
+{
+    auto cached = objectStreams.find(stream);
+    if (cached == objectStreams.end()) {
+        const uint64_t offset = FindObjectOffset(stream); // object streams live in the file itself
+        PdfDictionary dictionary;
+        std::string data;
+        if (offset == 0 || !ReadStreamData(offset, dictionary, data))
+            return false;
+        uint64_t count = 0, first = 0;
+        const auto n = dictionary.find("N");
+        const auto firstEntry = dictionary.find("First");
+        if (n == dictionary.end() || firstEntry == dictionary.end() || !AsCount(n->second, count) ||
+            !AsCount(firstEntry->second, first) || first > data.size())
+            return false;
+        if (objectStreams.size() >= MAX_CACHED_OBJECT_STREAMS)
+            objectStreams.clear();
+        // Kept with its header values in front: "N First\n" then the data.
+        cached = objectStreams.emplace(stream, std::to_string(count) + " " + std::to_string(first) + "\n" + data).first;
+    }
+    const std::string& stored = cached->second;
+    PdfObjectParser header(stored);
+    int64_t count = 0, first = 0;
+    if (!header.readInteger(count) || !header.readInteger(first))
+        return false;
+    const size_t dataStart = stored.find('\n') + 1;
+    const std::string_view data = std::string_view(stored).substr(dataStart);
+    PdfObjectParser pairs(data);
+    for (int64_t i = 0; i < count && pairs.position() < size_t(first); ++i) {
+        int64_t number = 0, offset = 0;
+        if (!pairs.readInteger(number) || !pairs.readInteger(offset))
+            return false;
+        if (number != objectNumber)
+            continue;
+        if (uint64_t(offset) > data.size() - size_t(first))
+            return false;
+        PdfObjectParser object(data);
+        object.setPosition(size_t(first) + size_t(offset));
+        return object.readDictionary(out);
+    }
+    return false;
 }
 
 namespace {
@@ -324,15 +573,8 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
         bool readAny = false;
         while (next != 0 && visited.size() < MAX_XREF_CHAIN && visited.insert(next).second) {
             PdfDictionary trailer;
-            // Behind a cross-reference stream, whose entries we cannot read, the
-            // older tables may name objects that the stream replaced: their
-            // sections are not used, so no stale value is reported.
-            const bool behindStream = state.sawXrefStream;
-            const size_t sectionsBefore = state.sections.size();
             if (!state.ReadXrefSections(next, trailer))
                 break;
-            if (behindStream)
-                state.sections.resize(sectionsBefore);
             readAny = true;
             if (trailer.empty() && visited.size() == 1) {
                 // No trailer where the newest table ends (entries of the wrong
@@ -348,6 +590,24 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
                 break;
             state.ParseTrailer(trailer);
             next = state.prev;
+            // A hybrid file: the classic table's /XRefStm stream lists the
+            // objects that the table marks free because they sit in object
+            // streams. Its entries are looked at before the table's.
+            uint64_t hybridOffset = 0;
+            const auto hybrid = trailer.find("XRefStm");
+            if (hybrid != trailer.end() && AsCount(hybrid->second, hybridOffset) && hybridOffset < fileLength &&
+                visited.insert(hybridOffset).second) {
+                PdfXrefTable classic = std::move(state.tables.back());
+                state.tables.pop_back();
+                PdfDictionary streamTrailer;
+                const size_t before = state.tables.size();
+                // An undecodable hybrid stream only hides compressed objects,
+                // which the classic table does not name anyway: it is dropped.
+                if (state.ReadXrefSections(hybridOffset, streamTrailer) && state.tables.size() > before &&
+                    (state.tables.back().undecoded || state.tables.back().streamEntries.empty()))
+                    state.tables.resize(before);
+                state.tables.push_back(std::move(classic));
+            }
         }
         if (!readAny)
             return;

@@ -100,22 +100,41 @@ bool PdfObjectParser::readDictionary(PdfDictionary& out)
     if (m_text.substr(m_position, 2) != "<<")
         return false;
     m_position += 2;
+    readEntries(out, 1);
+    return true;
+}
+
+// The entries after "<<" up to ">>"; false when the dictionary is cut or an
+// entry is not understood (what was read before stays in out).
+bool PdfObjectParser::readEntries(PdfDictionary& out, int depth)
+{
     while (true) {
         skipWhiteSpace();
         if (m_position >= m_text.size())
-            return true; // cut: keep what was complete
+            return false; // cut: keep what was complete
         if (m_text.substr(m_position, 2) == ">>") {
             m_position += 2;
             return true;
         }
         std::string key;
         if (m_text[m_position] != '/' || !readName(key))
-            return true; // not a dictionary key: stop here
+            return false; // not a dictionary key: stop here
         PdfValue value;
-        if (!readValue(value, 1))
-            return true;
+        if (!readValue(value, depth))
+            return false;
         out[key] = std::move(value);
     }
+}
+
+bool PdfObjectParser::skipStreamKeyword()
+{
+    if (!acceptKeyword("stream"))
+        return false;
+    if (m_position < m_text.size() && m_text[m_position] == '\r')
+        ++m_position;
+    if (m_position < m_text.size() && m_text[m_position] == '\n')
+        ++m_position;
+    return true;
 }
 
 bool PdfObjectParser::readName(std::string& out)
@@ -288,8 +307,14 @@ bool PdfObjectParser::readValue(PdfValue& value, int depth)
         return readLiteralString(value.text);
     }
     if (c == '<') {
-        if (m_text.substr(m_position, 2) == "<<")
-            return skipComposite(depth);
+        if (m_text.substr(m_position, 2) == "<<") {
+            if (depth > MAX_KEPT_DEPTH)
+                return skipComposite(depth);
+            m_position += 2;
+            value.kind = PdfValue::Kind::Dictionary;
+            value.entries = std::make_shared<PdfDictionary>();
+            return readEntries(*value.entries, depth + 1);
+        }
         value.kind = PdfValue::Kind::String;
         return readHexString(value.text);
     }

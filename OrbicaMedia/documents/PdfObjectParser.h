@@ -9,26 +9,30 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orbica::media {
 
-struct PdfValue {
-    enum class Kind { Number, Name, String, Reference, NumberArray, Other };
-    Kind kind = Kind::Other;
-    double number = 0;             // Number
-    int64_t objectNumber = 0;      // Reference: "n g R"
-    std::string text;              // Name (without "/"), String (decoded bytes)
-    std::vector<int64_t> numbers;  // NumberArray
-};
-
+struct PdfValue;
 using PdfDictionary = std::map<std::string, PdfValue>;
+
+struct PdfValue {
+    enum class Kind { Number, Name, String, Reference, NumberArray, Dictionary, Other };
+    Kind kind = Kind::Other;
+    double number = 0;                       // Number
+    int64_t objectNumber = 0;                // Reference: "n g R"
+    std::string text;                        // Name (without "/"), String (decoded bytes)
+    std::vector<int64_t> numbers;            // NumberArray
+    std::shared_ptr<PdfDictionary> entries;  // Dictionary (nested up to MAX_KEPT_DEPTH)
+};
 
 class PdfObjectParser {
 public:
     static constexpr int MAX_NESTING = 32;
+    static constexpr int MAX_KEPT_DEPTH = 2; // nested dictionaries kept below the top one
 
     explicit PdfObjectParser(std::string_view text) : m_text(text) {}
 
@@ -48,12 +52,17 @@ public:
     // the end or the cut.
     bool readDictionary(PdfDictionary& out);
 
+    // After a stream dictionary: moves past "stream" and its line end to the
+    // first data byte; false when no "stream" keyword follows.
+    bool skipStreamKeyword();
+
     // Text of a PDF string as UTF-8: UTF-16BE with its byte-order mark and
     // UTF-8 with its mark are decoded, anything else is PDFDocEncoding, read
     // as Latin-1 with the Windows-1252 letters of 0x80-0x9F.
     static std::string DecodeTextString(std::string_view bytes);
 
 private:
+    bool readEntries(PdfDictionary& out, int depth);
     bool readValue(PdfValue& value, int depth);
     bool readLiteralString(std::string& out);
     bool readHexString(std::string& out);

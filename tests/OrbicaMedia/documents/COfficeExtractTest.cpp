@@ -41,8 +41,9 @@ std::string WriteCompoundFile(const std::string& name, const std::vector<std::pa
     for (const auto& [streamName, bytes] : streams) {
         auto stream = root.createStream(streamName, &error);
         EXPECT_TRUE(stream) << error.describe();
-        if (stream)
+        if (stream) {
             EXPECT_TRUE(stream->write(bytes).ok());
+        }
     }
     EXPECT_TRUE(file->commit().ok());
     return path;

@@ -40,7 +40,8 @@ bool PdfFiles::s_built = false;
 
 TEST_F(PdfFiles, AgreeWithPdfinfo)
 {
-    for (const char* name : {"gs.pdf", "qpdf-flat.pdf", "linearized.pdf", "updated.pdf", "escapes.pdf", "lf.pdf"}) {
+    for (const char* name : {"gs.pdf", "qpdf-flat.pdf", "linearized.pdf", "updated.pdf", "escapes.pdf", "lf.pdf",
+                             "xrefstream.pdf"}) {
         SCOPED_TRACE(name);
         CPDFExtract pdf(Path(name).c_str(), m_scratch, sizeof(m_scratch));
         const CPDFExtract::tag_PDFSummary* summary = pdf.getPDFInfo();
@@ -72,6 +73,7 @@ TEST_F(PdfFiles, StructureVariants)
         {"shortentries.pdf", "Short", "", 2},     // no trailer where 20-byte entries would end
         {"prevloop.pdf", "Looping", "", 0},       // /Prev naming its own table ends the chain (older table unread)
         {"linearized.pdf", "Annual report", "Jane Doe", 3},
+        {"hybrid.pdf", "Hybrid", "", 1},          // info placed by /XRefStm only (as qpdf --show-xref reads it)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,20 +94,14 @@ TEST_F(PdfFiles, DatesAreLocalWallClockTimes)
     EXPECT_EQ(pdf.getPDFInfo()->modDate.str(), LocalTimeText(2004, 1, 2, 3, 4, 5));
 }
 
-TEST_F(PdfFiles, CrossReferenceStreamGivesNoWrongValues)
+TEST_F(PdfFiles, UndecodableCrossReferenceStreamGivesNoStaleValues)
 {
-    CPDFExtract pdf(Path("xrefstream.pdf").c_str(), m_scratch, sizeof(m_scratch));
-    ASSERT_NE(pdf.getPDFInfo(), nullptr);
-    const auto* summary = pdf.getPDFInfo();
-    EXPECT_EQ(summary->pdfVersion, "1.5");
-    EXPECT_TRUE(summary->title.empty() || summary->title == "Annual report");
-    EXPECT_TRUE(summary->pageCount == 0 || summary->pageCount == 3);
-
     // An update kept in a stream replaced the info dictionary; the classic
     // table behind it still names the old one, which must not be reported.
     CPDFExtract updated(Path("streamupdate.pdf").c_str(), m_scratch, sizeof(m_scratch));
     ASSERT_NE(updated.getPDFInfo(), nullptr);
-    EXPECT_NE(updated.getPDFInfo()->title, "Old title");
+    EXPECT_EQ(updated.getPDFInfo()->title, "");
+    EXPECT_EQ(updated.getPDFInfo()->pdfVersion, "1.3");
 }
 
 TEST_F(PdfFiles, EncryptedFileGivesNoCiphertext)

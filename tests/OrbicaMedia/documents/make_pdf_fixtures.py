@@ -15,8 +15,11 @@ Written here byte by byte (offsets computed):
   hugecount.pdf   a subsection that claims 100000000 entries
   escapes.pdf     escapes, a hex string and UTF-16BE text
   shortentries.pdf  table entries of 19 bytes (a lone LF after "n")
-  streamupdate.pdf  an update whose table is a cross-reference stream that
-                  rewrites object 2, the info dictionary of the classic table
+  streamupdate.pdf  an update whose table is a cross-reference stream (in a
+                  filter we do not decode) that rewrites object 2, the info
+                  dictionary of the classic table
+  hybrid.pdf      a classic table marking object 5 free, with an /XRefStm
+                  stream (no filter) that places object 5, the info dictionary
 Usage: make_pdf_fixtures.py OUTDIR
 """
 import os
@@ -114,7 +117,8 @@ open(path("escapes.pdf"), "wb").write(data)
 stream_body = b"\x01\x00\x00\x00\x00\x00"  # entries are not read; any bytes do
 update = b"2 0 obj\n<< /Title (Streamed title) >>\nendobj\n"
 stream_offset = len(base) + len(update)
-update += (b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 1] /Index [2 1 6 1] /Root 1 0 R /Info 2 0 R /Prev %d /Length %d >>\n"
+update += (b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 1] /Index [2 1 6 1] /Root 1 0 R /Info 2 0 R /Prev %d /Length %d"
+           b" /Filter /LZWDecode >>\n"
            b"stream\n" % (base_xref, len(stream_body))) + stream_body + b"\nendstream\nendobj\n"
 update += b"startxref\n%d\n%%%%EOF\n" % stream_offset
 open(path("streamupdate.pdf"), "wb").write(base + update)
@@ -123,3 +127,26 @@ data, _, xref = build(catalogue_objects(lf, b"<< /Title (Short) >>", b"2"), lf)
 data = data[:xref] + data[xref:].replace(b" \n", b"\n")
 data = data[:data.rfind(b"startxref")] + b"startxref\n%d\n%%%%EOF\n" % xref
 open(path("shortentries.pdf"), "wb").write(data)
+
+# Hybrid: objects 1-4 and the info dictionary 5 in the file; the classic table
+# lists 0-4 and 5 as free, the /XRefStm stream lists 5 in use.
+objects = catalogue_objects(lf, b"<< /Title (Hybrid) >>")
+objects[1] = b"<< /Producer (unused) >>"
+data = b"%PDF-1.5\n"
+offsets = []
+for number, body in enumerate(objects, start=1):
+    offsets.append(len(data))
+    data += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+info_offset = len(data)
+data += b"5 0 obj\n<< /Title (Hybrid) >>\nendobj\n"
+stream_offset = len(data)
+entry = bytes([1]) + info_offset.to_bytes(4, "big") + bytes([0])
+data += (b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 1] /Index [5 1] /Length %d >>\nstream\n" % len(entry)
+         + entry + b"\nendstream\nendobj\n")
+xref = len(data)
+data += b"xref\n0 6\n0000000000 65535 f \n"
+for offset in offsets:
+    data += b"%010d 00000 n \n" % offset
+data += b"0000000000 00001 f \n"
+data += b"trailer\n<< /Size 7 /Root 1 0 R /Info 5 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n" % (stream_offset, xref)
+open(path("hybrid.pdf"), "wb").write(data)
