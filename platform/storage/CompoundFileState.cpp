@@ -74,6 +74,31 @@ std::string Describe(const std::u16string& name)
     return "\"" + ElementName::ToUtf8(name) + "\"";
 }
 
+// Splits [offset, offset + count) of a mini stream whose mini sectors are
+// chain into runs of consecutive mini sectors, and calls
+// step(start, done, run) for each: start is the run's offset in the mini
+// stream, done the bytes of the range before it. Stops at the first error.
+template <typename Step>
+Error ForEachMiniRun(const std::vector<uint32_t>& chain, uint64_t offset, size_t count, Step step)
+{
+    size_t done = 0;
+    while (count > 0) {
+        size_t index = size_t(offset / MINI_SECTOR_BYTES);
+        const uint64_t start = uint64_t(chain[index]) * MINI_SECTOR_BYTES + offset % MINI_SECTOR_BYTES;
+        size_t run = std::min<uint64_t>(count, MINI_SECTOR_BYTES - offset % MINI_SECTOR_BYTES);
+        while (run < count && index + 1 < chain.size() && chain[index + 1] == chain[index] + 1) {
+            ++index;
+            run = std::min<uint64_t>(count, run + MINI_SECTOR_BYTES);
+        }
+        if (Error error = step(start, done, run))
+            return error;
+        done += run;
+        offset += run;
+        count -= run;
+    }
+    return {};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- opening
@@ -706,21 +731,9 @@ Error CompoundFileState::resizeMiniChain(std::vector<uint32_t>& chain, size_t se
 Error CompoundFileState::readMini(const std::vector<uint32_t>& chain, uint64_t offset, void* buffer, size_t count)
 {
     auto* out = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        size_t index = size_t(offset / MINI_SECTOR_BYTES);
-        const uint64_t start = uint64_t(chain[index]) * MINI_SECTOR_BYTES + offset % MINI_SECTOR_BYTES;
-        size_t run = std::min<uint64_t>(count, MINI_SECTOR_BYTES - offset % MINI_SECTOR_BYTES);
-        while (run < count && index + 1 < chain.size() && chain[index + 1] == chain[index] + 1) {
-            ++index;
-            run = std::min<uint64_t>(count, run + MINI_SECTOR_BYTES);
-        }
-        if (Error error = readChain(m_entries[0].chain, start, out, run))
-            return error;
-        out += run;
-        offset += run;
-        count -= run;
-    }
-    return {};
+    return ForEachMiniRun(chain, offset, count, [&](uint64_t start, size_t done, size_t run) {
+        return readChain(m_entries[0].chain, start, out + done, run);
+    });
 }
 
 Error CompoundFileState::writeMini(const std::vector<uint32_t>& chain, uint64_t offset, const void* data,
@@ -728,21 +741,9 @@ Error CompoundFileState::writeMini(const std::vector<uint32_t>& chain, uint64_t 
 {
     const auto* in = static_cast<const uint8_t*>(data);
     markEntryDirty(0);
-    while (count > 0) {
-        size_t index = size_t(offset / MINI_SECTOR_BYTES);
-        const uint64_t start = uint64_t(chain[index]) * MINI_SECTOR_BYTES + offset % MINI_SECTOR_BYTES;
-        size_t run = std::min<uint64_t>(count, MINI_SECTOR_BYTES - offset % MINI_SECTOR_BYTES);
-        while (run < count && index + 1 < chain.size() && chain[index + 1] == chain[index] + 1) {
-            ++index;
-            run = std::min<uint64_t>(count, run + MINI_SECTOR_BYTES);
-        }
-        if (Error error = writeChain(m_entries[0].chain, start, in, run))
-            return error;
-        in += run;
-        offset += run;
-        count -= run;
-    }
-    return {};
+    return ForEachMiniRun(chain, offset, count, [&](uint64_t start, size_t done, size_t run) {
+        return writeChain(m_entries[0].chain, start, in + done, run);
+    });
 }
 
 // ---------------------------------------------------------------- streams
