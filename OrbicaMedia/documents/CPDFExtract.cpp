@@ -20,7 +20,8 @@
 //
 // Line ends are CR, LF or CR LF anywhere. The newest trailer's values win; an
 // older one only fills what the newer lacked. /Prev is followed while it
-// leads to a table not yet read, at most MAX_XREF_CHAIN times.
+// leads to a table not yet read, at most MAX_XREF_CHAIN times. The strings
+// of an encrypted file (a trailer with /Encrypt) are not read.
 #include "OrbicaMedia/CPDFExtract.h"
 
 #include "OrbicaMedia/MediaTextConversion.h"
@@ -28,8 +29,8 @@
 #include "OrbicaMedia/documents/PdfObjectParser.h"
 
 #include <cstdio>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <ctime>
 #include <map>
 #include <set>
@@ -52,9 +53,9 @@ constexpr size_t MIN_SCRATCH_BYTES = 16;
 constexpr size_t MAX_STREAM_ENTRIES = 1 << 20;           // entries of one cross-reference stream
 constexpr int64_t MAX_STREAM_FIELD_BYTES = 8;            // width of one field of such an entry
 constexpr uint64_t MAX_RAW_STREAM_BYTES = 4u << 20;      // compressed bytes of a stream read
-constexpr size_t MAX_DECODED_STREAM_BYTES = 16u << 20;   // its decoded bytes
+constexpr size_t MAX_DECODED_STREAM_BYTES = 8u << 20;    // its decoded bytes
 constexpr uint64_t MAX_PREDICTOR_COLUMNS = 1 << 16;
-constexpr size_t MAX_CACHED_OBJECT_STREAMS = 8;
+constexpr size_t MAX_CACHED_OBJECT_STREAMS = 4;         // decoded object streams kept at once
 constexpr double MAX_EXACT_NUMBER = 9007199254740992.0; // 2^53: larger numbers are no offsets or counts
 
 // A PDF number as a non-negative integer, when it is one that fits.
