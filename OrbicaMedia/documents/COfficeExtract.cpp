@@ -31,13 +31,16 @@
 //   "{\keywords" ws+ TEXT "}"   keywords     "{\buptim" ws* T "}"    last saved
 //   "{\comment" ws+ TEXT "}"    comments     "{\nofpages" N "}"      page count
 //   "{\doccomm" ws+ TEXT "}"    comments, when \comment gave none
-// where TEXT ends at the first "}" and T is "\yrN\moN\dyN\hrN\minN".
+// where TEXT ends at the first "}" (its RTF escapes decoded) and T is
+// "\yrN\moN\dyN\hrN\minN".
 #include "OrbicaMedia/COfficeExtract.h"
 
 #include "OrbicaMedia/MediaTextConversion.h"
 #include "platform/core/RegularFile.h"
 #include "platform/propset/PropertySetReader.h"
 #include "platform/storage/CompoundFile.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Utf8.h"
 
 #include <cstdio>
 #include <exception>
@@ -80,6 +83,7 @@ constexpr int64_t FILETIME_UNITS_PER_SECOND = 10000000;
 constexpr int64_t FILETIME_TO_UNIX_SECONDS = 11644473600LL; // 1601-01-01 to 1970-01-01
 constexpr std::string_view RTF_SIGNATURE = "{\\rtf";
 constexpr std::string_view INFO_KEYWORD = "\\info";
+constexpr std::string_view CODE_PAGE_KEYWORD = "\\ansicpg";
 constexpr int RTF_CHUNKS = 10;
 
 std::string TimeText(int64_t value)
@@ -184,6 +188,16 @@ bool ReadSummaryInformation(const orbica::storage::Storage& root, COfficeExtract
 }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The group of "{\keyword" blanks "TEXT}" at its first match in text.
@@ -204,8 +218,10 @@ bool MatchRtfGroup(std::string_view text, std::string_view keyword, int blanks, 
                 ++position;
         if (blanks == 1 && position == blankStart)
             continue;
-        const size_t close = text.find('}', position);
-        if (close == std::string_view::npos)
+        size_t close = position;
+        while (close < text.size() && text[close] != '}')
+            close += text[close] == '\\' ? 2 : 1; // "\}" is a brace of the text
+        if (close >= text.size())
             return false; // no later match can close either
         group = std::string(text.substr(position, close - position));
         return true;
@@ -213,16 +229,119 @@ bool MatchRtfGroup(std::string_view text, std::string_view keyword, int blanks, 
     return false;
 }
 
-// 8-bit group text as stored: bytes outside printable ASCII (but TAB, LF and
-// CR) become ".".
-std::string CleanRtfText(std::string group)
+// The text of an \info group as UTF-8. RTF escapes are decoded: \'hh is a
+// byte in the document's code page (\ansicpgN, else the library's 8-bit
+// code page), \uN a UTF-16 unit followed by \ucN (default 1) fallback
+// characters, which are skipped; \\, \{ and \} stand for themselves, \tab
+// for TAB; other control words and braces are dropped. Control characters
+// other than TAB, LF and CR become blanks.
+std::string DecodeRtfText(std::string_view group, int codePage)
 {
-    for (char& c : group) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte > 0x7F)
-            c = '.';
+    std::string out, bytes;
+    std::u16string units;
+    auto flushBytes = [&] {
+        if (bytes.empty())
+            return;
+        out += codePage > 0 ? orbica::text::ToUtf8(bytes, unsigned(codePage)) : orbica::media::AnsiToUtf8(bytes);
+        bytes.clear();
+    };
+    auto flushUnits = [&] {
+        if (units.empty())
+            return;
+        out += orbica::text::Utf16ToUtf8(units);
+        units.clear();
+    };
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    int fallbackCount = 1; // \ucN
+    int skip = 0;          // fallback characters still to drop after a \uN
+    size_t i = 0;
+    while (i < group.size()) {
+        const char c = group[i];
+        if (c == '{' || c == '}') {
+            ++i;
+            continue;
+        }
+        if (c != '\\') {
+            ++i;
+            if (c == '\r' || c == '\n')
+                continue; // line ends in RTF source are not text
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            flushUnits();
+            bytes.push_back(c);
+            continue;
+        }
+        if (i + 1 >= group.size())
+            break;
+        const char next = group[i + 1];
+        if (next == '\'') {
+            const int high = i + 2 < group.size() ? HexValue(group[i + 2]) : -1;
+            const int low = i + 3 < group.size() ? HexValue(group[i + 3]) : -1;
+            i += (high >= 0 && low >= 0) ? 4 : 2;
+            if (high < 0 || low < 0)
+                continue;
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            flushUnits();
+            bytes.push_back(char(high * 16 + low));
+            continue;
+        }
+        if (!isLetter(next)) {
+            i += 2;
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            if (next == '\\' || next == '{' || next == '}') {
+                flushUnits();
+                bytes.push_back(next);
+            } else if (next == '~') {
+                flushUnits();
+                bytes.push_back(' ');
+            }
+            continue;
+        }
+        // A control word: letters, an optional signed number, an optional blank.
+        size_t end = i + 1;
+        while (end < group.size() && isLetter(group[end]))
+            ++end;
+        const std::string_view word = group.substr(i + 1, end - i - 1);
+        int32_t number = 0;
+        bool hasNumber = false;
+        size_t numberEnd = end;
+        if (numberEnd < group.size() && group[numberEnd] == '-')
+            ++numberEnd;
+        const size_t digits = numberEnd;
+        while (numberEnd < group.size() && group[numberEnd] >= '0' && group[numberEnd] <= '9')
+            ++numberEnd;
+        if (numberEnd > digits) {
+            hasNumber = ReadDecimal(group.substr(end, numberEnd - end), number);
+            end = numberEnd;
+        }
+        if (end < group.size() && group[end] == ' ')
+            ++end;
+        i = end;
+        if (word == "u" && hasNumber) {
+            flushBytes();
+            units.push_back(char16_t(number < 0 ? number + 65536 : number));
+            skip = fallbackCount;
+        } else if (word == "uc" && hasNumber && number >= 0 && number < 16) {
+            fallbackCount = number;
+        } else if (word == "tab") {
+            flushUnits();
+            bytes.push_back('\t');
+        }
     }
-    return orbica::media::ReplaceXmlForbidden(orbica::media::AnsiToUtf8(group));
+    flushBytes();
+    flushUnits();
+    for (char& ch : out)
+        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')
+            ch = ' ';
+    return orbica::media::ReplaceXmlForbidden(out);
 }
 
 // "\yrN\moN\dyN\hrN\minN": later parts that are missing keep 1969, 12, 4, 0,
@@ -285,14 +404,23 @@ int ReadRtfInfo(const char* path, void* scratch, int scratchBytes, COfficeExtrac
     // the one before, so a "\info" across the boundary is found.
     std::string window;
     uint64_t windowStart = 0;
+    int codePage = 0; // \ansicpgN of the header, 0 when not declared
     int64_t infoOffset = -1;
     for (int i = 0; i < RTF_CHUNKS && infoOffset < 0; ++i) {
         const uint64_t offset = uint64_t(i) * chunk;
         const int64_t got = file.readAt(offset, buffer, chunk);
         if (got <= 0)
             break;
-        if (i == 0 && (size_t(got) < RTF_SIGNATURE.size() || std::string_view(buffer, RTF_SIGNATURE.size()) != RTF_SIGNATURE))
-            return 0;
+        if (i == 0) {
+            if (size_t(got) < RTF_SIGNATURE.size() || std::string_view(buffer, RTF_SIGNATURE.size()) != RTF_SIGNATURE)
+                return 0;
+            const std::string_view head(buffer, size_t(got));
+            const size_t declared = head.find(CODE_PAGE_KEYWORD);
+            int32_t value = 0;
+            if (declared != std::string_view::npos &&
+                ReadDecimal(head.substr(declared + CODE_PAGE_KEYWORD.size()), value) && value > 0 && value < 65536)
+                codePage = value;
+        }
         const size_t keep = std::min(window.size(), INFO_KEYWORD.size() - 1);
         window = window.substr(window.size() - keep) + std::string(buffer, size_t(got));
         windowStart = offset - keep;
@@ -319,13 +447,13 @@ int ReadRtfInfo(const char* path, void* scratch, int scratchBytes, COfficeExtrac
     };
     for (const auto& [keyword, field] : texts) {
         if (MatchRtfGroup(info, keyword, 1, group)) {
-            *field = CleanRtfText(group);
+            *field = DecodeRtfText(group, codePage);
             ++fields;
         }
     }
     // Word and LibreOffice write the document comments as \doccomm.
     if (props.comments.empty() && MatchRtfGroup(info, "doccomm", 1, group)) {
-        props.comments = CleanRtfText(group);
+        props.comments = DecodeRtfText(group, codePage);
         ++fields;
     }
     if (MatchRtfGroup(info, "version", 0, group) && ReadDecimal(group, props.revNumber))

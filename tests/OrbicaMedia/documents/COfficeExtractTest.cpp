@@ -173,7 +173,7 @@ TEST(COfficeExtract, RtfInformationGroup)
     ASSERT_EQ(office.isValidFormat(), 1);
     const auto* props = office.getOfficefileInfo();
     EXPECT_EQ(props->title.str(), "Annual report");
-    EXPECT_EQ(props->author.str(), "Jane\r\nDoe");
+    EXPECT_EQ(props->author.str(), "JaneDoe"); // line ends of the RTF source are no text
     EXPECT_EQ(props->lastAuthor.str(), "John");
     EXPECT_EQ(props->subject.str(), "Money");
     EXPECT_EQ(props->keywords.str(), "a, b");
@@ -184,6 +184,32 @@ TEST(COfficeExtract, RtfInformationGroup)
     EXPECT_EQ(props->editTime.str(), LocalTimeText(2004, 1, 4, 0, 0, 0)); // day 4, hour 0 kept from the start values
     EXPECT_EQ(props->lastPrinted.str(), LocalTimeText(2004, 2, 3, 4, 5, 0));
     EXPECT_EQ(props->lastSaved.str(), "");
+}
+
+TEST(COfficeExtract, RtfEscapesInTheDocumentsCodePage)
+{
+    struct Case {
+        const char* what;
+        std::string rtf;
+        std::string title;
+        std::string author;
+    };
+    const Case cases[] = {
+        {"Unicode with fallbacks, hex bytes, escaped symbols",
+         "{\\rtf1\\ansi\\ansicpg1252{\\info{\\title Caf\\u233\\'e9 \\u8364\\'80 \\'c0 report}"
+         "{\\author Back\\\\slash \\{x\\}}}}",
+         "Caf\u00E9 \u20AC \u00C0 report", "Back\\slash {x}"},
+        {"declared windows-1251", "{\\rtf1\\ansi\\ansicpg1251{\\info{\\title \\'cf\\'f0\\'e8}}}",
+         "\u041F\u0440\u0438", ""},
+        {"two fallback characters", "{\\rtf1{\\info{\\title \\uc2\\u20013??x\\tab y}}}", "\u4E2Dx\ty", ""},
+    };
+    char scratch[4096];
+    for (const Case& c : cases) {
+        COfficeExtract office(WriteFile("escapes.rtf", c.rtf).c_str(), scratch, sizeof(scratch));
+        ASSERT_NE(office.getOfficefileInfo(), nullptr) << c.what;
+        EXPECT_EQ(office.getOfficefileInfo()->title.str(), c.title) << c.what;
+        EXPECT_EQ(office.getOfficefileInfo()->author.str(), c.author) << c.what;
+    }
 }
 
 TEST(COfficeExtract, RtfWrittenByLibreOffice)
