@@ -3,6 +3,7 @@
 #include "platform/regexp/WildcardMask.h"
 #include "platform/text/CaseFold.h"
 #include "platform/text/Utf8.h"
+#include "platform/xml/XmlText.h"
 
 #include <climits>
 #include <cstdio>
@@ -531,7 +532,7 @@ bool BuildMaskRegExp(const std::vector<std::string>& masks, orbica::RegExp* re)
 
 bool NeedsCDATA(std::string_view text)
 {
-    return text.find_first_of("<>&") != std::string_view::npos;
+    return orbica::xml::TextNeedsCdata(text);
 }
 
 int GetFileExtensionLower(std::string_view path, std::string& ext)

@@ -41,8 +41,6 @@ bool IsSettingsName(std::string_view name)
     return !name.empty() && name.find(':') == std::string_view::npos && orbica::xml::IsValidXmlName(name);
 }
 
-bool NeedsCdata(std::string_view text) { return text.find_first_of("<>&") != std::string_view::npos; }
-
 pugi::xml_node FindChildElement(const pugi::xml_node& parent, std::string_view name)
 {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
@@ -366,7 +364,7 @@ bool CSettingsStore::SetElementText(pugi::xml_node node, const char* text)
     if (node.type() != pugi::node_element)
         return false;
     std::string clean = orbica::xml::SanitizeXmlText(text ? text : "");
-    return orbica::xml::SetText(node, clean, NeedsCdata(clean));
+    return orbica::xml::SetText(node, clean, orbica::xml::TextNeedsCdata(clean));
 }
 
 int CSettingsStore::ReadInt(std::string_view section, const char* key, int defaultValue, bool perUser) const
