@@ -156,15 +156,17 @@ int64_t CountAudioTracks(const CCatalogXmlDoc& doc, const pugi::xml_node& node, 
     CollectEntries(doc, node, directOnly, &entries);
     const char* mediaTypeName = CatalogShortName(INDEX_MEDIA_TYPE).data();
     const char* tracksName = CatalogShortName(INDEX_TRACKS).data();
+    const std::string audioText = std::to_string(MEDIA_AUDIO_CD);
+    const std::string extraText = std::to_string(MEDIA_CD_EXTRA);
     int64_t total = 0;
     for (const pugi::xml_node& entry : entries) {
         // e[p="1"] holds when any "p" child's text is exactly "1".
         bool audio = false;
         bool extra = false;
         for (pugi::xml_node type = entry.child(mediaTypeName); type; type = type.next_sibling(mediaTypeName)) {
-            std::string text = orbica::xml::TextOf(type);
-            audio = audio || text == std::to_string(MEDIA_AUDIO_CD);
-            extra = extra || text == std::to_string(MEDIA_CD_EXTRA);
+            const std::string text = orbica::xml::TextOf(type);
+            audio = audio || text == audioText;
+            extra = extra || text == extraText;
         }
         if (!audio && !extra)
             continue;
