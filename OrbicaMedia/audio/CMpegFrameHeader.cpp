@@ -43,16 +43,6 @@ bool CMpegFrameHeader::isValid() const
            bitrateIndex != 15 && rateIndex != 3 && emphasis != 2;
 }
 
-double CMpegFrameHeader::versionNumber() const
-{
-    switch (versionBits()) {
-    case 3: return 1.0;
-    case 2: return 2.0;
-    case 0: return 2.5;
-    default: return 0.0;
-    }
-}
-
 std::string CMpegFrameHeader::versionText() const
 {
     switch (versionBits()) {

@@ -30,9 +30,7 @@ public:
     uint32_t word() const { return m_word; }
     bool isValid() const;
 
-    // 1.0, 2.0 or 2.5 (0 for the reserved version).
-    double versionNumber() const;
-    // "1", "2" or "2.5": the version as "%g" prints it.
+    // "1", "2" or "2.5" ("0" for the reserved version).
     std::string versionText() const;
     bool isMpeg1() const { return versionBits() == 3; }
     int layer() const { return 4 - static_cast<int>(LayerBits()); } // 1, 2 or 3 when valid
