@@ -28,6 +28,11 @@
 #include <functional>
 #include <string>
 
+namespace orbica::tool {
+// The "lib" verbs defined elsewhere; -1 for a verb that is none of them.
+int RunLibExtensionVerb(const Arguments& args);
+} // namespace orbica::tool
+
 namespace {
 
 using namespace orbica;
@@ -405,6 +410,9 @@ int RunLibCommand(const Arguments& args)
         return RunTotals(args);
     if (verb == "streams")
         return RunStreams(args);
+    // Verbs of other subsystems ("add-folder", "content": CmdEnrol.cpp).
+    if (int status = orbica::tool::RunLibExtensionVerb(args); status >= 0)
+        return status;
     return Usage();
 }
 

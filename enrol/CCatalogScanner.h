@@ -1,0 +1,153 @@
+// Walks a folder tree and writes the entry's content document (see
+// ContentDocument.h) into the library file, with the metadata of each file
+// (picture, audio, document, executable, archive readings).
+//
+// One scanner serves one scan, on one thread:
+//   BeginScan, [SetTypeMasks], [CountMatchingFiles or CountFolderTree],
+//   BeginXmlOutput, ScanFolderTree, FinishXmlOutput, destruction.
+//
+// Output. Each folder's contents are written into a memory buffer of its
+// own; when the folder closes, the buffer goes into the parent's buffer
+// behind the folder's "a" (or into a continuation part when the folder
+// holds more than MAX_INLINE_ITEMS items, or nowhere when a type filter
+// left it empty). The root's buffer goes into the main stream. So memory
+// holds the open folders' buffers, never a whole part twice over.
+//
+// The walk never follows a symbolic link to a folder, opens files only as
+// regular files (non-blocking, then fstat) and writes FIFOs, devices and
+// sockets with their name, size and time only. A reading that fails or
+// throws leaves the file's "b" with "c", "e" and "d", and the walk goes on.
+//
+// Invariants:
+//  1. m_folderNames holds the names from the root down to the folder being
+//     listed; joined by "\" it is that folder's path in the part list.
+//  2. m_writer's own element stack holds only its outer frame; every
+//     element written through it is complete before the output changes.
+//  3. After the first failure of a stream (m_failure set) the walk stops as
+//     it does for a cancel and FinishXmlOutput fails.
+#pragma once
+
+#include "OrbicaDecomp/CExtract.h"
+#include "catalogue/CCatalogXmlDoc.h"
+#include "enrol/CExtensionTable.h"
+#include "enrol/ScanSettings.h"
+#include "enrol/picture/CImageCodec.h"
+#include "platform/core/Error.h"
+#include "platform/regexp/RegExp.h"
+#include "platform/storage/Storage.h"
+#include "platform/storage/StorageStream.h"
+#include "platform/xml/XmlWriter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orbica::enrol {
+
+// One entry of a folder listing.
+struct DirectoryEntry {
+    std::string name;         // as the file system gives it (bytes)
+    bool isDirectory = false; // a real folder, not a link to one
+    bool isRegular = false;   // a regular file (or a link to one)
+    uint64_t size = 0;
+    int64_t modified = 0;     // last-write time, seconds since 1970 UTC
+    bool hidden = false;      // the name starts with "."
+};
+
+// Adds every file and folder below path to the counters (no depth limit,
+// hidden folders included, folder links not followed); stops when the flag
+// turns false. Either counter may be null.
+void CountFolderTree(const std::string& path, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* files,
+                     const std::atomic<bool>* continueFlag);
+
+class CCatalogScanner {
+public:
+    // The scanner writes into doc's library (storage); both outlive it.
+    CCatalogScanner(const CCatalogXmlDoc& doc, storage::Storage storage);
+    ~CCatalogScanner();
+    CCatalogScanner(const CCatalogScanner&) = delete;
+    CCatalogScanner& operator=(const CCatalogScanner&) = delete;
+
+    // Starts a scan of rootPath (trailing "/" removed) with settings, which
+    // must outlive the scan. countBytes: the progress counter sums sizes
+    // instead of counting files.
+    void BeginScan(ScanSettings* settings, const std::string& rootPath, bool countBytes);
+
+    // At least one mask and none that is "*" or "*.*".
+    static bool IsTypeFilterActive(const std::vector<std::string>& masks);
+    // Compiles the masks; the result turns the type filter on or off.
+    bool SetTypeMasks(const std::vector<std::string>& masks);
+    bool IsTypeFilterOn() const { return m_filterActive; }
+    // The number of kept files directly in path; for each sub-folder with
+    // kept files below it, 1 to folders and its count to files.
+    uint64_t CountMatchingFiles(const std::string& path, std::atomic<uint64_t>* folders,
+                                std::atomic<uint64_t>* files, const std::atomic<bool>* continueFlag);
+
+    // Names and creates the main stream (a settings entry number of 0 is
+    // assigned the next free number, stored back into the settings) and
+    // writes the declaration and the root's start.
+    bool BeginXmlOutput(int mediaCode, Error* error = nullptr);
+    // The folder walk from the root: ScanFolderTree(root, 1, bits). Returns
+    // the number of items written at the top level.
+    uint64_t ScanFolderTree(int depthOneBits);
+    // Ends the document. On failure the main stream is destroyed.
+    bool FinishXmlOutput(Error* error = nullptr);
+
+    // The entry number the main stream was named with.
+    uint16_t EntryNumber() const { return m_settings ? m_settings->entryNumber : 0; }
+    const Error& Failure() const { return m_failure; }
+
+    // The readings of one file, written into its open "b" (public for tests).
+    void WriteFileEntry(const DirectoryEntry& entry, const std::string& path, int depth, uint32_t bits);
+    bool ReadPictureInfo(const std::string& path, uint8_t subType, bool withThumbnail);
+    bool ReadAudioTags(const std::string& path, const std::string& extension, uint8_t subType);
+    bool ReadDocumentInfo(const std::string& path, const std::string& extension, uint8_t subType);
+    bool ReadArchiveListing(const std::string& path, const std::string& extension, int depth, uint8_t type);
+
+    static constexpr size_t SCRATCH_BYTES = 4096;
+
+private:
+    class Sink;
+    struct Output;
+
+    uint64_t ScanFolder(const std::string& path, int folderFd, int depth, uint32_t bits,
+                        const DirectoryEntry* entry, Output* parent);
+    uint64_t EmitFolder(const DirectoryEntry* entry, uint64_t pending, std::string& contents, Output* parent);
+    void WriteFolderEntry(const DirectoryEntry& entry, uint32_t partNumber);
+    bool KeepFile(const std::string& name) const;
+    bool ShouldContinue() const;
+    void SetOutput(Output* output);
+    void CopyRaw(const std::string& bytes, Output* output);
+    void Fail(Error error);
+    void Element(std::string_view name, std::string_view text);
+    void TextElement(std::string_view name, const std::string& text); // only when not empty
+    storage::StorageStream* SideStream(std::unique_ptr<storage::StorageStream>& stream, const std::string& name);
+    uint32_t BitsForFolder(const std::string& fullPath, int depth, uint32_t bits) const;
+
+    const CCatalogXmlDoc& m_doc;
+    storage::Storage m_storage;
+    ScanSettings* m_settings = nullptr;
+    std::string m_rootPath;                  // without trailing "/"
+    bool m_countBytes = false;
+    bool m_filterActive = false;
+    RegExp m_masks;                          // compiled type masks
+    uint32_t m_partCounter = 0;
+    std::vector<std::string> m_folderNames;  // see invariant 1
+    std::vector<std::pair<std::string, uint32_t>> m_parts; // (folder path, part number)
+    CExtensionTable m_extensions;
+    std::vector<uint8_t> m_scratch;          // lent to the document readers
+    CImageCodec m_codec;
+    CExtract m_extract;
+    std::unique_ptr<Sink> m_sink;
+    std::unique_ptr<xml::XmlWriter> m_writer;
+    std::unique_ptr<Output> m_mainOutput;
+    std::unique_ptr<storage::StorageStream> m_mainStream;
+    std::string m_mainStreamName;
+    std::unique_ptr<storage::StorageStream> m_thumbnails;
+    std::unique_ptr<storage::StorageStream> m_archives;
+    Error m_failure;                         // see invariant 3
+};
+
+} // namespace orbica::enrol

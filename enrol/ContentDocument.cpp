@@ -1,0 +1,87 @@
+#include "enrol/ContentDocument.h"
+
+#include "platform/core/ByteCursor.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace orbica::enrol {
+
+std::string FormatHex(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRIX64, value);
+    return text;
+}
+
+std::string FormatContentTime(int64_t secondsSince1970)
+{
+    if (secondsSince1970 < 0)
+        return "0";
+    return FormatHex(static_cast<uint64_t>(secondsSince1970));
+}
+
+std::string FormatDimension(int width, int height)
+{
+    uint32_t value = (static_cast<uint32_t>(height) & 0xFFFF) << 16 | (static_cast<uint32_t>(width) & 0xFFFF);
+    return FormatHex(value);
+}
+
+ThumbnailKind DetectThumbnailKind(std::string_view bytes)
+{
+    static constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
+    static constexpr std::string_view JPEG_SIGNATURE = "\xFF\xD8\xFF";
+    if (bytes.starts_with(PNG_SIGNATURE))
+        return ThumbnailKind::Png;
+    if (bytes.starts_with(JPEG_SIGNATURE))
+        return ThumbnailKind::Jpeg;
+    return ThumbnailKind::Unknown;
+}
+
+// Record layout:
+//   offset size meaning
+//   0      4    N, unsigned 32-bit little-endian
+//   4      N    the encoded picture (PNG or JPEG)
+Error AppendThumbnailRecord(storage::ByteStream& stream, std::string_view encoded, uint64_t* offset)
+{
+    if (encoded.size() > MAX_THUMBNAIL_BYTES)
+        return Error(ErrorCode::InvalidArgument, "thumbnail of " + std::to_string(encoded.size()) + " bytes");
+    uint64_t start = 0;
+    if (Error error = stream.seek(0, storage::SeekOrigin::End, &start))
+        return error;
+    std::string record(4, '\0');
+    uint32_t count = static_cast<uint32_t>(encoded.size());
+    for (int i = 0; i < 4; ++i)
+        record[i] = static_cast<char>(count >> (8 * i) & 0xFF);
+    record.append(encoded);
+    if (Error error = stream.write(record))
+        return error;
+    if (offset)
+        *offset = start;
+    return {};
+}
+
+Error ReadThumbnailRecord(storage::ByteStream& stream, uint64_t offset, std::string& out)
+{
+    out.clear();
+    uint64_t size = stream.size();
+    if (offset > size || size - offset < 4)
+        return Error(ErrorCode::Truncated, "thumbnail record count past the stream's end", static_cast<int64_t>(offset));
+    if (Error error = stream.seek(static_cast<int64_t>(offset), storage::SeekOrigin::Begin))
+        return error;
+    uint8_t head[4];
+    if (Error error = stream.readExactly(head, sizeof head))
+        return error;
+    ByteCursor cursor(head, sizeof head);
+    uint32_t count = 0;
+    cursor.readU32LE(count);
+    if (count > MAX_THUMBNAIL_BYTES)
+        return Error(ErrorCode::Corrupt, "thumbnail record of " + std::to_string(count) + " bytes",
+                     static_cast<int64_t>(offset));
+    if (size - offset - 4 < count)
+        return Error(ErrorCode::Truncated, "thumbnail record runs past the stream's end", static_cast<int64_t>(offset));
+    out.resize(count);
+    return stream.readExactly(out.data(), count);
+}
+
+} // namespace orbica::enrol

@@ -1,0 +1,669 @@
+#include "enrol/ui/CEnrollFolderDialog.h"
+
+#include "enrol/ui/CProgressWindow.h"
+#include "enrol/ui/CSubFolderList.h"
+#include "enrol/ui/EnrolMessages.h"
+
+#include "enrol/FolderMediaType.h"
+
+#include "catalogue/CCatalogXmlDoc.h"
+#include "catalogue/CTreePosition.h"
+#include "catalogue/CatalogShortNames.h"
+#include "catalogue/HResult.h"
+#include "catalogue/library/CategoryOperations.h"
+#include "catalogue/library/NodeLookup.h"
+#include "catalogue/settings/CSettingsStore.h"
+#include "shell/CLibraryController.h"
+#include "shell/LanguageResources.h"
+#include "shell/MessageBoxes.h"
+#include "shell/PrivateMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace orbica::enrol::ui {
+
+namespace {
+
+constexpr const char* PREFERENCE_SECTION = "App-Preference";
+constexpr const char* DEFAULT_DEPTH_KEY = "DefaultDepth";
+constexpr const char* HISTORY_SECTION = "TypeFiler";
+constexpr const char* HISTORY_PREFIX = "AddOther";
+constexpr int ALL_LEVELS = 255;
+
+QString& TheLastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString WithoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+int ShortNameIndex(std::string_view name)
+{
+    for (int i = 0; i < CatalogShortNamesCount; ++i) {
+        if (CatalogShortName(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString FormatElapsed(int64_t milliseconds)
+{
+    if (milliseconds < 0)
+        milliseconds = 0;
+    int64_t seconds = (milliseconds + 500) / 1000;
+    return QString::asprintf("%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
+                             static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+}
+
+int ProgressPercent(uint64_t progress, uint64_t total)
+{
+    if (progress == 0 || total == 0)
+        return 0;
+    unsigned __int128 percent = static_cast<unsigned __int128>(progress) * 100 / total;
+    return percent > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(percent);
+}
+
+QString FormatStringArgs(const QString& text, const QStringList& arguments)
+{
+    QString out;
+    int next = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('%') && i + 1 < text.size() && text[i + 1] == QLatin1Char('s')) {
+            out += next < arguments.size() ? arguments[next] : QString();
+            ++next;
+            ++i;
+        } else if (text[i] == QLatin1Char('%') && i + 1 < text.size() && text[i + 1] == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+QString CEnrollFolderDialog::LastFolder() { return TheLastFolder(); }
+
+CEnrollFolderDialog::CEnrollFolderDialog(const EnrolContext& context, const EnrolSettings* reEnrol, QWidget* parent)
+    : QDialog(parent), m_context(context), m_reEnrol(reEnrol), m_observer(this, context.mainFrame)
+{
+    setObjectName(QStringLiteral("CEnrollFolderDialog"));
+    if (shell::CLibraryController* controller = m_context.controller)
+        m_workerFactory = [controller]() { return MakeLibraryEnrolWorker(*controller); };
+    const CTreePosition& position = m_context.position ? *m_context.position : theCurrentPosition;
+    m_targetPath = m_reEnrol ? m_reEnrol->categoryPath : position.categoryPath();
+
+    // Title: the dialog's text and the selected node's path in the library tree.
+    std::string nodePath;
+    if (m_context.mainFrame)
+        shell::SendPrivateMessage(m_context.mainFrame, shell::WM_GET_SELECTION_PATH, reinterpret_cast<quintptr>(&nodePath));
+    bool categorySelected = position.kind == CTreePosition::KIND_CATEGORY;
+    setWindowTitle(Text(676) + (categorySelected ? QStringLiteral(": ") : QStringLiteral(" ")) + QLatin1Char('"') +
+                   QString::fromStdString(nodePath) + QLatin1Char('"'));
+
+    m_timer.setInterval(PROGRESS_INTERVAL_MS);
+    connect(&m_timer, &QTimer::timeout, this, &CEnrollFolderDialog::OnTimer);
+    BuildControls();
+    FillControls();
+}
+
+CEnrollFolderDialog::~CEnrollFolderDialog()
+{
+    StopWorker();
+    m_timer.stop();
+    delete m_progress.data();
+}
+
+QString CEnrollFolderDialog::Text(int id) const
+{
+    return m_context.language ? QString::fromStdString(m_context.language->String(id)) : QString();
+}
+
+void CEnrollFolderDialog::BuildControls()
+{
+    // The folder chooser: the folder's path and the tree of folders and files.
+    m_folderBox = new QLineEdit(this);
+    m_folderBox->setObjectName(QString::number(IDC_FOLDER_BOX));
+    m_folderModel = new QFileSystemModel(this);
+    m_folderModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
+    m_folderModel->setNameFilterDisables(false);
+    m_folderModel->setRootPath(QStringLiteral("/"));
+    m_folderView = new QTreeView(this);
+    m_folderView->setObjectName(QString::number(IDC_FOLDER_VIEW));
+    m_folderView->setModel(m_folderModel);
+    m_folderView->setMinimumSize(320, 320);
+    for (int column = 1; column < m_folderModel->columnCount(); ++column)
+        m_folderView->hideColumn(column);
+    m_folderView->header()->hide();
+    connect(m_folderView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) {
+                if (index.isValid() && m_folderModel->isDir(index))
+                    SetCurrentFolder(m_folderModel->filePath(index));
+            });
+    connect(m_folderBox, &QLineEdit::returnPressed, this, [this]() { SetCurrentFolder(m_folderBox->text()); });
+
+    // The entry: heading, label, description, depth and type filter.
+    auto* entryGroup = new QGroupBox(this);
+    entryGroup->setObjectName(QString::number(GROUP_ENTRY));
+    auto* heading = new QLabel(tr("The new entry"), entryGroup);
+    heading->setObjectName(QString::number(IDC_HEADING));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    m_label = new QLineEdit(entryGroup);
+    m_label->setObjectName(QString::number(IDC_LABEL));
+    m_description = new QTextEdit(entryGroup);
+    m_description->setObjectName(QString::number(IDC_DESCRIPTION));
+    m_description->setAcceptRichText(false);
+    m_description->setMaximumHeight(64);
+    m_depth = new QComboBox(entryGroup);
+    m_depth->setObjectName(QString::number(IDC_DEPTH));
+    m_filterOn = new QCheckBox(tr("&Type filter"), entryGroup);
+    m_filterOn->setObjectName(QString::number(IDC_FILTER_ON));
+    m_filter = new QComboBox(entryGroup);
+    m_filter->setObjectName(QString::number(IDC_FILTER));
+    m_filter->setEditable(true);
+    m_filter->setInsertPolicy(QComboBox::NoInsert);
+    m_filter->lineEdit()->installEventFilter(this);
+    m_exclude = new QCheckBox(tr("E&xclude the matching files"), entryGroup);
+    m_exclude->setObjectName(QString::number(IDC_EXCLUDE));
+    auto* entryForm = new QFormLayout(entryGroup);
+    entryForm->addRow(heading);
+    entryForm->addRow(tr("&Label:"), m_label);
+    entryForm->addRow(tr("&Description:"), m_description);
+    entryForm->addRow(tr("Scan &depth:"), m_depth);
+    entryForm->addRow(m_filterOn, m_filter);
+    entryForm->addRow(QString(), m_exclude);
+
+    // What to read, and the sub-folders with options of their own.
+    auto* readGroup = new QGroupBox(tr("Read"), this);
+    readGroup->setObjectName(QString::number(GROUP_EXCEPTIONS));
+    m_archives = new QCheckBox(tr("&Archive listings"), readGroup);
+    m_archives->setObjectName(QString::number(IDC_ARCHIVES));
+    m_thumbnails = new QCheckBox(tr("&Picture thumbnails"), readGroup);
+    m_thumbnails->setObjectName(QString::number(IDC_THUMBNAILS));
+    m_audio = new QCheckBox(tr("A&udio tags"), readGroup);
+    m_audio->setObjectName(QString::number(IDC_AUDIO));
+    m_documents = new QCheckBox(tr("Document p&roperties"), readGroup);
+    m_documents->setObjectName(QString::number(IDC_DOCUMENTS));
+    m_exceptions = new CSubFolderList(readGroup);
+    m_addException = new QPushButton(QString(QChar(0x253C)), readGroup);
+    m_addException->setObjectName(QString::number(IDC_ADD_EXCEPTION));
+    m_removeException = new QPushButton(QString(QChar(0x2015)), readGroup);
+    m_removeException->setObjectName(QString::number(IDC_REMOVE_EXCEPTION));
+    for (QPushButton* button : {m_addException, m_removeException}) {
+        button->setFont(bold);
+        button->setFixedWidth(28);
+        button->setAutoDefault(false);
+    }
+    auto* readLayout = new QGridLayout(readGroup);
+    readLayout->addWidget(m_archives, 0, 0);
+    readLayout->addWidget(m_thumbnails, 0, 1);
+    readLayout->addWidget(m_audio, 1, 0);
+    readLayout->addWidget(m_documents, 1, 1);
+    readLayout->addWidget(m_exceptions, 2, 0, 3, 2);
+    readLayout->addWidget(m_addException, 2, 2);
+    readLayout->addWidget(m_removeException, 3, 2);
+
+    m_add = new QPushButton(tr("&Add"), this);
+    m_add->setObjectName(QString::number(IDC_ADD));
+    m_add->setDefault(true);
+    m_close = new QPushButton(tr("&Close"), this);
+    m_close->setObjectName(QString::number(IDC_CLOSE));
+    m_close->setAutoDefault(false);
+    m_help = new QPushButton(tr("&Help"), this);
+    m_help->setObjectName(QString::number(IDC_HELP));
+    m_help->setAutoDefault(false);
+    m_help->setEnabled(false); // the program has no help file
+
+    auto* chooser = new QVBoxLayout;
+    chooser->addWidget(m_folderBox);
+    chooser->addWidget(m_folderView, 1);
+    auto* panel = new QVBoxLayout;
+    panel->addWidget(entryGroup);
+    panel->addWidget(readGroup, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_close);
+    buttons->addWidget(m_help);
+    panel->addLayout(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(chooser, 1);
+    layout->addLayout(panel);
+
+    connect(m_add, &QPushButton::clicked, this, &CEnrollFolderDialog::OnAdd);
+    connect(m_close, &QPushButton::clicked, this, &CEnrollFolderDialog::OnCloseButton);
+    connect(m_addException, &QPushButton::clicked, this, &CEnrollFolderDialog::OnAddException);
+    connect(m_removeException, &QPushButton::clicked, this, [this]() { m_exceptions->RemoveSelected(); });
+    connect(m_filterOn, &QCheckBox::toggled, this, &CEnrollFolderDialog::OnFilterCheck);
+    connect(m_filter, &QComboBox::activated, this, [this](int) { ApplyFilterMasks(); });
+}
+
+void CEnrollFolderDialog::FillControls()
+{
+    m_optionBits = m_reEnrol && m_reEnrol->hasSettings
+                       ? m_reEnrol->optionBits
+                       : (m_context.settings ? LoadStoredOptionBits(*m_context.settings) : DEFAULT_STORED_OPTIONS);
+    EnrolOptionBoxes boxes = DecodeOptionBits(m_optionBits);
+    m_archives->setChecked(boxes.archives);
+    m_thumbnails->setChecked(boxes.thumbnails);
+    m_audio->setChecked(boxes.audio);
+    m_documents->setChecked(boxes.documents);
+    m_exclude->setChecked(boxes.exclude);
+    m_filterOn->setChecked(boxes.filterOn);
+    OnFilterCheck();
+    if (!boxes.filterOn)
+        m_exclude->setChecked(false);
+
+    LoadFilterHistory(m_reEnrol && !m_reEnrol->typeFilter.empty() ? QString::fromStdString(m_reEnrol->typeFilter)
+                                                                   : QStringLiteral("*.*"));
+    m_description->setPlainText(m_reEnrol ? QString::fromStdString(m_reEnrol->comment) : QString());
+
+    m_depth->addItem(Text(691));
+    for (int level = 1; level <= ALL_LEVELS; ++level)
+        m_depth->addItem(QString::number(level));
+    int depth = m_reEnrol ? m_reEnrol->depthIndex
+                          : (m_context.settings ? m_context.settings->ReadInt(PREFERENCE_SECTION, DEFAULT_DEPTH_KEY, 0) : 0);
+    m_depth->setCurrentIndex(depth >= 0 && depth <= ALL_LEVELS ? depth : 0);
+
+    if (m_reEnrol) {
+        for (const SubFolderException& exception : m_reEnrol->exceptions)
+            m_exceptions->AddException(exception);
+    }
+    m_add->setEnabled(false);
+    m_addException->setEnabled(false);
+    m_removeException->setEnabled(false);
+    QString initial = m_reEnrol ? QString::fromStdString(m_reEnrol->folderPath) : TheLastFolder();
+    if (!initial.isEmpty()) {
+        m_currentFolder = WithoutTrailingSlashes(initial);
+        m_folderBox->setText(m_currentFolder);
+    }
+}
+
+void CEnrollFolderDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_startedOnShow)
+        return;
+    m_startedOnShow = true;
+    // The first folder change: for a re-enrolment it starts the scan.
+    if (!m_currentFolder.isEmpty())
+        QTimer::singleShot(0, this, [this]() { SetCurrentFolder(m_currentFolder); });
+}
+
+void CEnrollFolderDialog::SetCurrentFolder(const QString& path)
+{
+    if (isScanning() || path.isEmpty())
+        return;
+    m_currentFolder = WithoutTrailingSlashes(QFileInfo(path).absoluteFilePath());
+    if (m_folderBox->text() != m_currentFolder)
+        m_folderBox->setText(m_currentFolder);
+    QModelIndex index = m_folderModel->index(m_currentFolder);
+    if (index.isValid() && m_folderView->currentIndex() != index) {
+        QSignalBlocker blocker(m_folderView->selectionModel());
+        m_folderView->setCurrentIndex(index);
+        m_folderView->scrollTo(index);
+    }
+    OnFolderChange();
+}
+
+void CEnrollFolderDialog::OnFolderChange()
+{
+    TheLastFolder() = m_currentFolder;
+    QFileInfo folder(m_currentFolder);
+    QString displayName = folder.fileName().isEmpty() ? m_currentFolder : folder.fileName();
+    m_label->setText(m_reEnrol ? QString::fromStdString(m_reEnrol->label) : displayName);
+    m_mediaType = GetFolderMediaType(m_currentFolder.toStdString());
+    bool usable = folder.isDir();
+    m_add->setEnabled(usable);
+    m_addException->setEnabled(usable);
+    m_removeException->setEnabled(usable);
+    if (!m_reEnrol)
+        m_exceptions->clear();
+    else if (usable)
+        OnAdd();
+}
+
+void CEnrollFolderDialog::OnFilterCheck()
+{
+    bool on = m_filterOn->isChecked();
+    m_filter->setEnabled(on);
+    m_exclude->setEnabled(on);
+    if (!on)
+        m_exclude->setChecked(false);
+}
+
+void CEnrollFolderDialog::ApplyFilterMasks()
+{
+    SaveFilterHistory();
+    QStringList masks;
+    for (const QString& mask : m_filter->currentText().split(QLatin1Char(';'))) {
+        QString trimmed = mask.trimmed();
+        if (!trimmed.isEmpty())
+            masks << trimmed;
+    }
+    m_folderModel->setNameFilters(masks);
+}
+
+void CEnrollFolderDialog::LoadFilterHistory(const QString& text)
+{
+    m_filter->clear();
+    if (m_context.settings) {
+        for (int i = 0; i < HISTORY_MAXIMUM; ++i) {
+            std::string key = HISTORY_PREFIX + std::to_string(i);
+            std::string entry = m_context.settings->ReadString(HISTORY_SECTION, key.c_str());
+            if (entry.empty())
+                break;
+            m_filter->addItem(QString::fromStdString(entry));
+        }
+    }
+    int found = m_filter->findText(text, Qt::MatchFixedString);
+    if (found < 0) {
+        m_filter->insertItem(0, text);
+        found = 0;
+        SaveFilterHistory();
+    }
+    m_filter->setCurrentIndex(found);
+}
+
+void CEnrollFolderDialog::SaveFilterHistory()
+{
+    // The current text first; an older entry of the same text (any letter
+    // case) goes; at most HISTORY_MAXIMUM entries.
+    QString current = m_filter->currentText().trimmed();
+    if (!current.isEmpty()) {
+        for (int i = m_filter->count() - 1; i >= 0; --i) {
+            if (m_filter->itemText(i).compare(current, Qt::CaseInsensitive) == 0)
+                m_filter->removeItem(i);
+        }
+        m_filter->insertItem(0, current);
+        while (m_filter->count() > HISTORY_MAXIMUM)
+            m_filter->removeItem(HISTORY_MAXIMUM);
+        m_filter->setCurrentIndex(0);
+    }
+    if (!m_context.settings)
+        return;
+    int count = m_filter->count();
+    for (int i = 0; i < count; ++i) {
+        std::string key = HISTORY_PREFIX + std::to_string(i);
+        m_context.settings->WriteString(HISTORY_SECTION, key.c_str(), m_filter->itemText(i).toStdString().c_str());
+    }
+    for (int i = count; i < 1000; ++i) {
+        std::string key = HISTORY_PREFIX + std::to_string(i);
+        if (!m_context.settings->WriteString(HISTORY_SECTION, key.c_str(), nullptr))
+            break;
+    }
+}
+
+void CEnrollFolderDialog::OnAddException()
+{
+    QString folder = QFileDialog::getExistingDirectory(this, Text(667), m_currentFolder);
+    if (!folder.isEmpty())
+        m_exceptions->AddFolder(WithoutTrailingSlashes(folder));
+}
+
+uint32_t CEnrollFolderDialog::StoredOptionBits() const
+{
+    EnrolOptionBoxes boxes;
+    boxes.archives = m_archives->isChecked();
+    boxes.thumbnails = m_thumbnails->isChecked();
+    boxes.audio = m_audio->isChecked();
+    boxes.documents = m_documents->isChecked();
+    boxes.exclude = m_exclude->isChecked();
+    boxes.filterOn = m_filterOn->isChecked();
+    return EncodeOptionBits(boxes);
+}
+
+void CEnrollFolderDialog::LockChooser(bool locked)
+{
+    m_folderBox->setReadOnly(locked);
+    m_folderView->setEnabled(!locked);
+    m_add->setEnabled(!locked && QFileInfo(m_currentFolder).isDir());
+}
+
+void CEnrollFolderDialog::OnAdd()
+{
+    if (isScanning() || !m_workerFactory)
+        return;
+    m_startTime = QDateTime::currentDateTime();
+    EnrolRequest request;
+    request.label = m_label->text().trimmed().toStdString();
+    request.description = m_description->toPlainText().trimmed().toStdString();
+    if (request.label.empty()) {
+        shell::MessageRequest message;
+        message.text = QString::fromUtf8(MISSING_LABEL_MESSAGE.data(), static_cast<qsizetype>(MISSING_LABEL_MESSAGE.size()));
+        message.icon = QMessageBox::Warning;
+        shell::ShowMessage(this, message);
+        return;
+    }
+    request.rootPath = WithoutTrailingSlashes(m_currentFolder).toStdString();
+    request.mediaType = m_mediaType;
+    request.typeFilterText = m_filter->currentText().trimmed().toStdString();
+    request.boxes = DecodeOptionBits(StoredOptionBits());
+    request.depthIndex = std::max(0, m_depth->currentIndex());
+    request.categoryPath = m_targetPath;
+    request.exceptions = m_exceptions->Exceptions();
+    if (m_reEnrol)
+        request.reenrolEntry = m_reEnrol->entryNumber;
+    // The main window saves the library when told at the end, so that its
+    // own state (modified flag, title) follows.
+    request.saveLibrary = false;
+    m_request = request;
+
+    m_observer.TakeError();
+    std::unique_ptr<IFolderEnrolWorker> worker = m_workerFactory();
+    if (Error error = worker->Start(std::move(request), &m_observer)) {
+        shell::ShowError(this, QString::fromStdString(error.describe()));
+        return;
+    }
+    m_worker = std::move(worker);
+    m_timer.start();
+    LockChooser(true);
+}
+
+void CEnrollFolderDialog::ScanObserver::OnScanStarting()
+{
+    shell::PostPrivateMessage(m_dialog, WM_SCAN_STARTING);
+}
+
+void CEnrollFolderDialog::ScanObserver::OnScanDone(EnrolResult result, const Error& error)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_error = error;
+    }
+    // The save comes first: the end handling then finds the library saved.
+    if (result == EnrolResult::Done && m_mainFrame)
+        shell::PostPrivateMessage(m_mainFrame, shell::WM_LIBRARY_MODIFIED, 1);
+    shell::PostPrivateMessage(m_dialog, WM_SCAN_DONE, static_cast<quintptr>(result), 0);
+}
+
+Error CEnrollFolderDialog::ScanObserver::TakeError()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    Error error = m_error;
+    m_error = Error();
+    return error;
+}
+
+void CEnrollFolderDialog::StopWorker()
+{
+    if (m_worker)
+        m_worker->Stop();
+    // The worker stays until its end notice is handled (for its results);
+    // a stopped worker no longer counts as scanning.
+    if (m_add)
+        LockChooser(false);
+}
+
+void CEnrollFolderDialog::OnStopScan()
+{
+    // The run removes the streams it wrote when it is cancelled; an entry
+    // enrolled again keeps its old content.
+    StopWorker();
+    m_finishedWorker = std::move(m_worker);
+    m_add->setEnabled(QFileInfo(m_currentFolder).isDir());
+}
+
+void CEnrollFolderDialog::OnScanStarting()
+{
+    if (!isScanning() || m_progress)
+        return;
+    m_progress = new CProgressWindow(this, Text(695) + QStringLiteral("..."));
+}
+
+void CEnrollFolderDialog::OnTimer()
+{
+    if (!m_progress)
+        return;
+    if (!m_state.countersFinal.load())
+        m_progress->SetTotals(static_cast<int64_t>(m_state.scan.files.load()),
+                              static_cast<int64_t>(m_state.scan.folders.load()));
+    m_progress->SetStatusText(QString::fromStdString(m_state.scan.text.Get()));
+    uint64_t progress = m_state.scan.progress.load();
+    uint64_t total = m_state.knownTotal.load();
+    if (progress && total)
+        m_progress->SetPercent(ProgressPercent(progress, total));
+}
+
+void CEnrollFolderDialog::OnScanDone(int code, int32_t errorCode)
+{
+    // The worker posted this as its last act: the join is immediate.
+    StopWorker();
+    m_state.countersFinal = true;
+    m_timer.stop();
+    delete m_progress.data();
+    m_add->setEnabled(QFileInfo(m_currentFolder).isDir());
+
+    QString caption = Text(562);
+    QString categoryName;
+    if (m_context.controller && m_context.controller->isOpen()) {
+        std::lock_guard<LibraryLock> guard(m_context.controller->lock());
+        pugi::xml_node category =
+            library::FindCategory(m_context.controller->library().GetCatalogDoc(), m_state.targetPath);
+        std::string name;
+        if (category && CCatalogXmlDoc::GetChildTextTrimmed(category, &name, ShortNameIndex("c"), ""))
+            categoryName = QString::fromStdString(name);
+    }
+    QString message;
+    if (code == SCAN_RESULT_DONE) {
+        m_endTime = QDateTime::currentDateTime();
+        QString label = QString::fromStdString(m_job.label);
+        message = FormatStringArgs(Text(559), {label, categoryName, label,
+                                               FormatElapsed(m_startTime.msecsTo(m_endTime))});
+        caption = Text(563);
+        if (m_context.mainFrame) {
+            shell::SendPrivateMessage(m_context.mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
+            shell::SendPrivateMessage(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,
+                                      reinterpret_cast<quintptr>(&m_state.targetPath), 0);
+        }
+    } else if (code == SCAN_RESULT_FAILED) {
+        if (errorCode != 0) {
+            std::string text;
+            FormatHResult(errorCode, text);
+            shell::ShowError(this, QString::fromStdString(text).trimmed());
+        } else {
+            message = FormatStringArgs(Text(560), {QString(), categoryName});
+        }
+    }
+    if (!message.isEmpty()) {
+        shell::MessageRequest request;
+        request.text = message;
+        request.caption = caption;
+        shell::ShowMessage(this, request);
+    }
+    emit scanFinished(code);
+    if (m_reEnrol)
+        OnCloseButton();
+}
+
+void CEnrollFolderDialog::OnCloseButton()
+{
+    uint32_t stored = StoredOptionBits();
+    if (!m_reEnrol && m_context.settings)
+        SaveStoredOptionBits(*m_context.settings, stored);
+    StopWorker();
+    done(0);
+}
+
+void CEnrollFolderDialog::reject()
+{
+    // The window's close: stop the worker first.
+    StopWorker();
+    QDialog::reject();
+}
+
+void CEnrollFolderDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept(); // Escape never closes the dialog
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool CEnrollFolderDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_filter->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            ApplyFilterMasks(); // Enter in the filter applies it and does not press Add
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CEnrollFolderDialog::event(QEvent* event)
+{
+    if (shell::PrivateMessageEvent::IsPrivate(event)) {
+        auto* message = static_cast<shell::PrivateMessageEvent*>(event);
+        switch (message->message()) {
+        case WM_STOP_SCAN:
+            OnStopScan();
+            return true;
+        case WM_SCAN_STARTING:
+            OnScanStarting();
+            return true;
+        case WM_SCAN_DONE:
+            OnScanDone(static_cast<int>(message->wParam()), static_cast<int32_t>(message->lParam()));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::event(event);
+}
+
+int RunEnrollFolderDialog(const EnrolContext& context, const EnrolSettings* reEnrol, QWidget* parent)
+{
+    CEnrollFolderDialog dialog(context, reEnrol, parent);
+    return dialog.exec();
+}
+
+} // namespace orbica::enrol::ui
