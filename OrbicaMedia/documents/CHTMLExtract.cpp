@@ -15,7 +15,8 @@
 //   description  "<" ws* "meta" ws* "name" ws* "=" ws* '"'* "description" '"'*
 //                ws* "content" ws* "=" ws* QUOTE TEXT (up to the next quote)
 //   keywords     the same with "keywords"
-// where ws is blank, TAB, LF or CR and QUOTE is ', " or |.
+// where ws is blank, TAB, LF or CR and QUOTE is ', " or |. Character
+// references in the results (&amp;, &eacute;, &#233;) are decoded.
 #include "OrbicaMedia/CHTMLExtract.h"
 
 #include "OrbicaMedia/MediaTextConversion.h"
@@ -144,9 +145,198 @@ bool MatchMeta(std::string_view text, std::string_view name, std::string& group)
     return false;
 }
 
-// Controls other than TAB, LF and CR become blanks; the rest as XML allows.
+// Named character references: the Latin-1 set and the common others.
+struct NamedCharacter {
+    const char* name;
+    char32_t codePoint;
+};
+constexpr NamedCharacter NAMED_CHARACTERS[] = {
+    {"nbsp", 0x00A0},
+    {"iexcl", 0x00A1},
+    {"cent", 0x00A2},
+    {"pound", 0x00A3},
+    {"curren", 0x00A4},
+    {"yen", 0x00A5},
+    {"brvbar", 0x00A6},
+    {"sect", 0x00A7},
+    {"uml", 0x00A8},
+    {"copy", 0x00A9},
+    {"ordf", 0x00AA},
+    {"laquo", 0x00AB},
+    {"not", 0x00AC},
+    {"shy", 0x00AD},
+    {"reg", 0x00AE},
+    {"macr", 0x00AF},
+    {"deg", 0x00B0},
+    {"plusmn", 0x00B1},
+    {"sup2", 0x00B2},
+    {"sup3", 0x00B3},
+    {"acute", 0x00B4},
+    {"micro", 0x00B5},
+    {"para", 0x00B6},
+    {"middot", 0x00B7},
+    {"cedil", 0x00B8},
+    {"sup1", 0x00B9},
+    {"ordm", 0x00BA},
+    {"raquo", 0x00BB},
+    {"frac14", 0x00BC},
+    {"frac12", 0x00BD},
+    {"frac34", 0x00BE},
+    {"iquest", 0x00BF},
+    {"Agrave", 0x00C0},
+    {"Aacute", 0x00C1},
+    {"Acirc", 0x00C2},
+    {"Atilde", 0x00C3},
+    {"Auml", 0x00C4},
+    {"Aring", 0x00C5},
+    {"AElig", 0x00C6},
+    {"Ccedil", 0x00C7},
+    {"Egrave", 0x00C8},
+    {"Eacute", 0x00C9},
+    {"Ecirc", 0x00CA},
+    {"Euml", 0x00CB},
+    {"Igrave", 0x00CC},
+    {"Iacute", 0x00CD},
+    {"Icirc", 0x00CE},
+    {"Iuml", 0x00CF},
+    {"ETH", 0x00D0},
+    {"Ntilde", 0x00D1},
+    {"Ograve", 0x00D2},
+    {"Oacute", 0x00D3},
+    {"Ocirc", 0x00D4},
+    {"Otilde", 0x00D5},
+    {"Ouml", 0x00D6},
+    {"times", 0x00D7},
+    {"Oslash", 0x00D8},
+    {"Ugrave", 0x00D9},
+    {"Uacute", 0x00DA},
+    {"Ucirc", 0x00DB},
+    {"Uuml", 0x00DC},
+    {"Yacute", 0x00DD},
+    {"THORN", 0x00DE},
+    {"szlig", 0x00DF},
+    {"agrave", 0x00E0},
+    {"aacute", 0x00E1},
+    {"acirc", 0x00E2},
+    {"atilde", 0x00E3},
+    {"auml", 0x00E4},
+    {"aring", 0x00E5},
+    {"aelig", 0x00E6},
+    {"ccedil", 0x00E7},
+    {"egrave", 0x00E8},
+    {"eacute", 0x00E9},
+    {"ecirc", 0x00EA},
+    {"euml", 0x00EB},
+    {"igrave", 0x00EC},
+    {"iacute", 0x00ED},
+    {"icirc", 0x00EE},
+    {"iuml", 0x00EF},
+    {"eth", 0x00F0},
+    {"ntilde", 0x00F1},
+    {"ograve", 0x00F2},
+    {"oacute", 0x00F3},
+    {"ocirc", 0x00F4},
+    {"otilde", 0x00F5},
+    {"ouml", 0x00F6},
+    {"divide", 0x00F7},
+    {"oslash", 0x00F8},
+    {"ugrave", 0x00F9},
+    {"uacute", 0x00FA},
+    {"ucirc", 0x00FB},
+    {"uuml", 0x00FC},
+    {"yacute", 0x00FD},
+    {"thorn", 0x00FE},
+    {"yuml", 0x00FF},
+    {"quot", 0x0022},
+    {"amp", 0x0026},
+    {"apos", 0x0027},
+    {"lt", 0x003C},
+    {"gt", 0x003E},
+    {"OElig", 0x0152},
+    {"oelig", 0x0153},
+    {"Scaron", 0x0160},
+    {"scaron", 0x0161},
+    {"Yuml", 0x0178},
+    {"fnof", 0x0192},
+    {"ndash", 0x2013},
+    {"mdash", 0x2014},
+    {"lsquo", 0x2018},
+    {"rsquo", 0x2019},
+    {"sbquo", 0x201A},
+    {"ldquo", 0x201C},
+    {"rdquo", 0x201D},
+    {"bdquo", 0x201E},
+    {"dagger", 0x2020},
+    {"Dagger", 0x2021},
+    {"bull", 0x2022},
+    {"hellip", 0x2026},
+    {"permil", 0x2030},
+    {"lsaquo", 0x2039},
+    {"rsaquo", 0x203A},
+    {"euro", 0x20AC},
+    {"trade", 0x2122}
+};
+constexpr size_t MAX_REFERENCE_LENGTH = 10; // "#x10FFFF" and the longest names
+
+// Decodes character references (&amp;, &eacute;, &#233;, &#xE9;); one that
+// is not known, or not closed by ";", stays as it stands.
+std::string DecodeCharacterReferences(std::string_view text)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '&') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const size_t semicolon = text.find(';', i + 1);
+        if (semicolon == std::string_view::npos || semicolon - i - 1 > MAX_REFERENCE_LENGTH || semicolon == i + 1) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semicolon - i - 1);
+        char32_t codePoint = 0;
+        if (name[0] == '#') {
+            const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+            uint32_t value = 0;
+            size_t digits = 0;
+            for (size_t k = hex ? 2 : 1; k < name.size(); ++k, ++digits) {
+                const char c = name[k];
+                int digit = -1;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                if (digit < 0 || value > 0x10FFFF) {
+                    digits = 0;
+                    break;
+                }
+                value = value * (hex ? 16 : 10) + uint32_t(digit);
+            }
+            if (digits > 0 && value > 0 && value <= 0x10FFFF)
+                codePoint = value;
+        } else {
+            for (const NamedCharacter& named : NAMED_CHARACTERS)
+                if (name == named.name)
+                    codePoint = named.codePoint;
+        }
+        if (codePoint == 0) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        orbica::text::AppendUtf8(out, codePoint);
+        i = semicolon + 1;
+    }
+    return out;
+}
+
+// References decoded; controls other than TAB, LF and CR become blanks; the
+// rest as XML allows.
 std::string CleanGroup(std::string group)
 {
+    group = DecodeCharacterReferences(group);
     for (char& c : group)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
             c = ' ';

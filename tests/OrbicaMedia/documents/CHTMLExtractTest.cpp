@@ -81,6 +81,10 @@ TEST(CHTMLExtract, PagesAndExtensions)
          "\u00C5ngstr\u00F6m \u4E2D", "", ""},
         {"UTF-16BE with its mark", "p.htm", Utf16(u"<title>\u0391\u03B2</title>", true, true), "htm", 1,
          "\u0391\u03B2", "", ""},
+        {"character references", "r.htm",
+         "<title>Tom &amp; Jerry &eacute;t&#233; &#x20AC; &bogus; &amp</title>"
+         "<meta name=description content=\"caf&eacute; &lt;b&gt;\">",
+         "htm", 1, "Tom & Jerry \u00E9t\u00E9 \u20AC &bogus; &amp", "caf\u00E9 <b>", ""},
         {"title past the part that is read", "q.htm", std::string(5000, ' ') + "<title>Late</title>", "htm", 1, "",
          "", ""},
     };
