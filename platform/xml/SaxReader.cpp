@@ -1,6 +1,7 @@
 // SAX-style reading: libxml2's SAX2 push parser for bytes, a tree walk for DOMs.
 #include "platform/xml/SaxReader.h"
 
+#include "platform/xml/TreeWalk.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <libxml/parser.h>
@@ -498,36 +499,11 @@ Error WalkSax(const pugi::xml_node& node, SaxContentHandler& handler)
 
         if (!handler.startDocument())
             return cancelled;
-        const pugi::xml_node top = node;
-        pugi::xml_node current = top.type() == pugi::node_document ? top.first_child() : top;
-        while (current) {
-            const bool isElement = current.type() == pugi::node_element;
-            if (isElement ? !start(current) : !leaf(current))
-                return cancelled;
-            if (isElement && current.first_child()) {
-                current = current.first_child();
-                continue;
-            }
-            if (isElement && !end(current))
-                return cancelled;
-            for (;;) {
-                if (current == top) {
-                    current = pugi::xml_node();
-                    break;
-                }
-                if (pugi::xml_node next = current.next_sibling()) {
-                    current = next;
-                    break;
-                }
-                current = current.parent();
-                if (current.type() == pugi::node_element && !end(current))
-                    return cancelled;
-                if (current == top || !current) {
-                    current = pugi::xml_node();
-                    break;
-                }
-            }
-        }
+        auto enter = [&](const pugi::xml_node& current) {
+            return current.type() == pugi::node_element ? start(current) : leaf(current);
+        };
+        if (!detail::WalkSubtree(node, node.type() == pugi::node_document ? node.first_child() : node, enter, end))
+            return cancelled;
         if (!handler.endDocument())
             return cancelled;
         return {};

@@ -1,6 +1,7 @@
 // Parsing and saving pugixml documents; namespace lookup.
 #include "platform/xml/XmlDocument.h"
 
+#include "platform/xml/TreeWalk.h"
 #include "platform/xml/XmlWriter.h"
 
 #include <new>
@@ -106,12 +107,8 @@ Error SaveXml(const pugi::xml_node& node, XmlByteSink& sink)
         writer.startDocument();
         if (!node)
             return Error(ErrorCode::InvalidArgument, "no node to save");
-        // Walks the tree without recursion: deep documents cannot exhaust the stack.
-        const pugi::xml_node top = node;
-        const bool topIsElement = top.type() == pugi::node_element;
-        pugi::xml_node current = topIsElement ? top : top.first_child();
-        while (current && writer.ok()) {
-            const bool isElement = current.type() == pugi::node_element;
+        const bool topIsElement = node.type() == pugi::node_element;
+        auto enter = [&](const pugi::xml_node& current) {
             switch (current.type()) {
             case pugi::node_element:
                 writer.startElement(current.name());
@@ -125,31 +122,13 @@ Error SaveXml(const pugi::xml_node& node, XmlByteSink& sink)
             case pugi::node_pi: writer.processingInstruction(current.name(), current.value()); break;
             default: break; // declaration and doctype: the writer writes its own declaration
             }
-            if (isElement && current.first_child()) {
-                current = current.first_child();
-                continue;
-            }
-            if (isElement)
-                writer.endElement(current.name());
-            // Climb until a next sibling exists or the top has been closed.
-            for (;;) {
-                if (current == top) {
-                    current = pugi::xml_node();
-                    break;
-                }
-                if (pugi::xml_node next = current.next_sibling()) {
-                    current = next;
-                    break;
-                }
-                current = current.parent();
-                if (current.type() == pugi::node_element)
-                    writer.endElement(current.name());
-                if (current == top || !current) {
-                    current = pugi::xml_node();
-                    break;
-                }
-            }
-        }
+            return writer.ok();
+        };
+        auto leave = [&](const pugi::xml_node& element) {
+            writer.endElement(element.name());
+            return writer.ok();
+        };
+        detail::WalkSubtree(node, topIsElement ? node : node.first_child(), enter, leave);
         writer.endDocument();
         return writer.error();
     } catch (const std::bad_alloc&) {

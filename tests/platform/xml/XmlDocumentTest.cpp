@@ -112,6 +112,21 @@ TEST(XmlDocument, SaveOfSubtreeAndDeepTree)
     EXPECT_EQ(subtree, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><n><n>leaf</n></n>");
 }
 
+TEST(XmlDocument, SaveStopsAtTheFirstRefusedWrite)
+{
+    pugi::xml_document document;
+    pugi::xml_node root = document.append_child("r");
+    for (int i = 0; i < 200000; ++i)
+        root.append_child("n").append_child(pugi::node_pcdata).set_value("text");
+    int writes = 0;
+    FunctionXmlSink sink([&](std::string_view) {
+        ++writes;
+        return false;
+    });
+    EXPECT_EQ(SaveXml(document, sink).code, ErrorCode::IoError);
+    EXPECT_EQ(writes, 1);
+}
+
 TEST(XmlDocument, NamespacesResolveThroughAncestors)
 {
     pugi::xml_document document;
