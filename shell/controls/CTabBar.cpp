@@ -1,0 +1,70 @@
+#include "shell/controls/CTabBar.h"
+
+#include "shell/controls/CMoreTabs.h"
+#include "shell/controls/ControlMessages.h"
+
+namespace orbica::shell {
+
+CTabBar::CTabBar(QWidget* parent) : CSizingControlBarCaption(CONTROL_ID, parent)
+{
+    setObjectName(QStringLiteral("TabBar"));
+    setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_panes = new CMoreTabs(this);
+    m_panes->setFocusPolicy(Qt::StrongFocus);
+    m_panes->SetTabPadding(5);
+    setWidget(m_panes);
+    sizes().horizontal.setHeight(DOCKED_HEIGHT);
+}
+
+void CTabBar::TakeCurrentTitle()
+{
+    QString title;
+    if (m_panes->GetCurrentPageTitle(&title))
+        setWindowTitle(title);
+}
+
+void CTabBar::ShowItem(int packed, qintptr lParam)
+{
+    if (isHidden())
+        show();
+    m_panes->ShowSelection(packed, lParam);
+    TakeCurrentTitle();
+    update();
+}
+
+bool CTabBar::HasPropertyPage() const { return m_closedPane || m_panes->HasPageOfType(panes::PANE_PROPERTIES); }
+
+void CTabBar::RemovePropertyPage()
+{
+    const bool removed = m_panes->RemovePageOfType(panes::PANE_PROPERTIES);
+    if (removed && m_panes->GetPageCount() == 0)
+        close();
+    else
+        m_panes->update();
+    m_closedPane = false;
+}
+
+void CTabBar::ClearPages() { m_panes->DeleteAllPages(); }
+
+void CTabBar::OnCloseButton()
+{
+    m_panes->RemoveCurrentPage();
+    m_closedPane = m_panes->HasPageOfType(panes::PANE_PROPERTIES);
+    if (m_panes->GetPageCount() == 0)
+        close();
+    else
+        m_panes->update();
+}
+
+bool CTabBar::event(QEvent* event)
+{
+    if (PrivateMessageEvent::IsPrivate(event) && static_cast<PrivateMessageEvent*>(event)->message() == WM_TAB_CLICKED) {
+        TakeCurrentTitle();
+        static_cast<PrivateMessageEvent*>(event)->setResult(0);
+        return true;
+    }
+    return CSizingControlBarCaption::event(event);
+}
+
+} // namespace orbica::shell
