@@ -1,0 +1,229 @@
+#include "reports/search/CSearchContentHandler.h"
+
+#include "OrbicaDecomp/ArchiveNames.h"
+#include "catalogue/TextHelpers.h"
+#include "reports/search/SearchCriteria.h"
+#include "reports/search/SearchMatcher.h"
+
+#include <charconv>
+#include <limits>
+
+namespace {
+
+// The continuation part's folder path (content documents only).
+constexpr std::string_view PART_PATH_ELEMENT = "e2";
+
+std::string_view CutName(std::string_view name)
+{
+    return name.substr(0, CSearchContentHandler::MAX_NAME_CHARACTERS);
+}
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The hexadecimal time text of the catalogue and of listings; false for an
+// empty text, other characters or more digits than 64 bits hold.
+bool ReadHexTime(std::string_view text, int64_t* out)
+{
+    if (text.empty() || text.size() > 15)
+        return false;
+    size_t used = 0;
+    uint64_t value = HexTextToUInt64(text, text.size(), &used);
+    if (used != text.size())
+        return false;
+    *out = static_cast<int64_t>(value);
+    return true;
+}
+
+// A decimal size; an empty or unreadable text is 0.
+int64_t ReadSize(std::string_view text)
+{
+    int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+uint64_t KilobytesToBytes(uint64_t kilobytes)
+{
+    constexpr uint64_t MAX_KB = std::numeric_limits<uint64_t>::max() / 1024;
+    return kilobytes > MAX_KB ? std::numeric_limits<uint64_t>::max() : kilobytes * 1024;
+}
+
+} // namespace
+
+CSearchContentHandler::CSearchContentHandler(const SearchCriteria* criteria, const SearchMatcher* matcher,
+                                             const std::atomic<int>* stopFlag)
+    : m_criteria(criteria), m_matcher(matcher), m_stopFlag(stopFlag)
+{
+}
+
+void CSearchContentHandler::SetNames(const ElementNameSet* names, bool archiveMode)
+{
+    m_set = *names;
+    m_archiveMode = archiveMode;
+}
+
+void CSearchContentHandler::SetHitList(std::vector<SearchHit>* hits)
+{
+    m_hits = hits;
+    m_text.clear();
+    m_textCharacters = 0;
+}
+
+void CSearchContentHandler::SetEntry(const std::vector<uint16_t>& categoryPath, uint16_t entryNumber)
+{
+    m_categoryPath = categoryPath;
+    m_entryNumber = entryNumber;
+}
+
+bool CSearchContentHandler::Stopped() const
+{
+    return m_limitReached || (m_stopFlag && m_stopFlag->load(std::memory_order_relaxed) != 0);
+}
+
+bool CSearchContentHandler::IsItem(std::string_view name) const
+{
+    return name == m_set.Name(m_set.folderIndex) || name == m_set.Name(m_set.fileIndex);
+}
+
+bool CSearchContentHandler::startDocument()
+{
+    // Each listing record is a document of its own: nothing of the record
+    // before may reach this one.
+    m_names.clear();
+    m_archivePath.clear();
+    m_pending.clear();
+    m_passes = true;
+    m_text.clear();
+    m_textCharacters = 0;
+    return true;
+}
+
+bool CSearchContentHandler::startElement(std::string_view, std::string_view localName, std::string_view,
+                                         const orbica::xml::SaxAttributes&)
+{
+    const std::string_view name = CutName(localName);
+    if (IsItem(name)) {
+        m_passes = true;
+        FlushPending(); // the parent's hits passed its own checks
+        m_names.emplace_back();
+    }
+    m_text.clear();
+    m_textCharacters = 0;
+    return !Stopped() && m_criteria && m_matcher && m_hits;
+}
+
+bool CSearchContentHandler::characters(std::string_view text)
+{
+    size_t take = 0;
+    while (take < text.size()) {
+        if (!IsContinuationByte(text[take])) {
+            if (m_textCharacters == MAX_TEXT_CHARACTERS)
+                break;
+            ++m_textCharacters;
+        }
+        ++take;
+    }
+    m_text.append(text.substr(0, take));
+    return !Stopped();
+}
+
+bool CSearchContentHandler::endElement(std::string_view, std::string_view localName, std::string_view)
+{
+    const std::string_view name = CutName(localName);
+    if (name == m_set.Name(m_set.nameIndex)) {
+        if (!m_names.empty())
+            m_names.back() = m_text;
+        MatchField(static_cast<uint8_t>(m_set.nameIndex));
+    } else if (!m_archiveMode && name == PART_PATH_ELEMENT) {
+        m_basePath = m_text;
+        m_passes = false;
+    } else if (name == m_set.Name(m_set.dateIndex)) {
+        if (!CheckDate())
+            m_pending.clear();
+    } else if (name == m_set.Name(m_set.sizeIndex)) {
+        if (!CheckSize())
+            m_pending.clear();
+    } else if (m_set.map) {
+        auto found = m_set.map->find(name);
+        if (found != m_set.map->end())
+            MatchField(found->second);
+    }
+
+    if (IsItem(name)) {
+        FlushPending();
+        if (m_names.empty())
+            return false; // an end without its start: the document is broken
+        m_names.pop_back();
+    }
+    if (m_archiveMode && name == ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH])
+        m_archivePath = m_text;
+    m_text.clear();
+    m_textCharacters = 0;
+    return !Stopped();
+}
+
+bool CSearchContentHandler::CheckDate()
+{
+    if (!m_criteria->dateFilter)
+        return m_passes;
+    int64_t value = 0;
+    m_passes = ReadHexTime(m_text, &value) && m_criteria->dateFrom <= value && value <= m_criteria->dateTo;
+    return m_passes;
+}
+
+bool CSearchContentHandler::CheckSize()
+{
+    const uint64_t minimum = KilobytesToBytes(m_criteria->minimumKb);
+    const uint64_t maximum = KilobytesToBytes(m_criteria->maximumKb);
+    if (!m_criteria->sizeFilter || (minimum == 0 && maximum == 0))
+        return m_passes;
+    int64_t value = ReadSize(m_text);
+    // Content documents store the low 32 bits of a size as a signed number.
+    if (!m_archiveMode && value < 0 && value >= std::numeric_limits<int32_t>::min())
+        value += int64_t(1) << 32;
+    if (value < 0) {
+        m_passes = false;
+        return false;
+    }
+    const uint64_t size = static_cast<uint64_t>(value);
+    m_passes = (minimum == 0 || size >= minimum) && (maximum == 0 || size <= maximum);
+    return m_passes;
+}
+
+void CSearchContentHandler::MatchField(uint8_t fieldId)
+{
+    if (!m_passes || !m_matcher->Matches(m_text))
+        return;
+    SearchHit hit;
+    hit.inArchive = m_archiveMode;
+    hit.categoryPath = m_categoryPath;
+    hit.entryNumber = m_entryNumber;
+    hit.field = static_cast<uint16_t>(fieldId | FIELD_KIND_CONTENT);
+    // The names joined by "\", behind the part's folder path when there is one.
+    if (!m_basePath.empty()) {
+        hit.text = m_basePath;
+        hit.text += '\\';
+    }
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (i)
+            hit.text += '\\';
+        hit.text += m_names[i];
+    }
+    m_pending.push_back(std::move(hit));
+}
+
+void CSearchContentHandler::FlushPending()
+{
+    if (!m_hits) {
+        m_pending.clear();
+        return;
+    }
+    for (SearchHit& hit : m_pending) {
+        if (m_hits->size() >= m_hitLimit) {
+            m_limitReached = true;
+            break;
+        }
+        m_hits->push_back(std::move(hit));
+    }
+    m_pending.clear();
+}

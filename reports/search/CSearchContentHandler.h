@@ -1,0 +1,85 @@
+// The SAX handler that matches one content document, or the records of one
+// archive listings stream, against the search criteria.
+//
+// It keeps the names of the open folders and of the current item on a
+// stack, so that a hit's text is the item's path inside the entry (inside
+// the archive for listings). An item's hits wait among the pending hits
+// until its date and size were checked; they move to the hit list when the
+// item ends or its first child starts.
+//
+// Invariants:
+//  1. m_names holds one name per open folder or file element, outermost
+//     first; an item without a name element keeps an empty name.
+//  2. m_text never holds more than MAX_TEXT_CHARACTERS characters.
+//  3. m_pending holds hits of the innermost open item only.
+#pragma once
+
+#include "catalogue/CSAXContentHandlerBase.h"
+#include "reports/search/ElementNameSet.h"
+#include "reports/search/SearchHit.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SearchCriteria;
+class SearchMatcher;
+
+class CSearchContentHandler final : public CSAXContentHandlerBase {
+public:
+    // Texts are matched on at most this many characters.
+    static constexpr size_t MAX_TEXT_CHARACTERS = 259;
+    // Element names are compared on at most this many characters.
+    static constexpr size_t MAX_NAME_CHARACTERS = 29;
+
+    CSearchContentHandler(const SearchCriteria* criteria, const SearchMatcher* matcher,
+                          const std::atomic<int>* stopFlag);
+
+    void SetNames(const ElementNameSet* names, bool archiveMode);
+    // Where finished hits go; the text is emptied.
+    void SetHitList(std::vector<SearchHit>* hits);
+    void SetEntry(const std::vector<uint16_t>& categoryPath, uint16_t entryNumber);
+    // Listings: the archive's path from the last record's "b".
+    std::string GetArchivePath() const { return m_archivePath; }
+    // At most limit hits reach the hit list; the parse ends once it is full.
+    void SetHitLimit(size_t limit) { m_hitLimit = limit; }
+    bool HitLimitReached() const { return m_limitReached; }
+
+    bool startDocument() override;
+    bool startPrefixMapping(std::string_view, std::string_view) override { return true; }
+    bool endPrefixMapping(std::string_view) override { return true; }
+    bool startElement(std::string_view namespaceUri, std::string_view localName, std::string_view qName,
+                      const orbica::xml::SaxAttributes& attributes) override;
+    bool endElement(std::string_view namespaceUri, std::string_view localName, std::string_view qName) override;
+    bool characters(std::string_view text) override;
+    bool ignorableWhitespace(std::string_view) override { return true; }
+    bool processingInstruction(std::string_view, std::string_view) override { return true; }
+    bool skippedEntity(std::string_view) override { return true; }
+
+private:
+    bool Stopped() const;
+    bool IsItem(std::string_view name) const;
+    void MatchField(uint8_t fieldId);
+    void FlushPending();
+    bool CheckDate();
+    bool CheckSize();
+
+    const SearchCriteria* m_criteria;       // not owned
+    const SearchMatcher* m_matcher;         // the criteria's pattern; not owned
+    const std::atomic<int>* m_stopFlag;     // the engine's; non-zero: stop
+    ElementNameSet m_set;                   // content or archive names
+    bool m_archiveMode = false;             // parsing archive listings
+    std::vector<std::string> m_names;       // invariant 1
+    std::string m_text;                     // characters since the last end of an element (invariant 2)
+    size_t m_textCharacters = 0;            // characters in m_text
+    std::string m_basePath;                 // continuation parts: the folder path they continue
+    std::vector<SearchHit>* m_hits = nullptr; // the worker's hit list
+    std::vector<SearchHit> m_pending;       // invariant 3
+    std::vector<uint16_t> m_categoryPath;   // of the job's entry
+    uint16_t m_entryNumber = NO_ENTRY_NUMBER;
+    bool m_passes = true;                   // the open item passes the date and size filters
+    std::string m_archivePath;              // listings: text of "b"
+    size_t m_hitLimit = SIZE_MAX;           // most hits the hit list takes
+    bool m_limitReached = false;            // the hit list is full
+};

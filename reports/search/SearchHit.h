@@ -1,0 +1,35 @@
+// One hit of a search and one job of its workers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr uint16_t NO_ENTRY_NUMBER = 0xFFFF;
+inline constexpr uint16_t NO_FIELD = 0xFFFF;
+// High byte of SearchHit::field for hits inside content documents and listings.
+inline constexpr uint16_t FIELD_KIND_CONTENT = 0x100;
+
+struct SearchHit {
+    bool inArchive = false;              // the hit lies in an archive listing
+    std::string text;                    // category and entry hits: the matched text; others: the item's path
+    std::string archivePath;             // archive hits: the archive's full path as its listing stores it
+    std::vector<uint16_t> categoryPath;  // "g" numbers of the categories down to the one that holds the hit
+    uint16_t entryNumber = NO_ENTRY_NUMBER; // "g" of the entry; NO_ENTRY_NUMBER for category hits
+    uint16_t field = NO_FIELD;           // low byte: index in the name table; high byte: FIELD_KIND_CONTENT or 0
+
+    uint8_t FieldIndex() const { return static_cast<uint8_t>(field & 0xFF); }
+    bool IsContentField() const { return (field >> 8) == 1; }
+};
+
+// One content stream for the workers.
+struct SearchJob {
+    std::string streamName;              // "col..." main document or a continuation part
+    std::string displayText;             // categories joined by "->", "\" and the entry's label
+    std::vector<uint16_t> categoryPath;  // as in SearchHit
+    uint16_t entryNumber = NO_ENTRY_NUMBER;
+    bool continuationPart = false;       // archive listings are searched from the first part's job only
+    size_t contentSlot = 0;              // where this job's content hits go (library order)
+    size_t archiveSlot = 0;              // where the entry's archive hits go (first part only)
+    size_t catalogueHitsBefore = 0;      // catalogue hits ahead of this job in library order
+};

@@ -1,0 +1,141 @@
+#include "reports/search/SearchWorkers.h"
+
+#include "catalogue/library/LibraryStreamNames.h"
+#include "platform/core/ByteCursor.h"
+#include "platform/xml/SaxReader.h"
+#include "reports/search/CCatalogSearch.h"
+#include "reports/search/CSearchContentHandler.h"
+#include "reports/search/SearchNotifier.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Niceness added to the workers: below the user-interface thread.
+constexpr int WORKER_NICENESS_STEP = 2;
+constexpr size_t RECORD_LENGTH_BYTES = 4;
+
+void LowerThreadPriority()
+{
+    const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    int niceness = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, niceness + WORKER_NICENESS_STEP); // best effort
+}
+
+} // namespace
+
+// Runs one worker's loop (see SearchWorkers.h); a friend of the engine.
+void SearchWorkerThread(CCatalogSearch* engine)
+{
+    const int worker = engine->m_workerCounter.fetch_add(1) + 1;
+    LowerThreadPriority();
+    const size_t limit = engine->m_hitLimit;
+    SearchNotifier* notifier = engine->m_notifier;
+
+    while (engine->m_stopFlag.load(std::memory_order_relaxed) == 0) {
+        const size_t index = engine->m_nextJob.fetch_add(1);
+        if (index >= engine->m_jobs.size())
+            break;
+        const SearchJob& job = engine->m_jobs[index];
+        // Every job before this one was taken: what they found so far lies
+        // ahead of this job's hits.
+        if (job.catalogueHitsBefore + engine->m_hitsFound.load() >= limit)
+            break;
+        if (notifier)
+            notifier->WorkerProgress(worker, job.displayText);
+
+        std::vector<SearchHit>& slot = engine->m_slots[job.contentSlot];
+        {
+            CSearchContentHandler handler(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
+            handler.SetNames(&engine->m_contentNames, false);
+            handler.SetEntry(job.categoryPath, job.entryNumber);
+            handler.SetHitList(&slot);
+            handler.SetHitLimit(limit);
+            LockedLibraryStream stream(engine->m_library, job.streamName);
+            if (stream.IsOpen()) {
+                LockedStreamSource source(stream, 0, stream.Size());
+                orbica::xml::ParseSax(source, handler); // hits before an error or a stop are kept
+            }
+            if (handler.HitLimitReached())
+                engine->m_slotLimitReached.store(true);
+            engine->m_hitsFound.fetch_add(slot.size());
+            engine->m_slotDone[job.contentSlot] = 1;
+        }
+
+        if (job.continuationPart)
+            continue;
+        if (!engine->m_criteria.searchArchives) {
+            engine->m_slotDone[job.archiveSlot] = 1;
+            continue;
+        }
+        LockedLibraryStream listings(engine->m_library,
+                                     orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber));
+        if (!listings.IsOpen()) {
+            engine->m_slotDone[job.archiveSlot] = 1;
+            continue;
+        }
+        std::vector<SearchHit>& archiveSlot = engine->m_slots[job.archiveSlot];
+        CSearchContentHandler handler(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
+        handler.SetNames(&engine->m_archiveNames, true);
+        handler.SetEntry(job.categoryPath, job.entryNumber);
+        const uint64_t total = listings.Size();
+        uint64_t position = 0;
+        std::vector<SearchHit> recordHits;
+        // Records: a 32-bit little-endian byte count, then that many bytes
+        // of listing XML. A count beyond the stream ends the walk there.
+        while (position < total && total - position >= RECORD_LENGTH_BYTES &&
+               engine->m_stopFlag.load(std::memory_order_relaxed) == 0 && !handler.HitLimitReached()) {
+            uint8_t lengthBytes[RECORD_LENGTH_BYTES];
+            if (listings.ReadAt(position, lengthBytes, sizeof lengthBytes) != static_cast<int64_t>(sizeof lengthBytes))
+                break;
+            const uint64_t length = orbica::LoadU32LE(lengthBytes);
+            const uint64_t start = position + RECORD_LENGTH_BYTES;
+            recordHits.clear();
+            handler.SetHitList(&recordHits);
+            handler.SetHitLimit(limit > archiveSlot.size() ? limit - archiveSlot.size() : 0);
+            LockedStreamSource source(listings, start, start + length);
+            orbica::xml::ParseSax(source, handler);
+            const std::string archivePath = handler.GetArchivePath();
+            for (SearchHit& hit : recordHits) {
+                hit.archivePath = archivePath;
+                archiveSlot.push_back(std::move(hit));
+            }
+            engine->m_hitsFound.fetch_add(recordHits.size());
+            position = start + length;
+        }
+        if (handler.HitLimitReached())
+            engine->m_slotLimitReached.store(true);
+        engine->m_slotDone[job.archiveSlot] = 1;
+    }
+    if (notifier)
+        notifier->WorkerFinished(worker);
+}
+
+void SearchControllerThread(CCatalogSearch* engine)
+{
+    std::vector<std::thread> workers;
+    workers.reserve(CCatalogSearch::WORKER_COUNT);
+    for (int i = 0; i < CCatalogSearch::WORKER_COUNT; ++i) {
+        try {
+            workers.emplace_back(SearchWorkerThread, engine);
+        } catch (const std::system_error&) {
+            break; // the workers that started take the jobs
+        }
+    }
+    if (workers.empty())
+        SearchWorkerThread(engine); // no thread to spare: the controller works alone
+    for (std::thread& worker : workers)
+        worker.join();
+    engine->CollectHits();
+    if (!engine->m_deleting.load() && engine->m_notifier)
+        engine->m_notifier->SearchEnded(engine->m_hits.size(), engine->m_limitReached);
+}

@@ -1,0 +1,16 @@
+// The threads of a running search.
+//
+// The controller starts CCatalogSearch::WORKER_COUNT workers at below-normal
+// priority, waits for all of them, joins their hits in library order and
+// tells the notifier that the search has ended. Each worker takes jobs until
+// none is left, the stop flag is set or the hit limit is reached: it streams
+// the job's content stream through a CSearchContentHandler and, for an
+// entry's first part when archives are searched, every record of the
+// entry's archive listings stream. A stream that is missing or does not
+// parse loses only its own hits. Nothing here shows a message.
+#pragma once
+
+class CCatalogSearch;
+
+void SearchControllerThread(CCatalogSearch* engine);
+void SearchWorkerThread(CCatalogSearch* engine);

@@ -1,0 +1,116 @@
+// The matching the search relies on: MatchText and the wildcards, the
+// matcher's quick forms (which must always agree with MatchText), and the
+// criteria text formed from what the user typed.
+#include "catalogue/TextHelpers.h"
+#include "reports/search/SearchCriteria.h"
+#include "reports/search/SearchMatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct MatchCase {
+    const char* text;
+    const char* pattern;
+    bool caseSensitive;
+    bool exact;
+    bool expected;
+};
+
+const MatchCase MATCH_CASES[] = {
+    {"abc", "*abc", false, false, true},
+    {"xxabcxx", "*abc", false, false, true},
+    {"xxabcxx", "abc", false, false, false},        // no star: only at the start
+    {"abcdef", "abc", false, false, true},          // the rest of the text does not matter
+    {"", "", false, false, true},                   // an empty pattern matches every text
+    {"anything", "", false, false, true},
+    {"", "*a", false, false, false},
+    {"Report.PDF", "*report.pdf", false, false, true},
+    {"Report.PDF", "*report.pdf", true, false, false},
+    {"Report.PDF", "*Report.PDF", true, false, true},
+    {"song.mp3", "*s?ng", false, false, true},
+    {"song.mp3", "*.[mM]p[0-9]", false, false, true},
+    {"song.MP3", "*.[m]p3", false, false, true},    // sets ignore case too
+    {"song.MP3", "*.[m]p3", true, false, false},
+    {"STRASSE", "*straße", false, false, false},    // one character never folds to two
+    {"ÉCOLE", "*école", false, false, true},        // Unicode letters fold
+    {"Ωmega", "*ωMEGA", false, false, true},
+    {"abc", "abc", false, true, true},
+    {"abcd", "abc", false, true, false},            // exact: the whole text
+    {"ABC", "abc", false, true, true},
+    {"ABC", "abc", true, true, false},
+    {"*abc", "*abc", false, true, true},            // exact compares the pattern as text
+    {"xabc", "*abc", false, true, false},
+    {"K", "*\xE2\x84\xAA", false, false, true},     // KELVIN SIGN folds to k
+    {"naïve café", "*CAFÉ", false, false, true},
+    {"a", "[", false, false, false},                // an unclosed set stands for itself
+    {"[", "[", false, false, true},
+};
+
+class MatchTextTable : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchTextTable, MatchTextAndMatcherAgree)
+{
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(MatchText(c.text, c.pattern, c.caseSensitive, c.exact), c.expected) << c.text << " ~ " << c.pattern;
+    SearchMatcher matcher(c.pattern, c.caseSensitive, c.exact);
+    EXPECT_EQ(matcher.Matches(c.text), c.expected) << c.text << " ~ " << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchTextTable, testing::ValuesIn(MATCH_CASES));
+
+// Many stars against a long text that almost matches: a backtracking match
+// would take exponential time; this one finishes at once.
+TEST(SearchMatch, PathologicalPatternEndsQuickly)
+{
+    std::string text(4000, 'a');
+    std::string pattern;
+    for (int i = 0; i < 40; ++i)
+        pattern += "*a";
+    pattern += "*b";
+    EXPECT_FALSE(MatchText(text, pattern, false, false));
+    EXPECT_FALSE(SearchMatcher(pattern, false, false).Matches(text));
+    text += 'b';
+    EXPECT_TRUE(SearchMatcher(pattern, true, false).Matches(text));
+}
+
+// The quick forms against MatchText on texts around them: ASCII and not,
+// at the start, in the middle, at the end, longer and shorter than the pattern.
+TEST(SearchMatch, QuickFormsAgreeWithMatchText)
+{
+    const char* texts[] = {"", "a", "ab", "xAbC", "abcabc", "ABD", "émile abc", "ab\xFF", "zzzABC"};
+    const char* patterns[] = {"*abc", "abc", "*", "*b", "ab", "*ABC"};
+    for (const char* pattern : patterns)
+        for (bool caseSensitive : {false, true})
+            for (const char* text : texts)
+                EXPECT_EQ(SearchMatcher(pattern, caseSensitive, false).Matches(text),
+                          MatchText(text, pattern, caseSensitive, false))
+                    << text << " ~ " << pattern << " case " << caseSensitive;
+}
+
+TEST(SearchCriteriaText, FormedAsTheDialogForms)
+{
+    EXPECT_EQ(FormCriteriaText("*abc", false), "*abc");
+    EXPECT_EQ(FormCriteriaText("abc", false), "*abc");
+    EXPECT_EQ(FormCriteriaText("?bc", false), "?bc");
+    EXPECT_EQ(FormCriteriaText("  abc \t", false), "*abc");
+    EXPECT_EQ(FormCriteriaText("   ", false), "");
+    EXPECT_EQ(FormCriteriaText(" abc ", true), "abc"); // exact: as typed
+}
+
+TEST(SearchCriteriaText, LocalDaysRunFromFirstToLastSecond)
+{
+    const int64_t noon = 1592222400; // some moment of a day
+    const int64_t start = StartOfLocalDay(noon);
+    const int64_t end = EndOfLocalDay(noon);
+    EXPECT_LE(start, noon);
+    EXPECT_GE(end, noon);
+    EXPECT_GE(end - start, 23 * 3600 - 1); // a day with a daylight-saving change may be shorter
+    EXPECT_LE(end - start, 25 * 3600 - 1);
+    EXPECT_EQ(StartOfLocalDay(end), start);
+    EXPECT_GT(StartOfLocalDay(end + 1), end);
+}
+
+} // namespace
