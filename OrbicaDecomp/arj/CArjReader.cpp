@@ -6,6 +6,8 @@
 #include "platform/core/RegularFile.h"
 #include "platform/text/Utf8.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -52,23 +54,17 @@ std::string TidyText(std::string_view bytes, bool clearHighBit)
     return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
 }
 
+// The standard CRC-32 (reflected 0xEDB88320) that guards each header.
+uint32_t Crc32(const uint8_t* data, size_t size)
+{
+    return static_cast<uint32_t>(crc32(0L, data, static_cast<uInt>(size)));
+}
+
 } // namespace
 
 CArjReader::CArjReader(const orbica::RegularFile& file) : m_file(file)
 {
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t value = i;
-        for (int bit = 0; bit < 8; ++bit)
-            value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-        m_crcTable[i] = value;
-    }
     m_header.reserve(MAX_BASIC_HEADER_SIZE);
-}
-
-void CArjReader::UpdateCrc(const uint8_t* data, size_t size)
-{
-    for (size_t i = 0; i < size; ++i)
-        m_crc = m_crcTable[(m_crc ^ data[i]) & 0xFF] ^ (m_crc >> 8);
 }
 
 void CArjReader::Skip(uint64_t count)
@@ -82,8 +78,6 @@ bool CArjReader::ReadBasicHeader(size_t count)
     m_header.resize(count);
     if (m_file.readAt(m_position, m_header.data(), count) != static_cast<int64_t>(count))
         return false;
-    m_crc = 0xFFFFFFFFu;
-    UpdateCrc(m_header.data(), count);
     m_position += count;
     return true;
 }
@@ -110,9 +104,7 @@ int64_t CArjReader::LocateHeader()
         if (basicSize < MIN_BASIC_HEADER_SIZE || basicSize > MAX_BASIC_HEADER_SIZE ||
             window.size() - at - 4 < basicSize + 4)
             continue;
-        m_crc = 0xFFFFFFFFu;
-        UpdateCrc(window.data() + at + 4, basicSize);
-        if (~m_crc == orbica::LoadU32LE(window.data() + at + 4 + basicSize)) {
+        if (Crc32(window.data() + at + 4, basicSize) == orbica::LoadU32LE(window.data() + at + 4 + basicSize)) {
             m_position = candidate;
             return static_cast<int64_t>(candidate);
         }
@@ -136,7 +128,7 @@ bool CArjReader::ParseHeader(CExtractInfo& out)
         return false;
     uint8_t storedCrc[4];
     if (m_file.readAt(m_position, storedCrc, sizeof(storedCrc)) != static_cast<int64_t>(sizeof(storedCrc)) ||
-        ~m_crc != orbica::LoadU32LE(storedCrc))
+        Crc32(m_header.data(), m_header.size()) != orbica::LoadU32LE(storedCrc))
         return false;
     m_position += sizeof(storedCrc);
 

@@ -37,7 +37,6 @@
 
 #include "OrbicaDecomp/CExtractInfo.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -71,14 +70,11 @@ public:
     void Skip(uint64_t count);
 
 private:
-    // Reads count bytes at m_position into m_header with the CRC running;
-    // false when the file ends first.
+    // Reads count bytes at m_position into m_header; false when the file
+    // ends first.
     bool ReadBasicHeader(size_t count);
-    void UpdateCrc(const uint8_t* data, size_t size);
 
     const orbica::RegularFile& m_file;
-    std::array<uint32_t, 256> m_crcTable{}; // standard CRC-32, reflected 0xEDB88320
-    uint32_t m_crc = 0;                     // running CRC
-    std::vector<uint8_t> m_header;          // the basic header just read (invariant 2)
-    uint64_t m_position = 0;                // invariant 1
+    std::vector<uint8_t> m_header; // the basic header just read (invariant 2)
+    uint64_t m_position = 0;       // invariant 1
 };
