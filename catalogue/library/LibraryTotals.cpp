@@ -21,18 +21,27 @@ constexpr double MAX_EXACT_CENTS = 1e15;
 
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// strtod in the C locale: leading blanks, optional sign, the longest prefix
-// that is a number; 0 when nothing fits.
-double ParseCDouble(std::string_view text)
+// Where the digits of a C number start: after leading blanks and an optional
+// sign (negative tells which).
+size_t SkipBlanksAndSign(std::string_view text, bool& negative)
 {
     size_t i = 0;
     while (i < text.size() && IsCSpace(text[i]))
         ++i;
-    bool negative = false;
+    negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
     }
+    return i;
+}
+
+// strtod in the C locale: leading blanks, optional sign, the longest prefix
+// that is a number; 0 when nothing fits.
+double ParseCDouble(std::string_view text)
+{
+    bool negative = false;
+    const size_t i = SkipBlanksAndSign(text, negative);
     double value = 0;
     const char* begin = text.data() + i;
     auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
@@ -52,14 +61,8 @@ void CollectEntries(const CCatalogXmlDoc& doc, const pugi::xml_node& node, bool 
 
 int ParseCInteger(std::string_view text)
 {
-    size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i]))
-        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    size_t i = SkipBlanksAndSign(text, negative);
     int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace orbica::library::test {
@@ -69,6 +70,26 @@ TEST(LibraryTotalsTest, HostilePartCountsAreBounded)
     ASSERT_FALSE(doc.LoadXml("<a><e g=\"1\"><x>99999999999</x></e><e g=\"2\"><x>-4</x></e></a>"));
     EXPECT_EQ(GetDiscPartCount(doc, {}, 1), MAX_CONTENT_PARTS);
     EXPECT_EQ(GetDiscPartCount(doc, {}, 2), 0);
+}
+
+TEST(LibraryTotalsTest, IntegerTextsReadAsTheCLibraryDoes)
+{
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"42", 42},
+        {" \t\v\f\r\n-12abc", -12},
+        {"+7", 7},
+        {"- 3", 0},
+        {"", 0},
+        {"x1", 0},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"-2147483648", INT_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseCInteger(c.text), c.value) << c.text;
 }
 
 } // namespace
