@@ -127,9 +127,7 @@ std::string CSettingsStore::MakeUserElementName(std::string_view userName)
     for (char& c : name)
         if (c == ' ')
             c = '_';
-    size_t first = name.find_first_not_of(" \t\r\n\v\f");
-    size_t last = name.find_last_not_of(" \t\r\n\v\f");
-    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    name = std::string(orbica::xml::TrimXmlSpace(name));
     if (name.empty())
         return std::string(DEFAULT_USER);
     if (IsSettingsName(name))
