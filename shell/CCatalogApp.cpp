@@ -65,6 +65,12 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
                              QString::fromStdString(m_settings->GetLastError().describe())));
     m_settingsOpened = true;
 
+    // From here on SIGTERM and SIGINT end the program in order: before the
+    // main window exists the start stops, after that the window closes.
+    m_signalCloser = std::make_unique<CSignalCloser>();
+    if (m_signalCloser->Install())
+        connect(m_signalCloser.get(), &CSignalCloser::closeRequested, this, &CCatalogApp::OnCloseRequested);
+
     // 4. The interface language.
     if (!LoadLanguageLibrary())
         return Fail(QStringLiteral("The interface texts were not found in %1/lang.")
@@ -85,7 +91,9 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
             &CCatalogApp::OnActivationRequested);
     // Said only by the instance that goes on: a second start ends quietly.
     if (!m_settings->IsParsed())
-        ShowError(nullptr, QStringLiteral("Configuration file is missing or corrupted! \nA new one is created."));
+        ShowWarning(nullptr, QStringLiteral("Configuration file is missing or corrupted! \nA new one is created."));
+    if (m_quitRequested)
+        return false; // asked to end while the warning was up
 
     // 6. The splash, while the rest starts.
     m_splash = CSplashWnd::Create(QString::fromStdString(theResourceFolder) + "/uiassets/SPLASH.JPG", SPLASH_ELAPSE_MS, 0);
@@ -109,13 +117,14 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     if (!m_mainFrame->Create())
         return Fail(QString());
     m_mainFrame->PlaceAndShow();
+    // The warning promised a new settings file: write it now, with the
+    // window's first placement, rather than only at the end of the run.
+    if (!m_settings->IsParsed())
+        m_settings->Save();
     if (m_splash)
         m_splash->RequestClose();
     InstallWebSchemeHandlers();
 
-    m_signalCloser = std::make_unique<CSignalCloser>();
-    if (m_signalCloser->Install())
-        connect(m_signalCloser.get(), &CSignalCloser::closeRequested, m_mainFrame.data(), &QWidget::close);
 
     // 10. The library named on the command line, else the default library.
     std::string library = commandLine.command == CommandLineInfo::Command::Open
@@ -135,6 +144,16 @@ bool CCatalogApp::OpenDocumentFile(const std::string& path)
     m_mainFrame->raise();
     m_mainFrame->activateWindow();
     return opened;
+}
+
+void CCatalogApp::OnCloseRequested()
+{
+    if (m_mainFrame) {
+        m_mainFrame->close();
+        return;
+    }
+    m_quitRequested = true;
+    QCoreApplication::exit(0); // leaves a message box that may be open
 }
 
 void CCatalogApp::OnActivationRequested(const QString& libraryPath)

@@ -63,6 +63,7 @@ private:
     void UnregisterCoverlink();
     bool Fail(const QString& message);
     void OnActivationRequested(const QString& libraryPath);
+    void OnCloseRequested();
 
     std::unique_ptr<CSettingsStore> m_settings;
     std::unique_ptr<LanguageResources> m_language;
@@ -80,6 +81,7 @@ private:
     bool m_settingsOpened = false;
     bool m_coverlinkRegistered = false;
     bool m_recentListRead = false;
+    bool m_quitRequested = false; // a signal came before the main window existed
 };
 
 } // namespace orbica::shell

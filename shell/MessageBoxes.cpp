@@ -34,6 +34,14 @@ void ShowError(QWidget* parent, const QString& text)
     ShowMessage(parent, request);
 }
 
+void ShowWarning(QWidget* parent, const QString& text)
+{
+    MessageRequest request;
+    request.text = text;
+    request.icon = QMessageBox::Warning;
+    ShowMessage(parent, request);
+}
+
 bool AskYesNo(QWidget* parent, const QString& text)
 {
     MessageRequest request;

@@ -30,6 +30,8 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const MessageRequest& r
 
 // An error with the caption "Error" and an OK button.
 void ShowError(QWidget* parent, const QString& text);
+// A warning with an OK button.
+void ShowWarning(QWidget* parent, const QString& text);
 // A Yes/No question with No as the default; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);
 
