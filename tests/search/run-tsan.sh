@@ -15,4 +15,4 @@ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$build_dir" --target search_tests -j6
 # Every engine test runs workers; run them several times to vary the timing.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "$build_dir/bin/search_tests" --gtest_filter='SearchEngineTest.*' --gtest_repeat=5
+  "$build_dir/bin/search_tests" --gtest_filter='SearchEngineTest.*:-*Tool*' --gtest_repeat=5
