@@ -14,6 +14,13 @@
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/settings/CUISettingXml.h"
 
+#ifdef ORBICA_HAVE_ENROL_UI
+#include "catalogue/CTreePosition.h"
+#include "catalogue/library/MediaTypeImages.h"
+#include "enrol/EnrolSettings.h"
+#include "enrol/ui/CEnrollFolderDialog.h"
+#endif
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -60,10 +67,55 @@ bool IsAvailable(int id)
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
     case ID_APP_ABOUT: case ID_APP_EXIT:
         return true;
+#ifdef ORBICA_HAVE_ENROL_UI
+    case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
+        return true;
+#endif
     default:
         return false;
     }
 }
+
+#ifdef ORBICA_HAVE_ENROL_UI
+// The position of a library-tree item: the numbers of its categories from
+// the top down and, for an entry, its own number.
+CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
+{
+    CTreePosition position;
+    if (!item) {
+        return position;
+    }
+    if (!item->parent()) {
+        position.kind = CTreePosition::KIND_LIBRARY;
+        return position;
+    }
+    bool category = item->data(0, Qt::UserRole + 1).toInt() == CATEGORY_IMAGE_INDEX;
+    position.kind = category ? CTreePosition::KIND_CATEGORY : CTreePosition::KIND_ENTRY;
+    position.text = item->text(0).toStdString();
+    if (!category)
+        position.entryNumber = static_cast<uint16_t>(item->data(0, Qt::UserRole).toUInt());
+    for (const QTreeWidgetItem* up = category ? item : item->parent(); up && up->parent(); up = up->parent())
+        position.insert(position.begin(), static_cast<uint16_t>(up->data(0, Qt::UserRole).toUInt()));
+    return position;
+}
+
+// The category item at path below the tree's root; null when there is none.
+QTreeWidgetItem* FindCategoryItem(QTreeWidget* tree, const std::vector<uint16_t>& path)
+{
+    QTreeWidgetItem* item = tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
+    for (uint16_t number : path) {
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; item && i < item->childCount() && !next; ++i) {
+            QTreeWidgetItem* child = item->child(i);
+            if (child->data(0, Qt::UserRole + 1).toInt() == CATEGORY_IMAGE_INDEX &&
+                child->data(0, Qt::UserRole).toUInt() == number)
+                next = child;
+        }
+        item = next;
+    }
+    return item;
+}
+#endif
 
 QKeySequence ShortcutOf(const std::string& menuText)
 {
@@ -372,6 +424,8 @@ void CMainFrame::OnCommand(int commandId)
     case ID_TOGGLE_BOTTOM_BAR: m_bottomBar->setVisible(!m_bottomBar->isVisible()); break;
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
+    case ID_ADD_FOLDER: OnEnrolFolder(false); break;
+    case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_APP_EXIT: close(); break;
     default: break;
     }
@@ -546,6 +600,17 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     case WM_REBUILD_LIBRARY_TREE:
         RebuildLibraryTree();
         return true;
+#ifdef ORBICA_HAVE_ENROL_UI
+    case WM_SELECT_TREE_POSITION:
+        if (message->wParam()) {
+            const auto* path = reinterpret_cast<const std::vector<uint16_t>*>(message->wParam());
+            if (QTreeWidgetItem* item = FindCategoryItem(m_libraryTree, *path)) {
+                m_libraryTree->setCurrentItem(item);
+                m_libraryTree->scrollToItem(item);
+            }
+        }
+        return true;
+#endif
     case WM_SET_VIEW_TITLE:
         m_rightView->SetTitle(message->lParam() ? QString::fromUtf8(reinterpret_cast<const char*>(message->lParam()))
                                                 : QString());
@@ -591,6 +656,37 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     default:
         return false;
     }
+}
+
+void CMainFrame::OnEnrolFolder(bool again)
+{
+#ifdef ORBICA_HAVE_ENROL_UI
+    if (!m_controller.isOpen() || m_controller.isReadOnly())
+        return;
+    // The tree's selection: where a new entry goes, or the entry enrolled again.
+    CTreePosition position = theCurrentPosition.kind == CTreePosition::KIND_NOT_SET
+                                 ? PositionOfTreeItem(m_libraryTree->currentItem())
+                                 : theCurrentPosition;
+    enrol::EnrolSettings stored;
+    if (again) {
+        if (position.kind != CTreePosition::KIND_ENTRY)
+            return;
+        std::lock_guard<LibraryLock> guard(m_controller.lock());
+        if (!enrol::ReadEnrolSettings(m_controller.library().GetCatalogDoc(), position.categoryPath(),
+                                      position.entryNumber, &stored))
+            return;
+    }
+    enrol::ui::EnrolContext context;
+    context.controller = &m_controller;
+    context.settings = &m_settings;
+    context.language = &m_language;
+    context.mainFrame = this;
+    context.position = &position;
+    enrol::ui::RunEnrollFolderDialog(context, again ? &stored : nullptr, this);
+    UpdateTitle(m_controller.path(), m_controller.isModified());
+#else
+    (void)again;
+#endif
 }
 
 void CMainFrame::SaveBarState()

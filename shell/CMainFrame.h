@@ -93,6 +93,9 @@ private:
     void OnLibraryOpen();
     void OnLanguage(int commandId);
     void OnAbout();
+    // Commands 766 and 801: the add-folder dialog for a new entry or for the
+    // selected entry's folder, enrolled again.
+    void OnEnrolFolder(bool again);
     void OnAutosaveTimer();
     void SaveBarState();
     void RestoreBarState();

@@ -35,7 +35,7 @@ public:
     // The title as listed: without its leading "/" characters.
     static std::string ListedTitle(const std::string& title);
 
-protected:
+    // OK: the first selected row, or NO_CHOICE without one.
     void accept() override;
 
 private:

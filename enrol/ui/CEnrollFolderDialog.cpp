@@ -9,7 +9,6 @@
 #include "catalogue/CCatalogXmlDoc.h"
 #include "catalogue/CTreePosition.h"
 #include "catalogue/CatalogShortNames.h"
-#include "catalogue/HResult.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/settings/CSettingsStore.h"
@@ -137,6 +136,7 @@ CEnrollFolderDialog::~CEnrollFolderDialog()
     m_timer.stop();
     delete m_progress.data();
 }
+
 
 QString CEnrollFolderDialog::Text(int id) const
 {
@@ -513,10 +513,10 @@ Error CEnrollFolderDialog::ScanObserver::TakeError()
 
 void CEnrollFolderDialog::StopWorker()
 {
-    if (m_worker)
+    if (m_worker) {
         m_worker->Stop();
-    // The worker stays until its end notice is handled (for its results);
-    // a stopped worker no longer counts as scanning.
+        m_worker.reset();
+    }
     if (m_add)
         LockChooser(false);
 }
@@ -526,8 +526,6 @@ void CEnrollFolderDialog::OnStopScan()
     // The run removes the streams it wrote when it is cancelled; an entry
     // enrolled again keeps its old content.
     StopWorker();
-    m_finishedWorker = std::move(m_worker);
-    m_add->setEnabled(QFileInfo(m_currentFolder).isDir());
 }
 
 void CEnrollFolderDialog::OnScanStarting()
@@ -540,22 +538,30 @@ void CEnrollFolderDialog::OnScanStarting()
 void CEnrollFolderDialog::OnTimer()
 {
     if (!m_progress)
+        OnScanStarting(); // at the latest with the first tick
+    if (!m_progress)
         return;
-    if (!m_state.countersFinal.load())
-        m_progress->SetTotals(static_cast<int64_t>(m_state.scan.files.load()),
-                              static_cast<int64_t>(m_state.scan.folders.load()));
-    m_progress->SetStatusText(QString::fromStdString(m_state.scan.text.Get()));
-    uint64_t progress = m_state.scan.progress.load();
-    uint64_t total = m_state.knownTotal.load();
+    if (!m_worker)
+        return;
+    const ScanProgress& scan = m_worker->Progress();
+    if (!m_worker->CountersFinal())
+        m_progress->SetTotals(static_cast<int64_t>(scan.files.load()), static_cast<int64_t>(scan.folders.load()));
+    m_progress->SetStatusText(QString::fromStdString(scan.text.Get()));
+    uint64_t progress = scan.progress.load();
+    uint64_t total = m_worker->KnownTotal();
     if (progress && total)
         m_progress->SetPercent(ProgressPercent(progress, total));
 }
 
-void CEnrollFolderDialog::OnScanDone(int code, int32_t errorCode)
+void CEnrollFolderDialog::OnScanDone(int code)
 {
-    // The worker posted this as its last act: the join is immediate.
-    StopWorker();
-    m_state.countersFinal = true;
+    // The worker posted this as its last act: the join is immediate. After
+    // a Stop the worker is gone already and this is its late notice.
+    if (m_worker) {
+        m_worker->Join();
+        m_worker.reset();
+    }
+    LockChooser(false);
     m_timer.stop();
     delete m_progress.data();
     m_add->setEnabled(QFileInfo(m_currentFolder).isDir());
@@ -565,7 +571,7 @@ void CEnrollFolderDialog::OnScanDone(int code, int32_t errorCode)
     if (m_context.controller && m_context.controller->isOpen()) {
         std::lock_guard<LibraryLock> guard(m_context.controller->lock());
         pugi::xml_node category =
-            library::FindCategory(m_context.controller->library().GetCatalogDoc(), m_state.targetPath);
+            library::FindCategory(m_context.controller->library().GetCatalogDoc(), m_request.categoryPath);
         std::string name;
         if (category && CCatalogXmlDoc::GetChildTextTrimmed(category, &name, ShortNameIndex("c"), ""))
             categoryName = QString::fromStdString(name);
@@ -573,23 +579,19 @@ void CEnrollFolderDialog::OnScanDone(int code, int32_t errorCode)
     QString message;
     if (code == SCAN_RESULT_DONE) {
         m_endTime = QDateTime::currentDateTime();
-        QString label = QString::fromStdString(m_job.label);
+        QString label = QString::fromStdString(m_request.label);
         message = FormatStringArgs(Text(559), {label, categoryName, label,
                                                FormatElapsed(m_startTime.msecsTo(m_endTime))});
         caption = Text(563);
         if (m_context.mainFrame) {
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,
-                                      reinterpret_cast<quintptr>(&m_state.targetPath), 0);
+                                      reinterpret_cast<quintptr>(&m_request.categoryPath), 0);
         }
     } else if (code == SCAN_RESULT_FAILED) {
-        if (errorCode != 0) {
-            std::string text;
-            FormatHResult(errorCode, text);
-            shell::ShowError(this, QString::fromStdString(text).trimmed());
-        } else {
-            message = FormatStringArgs(Text(560), {QString(), categoryName});
-        }
+        message = FormatStringArgs(Text(560), {QString(), categoryName});
+        if (Error error = m_observer.TakeError())
+            message += QStringLiteral("\n") + QString::fromStdString(error.describe());
     }
     if (!message.isEmpty()) {
         shell::MessageRequest request;
@@ -651,7 +653,7 @@ bool CEnrollFolderDialog::event(QEvent* event)
             OnScanStarting();
             return true;
         case WM_SCAN_DONE:
-            OnScanDone(static_cast<int>(message->wParam()), static_cast<int32_t>(message->lParam()));
+            OnScanDone(static_cast<int>(message->wParam()));
             return true;
         default:
             break;

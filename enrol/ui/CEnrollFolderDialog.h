@@ -138,7 +138,7 @@ private:
     void OnAddException();
     void OnTimer();
     void OnScanStarting();
-    void OnScanDone(int code, int32_t errorCode);
+    void OnScanDone(int code);
     void StopWorker();
     void LoadFilterHistory(const QString& text);
     void SaveFilterHistory();

@@ -1,0 +1,188 @@
+// The program started in-process with a library: the add-folder command
+// opens the dialog over the selected category, a folder is chosen, labelled
+// and added, the run writes the entry, and the main window saves the library
+// and shows the entry in its tree. The update command enrols it again.
+#include "enrol/ui/CEnrollFolderDialog.h"
+#include "enrol/ui/EnrolMessages.h"
+
+#include "catalogue/library/NodeLookup.h"
+#include "shell/CCatalogApp.h"
+#include "shell/CLibraryController.h"
+#include "shell/CLibraryTreeWidget.h"
+#include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
+#include "shell/MessageBoxes.h"
+
+#include "tests/shell/LibraryFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace orbica;
+using namespace orbica::shell;
+using namespace orbica::enrol::ui;
+
+namespace {
+
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(std::function<void(CEnrollFolderDialog*)> drive) : m_drive(std::move(drive)) {}
+    bool driven = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<CEnrollFolderDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show && !driven) {
+            driven = true;
+            QTimer::singleShot(0, dialog, [this, dialog]() { m_drive(dialog); });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(CEnrollFolderDialog*)> m_drive;
+};
+
+} // namespace
+
+class AddFolderFromMainFrameTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QStringList m_messages;
+    std::unique_ptr<CCatalogApp> m_app;
+
+    CMainFrame* Frame() const { return m_app->mainFrame(); }
+
+    // Runs the command; drive() is called with its dialog right after the
+    // dialog is first shown, before anything the dialog queues itself.
+    void RunDialogCommand(int command, const std::function<void(CEnrollFolderDialog*)>& drive)
+    {
+        ShowWatcher watcher(drive);
+        qApp->installEventFilter(&watcher);
+        QAction* action = Frame()->action(command);
+        QVERIFY(action->isEnabled());
+        action->trigger(); // returns when the modal dialog has closed
+        qApp->removeEventFilter(&watcher);
+        QVERIFY(watcher.driven);
+    }
+
+    // The tree item at the position text of DescribeItems ("1", "1:2").
+    QTreeWidgetItem* TreeItem(const QString& position)
+    {
+        CLibraryTreeWidget* tree = Frame()->libraryTree();
+        QStringList items = tree->DescribeItems();
+        QTreeWidgetItemIterator it(tree);
+        if (*it)
+            ++it; // the library's own item
+        for (int index = 0; *it && index < items.size(); ++it, ++index) {
+            if (items[index].section('\t', 0, 0) == position)
+                return *it;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        m_messages.clear();
+        SetMessageHook([this](const MessageRequest& request) {
+            m_messages << request.text;
+            return QMessageBox::Ok;
+        });
+        const QString library = m_home.filePath(QStringLiteral("music.cds"));
+        QFile::remove(library);
+        QCOMPARE(QString::fromStdString(fixture::MakeFixtureLibrary(library.toStdString())), QString());
+        m_app = std::make_unique<CCatalogApp>();
+        m_app->SetInstanceName(QStringLiteral("orbica-enrol-test-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(m_app->InitInstance({library.toStdString()}));
+        m_messages.clear(); // the missing settings file's notice
+    }
+    void cleanup()
+    {
+        if (m_app)
+            m_app->ExitInstance();
+        m_app.reset();
+        SetMessageHook({});
+    }
+
+    void addFolderWritesTheEntryAndTellsTheTreeThenUpdateEnrolsItAgain()
+    {
+        // The folder: two files and a sub-folder with one more.
+        const QString folder = m_home.filePath(QStringLiteral("holiday"));
+        QDir().mkpath(folder + QStringLiteral("/day one"));
+        for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b & c.txt"), QStringLiteral("day one/d.txt")}) {
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("some text\n");
+        }
+        Frame()->libraryTree()->setCurrentItem(TreeItem(QStringLiteral("1"))); // "Music"
+
+        int code = 0;
+        QString title;
+        RunDialogCommand(ID_ADD_FOLDER, [&](CEnrollFolderDialog* dialog) {
+            title = dialog->windowTitle();
+            connect(dialog, &CEnrollFolderDialog::scanFinished, dialog, [&, dialog](int result) {
+                code = result;
+                dialog->findChild<QPushButton*>(QString::number(CEnrollFolderDialog::IDC_CLOSE))->click();
+            });
+            dialog->SetCurrentFolder(folder);
+            dialog->findChild<QLineEdit*>(QString::number(CEnrollFolderDialog::IDC_LABEL))->setText(QStringLiteral("Holiday"));
+            dialog->findChild<QPushButton*>(QString::number(CEnrollFolderDialog::IDC_ADD))->click();
+        });
+        QCOMPARE(code, int(SCAN_RESULT_DONE));
+        QVERIFY2(title.contains(QStringLiteral("Music")), qPrintable(title));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("The folder \"Holiday\" was added to the category \"Music\"")),
+                 qPrintable(m_messages[0]));
+
+        // The tree was rebuilt with the entry and selects the category.
+        QCOMPARE(Frame()->libraryTree()->DescribeItems(),
+                 QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "1:2\tentry\tHoliday", "2\tcategory\tFilms"}));
+        QCOMPARE(Frame()->libraryTree()->currentItem(), TreeItem(QStringLiteral("1")));
+        // The main window saved the library: nothing is left unsaved.
+        QVERIFY(!m_app->controller().isModified());
+        QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        {
+            pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 2);
+            QVERIFY(entry);
+            QCOMPARE(QString::fromUtf8(entry.child("h").text().get()), QStringLiteral("Holiday"));
+            QCOMPARE(QString::fromUtf8(entry.child("i").text().get()), folder);
+            QCOMPARE(QString::fromUtf8(entry.child("z").text().get()), QStringLiteral("3"));
+        }
+
+        // The update command enrols the entry again at once and closes.
+        QFile extra(folder + QStringLiteral("/e.txt"));
+        QVERIFY(extra.open(QIODevice::WriteOnly));
+        extra.close();
+        Frame()->libraryTree()->setCurrentItem(TreeItem(QStringLiteral("1:2")));
+        m_messages.clear();
+        code = 0;
+        RunDialogCommand(ID_UPDATE_ENTRY, [&](CEnrollFolderDialog* dialog) {
+            connect(dialog, &CEnrollFolderDialog::scanFinished, dialog, [&](int result) { code = result; });
+            QCOMPARE(dialog->currentFolder(), folder);
+        });
+        QCOMPARE(code, int(SCAN_RESULT_DONE));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(Frame()->libraryTree()->DescribeItems(),
+                 QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "1:2\tentry\tHoliday", "2\tcategory\tFilms"}));
+        QVERIFY(!m_app->controller().isModified());
+        pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 2);
+        QVERIFY(entry);
+        QCOMPARE(QString::fromUtf8(entry.child("z").text().get()), QStringLiteral("4"));
+    }
+};
+
+QTEST_MAIN(AddFolderFromMainFrameTest)
+#include "AddFolderFromMainFrameTest.moc"
