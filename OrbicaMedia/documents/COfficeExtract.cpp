@@ -373,6 +373,12 @@ int ParseRtfTime(const std::string& group, MediaText& field)
     }
     if (read == 0)
         return 0;
+    // Parts far outside their range are no date (the C library normalises
+    // the modest overflows, like month 13).
+    const int limits[5] = {9999, 999, 9999, 99999, 999999};
+    for (int i = 0; i < 5; ++i)
+        if (values[i] < -limits[i] || values[i] > limits[i])
+            return 0;
     std::tm local{};
     local.tm_year = values[0] - 1900;
     local.tm_mon = values[1] - 1;

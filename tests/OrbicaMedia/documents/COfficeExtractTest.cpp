@@ -252,6 +252,13 @@ TEST(COfficeExtract, RtfChunksAndFailures)
         COfficeExtract office(path.c_str(), scratch, sizeof(scratch));
         EXPECT_EQ(office.isValidFormat(), 0) << path;
     }
+    // A year far outside any calendar is no time (and no overflow).
+    {
+        COfficeExtract office(WriteFile("hugeyear.rtf", "{\\rtf1{\\info{\\title T}{\\printim\\yr-99999999999\\mo1}}}").c_str(),
+                              scratch, sizeof(scratch));
+        ASSERT_NE(office.getOfficefileInfo(), nullptr);
+        EXPECT_EQ(office.getOfficefileInfo()->lastPrinted.str(), "");
+    }
     COfficeExtract noScratch(noInfo.c_str(), nullptr, 0);
     EXPECT_EQ(noScratch.isValidFormat(), 0);
 }
