@@ -83,7 +83,7 @@ Error CEnrolmentRun::Start(EnrolRequest request, IEnrolmentObserver* observer)
         Error error;
         EnrolResult result = EnrolResult::Failed;
         try {
-            result = Run(request, &error);
+            result = Run(request, &error, observer);
         } catch (const std::exception& failure) {
             error = Error(ErrorCode::IoError, failure.what());
         } catch (...) {
@@ -108,7 +108,7 @@ void CEnrolmentRun::Join()
         m_worker.join();
 }
 
-EnrolResult CEnrolmentRun::Run(const EnrolRequest& request, Error* error)
+EnrolResult CEnrolmentRun::Run(const EnrolRequest& request, Error* error, IEnrolmentObserver* observer)
 {
     Error local;
     if (!error)
@@ -127,7 +127,9 @@ EnrolResult CEnrolmentRun::Run(const EnrolRequest& request, Error* error)
     m_knownTotal.store(0);
     m_done.store(false);
     m_filterActive.store(false);
+    m_observer = observer;
     EnrolResult result = AddFolderToLibrary(request, error);
+    m_observer = nullptr;
     m_done.store(true);
     return result;
 }
@@ -300,6 +302,8 @@ EnrolResult CEnrolmentRun::ScanFolder(const EnrolRequest& request, const std::st
     uint32_t scanBits = ScanBitsFromBoxes(request.boxes);
     bool countBytes = m_knownTotal.load() != 0;
     scanner.BeginScan(&settings, root, countBytes);
+    if (m_observer)
+        m_observer->OnScanStarting();
     m_progress.text.Set(std::string(COUNTING_TEXT));
 
     std::vector<std::string> masks;
@@ -333,6 +337,8 @@ EnrolResult CEnrolmentRun::ScanFolder(const EnrolRequest& request, const std::st
         return EnrolResult::Failed;
     }
     m_progress.text.Set(root);
+    if (m_observer)
+        m_observer->OnWalkStarting();
     scanner.ScanFolderTree(static_cast<int>(scanBits));
     m_partCount = std::max<int32_t>(0, m_progress.partCount.load());
     if (!scanner.FinishXmlOutput(error))

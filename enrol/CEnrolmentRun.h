@@ -65,6 +65,9 @@ public:
     virtual ~IEnrolmentObserver() = default;
     // Counting begins: the progress window opens.
     virtual void OnScanStarting() {}
+    // The counts are final and the walk begins; the entry's new streams
+    // exist from here on.
+    virtual void OnWalkStarting() {}
     // The run ended; error tells why for Failed.
     virtual void OnScanDone(EnrolResult result, const Error& error) = 0;
 };
@@ -87,7 +90,7 @@ public:
     bool IsRunning() const { return m_running.load(); }
 
     // The enrolment on the calling thread, with the lock held.
-    EnrolResult Run(const EnrolRequest& request, Error* error);
+    EnrolResult Run(const EnrolRequest& request, Error* error, IEnrolmentObserver* observer = nullptr);
 
     // Read by the dialog's timer while the worker runs.
     const ScanProgress& Progress() const { return m_progress; }
@@ -104,6 +107,7 @@ private:
                            uint8_t mediaType, uint16_t entryNumber, Error* error);
     void DestroyNewStreams(const library::CategoryPath& path, uint16_t n);
 
+    IEnrolmentObserver* m_observer = nullptr; // of the run in progress
     library::CLibraryFile& m_library;
     LibraryLock& m_lock;
     std::thread m_worker;

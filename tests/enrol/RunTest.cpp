@@ -1,0 +1,215 @@
+// The enrolment run: the entry element it writes, re-enrolment, cancel and
+// the worker thread.
+#include "EnrolTestSupport.h"
+
+#include "catalogue/library/CategoryOperations.h"
+#include "catalogue/library/LibraryStreamNames.h"
+#include "catalogue/library/NodeLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+
+namespace orbica::enrol::test {
+namespace {
+
+using library::ContentStreamName;
+
+std::string Serialized(const pugi::xml_node& node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// Every stream of the library with its bytes.
+std::map<std::string, std::string> AllStreams(TestLibrary& library)
+{
+    std::vector<storage::ElementInfo> elements;
+    library.file().GetStorage().list(elements);
+    std::map<std::string, std::string> streams;
+    for (const storage::ElementInfo& element : elements)
+        streams[element.name] = library.Stream(element.name);
+    return streams;
+}
+
+int EntryCount(TestLibrary& library)
+{
+    std::vector<pugi::xml_node> entries;
+    return library::SelectDiscsOfCategory(library.doc(), library.category(), &entries, true);
+}
+
+class CancelWhenWalking : public IEnrolmentObserver {
+public:
+    explicit CancelWhenWalking(CEnrolmentRun* run = nullptr) : m_run(run) {}
+    void OnWalkStarting() override { m_cancel->store(false); }
+    void OnScanDone(EnrolResult, const Error&) override {}
+    std::atomic<bool>* m_cancel = nullptr;
+    CEnrolmentRun* m_run;
+};
+
+TEST(RunTest, NewEntryCarriesTheFolderAndItsStatistics)
+{
+    TempFolder tree;
+    tree.File("music/a.mp3", "x");
+    tree.File("music/sub/b.txt", "yy");
+    TestLibrary library;
+    EnrolRequest request = PlainRequest(tree.path() + "/music/");
+    request.label = "  My music ";
+    request.description = "Songs";
+    request.mediaType = 16;
+    uint16_t n = 0;
+    ASSERT_EQ(library.Enrol(request, nullptr, nullptr, &n), EnrolResult::Done);
+    EXPECT_EQ(n, 1);
+    pugi::xml_node entry = library.Entry(n);
+    EXPECT_STREQ(entry.child_value("h"), "My music");
+    EXPECT_STREQ(entry.child_value("k"), "music");
+    EXPECT_EQ(entry.child_value("i"), tree.path() + "/music");
+    EXPECT_STREQ(entry.child_value("f"), "Songs");
+    EXPECT_STREQ(entry.child_value("l"), "2");
+    EXPECT_STREQ(entry.child_value("m"), "1") << "a folder under 1 MiB counts as 1";
+    EXPECT_STREQ(entry.child_value("p"), "16");
+    EXPECT_STREQ(entry.child_value("y"), "1");
+    EXPECT_STREQ(entry.child_value("z"), "2");
+    EXPECT_FALSE(entry.child("x"));
+    EXPECT_FALSE(entry.child("w"));
+    // Readings off: the stored bits differ from the default and are kept.
+    EXPECT_STREQ(entry.child("a1").child_value("a2"), "40");
+
+    TestLibrary defaults;
+    request.boxes = {true, true, true, true, false, false};
+    ASSERT_EQ(defaults.Enrol(request, nullptr, nullptr, &n), EnrolResult::Done);
+    EXPECT_FALSE(defaults.Entry(n).child("a1")) << "default settings store nothing";
+    TestLibrary noThumbnails;
+    request.boxes.thumbnails = false;
+    ASSERT_EQ(noThumbnails.Enrol(request, nullptr, nullptr, &n), EnrolResult::Done);
+    EXPECT_STREQ(noThumbnails.Entry(n).child("a1").child_value("a2"), "78");
+}
+
+TEST(RunTest, MissingLabelStartsNothing)
+{
+    TempFolder tree;
+    TestLibrary library;
+    CEnrolmentRun run(library.file(), library.lock());
+    EnrolRequest request = PlainRequest(tree.path());
+    request.label = "   ";
+    Error error = run.Start(request, nullptr);
+    EXPECT_EQ(error.message, MISSING_LABEL_MESSAGE);
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_EQ(EntryCount(library), 0);
+}
+
+TEST(RunTest, ReEnrolmentReplacesStreamsPartsAndScanSettings)
+{
+    TempFolder tree;
+    tree.Files("root/big", 1001);
+    tree.File("root/keep.txt");
+    TestLibrary library;
+    EnrolRequest first = PlainRequest(tree.path() + "/root");
+    first.exceptions.push_back({tree.path() + "/root/big", 0x7C});
+    uint16_t n = 0;
+    ASSERT_EQ(library.Enrol(first, nullptr, nullptr, &n), EnrolResult::Done);
+    const library::CategoryPath& path = library.category();
+    ASSERT_STREQ(library.Entry(n).child_value("x"), "1");
+    // A cover picture of the entry, which a re-enrolment keeps.
+    ASSERT_TRUE(library.file().GetStorage().createStream(library::GetImageStreamName(path, n)));
+
+    std::filesystem::remove_all(tree.path() + "/root/big");
+    tree.File("root/new.txt");
+    EnrolRequest again = PlainRequest(tree.path() + "/root");
+    again.reenrolEntry = n;
+    again.exceptions.push_back({tree.path() + "/root/other", 0x3C});
+    uint16_t number = 0;
+    ASSERT_EQ(library.Enrol(again, nullptr, nullptr, &number), EnrolResult::Done);
+    EXPECT_EQ(number, n);
+    pugi::xml_node entry = library.Entry(n);
+    EXPECT_FALSE(entry.child("x"));
+    EXPECT_EQ(entry.select_nodes("a1").size(), 1u);
+    EXPECT_EQ(entry.child("a1").select_nodes("a3").size(), 1u);
+    EXPECT_STREQ(entry.child("a1").child("a3").child_value("a4"), "/other");
+    EXPECT_TRUE(library.HasStream(library::GetImageStreamName(path, n)));
+    EXPECT_FALSE(library.HasStream(library::GetContentPartStreamName(path, n, 1)));
+    EXPECT_FALSE(library.HasStream(ContentStreamName(path, n + 1)));
+    pugi::xml_document document;
+    library.Parse(ContentStreamName(path, n), document);
+    EXPECT_TRUE(ChildByName(document.document_element(), "b", "new.txt"));
+    EXPECT_EQ(EntryCount(library), 1);
+}
+
+TEST(RunTest, CancelledRunsLeaveTheLibraryAsItWas)
+{
+    TempFolder tree;
+    tree.File("root/old.txt");
+    TestLibrary library;
+    uint16_t n = 0;
+    ASSERT_EQ(library.Enrol(PlainRequest(tree.path() + "/root"), nullptr, nullptr, &n), EnrolResult::Done);
+    tree.File("root/new.txt");
+    const std::string entryBefore = Serialized(library.Entry(n));
+    const std::string catalogueBefore = Serialized(library.doc().GetRoot());
+    const auto streamsBefore = AllStreams(library);
+
+    for (bool reenrol : {true, false}) {
+        CEnrolmentRun run(library.file(), library.lock());
+        CancelWhenWalking observer;
+        std::atomic<bool>& flag = const_cast<ScanProgress&>(run.Progress()).continueScan;
+        observer.m_cancel = &flag;
+        EnrolRequest request = PlainRequest(tree.path() + "/root");
+        request.label = "Again";
+        request.categoryPath = library.category();
+        if (reenrol)
+            request.reenrolEntry = n;
+        Error error;
+        EXPECT_EQ(run.Run(request, &error, &observer), EnrolResult::Cancelled) << "reenrol=" << reenrol << " " << error.describe();
+        EXPECT_EQ(Serialized(library.Entry(n)), entryBefore);
+        EXPECT_EQ(Serialized(library.doc().GetRoot()), catalogueBefore);
+        EXPECT_EQ(AllStreams(library), streamsBefore) << "only the new streams are destroyed";
+    }
+}
+
+TEST(RunTest, WorkerPostsItsEndAndTheLibraryIsSaved)
+{
+    TempFolder tree;
+    tree.File("root/a.txt");
+    TestLibrary library;
+    struct Observer : IEnrolmentObserver {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::vector<std::string> events;
+        void OnScanStarting() override { Add("starting"); }
+        void OnWalkStarting() override { Add("walking"); }
+        void OnScanDone(EnrolResult result, const Error&) override { Add("done " + std::to_string(int(result))); }
+        void Add(std::string event)
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            events.push_back(std::move(event));
+            done.notify_all();
+        }
+    } observer;
+    CEnrolmentRun run(library.file(), library.lock());
+    EnrolRequest request = PlainRequest(tree.path() + "/root");
+    request.label = "Worker";
+    request.categoryPath = library.category();
+    request.saveLibrary = true;
+    ASSERT_FALSE(run.Start(request, &observer));
+    {
+        std::unique_lock<std::mutex> lock(observer.mutex);
+        ASSERT_TRUE(observer.done.wait_for(lock, std::chrono::seconds(30), [&] { return observer.events.size() == 3; }));
+    }
+    run.Join();
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"starting", "walking", "done 1"}));
+    EXPECT_TRUE(library.lock().try_lock()) << "the lock is free again";
+    library.lock().unlock();
+
+    library::CLibraryFile reopened;
+    bool readOnly = false, created = false;
+    library.file().Close();
+    ASSERT_FALSE(reopened.OpenLibrary(library.path(), &readOnly, &created));
+    pugi::xml_node entry = library::FindDisc(reopened.GetCatalogDoc(), {1}, run.EntryNumber());
+    EXPECT_STREQ(entry.child_value("h"), "Worker");
+}
+
+} // namespace
+} // namespace orbica::enrol::test

@@ -1,0 +1,267 @@
+// The content scanner through the enrolment run: tree shapes, parts, depth,
+// filters, exceptions, hostile names and file kinds.
+#include "EnrolTestSupport.h"
+
+#include "catalogue/library/LibraryStreamNames.h"
+#include "enrol/CCatalogScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orbica::enrol::test {
+namespace {
+
+using library::ContentStreamName;
+using library::GetContentPartStreamName;
+
+class ScannerTest : public ::testing::Test {
+protected:
+    // Enrols root with request and parses the main document into m_main.
+    void EnrolAndParse(EnrolRequest request)
+    {
+        Error error;
+        ASSERT_EQ(m_library.Enrol(std::move(request), &error, nullptr, &m_number), EnrolResult::Done)
+            << error.describe();
+        m_library.Parse(ContentStreamName(m_library.category(), m_number), m_main);
+    }
+    pugi::xml_node Root() { return m_main.document_element(); }
+
+    TempFolder m_tree;
+    TestLibrary m_library;
+    pugi::xml_document m_main;
+    uint16_t m_number = 0;
+};
+
+TEST_F(ScannerTest, EmptyFolderAndFileElementsHaveTheirChildrenInOrder)
+{
+    m_tree.Folder("root/empty");
+    m_tree.File("root/note.txt", "four");
+    m_tree.File("root/.hidden.txt", "x");
+    EnrolAndParse(PlainRequest(m_tree.path() + "/root/"));
+    EXPECT_STREQ(Root().attribute("i").value(), "13");
+    pugi::xml_node empty = ChildByName(Root(), "a", "empty");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(ChildNames(empty), (std::vector<std::string>{"c", "d"}));
+    pugi::xml_node note = ChildByName(Root(), "b", "note.txt");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(ChildNames(note), (std::vector<std::string>{"c", "e", "d"}));
+    EXPECT_STREQ(note.child_value("e"), "4");
+    struct stat info {};
+    ASSERT_EQ(stat((m_tree.path() + "/root/note.txt").c_str(), &info), 0);
+    EXPECT_EQ(std::stoull(note.child_value("d"), nullptr, 16), static_cast<uint64_t>(info.st_mtime));
+    EXPECT_TRUE(ChildByName(Root(), "b", ".hidden.txt")) << "hidden files are always written";
+    EXPECT_FALSE(Root().child("e1"));
+}
+
+TEST_F(ScannerTest, HostileNamesAreEscapedAndInvalidUtf8ShowsReplacementCharacter)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a&b.txt", "a&b.txt"},
+        {"<tag>.txt", "<tag>.txt"},
+        {"x]]>y.txt", "x]]>y.txt"},
+        {"bad\xff\xfe.txt", "bad\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
+        {"ctl\x01.txt", "ctl\xEF\xBF\xBD.txt"},
+    };
+    for (const auto& [name, shown] : cases)
+        m_tree.File("root/" + name, "1");
+    m_tree.Folder("root/dir & <more> ]]>");
+    EnrolAndParse(PlainRequest(m_tree.path() + "/root"));
+    for (const auto& [name, shown] : cases)
+        EXPECT_TRUE(ChildByName(Root(), "b", shown)) << "name written as " << shown;
+    EXPECT_TRUE(ChildByName(Root(), "a", "dir & <more> ]]>"));
+    std::string bytes = m_library.Stream(ContentStreamName(m_library.category(), m_number));
+    EXPECT_NE(bytes.find("<![CDATA[a&b.txt]]>"), std::string::npos) << "texts with & are CDATA, not escaped";
+}
+
+TEST_F(ScannerTest, LargeFoldersMoveToContinuationPartsAndTheRootNever)
+{
+    m_tree.Files("root", 1001);                 // stays: the root is never moved
+    m_tree.Files("root/music/rock", 1001);      // part 1 (finished first)
+    m_tree.Files("root/jazz", 1000);            // 1000 items stay inline
+    m_tree.Files("root/big", 1000);             // 1000 files and one folder: 1001 items
+    m_tree.Folder("root/big/sub");
+    EnrolAndParse(PlainRequest(m_tree.path() + "/root"));
+    EXPECT_EQ(Root().select_nodes("b").size(), 1001u);
+
+    pugi::xml_node music = ChildByName(Root(), "a", "music");
+    pugi::xml_node rock = ChildByName(music, "a", "rock");
+    ASSERT_TRUE(rock);
+    EXPECT_EQ(ChildNames(rock), (std::vector<std::string>{"c", "d", "d7"}));
+    EXPECT_EQ(ChildByName(Root(), "a", "jazz").select_nodes("b").size(), 1000u);
+    pugi::xml_node big = ChildByName(Root(), "a", "big");
+    ASSERT_TRUE(big.child("d7"));
+
+    // The part list is the last child and names every part by its path.
+    pugi::xml_node parts = Root().last_child();
+    ASSERT_STREQ(parts.name(), "e1");
+    std::map<std::string, std::string> byPath;
+    for (pugi::xml_node part : parts.children("d8"))
+        byPath[part.child_value("d9")] = part.child_value("e0");
+    ASSERT_EQ(byPath.size(), 2u);
+    EXPECT_EQ(byPath["music\\rock"], rock.child_value("d7"));
+    EXPECT_EQ(byPath["big"], big.child_value("d7"));
+
+    int32_t rockPart = std::stoi(rock.child_value("d7"));
+    pugi::xml_document part;
+    m_library.Parse(GetContentPartStreamName(m_library.category(), m_number, rockPart), part);
+    EXPECT_STREQ(part.document_element().attribute("i").value(), "-1");
+    EXPECT_STREQ(part.document_element().first_child().name(), "e2");
+    EXPECT_STREQ(part.document_element().child_value("e2"), "music\\rock");
+    EXPECT_EQ(part.document_element().select_nodes("b").size(), 1001u);
+    EXPECT_STREQ(m_library.Entry(m_number).child_value("x"), "2");
+}
+
+TEST_F(ScannerTest, DepthLimitWritesDeepFoldersWithoutContents)
+{
+    m_tree.File("root/top.txt");
+    m_tree.File("root/one/inside.txt");
+    m_tree.File("root/one/two/deeper.txt");
+    EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+    request.depthIndex = 1;
+    EnrolAndParse(request);
+    EXPECT_TRUE(ChildByName(Root(), "b", "top.txt"));
+    pugi::xml_node one = ChildByName(Root(), "a", "one");
+    EXPECT_EQ(ChildNames(one), (std::vector<std::string>{"c", "d"}));
+    EXPECT_STREQ(m_library.Entry(m_number).child_value("l"), "1");
+}
+
+TEST_F(ScannerTest, HiddenFoldersAreSkippedOnlyDirectlyInTheRoot)
+{
+    m_tree.File("root/.git/config");
+    m_tree.File("root/src/.cache/item");
+    EnrolAndParse(PlainRequest(m_tree.path() + "/root"));
+    EXPECT_FALSE(ChildByName(Root(), "a", ".git"));
+    EXPECT_TRUE(ChildByName(ChildByName(Root(), "a", "src"), "a", ".cache"));
+}
+
+TEST_F(ScannerTest, TypeFilterKeepsOrExcludesAndDropsFoldersLeftEmpty)
+{
+    m_tree.File("root/songs/a.mp3");
+    m_tree.File("root/songs/a.txt");
+    m_tree.File("root/texts/b.txt");
+    m_tree.Folder("root/nothing");
+    struct Case {
+        bool exclude;
+        std::vector<std::string> present;
+        std::vector<std::string> absentFolders;
+    };
+    for (const Case& c : {Case{false, {"songs/a.mp3"}, {"texts", "nothing"}},
+                          Case{true, {"songs/a.txt", "texts/b.txt"}, {"nothing"}}}) {
+        TestLibrary library;
+        EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+        request.boxes.filterOn = true;
+        request.boxes.exclude = c.exclude;
+        request.typeFilterText = " *.MP3 ; ";
+        uint16_t n = 0;
+        ASSERT_EQ(library.Enrol(request, nullptr, nullptr, &n), EnrolResult::Done);
+        pugi::xml_document document;
+        library.Parse(ContentStreamName(library.category(), n), document);
+        pugi::xml_node root = document.document_element();
+        for (const std::string& file : c.present) {
+            std::string folder = file.substr(0, file.find('/'));
+            EXPECT_TRUE(ChildByName(ChildByName(root, "a", folder), "b", file.substr(folder.size() + 1)))
+                << file << " exclude=" << c.exclude;
+        }
+        for (const std::string& folder : c.absentFolders)
+            EXPECT_FALSE(ChildByName(root, "a", folder)) << folder << " exclude=" << c.exclude;
+        EXPECT_STREQ(library.Entry(n).child_value("w"), "*.MP3 ;");
+        EXPECT_EQ(ChildByName(ChildByName(root, "a", "songs"), "b", c.exclude ? "a.mp3" : "a.txt"), pugi::xml_node());
+    }
+}
+
+TEST_F(ScannerTest, SubFolderExceptionsMatchTheExactPathOnly)
+{
+    m_tree.File("root/a/b/c/deep.txt");
+    m_tree.File("root/a/sibling/file.txt");
+    m_tree.File("root/A/b/file.txt");
+    EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+    request.exceptions.push_back({m_tree.path() + "/root/a/b", 0x3C});
+    EnrolAndParse(request);
+    pugi::xml_node a = ChildByName(Root(), "a", "a");
+    EXPECT_FALSE(ChildByName(a, "a", "b")) << "an exception without 0x40 removes the folder";
+    EXPECT_TRUE(ChildByName(a, "a", "sibling"));
+    EXPECT_TRUE(ChildByName(ChildByName(Root(), "a", "A"), "a", "b")) << "letter case counts";
+    pugi::xml_node stored = m_library.Entry(m_number).child("a1").child("a3");
+    EXPECT_STREQ(stored.child_value("a4"), "/a/b");
+    EXPECT_STREQ(stored.child_value("a5"), "3C");
+}
+
+TEST_F(ScannerTest, LinksToFoldersAreNotFollowedAndSpecialFilesAreNeverOpened)
+{
+    m_tree.File("root/real/file.txt", "12345");
+    ASSERT_EQ(symlink("real", (m_tree.path() + "/root/loop").c_str()), 0);
+    ASSERT_EQ(symlink("..", (m_tree.path() + "/root/real/up").c_str()), 0);
+    ASSERT_EQ(symlink("real/file.txt", (m_tree.path() + "/root/link.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((m_tree.path() + "/root/pipe.mp3").c_str(), 0600), 0);
+    EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+    request.boxes.audio = true;
+    EnrolAndParse(request);
+    EXPECT_FALSE(ChildByName(Root(), "a", "loop"));
+    EXPECT_FALSE(ChildByName(Root(), "b", "loop"));
+    EXPECT_FALSE(ChildByName(ChildByName(Root(), "a", "real"), "a", "up"));
+    EXPECT_STREQ(ChildByName(Root(), "b", "link.txt").child_value("e"), "5");
+    pugi::xml_node pipe = ChildByName(Root(), "b", "pipe.mp3");
+    EXPECT_EQ(ChildNames(pipe), (std::vector<std::string>{"c", "e", "d"}));
+}
+
+TEST_F(ScannerTest, SizesAndTotalsAreSixtyFourBit)
+{
+    std::string path = m_tree.File("root/huge.bin");
+    ASSERT_EQ(truncate(path.c_str(), (5ll << 30) + 1), 0); // sparse
+    EnrolAndParse(PlainRequest(m_tree.path() + "/root"));
+    EXPECT_STREQ(ChildByName(Root(), "b", "huge.bin").child_value("e"), "5368709121");
+    EXPECT_STREQ(m_library.Entry(m_number).child_value("m"), "5120");
+}
+
+TEST_F(ScannerTest, CancelledScanLeavesWellFormedDocument)
+{
+    m_tree.Files("root/a", 20);
+    m_tree.Files("root/b", 20);
+    CCatalogScanner scanner(m_library.doc(), m_library.file().GetStorage());
+    ScanProgress progress;
+    ScanSettings settings;
+    settings.Attach(progress);
+    settings.categoryPath = m_library.category();
+    settings.maximumDepth = 255;
+    scanner.BeginScan(&settings, m_tree.path() + "/root", false);
+    ASSERT_TRUE(scanner.BeginXmlOutput(13));
+    progress.continueScan.store(false);
+    scanner.ScanFolderTree(DEFAULT_SCAN_OPTIONS);
+    ASSERT_TRUE(scanner.FinishXmlOutput());
+    pugi::xml_document document;
+    m_library.Parse(ContentStreamName(m_library.category(), scanner.EntryNumber()), document);
+    EXPECT_TRUE(document.document_element().children().empty());
+}
+
+TEST(CountTest, PreCountsSeeEveryFileAndKeptFilesOnly)
+{
+    TempFolder tree;
+    tree.File("r/a.mp3");
+    tree.File("r/x/b.mp3");
+    tree.File("r/x/c.txt");
+    tree.File("r/.h/d.mp3");
+    tree.Folder("r/empty");
+    std::atomic<uint64_t> folders{0}, files{0};
+    CountFolderTree(tree.path() + "/r", &folders, &files, nullptr);
+    EXPECT_EQ(folders.load(), 3u);
+    EXPECT_EQ(files.load(), 4u);
+
+    TestLibrary library;
+    CCatalogScanner scanner(library.doc(), library.file().GetStorage());
+    ScanSettings settings;
+    scanner.BeginScan(&settings, tree.path() + "/r", false);
+    ASSERT_TRUE(scanner.SetTypeMasks({"*.mp3"}));
+    folders = 0;
+    files = 0;
+    EXPECT_EQ(scanner.CountMatchingFiles(tree.path() + "/r", &folders, &files, nullptr), 1u);
+    EXPECT_EQ(folders.load(), 2u);
+    EXPECT_EQ(files.load(), 2u);
+    EXPECT_FALSE(CCatalogScanner::IsTypeFilterActive({"*.mp3", "*.*"}));
+    EXPECT_FALSE(CCatalogScanner::IsTypeFilterActive({}));
+}
+
+} // namespace
+} // namespace orbica::enrol::test
