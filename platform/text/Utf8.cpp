@@ -49,50 +49,26 @@ void SecondByteRange(uint8_t lead, uint8_t& low, uint8_t& high)
         high = 0x8F;
 }
 
-// Bytes of a well-formed sequence at position, 0 when ill-formed; on an
-// ill-formed one, *badLength is the length of its maximal subpart (>= 1).
-size_t WellFormedLength(std::string_view bytes, size_t position, size_t* badLength)
+// Length of the maximal ill-formed subsequence at position (>= 1), where no
+// well-formed sequence starts: the lead byte and the bytes after it that
+// still fit its column.
+size_t IllFormedLength(std::string_view bytes, size_t position)
 {
     const auto lead = static_cast<uint8_t>(bytes[position]);
-    const int length = SequenceLength(lead);
-    if (length == 1)
+    const size_t length = static_cast<size_t>(SequenceLength(lead));
+    if (length <= 1)
         return 1;
-    if (length == 0) {
-        *badLength = 1;
-        return 0;
-    }
     const size_t available = bytes.size() - position;
-    for (int i = 1; i < length; ++i) {
-        if (static_cast<size_t>(i) >= available) {
-            *badLength = static_cast<size_t>(i);
-            return 0;
-        }
+    size_t i = 1;
+    for (; i < length && i < available; ++i) {
         const auto byte = static_cast<uint8_t>(bytes[position + i]);
         uint8_t low = 0x80, high = 0xBF;
         if (i == 1)
             SecondByteRange(lead, low, high);
-        if (byte < low || byte > high) {
-            *badLength = static_cast<size_t>(i);
-            return 0;
-        }
+        if (byte < low || byte > high)
+            break;
     }
-    return static_cast<size_t>(length);
-}
-
-// The code point of a well-formed sequence of length bytes at p.
-char32_t Assemble(const uint8_t* p, size_t length)
-{
-    switch (length) {
-    case 1:
-        return p[0];
-    case 2:
-        return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-    case 3:
-        return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    default:
-        return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
-            | (p[3] & 0x3F);
-    }
+    return i;
 }
 
 uint16_t ReadUnit(const uint8_t* p, ByteOrder order)
@@ -106,13 +82,13 @@ uint16_t ReadUnit(const uint8_t* p, ByteOrder order)
 bool IsValidUtf8(std::string_view bytes)
 {
     size_t position = 0;
+    char32_t c = 0;
     while (position < bytes.size()) {
         if (static_cast<uint8_t>(bytes[position]) < 0x80) {
             ++position;
             continue;
         }
-        size_t bad = 0;
-        const size_t length = WellFormedLength(bytes, position, &bad);
+        const size_t length = DecodeWellFormedUtf8(bytes, position, c);
         if (length == 0)
             return false;
         position += length;
@@ -127,12 +103,12 @@ std::string SanitizeUtf8(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size() + 8);
     size_t position = 0;
+    char32_t c = 0;
     while (position < bytes.size()) {
-        size_t bad = 0;
-        const size_t length = WellFormedLength(bytes, position, &bad);
+        const size_t length = DecodeWellFormedUtf8(bytes, position, c);
         if (length == 0) {
             AppendUtf8(out, REPLACEMENT_CHARACTER);
-            position += bad;
+            position += IllFormedLength(bytes, position);
             continue;
         }
         out.append(bytes.data() + position, length);
@@ -143,24 +119,14 @@ std::string SanitizeUtf8(std::string_view bytes)
 
 char32_t DecodeUtf8(std::string_view bytes, size_t& position)
 {
-    size_t bad = 0;
-    const size_t length = WellFormedLength(bytes, position, &bad);
+    char32_t c = 0;
+    const size_t length = DecodeWellFormedUtf8(bytes, position, c);
     if (length == 0) {
-        position += bad;
+        position += IllFormedLength(bytes, position);
         return REPLACEMENT_CHARACTER;
     }
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + position);
     position += length;
-    return Assemble(p, length);
-}
-
-size_t DecodeWellFormedUtf8(std::string_view bytes, size_t position, char32_t& codePoint)
-{
-    size_t bad = 0;
-    const size_t length = WellFormedLength(bytes, position, &bad);
-    if (length != 0)
-        codePoint = Assemble(reinterpret_cast<const uint8_t*>(bytes.data() + position), length);
-    return length;
+    return c;
 }
 
 void AppendUtf8(std::string& out, char32_t c)

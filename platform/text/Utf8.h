@@ -41,7 +41,53 @@ char32_t DecodeUtf8(std::string_view bytes, size_t& position);
 // starts there: returns its length in bytes and sets codePoint. Returns 0 and
 // leaves codePoint alone when the bytes there are ill-formed (a truncated
 // sequence at the end included). position must be below bytes.size().
-size_t DecodeWellFormedUtf8(std::string_view bytes, size_t position, char32_t& codePoint);
+// Inline: the XML writer and the loops here call it for every character.
+inline size_t DecodeWellFormedUtf8(std::string_view bytes, size_t position, char32_t& codePoint)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + position;
+    const size_t available = bytes.size() - position;
+    const unsigned char lead = p[0];
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    size_t length = 0;
+    char32_t value = 0;
+    unsigned char low = 0x80; // allowed range of the second byte
+    unsigned char high = 0xBF;
+    if (lead < 0xC2) {
+        return 0; // a continuation byte, or the lead of an overlong pair
+    } else if (lead < 0xE0) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead < 0xF0) {
+        length = 3;
+        value = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        else if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead < 0xF5) {
+        length = 4;
+        value = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F; // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (length > available || p[1] < low || p[1] > high)
+        return 0;
+    value = (value << 6) | (p[1] & 0x3F);
+    for (size_t i = 2; i < length; ++i) {
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+        value = (value << 6) | (p[i] & 0x3F);
+    }
+    codePoint = value;
+    return length;
+}
 
 // Appends the UTF-8 form of codePoint; surrogates and values above U+10FFFF
 // are appended as U+FFFD.

@@ -33,19 +33,6 @@ std::string Clean(std::string_view text, char32_t replacement, bool drop)
 
 } // namespace
 
-bool IsXmlChar(char32_t c)
-{
-    if (c < 0x20)
-        return c == 0x09 || c == 0x0A || c == 0x0D;
-    if (c <= 0xD7FF)
-        return true;
-    if (c < 0xE000)
-        return false;
-    if (c <= 0xFFFD)
-        return true;
-    return c >= 0x10000 && c <= MAX_CODE_POINT;
-}
-
 bool IsXmlClean(std::string_view text)
 {
     size_t position = 0;

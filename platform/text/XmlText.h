@@ -11,7 +11,18 @@
 
 namespace orbica::text {
 
-bool IsXmlChar(char32_t codePoint);
+inline bool IsXmlChar(char32_t codePoint)
+{
+    if (codePoint < 0x20)
+        return codePoint == 0x09 || codePoint == 0x0A || codePoint == 0x0D;
+    if (codePoint <= 0xD7FF)
+        return true;
+    if (codePoint < 0xE000)
+        return false;
+    if (codePoint <= 0xFFFD)
+        return true;
+    return codePoint >= 0x10000 && codePoint <= 0x10FFFF;
+}
 
 // True when text is valid UTF-8 made only of characters XML 1.0 allows.
 bool IsXmlClean(std::string_view text);
