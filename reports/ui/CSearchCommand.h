@@ -1,0 +1,90 @@
+// The main window's Find command: the criteria block that lives as long as
+// the program, the find dialog, the running engine and the result pane in
+// the bottom bar.
+//
+// Find while a search runs asks it to stop; Find while it is stopping does
+// nothing; otherwise the dialog opens on the criteria (scope: the category
+// selected in the library tree) and, confirmed with a text, a new engine
+// starts. Workers report through queued events to this object; the end
+// notice (WM_USER+140) is posted, so it never reaches a deleted object. At
+// the end the pane gets its own copy of the hits and the engine is deleted.
+#pragma once
+
+#include "reports/search/CCatalogSearch.h"
+#include "reports/search/SearchCriteria.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QDockWidget;
+
+namespace orbica {
+class CSettingsStore;
+}
+
+namespace orbica::search_ui {
+
+class UISearchListView;
+class SearchEventNotifier;
+
+class CSearchCommand : public QObject {
+    Q_OBJECT
+public:
+    // mainWindow: receives the pane's go-to messages and owns this object;
+    // bottomBar: where the pane is shown; findAction: shows the stop state.
+    CSearchCommand(QWidget* mainWindow, const SearchLibrary& library, CSettingsStore* settings,
+                   QDockWidget* bottomBar, QAction* findAction);
+    ~CSearchCommand() override;
+
+    // The selected node of the library tree as the dialog shows it, and its
+    // category numbers (empty: the library root).
+    void SetSelectionSource(std::function<QString()> pathText, std::function<std::vector<uint16_t>()> categoryPath);
+    // Opens the dialog modally; tests replace it (true: confirmed).
+    void SetDialogRunner(std::function<bool(SearchCriteria*, const QString&, const std::vector<uint16_t>&)> runner);
+
+    // The Find command.
+    void OnFind();
+    // Stops a running search and waits for it (the library is closing).
+    void StopAndWait();
+
+    bool IsRunning() const { return m_engine && m_engine->IsRunning(); }
+    SearchCriteria& criteria() { return m_criteria; }
+    UISearchListView* pane() const { return m_pane; }
+    // Most hits a search keeps.
+    void SetHitLimit(size_t limit) { m_hitLimit = limit; }
+
+signals:
+    // A search ended and its hits are listed.
+    void searchFinished(int hitCount);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void EnsurePane();
+    void StartSearch();
+    void OnSearchFinished();
+    void SetStopState(bool stop);
+
+    QWidget* m_mainWindow;
+    SearchLibrary m_library;
+    CSettingsStore* m_settings;
+    QPointer<QDockWidget> m_bottomBar;
+    QPointer<QAction> m_findAction;
+    SearchCriteria m_criteria;                    // lives until exit
+    std::unique_ptr<SearchEventNotifier> m_notifier;
+    std::unique_ptr<CCatalogSearch> m_engine;     // the running or last search
+    UISearchListView* m_pane = nullptr;           // owned by its Qt parent
+    QString m_findText;                           // the action's text while idle
+    size_t m_hitLimit = CCatalogSearch::DEFAULT_HIT_LIMIT;
+    std::function<QString()> m_pathText;
+    std::function<std::vector<uint16_t>()> m_categoryPath;
+    std::function<bool(SearchCriteria*, const QString&, const std::vector<uint16_t>&)> m_dialogRunner;
+};
+
+} // namespace orbica::search_ui
