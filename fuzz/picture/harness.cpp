@@ -1,0 +1,21 @@
+// EXIF reading of picture bytes: ReadExifInfo over the whole input, and the
+// comment and date rules over a slice of it with the first byte as type.
+#include "enrol/picture/ExifInfo.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    orbica::enrol::ExifInfo info;
+    orbica::enrol::ReadExifInfo(bytes, &info);
+    if (size > 1) {
+        std::string out;
+        orbica::enrol::ReadExifComment(bytes.substr(1), data[0] % 12, (data[0] & 0x80) != 0, &out);
+        orbica::enrol::FormatExifDate(bytes.substr(1), size - 1);
+    }
+    return 0;
+}
