@@ -11,6 +11,9 @@
 #include "enrol/ContentDocument.h"
 #include "enrol/FolderMediaType.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -64,6 +67,20 @@ int ExceptionDepth(const std::string& fullPath, size_t rootLength)
 }
 
 bool Continues(const ScanProgress& progress) { return progress.continueScan.load(); }
+
+// The bytes used on the file system when root is the top of one (a whole
+// drive is being added), else 0.
+uint64_t UsedBytesOfWholeVolume(const std::string& root)
+{
+    struct stat self {}, parent {};
+    if (stat(root.c_str(), &self) != 0 || stat((root + "/..").c_str(), &parent) != 0)
+        return 0;
+    bool top = self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+    struct statvfs volume {};
+    if (!top || statvfs(root.c_str(), &volume) != 0 || volume.f_blocks < volume.f_bfree)
+        return 0;
+    return static_cast<uint64_t>(volume.f_blocks - volume.f_bfree) * volume.f_frsize;
+}
 
 } // namespace
 
@@ -181,9 +198,11 @@ EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error
     std::string root = StripTrailingSlashes(request.rootPath);
     int maximumDepth = request.depthIndex <= 0 || request.depthIndex > ALL_LEVELS ? ALL_LEVELS : request.depthIndex;
     m_partCount = 0;
+    m_folderBytes = 0;
     if (!Continues(m_progress))
         return EnrolResult::Cancelled;
     uint8_t mediaType = request.mediaType != 0 ? request.mediaType : GetFolderMediaType(root);
+    m_knownTotal.store(UsedBytesOfWholeVolume(root));
     EnrolResult scanned = ScanFolder(request, root, maximumDepth, mediaType, n, error);
     if (scanned != EnrolResult::Done || !Continues(m_progress)) {
         DestroyNewStreams(path, n);
@@ -192,7 +211,7 @@ EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error
 
     int32_t deepest = std::max<int32_t>(1, m_progress.deepestLevel.load());
     int32_t depthStored = std::min<int32_t>(maximumDepth, deepest);
-    uint64_t folderBytes = m_progress.byteTotal.load();
+    uint64_t folderBytes = m_folderBytes != 0 ? m_folderBytes : m_progress.byteTotal.load();
     uint64_t mebibytes = std::max<uint64_t>(1, folderBytes / BYTES_PER_MIB);
 
     // Build the element first: nothing of the library changes before the
@@ -323,6 +342,9 @@ EnrolResult CEnrolmentRun::ScanFolder(const EnrolRequest& request, const std::st
         CountFolderTree(root, &m_progress.folders, &m_progress.files, &m_progress.continueScan);
         m_knownTotal.store(m_progress.files.load());
         counted = true;
+    } else if (maximumDepth == ALL_LEVELS) {
+        // A whole volume: its size is what it uses; progress runs in bytes.
+        m_folderBytes = m_knownTotal.load();
     }
     if (!Continues(m_progress))
         return EnrolResult::Cancelled;

@@ -95,6 +95,8 @@ public:
     // Read by the dialog's timer while the worker runs.
     const ScanProgress& Progress() const { return m_progress; }
     void Cancel() { m_progress.continueScan.store(false); }
+    // Bytes used on the volume when a whole volume is added (the progress
+    // counter then counts bytes), else the pre-counted number of files.
     uint64_t KnownTotal() const { return m_knownTotal.load(); }
     bool CountersFinal() const { return m_done.load(); }
     // The entry that was written (valid after Done).
@@ -119,6 +121,7 @@ private:
     uint16_t m_entryNumber = 0;
     library::CategoryPath m_categoryPath;
     int32_t m_partCount = 0;
+    uint64_t m_folderBytes = 0; // the volume's used bytes when a whole volume is added
 };
 
 } // namespace orbica::enrol
