@@ -240,6 +240,34 @@ QList<Draw> MediaTypeIcons()
     };
 }
 
+// The tab icons of the pane containers, one per pane type (properties,
+// search results, discs, folders, tracks, cover, player, thumbnails, archive).
+QList<Draw> TabIcons()
+{
+    const QColor silver(170, 180, 200);
+    return {
+        [=](QPainter& p, const QRectF& r) { Box(p, r.adjusted(2, 1, -2, -1), QColor(235, 235, 220)); },
+        [=](QPainter& p, const QRectF& r) {
+            p.setPen(QPen(QColor(60, 80, 120), 2)); p.setBrush(QColor(200, 225, 250));
+            p.drawEllipse(QRectF(r.left() + 1, r.top() + 1, r.width() * 0.6, r.height() * 0.6));
+            p.drawLine(QPointF(r.center().x() + 2, r.center().y() + 2), r.bottomRight() - QPointF(1, 1));
+        },
+        [=](QPainter& p, const QRectF& r) { Disc(p, r, silver); },
+        [=](QPainter& p, const QRectF& r) { Folder(p, r.adjusted(0, 1, 0, -1), QColor(235, 190, 70)); },
+        [=](QPainter& p, const QRectF& r) { Disc(p, r, QColor(230, 180, 90)); },
+        [=](QPainter& p, const QRectF& r) { Box(p, r.adjusted(1, 2, -1, -2), QColor(120, 170, 220)); },
+        [=](QPainter& p, const QRectF& r) {
+            p.setPen(Qt::NoPen); p.setBrush(QColor(40, 150, 70));
+            p.drawPolygon(QPolygonF({r.topLeft() + QPointF(3, 2), r.bottomLeft() + QPointF(3, -2), QPointF(r.right() - 2, r.center().y())}));
+        },
+        [=](QPainter& p, const QRectF& r) {
+            for (int i = 0; i < 4; ++i)
+                Box(p, QRectF(r.left() + (i % 2) * r.width() / 2 + 1, r.top() + (i / 2) * r.height() / 2 + 1, r.width() / 2 - 2, r.height() / 2 - 2), QColor(150, 120, 200));
+        },
+        [=](QPainter& p, const QRectF& r) { Box(p, r.adjusted(1, 3, -1, -3), QColor(200, 90, 70)); },
+    };
+}
+
 QImage Splash()
 {
     QImage image(480, 300, QImage::Format_RGB32);
@@ -290,6 +318,7 @@ int main(int argc, char** argv)
               Save(Tinted(toolbar, false, 1.15), folder.filePath(QStringLiteral("TOOLBAR_HOT.PNG"))) &&
               Save(Tinted(toolbar, true, 1.0), folder.filePath(QStringLiteral("TOOLBAR_GRAY.PNG"))) &&
               Save(media, folder.filePath(QStringLiteral("MEDIATYPES.PNG"))) &&
+              Save(Strip(TabIcons(), 16), folder.filePath(QStringLiteral("TABICONS.PNG"))) &&
               Save(icon, folder.filePath(QStringLiteral("ORBICA.PNG"))) &&
               Save(Splash(), folder.filePath(QStringLiteral("SPLASH.JPG")));
     return ok ? 0 : 1;
