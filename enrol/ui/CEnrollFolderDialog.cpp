@@ -108,7 +108,7 @@ QString FormatStringArgs(const QString& text, const QStringList& arguments)
 QString CEnrollFolderDialog::LastFolder() { return TheLastFolder(); }
 
 CEnrollFolderDialog::CEnrollFolderDialog(const EnrolContext& context, const EnrolSettings* reEnrol, QWidget* parent)
-    : QDialog(parent), m_context(context), m_reEnrol(reEnrol), m_observer(this, context.mainFrame)
+    : QDialog(parent), m_context(context), m_reEnrol(reEnrol)
 {
     setObjectName(QStringLiteral("CEnrollFolderDialog"));
     if (shell::CLibraryController* controller = m_context.controller)
@@ -475,9 +475,10 @@ void CEnrollFolderDialog::OnAdd()
     request.saveLibrary = false;
     m_request = request;
 
-    m_observer.TakeError();
+    // The previous worker has been joined: its observer can go.
+    m_observer = std::make_unique<ScanObserver>(this, m_context.mainFrame, ++m_runId);
     std::unique_ptr<IFolderEnrolWorker> worker = m_workerFactory();
-    if (Error error = worker->Start(std::move(request), &m_observer)) {
+    if (Error error = worker->Start(std::move(request), m_observer.get())) {
         shell::ShowError(this, QString::fromStdString(error.describe()));
         return;
     }
@@ -500,7 +501,7 @@ void CEnrollFolderDialog::ScanObserver::OnScanDone(EnrolResult result, const Err
     // The save comes first: the end handling then finds the library saved.
     if (result == EnrolResult::Done && m_mainFrame)
         shell::PostPrivateMessage(m_mainFrame, shell::WM_LIBRARY_MODIFIED, 1);
-    shell::PostPrivateMessage(m_dialog, WM_SCAN_DONE, static_cast<quintptr>(result), 0);
+    shell::PostPrivateMessage(m_dialog, WM_SCAN_DONE, static_cast<quintptr>(result), m_runId);
 }
 
 Error CEnrollFolderDialog::ScanObserver::TakeError()
@@ -553,8 +554,10 @@ void CEnrollFolderDialog::OnTimer()
         m_progress->SetPercent(ProgressPercent(progress, total));
 }
 
-void CEnrollFolderDialog::OnScanDone(int code)
+void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
 {
+    if (runId != m_runId)
+        return; // a run that was stopped and replaced before its notice came
     // The worker posted this as its last act: the join is immediate. After
     // a Stop the worker is gone already and this is its late notice.
     if (m_worker) {
@@ -590,7 +593,7 @@ void CEnrollFolderDialog::OnScanDone(int code)
         }
     } else if (code == SCAN_RESULT_FAILED) {
         message = FormatStringArgs(Text(560), {QString(), categoryName});
-        if (Error error = m_observer.TakeError())
+        if (Error error = m_observer ? m_observer->TakeError() : Error())
             message += QStringLiteral("\n") + QString::fromStdString(error.describe());
     }
     if (!message.isEmpty()) {
@@ -653,7 +656,7 @@ bool CEnrollFolderDialog::event(QEvent* event)
             OnScanStarting();
             return true;
         case WM_SCAN_DONE:
-            OnScanDone(static_cast<int>(message->wParam()));
+            OnScanDone(static_cast<int>(message->wParam()), message->lParam());
             return true;
         default:
             break;

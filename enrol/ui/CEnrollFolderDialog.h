@@ -138,7 +138,7 @@ private:
     void OnAddException();
     void OnTimer();
     void OnScanStarting();
-    void OnScanDone(int code);
+    void OnScanDone(int code, qintptr runId);
     void StopWorker();
     void LoadFilterHistory(const QString& text);
     void SaveFilterHistory();
@@ -149,10 +149,13 @@ private:
     const EnrolSettings* m_reEnrol;
     FolderEnrolWorkerFactory m_workerFactory;
 
-    // Told by the worker on its thread; posts to the dialog and the main window.
+    // Told by one run's worker on its thread; posts to the dialog (with the
+    // run's number, so that a late notice of a replaced run is known) and
+    // to the main window.
     class ScanObserver : public IEnrolmentObserver {
     public:
-        ScanObserver(QObject* dialog, QObject* mainFrame) : m_dialog(dialog), m_mainFrame(mainFrame) {}
+        ScanObserver(QObject* dialog, QObject* mainFrame, qintptr runId)
+            : m_dialog(dialog), m_mainFrame(mainFrame), m_runId(runId) {}
         void OnScanStarting() override;
         void OnScanDone(EnrolResult result, const Error& error) override;
         Error TakeError();
@@ -160,6 +163,7 @@ private:
     private:
         QObject* m_dialog;    // joins the worker before it goes
         QObject* m_mainFrame; // outlives the dialog
+        qintptr m_runId;      // the run's number
         std::mutex m_mutex;
         Error m_error;        // the last failure, read by the end handling
     };
@@ -191,7 +195,8 @@ private:
     uint32_t m_optionBits = DEFAULT_STORED_OPTIONS; // stored bits the boxes started from
     library::CategoryPath m_targetPath;   // where the entry goes
     EnrolRequest m_request;               // the running job (a copy of the controls)
-    ScanObserver m_observer;
+    std::unique_ptr<ScanObserver> m_observer; // of the last run; outlives its worker
+    qintptr m_runId = 0;                  // number of the last run started
     std::unique_ptr<IFolderEnrolWorker> m_worker; // the running or finished worker, joined before it goes
     QPointer<CProgressWindow> m_progress; // open from WM_SCAN_STARTING to the end
     QTimer m_timer;                       // timer 1: progress

@@ -8,7 +8,6 @@
 #include "catalogue/library/NodeLookup.h"
 #include "shell/CCatalogApp.h"
 #include "shell/CLibraryController.h"
-#include "shell/CLibraryTreeWidget.h"
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
 #include "shell/MessageBoxes.h"
@@ -18,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QTreeWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,19 +76,30 @@ private:
         QVERIFY(watcher.driven);
     }
 
-    // The tree item at the position text of DescribeItems ("1", "1:2").
-    QTreeWidgetItem* TreeItem(const QString& position)
+    // The library tree of the left bar.
+    QTreeWidget* LibraryTree() const { return Frame()->findChild<QTreeWidget*>(QStringLiteral("LibraryTree")); }
+    // The item reached from the library's own item by the texts of path.
+    QTreeWidgetItem* TreeItem(const QStringList& path) const
     {
-        CLibraryTreeWidget* tree = Frame()->libraryTree();
-        QStringList items = tree->DescribeItems();
-        QTreeWidgetItemIterator it(tree);
-        if (*it)
-            ++it; // the library's own item
-        for (int index = 0; *it && index < items.size(); ++it, ++index) {
-            if (items[index].section('\t', 0, 0) == position)
-                return *it;
+        QTreeWidget* tree = LibraryTree();
+        QTreeWidgetItem* item = tree ? tree->topLevelItem(0) : nullptr;
+        for (const QString& text : path) {
+            QTreeWidgetItem* next = nullptr;
+            for (int i = 0; item && i < item->childCount() && !next; ++i) {
+                if (item->child(i)->text(0) == text)
+                    next = item->child(i);
+            }
+            item = next;
         }
-        return nullptr;
+        return item;
+    }
+    // The texts of an item's children.
+    static QStringList ChildTexts(const QTreeWidgetItem* item)
+    {
+        QStringList texts;
+        for (int i = 0; item && i < item->childCount(); ++i)
+            texts << item->child(i)->text(0);
+        return texts;
     }
 
 private slots:
@@ -127,7 +138,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("some text\n");
         }
-        Frame()->libraryTree()->setCurrentItem(TreeItem(QStringLiteral("1"))); // "Music"
+        QVERIFY(LibraryTree());
+        QVERIFY(TreeItem({"Music"}));
+        LibraryTree()->setCurrentItem(TreeItem({"Music"}));
 
         int code = 0;
         QString title;
@@ -148,9 +161,10 @@ private slots:
                  qPrintable(m_messages[0]));
 
         // The tree was rebuilt with the entry and selects the category.
-        QCOMPARE(Frame()->libraryTree()->DescribeItems(),
-                 QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "1:2\tentry\tHoliday", "2\tcategory\tFilms"}));
-        QCOMPARE(Frame()->libraryTree()->currentItem(), TreeItem(QStringLiteral("1")));
+        QCOMPARE(ChildTexts(TreeItem({})), QStringList({"Music", "Films"}));
+        QCOMPARE(ChildTexts(TreeItem({"Music"})), QStringList({"Best of", "Holiday"}));
+        QVERIFY(TreeItem({"Music"}));
+        QCOMPARE(LibraryTree()->currentItem(), TreeItem({"Music"}));
         // The main window saved the library: nothing is left unsaved.
         QVERIFY(!m_app->controller().isModified());
         QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
@@ -166,7 +180,7 @@ private slots:
         QFile extra(folder + QStringLiteral("/e.txt"));
         QVERIFY(extra.open(QIODevice::WriteOnly));
         extra.close();
-        Frame()->libraryTree()->setCurrentItem(TreeItem(QStringLiteral("1:2")));
+        LibraryTree()->setCurrentItem(TreeItem({"Music", "Holiday"}));
         m_messages.clear();
         code = 0;
         RunDialogCommand(ID_UPDATE_ENTRY, [&](CEnrollFolderDialog* dialog) {
@@ -175,8 +189,7 @@ private slots:
         });
         QCOMPARE(code, int(SCAN_RESULT_DONE));
         QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(Frame()->libraryTree()->DescribeItems(),
-                 QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "1:2\tentry\tHoliday", "2\tcategory\tFilms"}));
+        QCOMPARE(ChildTexts(TreeItem({"Music"})), QStringList({"Best of", "Holiday"}));
         QVERIFY(!m_app->controller().isModified());
         pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 2);
         QVERIFY(entry);

@@ -373,6 +373,36 @@ private slots:
         QCoreApplication::processEvents(); // the end notices of destroyed dialogs go nowhere
     }
 
+    void theLateNoticeOfAStoppedRunDoesNotEndTheNextOne()
+    {
+        CEnrollFolderDialog dialog(Context(), nullptr);
+        dialog.SetWorkerFactory(Fake([](const EnrolRequest&, FakeWorker& worker) { return UntilCancelled(worker); }));
+        QSignalSpy finished(&dialog, &CEnrollFolderDialog::scanFinished);
+        dialog.SetCurrentFolder(MakeFolder(QStringLiteral("again")));
+        dialog.OnAdd();
+        dialog.OnStopScan(); // its end notice is still queued
+        dialog.OnAdd();
+        QVERIFY(dialog.isScanning());
+        QCoreApplication::processEvents();
+        QVERIFY(dialog.isScanning()); // the old notice went by
+        QCOMPARE(finished.count(), 0);
+        dialog.OnStopScan();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void altAndTheUnderlinedLetterToggleACheckBox()
+    {
+        CEnrollFolderDialog dialog(Context(), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* thumbnails = Child<QCheckBox>(&dialog, CEnrollFolderDialog::IDC_THUMBNAILS);
+        QVERIFY(thumbnails->text().contains(QStringLiteral("&P")));
+        const bool before = thumbnails->isChecked();
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(thumbnails->isChecked(), !before); // a mnemonic clicks after a short press
+    }
+
     void aFailureSaysSoWithItsReason()
     {
         CEnrollFolderDialog dialog(Context(), nullptr);
