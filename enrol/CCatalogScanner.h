@@ -31,7 +31,7 @@
 #include "catalogue/CCatalogXmlDoc.h"
 #include "enrol/CExtensionTable.h"
 #include "enrol/ScanSettings.h"
-#include "enrol/picture/CImageCodec.h"
+#include "enrol/picture/CPictureReader.h"
 #include "platform/core/Error.h"
 #include "platform/regexp/RegExp.h"
 #include "platform/storage/Storage.h"
@@ -138,7 +138,7 @@ private:
     std::vector<std::pair<std::string, uint32_t>> m_parts; // (folder path, part number)
     CExtensionTable m_extensions;
     std::vector<uint8_t> m_scratch;          // lent to the document readers
-    CImageCodec m_codec;
+    CPictureReader m_pictures;
     CExtract m_extract;
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<xml::XmlWriter> m_writer;

@@ -60,23 +60,18 @@ void CCatalogScanner::WriteFileEntry(const DirectoryEntry& entry, const std::str
 
 bool CCatalogScanner::ReadPictureInfo(const std::string& path, uint8_t subType, bool withThumbnail)
 {
-    int box = withThumbnail ? THUMBNAIL_BOX : 0;
-    int width = 0, height = 0, bits = 0;
-    ExifInfo exif;
-    QImage picture;
-    if (!m_codec.LoadFileWithInfo(path, box, box, &width, &height, &bits, &exif, true,
-                                  withThumbnail ? &picture : nullptr))
+    PictureFacts facts;
+    std::string encoded;
+    if (!m_pictures.Read(path, THUMBNAIL_BOX, &facts, withThumbnail ? &encoded : nullptr))
         return false;
     uint64_t offset = 0;
     if (withThumbnail) {
-        std::string encoded;
-        if (!m_codec.SaveToStream(picture, encoded))
-            return false;
         storage::StorageStream* stream = SideStream(
             m_thumbnails, library::GetThumbnailStreamName(m_settings->categoryPath, m_settings->entryNumber));
         if (!stream || AppendThumbnailRecord(*stream, encoded, &offset))
             return false;
     }
+    const ExifInfo& exif = facts.exif;
     TextElement("v", exif.comment);
     TextElement("a2", exif.dateTaken);
     TextElement("a3", exif.make);
@@ -87,8 +82,8 @@ bool CCatalogScanner::ReadPictureInfo(const std::string& path, uint8_t subType, 
         Element("a7", Decimal(exif.exposureProgram));
     if (withThumbnail)
         Element(content::THUMBNAIL, FormatHex(offset));
-    Element(content::DIMENSION, FormatDimension(width, height));
-    Element(content::BITS, Decimal(bits));
+    Element(content::DIMENSION, FormatDimension(facts.width, facts.height));
+    Element(content::BITS, Decimal(facts.bitsPerPixel));
     return true;
 }
 
