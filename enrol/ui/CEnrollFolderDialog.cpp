@@ -16,6 +16,7 @@
 #include "shell/LanguageResources.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PrivateMessages.h"
+#include "shell/controls/CHistoryComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -184,7 +185,7 @@ void CEnrollFolderDialog::BuildControls()
     m_depth->setObjectName(QString::number(IDC_DEPTH));
     m_filterOn = new QCheckBox(tr("&Type filter"), entryGroup);
     m_filterOn->setObjectName(QString::number(IDC_FILTER_ON));
-    m_filter = new QComboBox(entryGroup);
+    m_filter = new shell::CHistoryComboBox(false, entryGroup);
     m_filter->setObjectName(QString::number(IDC_FILTER));
     m_filter->setEditable(true);
     m_filter->setInsertPolicy(QComboBox::NoInsert);
@@ -372,53 +373,15 @@ void CEnrollFolderDialog::ApplyFilterMasks()
 
 void CEnrollFolderDialog::LoadFilterHistory(const QString& text)
 {
-    m_filter->clear();
-    if (m_context.settings) {
-        for (int i = 0; i < HISTORY_MAXIMUM; ++i) {
-            std::string key = HISTORY_PREFIX + std::to_string(i);
-            std::string entry = m_context.settings->ReadString(HISTORY_SECTION, key.c_str());
-            if (entry.empty())
-                break;
-            m_filter->addItem(QString::fromStdString(entry));
-        }
+    m_filter->LoadHistory(QString::fromLatin1(HISTORY_SECTION), QString::fromLatin1(HISTORY_PREFIX), false);
+    if (m_filter->findText(text, Qt::MatchFixedString) < 0) {
+        m_filter->AddToHistory(text);
+        m_filter->SaveHistory(false);
     }
-    int found = m_filter->findText(text, Qt::MatchFixedString);
-    if (found < 0) {
-        m_filter->insertItem(0, text);
-        found = 0;
-        SaveFilterHistory();
-    }
-    m_filter->setCurrentIndex(found);
+    m_filter->setCurrentIndex(std::max(0, m_filter->findText(text, Qt::MatchFixedString)));
 }
 
-void CEnrollFolderDialog::SaveFilterHistory()
-{
-    // The current text first; an older entry of the same text (any letter
-    // case) goes; at most HISTORY_MAXIMUM entries.
-    QString current = m_filter->currentText().trimmed();
-    if (!current.isEmpty()) {
-        for (int i = m_filter->count() - 1; i >= 0; --i) {
-            if (m_filter->itemText(i).compare(current, Qt::CaseInsensitive) == 0)
-                m_filter->removeItem(i);
-        }
-        m_filter->insertItem(0, current);
-        while (m_filter->count() > HISTORY_MAXIMUM)
-            m_filter->removeItem(HISTORY_MAXIMUM);
-        m_filter->setCurrentIndex(0);
-    }
-    if (!m_context.settings)
-        return;
-    int count = m_filter->count();
-    for (int i = 0; i < count; ++i) {
-        std::string key = HISTORY_PREFIX + std::to_string(i);
-        m_context.settings->WriteString(HISTORY_SECTION, key.c_str(), m_filter->itemText(i).toStdString().c_str());
-    }
-    for (int i = count; i < 1000; ++i) {
-        std::string key = HISTORY_PREFIX + std::to_string(i);
-        if (!m_context.settings->WriteString(HISTORY_SECTION, key.c_str(), nullptr))
-            break;
-    }
-}
+void CEnrollFolderDialog::SaveFilterHistory() { m_filter->SaveHistory(true); }
 
 void CEnrollFolderDialog::OnAddException()
 {

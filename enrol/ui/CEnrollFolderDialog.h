@@ -47,6 +47,7 @@ namespace orbica::shell {
 class CLibraryController;
 class LanguageResources;
 class PrivateMessageEvent;
+class CHistoryComboBox;
 }
 
 namespace orbica::enrol::ui {
@@ -88,7 +89,6 @@ public:
     static constexpr int GROUP_EXCEPTIONS = 740;
     static constexpr int GROUP_ENTRY = 760;
     static constexpr int PROGRESS_INTERVAL_MS = 500;
-    static constexpr int HISTORY_MAXIMUM = 10;
 
     // reEnrol: the stored settings of the entry to enrol again, or null for a
     // new folder (the record must outlive the dialog).
@@ -176,7 +176,7 @@ private:
     QTextEdit* m_description = nullptr;
     QComboBox* m_depth = nullptr;
     QCheckBox* m_filterOn = nullptr;
-    QComboBox* m_filter = nullptr;
+    shell::CHistoryComboBox* m_filter = nullptr; // history "AddOther" of "TypeFiler"
     QCheckBox* m_exclude = nullptr;
     QCheckBox* m_archives = nullptr;
     QCheckBox* m_thumbnails = nullptr;

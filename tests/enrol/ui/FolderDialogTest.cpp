@@ -11,6 +11,7 @@
 #include "shell/LanguageResources.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PrivateMessages.h"
+#include "shell/controls/ControlSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,6 +147,7 @@ private slots:
         QFile::remove(m_home.filePath(QStringLiteral("orbica.cfg")));
         m_settings = std::make_unique<CSettingsStore>(m_home.filePath(QStringLiteral("orbica.cfg")).toStdString(), "tester");
         QVERIFY(m_settings->Open());
+        shell::SetControlSettings(m_settings.get());
         m_frame.messages.clear();
         m_messages.clear();
         shell::SetMessageHook([this](const shell::MessageRequest& request) {
@@ -153,7 +155,11 @@ private slots:
             return QMessageBox::Ok;
         });
     }
-    void cleanup() { shell::SetMessageHook({}); }
+    void cleanup()
+    {
+        shell::SetMessageHook({});
+        shell::SetControlSettings(nullptr);
+    }
 
     void withoutStoredBitsEveryOptionAndTheFilterAreOn()
     {
