@@ -233,6 +233,69 @@ int CInfoDetailsTab::GetViewModes() const
     return list ? list->GetViewModes() : 0;
 }
 
+void CInfoDetailsTab::ShowDrive(int driveIndex, QWidget* dialog)
+{
+    m_dialogMode = true;
+    m_current = -1;
+    CMultiTab::ShowCurrentPage();
+    m_pages.clear();
+    const int kind = Hooks().driveDiscKind ? Hooks().driveDiscKind(driveIndex) : -1;
+    if (kind < 0) {
+        update();
+        return;
+    }
+    if (kind == 1) {
+        ActivatePageOfType(panes::PANE_AUDIO_TRACKS);
+    } else {
+        ActivatePageOfType(panes::PANE_FOLDERS_FILES);
+        if (kind == 3)
+            ActivatePageOfType(panes::PANE_AUDIO_TRACKS);
+    }
+    m_current = 0;
+    ShowCurrentPage();
+    for (panes::UIBaseView* page : QList<panes::UIBaseView*>(m_pages))
+        if (panes::UIBaseListView* list = AsList(page)) {
+            list->ShowDriveContent(driveIndex, reinterpret_cast<qintptr>(dialog));
+            list->SetSourceMode(panes::SOURCE_DRIVE);
+        }
+}
+
+void CInfoDetailsTab::ShowCoverPicture(int value, qintptr lParam)
+{
+    const int index = ActivatePageOfType(panes::PANE_COVER_PICTURE);
+    if (index < 0)
+        return;
+    m_current = index;
+    if (panes::UIBaseListView* cover = AsList(page(index)))
+        cover->ShowDriveContent(value, lParam);
+    CMultiTab::ShowCurrentPage();
+}
+
+bool CInfoDetailsTab::SetCoverPicture(const QString& picturePath, const QString& pictureName, QString* error)
+{
+    error->clear();
+    if (theCurrentPosition.entryNumber == 0) {
+        *error = QStringLiteral("Invalid CD parameter!");
+        return false;
+    }
+    if (picturePath.isEmpty()) {
+        *error = QStringLiteral("Invalid file name!");
+        return false;
+    }
+    std::string streamName;
+    if (Hooks().storeCoverPicture && !Hooks().storeCoverPicture(theCurrentPosition, picturePath, &streamName, error))
+        return false;
+    const int index = ActivatePageOfType(panes::PANE_COVER_PICTURE);
+    if (panes::UIBaseView* cover = page(index)) {
+        m_current = index;
+        panes::CoverContent content{pictureName, streamName};
+        cover->ShowContent(0, reinterpret_cast<qintptr>(&content));
+        ShowCurrentPage();
+    }
+    update();
+    return true;
+}
+
 bool CInfoDetailsTab::CheckPagesForDrive(int driveIndex, QWidget* dialog)
 {
     bool allowed = true;

@@ -46,6 +46,13 @@ public:
         std::function<void(panes::UIBaseView* files, panes::UIBaseView* player)> linkPlayer;
         std::function<void(panes::UIBaseView* files, panes::UIBaseView* thumbnails)> linkThumbnails;
         std::function<void(panes::UIBaseView* audio)> renderDiscInfo;
+        // The disc in a drive: -1 no disc (or no drive), else its kind
+        // (1 audio, 3 CD-Extra, other values data).
+        std::function<int(int driveIndex)> driveDiscKind;
+        // Copies the picture file into the entry's cover stream and records
+        // its path in the entry; false with *error when it could not.
+        std::function<bool(const CTreePosition&, const QString& picturePath, std::string* streamName, QString* error)>
+            storeCoverPicture;
     };
     static void SetPaneHooks(PaneHooks hooks);
 
@@ -67,6 +74,13 @@ public:
     int SetViewMode(int mode);
     int GetViewMode() const;
     int GetViewModes() const;
+    // Shows the disc in a drive for the add-disc dialog (dialog mode).
+    void ShowDrive(int driveIndex, QWidget* dialog);
+    // The cover page with the picture chosen in the add-disc dialog.
+    void ShowCoverPicture(int value, qintptr lParam);
+    // Stores a picture as the selected entry's cover and shows it; false
+    // with the reason in *error.
+    bool SetCoverPicture(const QString& picturePath, const QString& pictureName, QString* error);
     // The AND of every page's CanChangeDrive (true without pages).
     bool CheckPagesForDrive(int driveIndex, QWidget* dialog);
     int GetCurrentPageValue() const;

@@ -11,6 +11,7 @@
 
 #include "tests/controls/FakePane.h"
 
+#include <QDir>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -284,6 +285,33 @@ private slots:
         QVERIFY(bar->isVisible());
         bar->RemovePropertyPage();
         QVERIFY(bar->isHidden());
+    }
+
+    void screenshotWithBothBars()
+    {
+        Frame frame;
+        auto* tree = static_cast<QTreeWidget*>(frame.library->libraryTree());
+        tree->setHeaderHidden(true);
+        auto* root = new QTreeWidgetItem(tree, {QStringLiteral("My library")});
+        new QTreeWidgetItem(root, {QStringLiteral("Music")});
+        new QTreeWidgetItem(root, {QStringLiteral("Backups")});
+        root->setExpanded(true);
+        frame.library->RefreshTabTexts([](int) { return QStringLiteral("Library"); });
+        frame.library->AddFolderTab(QStringLiteral("Folders"));
+        CMoreTabs* strip = frame.bottom->panes();
+        strip->LoadTabIcons(QStringLiteral(ORBICA_BINARY_DIR "/bin/uiassets/TABICONS.PNG"));
+        CMultiTab::SetCaptionTextSource([](unsigned id) { return id == 900 ? QStringLiteral("Properties") : QStringLiteral("Search"); });
+        frame.bottom->ShowItem(0, 0);
+        frame.bottom->ShowItem(1, 0);
+        frame.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        frame.bottom->SetDockedSize(800, CTabBar::DOCKED_HEIGHT);
+        QTRY_VERIFY(frame.bottom->height() > 60);
+        QVERIFY(frame.library->isVisible() && frame.bottom->isVisible());
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        const QImage shot = frame.window.grab().toImage();
+        QVERIFY(shot.save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/controls-bars.png")));
+        CMultiTab::SetCaptionTextSource({});
     }
 
     void captionClickFocusesTheStrip()

@@ -217,6 +217,36 @@ private slots:
         QCOMPARE(SendControlMessage(&tabs, WM_SHOW_THUMBNAIL_PAGE, 0, 0), qintptr(0)); // nothing to hide
     }
 
+    void driveAndCoverPicture()
+    {
+        CInfoDetailsTab::PaneHooks hooks;
+        hooks.driveDiscKind = [](int drive) { return drive == 0 ? 3 : -1; };
+        hooks.storeCoverPicture = [](const CTreePosition&, const QString&, std::string* stream, QString*) {
+            *stream = "img-1-2";
+            return true;
+        };
+        CInfoDetailsTab::SetPaneHooks(hooks);
+        CInfoDetailsTab tabs;
+        tabs.ShowDrive(0, nullptr);
+        QVERIFY(tabs.dialogMode());
+        QCOMPARE(Types(tabs), QStringList({"3", "4"}));
+        QCOMPARE(Fake(tabs.page(0))->sourceMode, int(panes::SOURCE_DRIVE));
+        tabs.ShowDrive(1, nullptr);  // no disc: no page
+        QCOMPARE(tabs.GetPageCount(), 0);
+
+        QString error;
+        theCurrentPosition.entryNumber = 0;  // a category
+        QVERIFY(!tabs.SetCoverPicture(QStringLiteral("/pictures/front.jpg"), QStringLiteral("front"), &error));
+        QCOMPARE(error, QStringLiteral("Invalid CD parameter!"));
+        theCurrentPosition.entryNumber = 2;
+        QVERIFY(!tabs.SetCoverPicture(QString(), QStringLiteral("front"), &error));
+        QCOMPARE(error, QStringLiteral("Invalid file name!"));
+        QVERIFY(tabs.SetCoverPicture(QStringLiteral("/pictures/front.jpg"), QStringLiteral("front"), &error));
+        QVERIFY(error.isEmpty());
+        QVERIFY(tabs.HasCoverPage());
+        QCOMPARE(tabs.page(tabs.currentIndex())->GetPaneType(), int(panes::PANE_COVER_PICTURE));
+    }
+
     void tabKeyCyclesPages()
     {
         CInfoDetailsTab tabs;
