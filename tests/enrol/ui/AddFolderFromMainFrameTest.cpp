@@ -4,6 +4,7 @@
 // and shows the entry in its tree. The update command enrols it again.
 #include "enrol/ui/CEnrollFolderDialog.h"
 #include "enrol/ui/EnrolMessages.h"
+#include "enrol/ui/IFolderEnrolWorker.h"
 
 #include "catalogue/library/NodeLookup.h"
 #include "shell/CCatalogApp.h"
@@ -24,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace orbica;
 using namespace orbica::shell;
@@ -194,6 +198,60 @@ private slots:
         pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 2);
         QVERIFY(entry);
         QCOMPARE(QString::fromUtf8(entry.child("z").text().get()), QStringLiteral("4"));
+    }
+
+    void autosaveSkipsWhileTheRunWorks()
+    {
+        // An observer that holds the run at the start of its walk.
+        struct HoldingObserver : enrol::IEnrolmentObserver {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool started = false, released = false, done = false;
+            enrol::EnrolResult result = enrol::EnrolResult::Failed;
+            void OnScanStarting() override
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                started = true;
+                changed.notify_all();
+                changed.wait(lock, [this]() { return released; });
+            }
+            void OnScanDone(enrol::EnrolResult end, const Error&) override
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                result = end;
+                done = true;
+                changed.notify_all();
+            }
+        } observer;
+
+        const QString folder = m_home.filePath(QStringLiteral("held"));
+        QDir().mkpath(folder);
+        CLibraryController& controller = m_app->controller();
+        controller.SetModified(true);
+        std::unique_ptr<IFolderEnrolWorker> worker = MakeLibraryEnrolWorker(controller);
+        enrol::EnrolRequest request;
+        request.rootPath = folder.toStdString();
+        request.label = "Held";
+        request.categoryPath = {2};
+        request.saveLibrary = false;
+        QVERIFY(!worker->Start(request, &observer));
+        {
+            std::unique_lock<std::mutex> lock(observer.mutex);
+            QVERIFY(observer.changed.wait_for(lock, std::chrono::seconds(10), [&]() { return observer.started; }));
+        }
+        QCOMPARE(controller.AutosaveTick(), CLibraryController::AutosaveResult::SkippedBusy);
+        {
+            std::lock_guard<std::mutex> lock(observer.mutex);
+            observer.released = true;
+        }
+        observer.changed.notify_all();
+        {
+            std::unique_lock<std::mutex> lock(observer.mutex);
+            QVERIFY(observer.changed.wait_for(lock, std::chrono::seconds(10), [&]() { return observer.done; }));
+        }
+        worker->Join();
+        QCOMPARE(int(observer.result), int(enrol::EnrolResult::Done));
+        QCOMPARE(controller.AutosaveTick(), CLibraryController::AutosaveResult::Saved);
     }
 };
 
