@@ -18,9 +18,7 @@ print("fixed: %d.%d.%d.%d" % (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0
 for info in pe.FileInfo[0]:
     if info.Key == b"VarFileInfo":
         for var in info.Var:
-            for pair in var.entry.values():
-                pass
-            raw = var.entry.get(b"Translation")
+            raw = var.entry.get(b"Translation")  # pefile keeps the last pair only
             if raw:
                 words = raw.split()
                 for i in range(0, len(words), 2):
