@@ -106,8 +106,11 @@ void Add(std::atomic<uint64_t>* counter, uint64_t value)
 
 bool Continues(const std::atomic<bool>* flag) { return !flag || flag->load(std::memory_order_relaxed); }
 
+// Nesting beyond this is not counted (the walk does not list it either).
+constexpr int MAX_COUNT_DEPTH = 512;
+
 void CountFolder(int fd, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* files,
-                 const std::atomic<bool>* continueFlag)
+                 const std::atomic<bool>* continueFlag, int depth = 1)
 {
     FolderListing listing(fd);
     if (!listing.isOpen())
@@ -119,7 +122,8 @@ void CountFolder(int fd, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* 
             continue;
         if (entry.isDirectory) {
             Add(folders, 1);
-            CountFolder(OpenSubFolder(listing.fd(), entry.name), folders, files, continueFlag);
+            if (depth < MAX_COUNT_DEPTH)
+                CountFolder(OpenSubFolder(listing.fd(), entry.name), folders, files, continueFlag, depth + 1);
         } else {
             Add(files, 1);
         }
@@ -235,7 +239,7 @@ uint64_t CCatalogScanner::CountMatchingFiles(const std::string& path, std::atomi
         std::atomic<uint64_t>* folders;
         std::atomic<uint64_t>* files;
         const std::atomic<bool>* continueFlag;
-        uint64_t Count(int fd)
+        uint64_t Count(int fd, int depth = 1)
         {
             FolderListing listing(fd);
             if (!listing.isOpen())
@@ -251,7 +255,9 @@ uint64_t CCatalogScanner::CountMatchingFiles(const std::string& path, std::atomi
                         ++kept;
                     continue;
                 }
-                uint64_t below = Count(OpenSubFolder(listing.fd(), entry.name));
+                if (depth >= MAX_COUNT_DEPTH)
+                    continue;
+                uint64_t below = Count(OpenSubFolder(listing.fd(), entry.name), depth + 1);
                 if (below != 0) {
                     Add(folders, 1);
                     Add(files, below);
@@ -360,8 +366,8 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
         return 0;
     }
     std::atomic<int32_t>* deepest = m_settings->deepestLevel;
-    if (depth > m_settings->maximumDepth && entry) {
-        if (deepest)
+    if ((depth > m_settings->maximumDepth || depth > MAX_WALK_DEPTH) && entry) {
+        if (deepest && depth > m_settings->maximumDepth)
             deepest->store(m_settings->maximumDepth);
         SetOutput(parent);
         m_writer->startElement(content::FOLDER);
@@ -418,7 +424,8 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
         uint32_t folderBits = BitsForFolder(fullPath, depth, bits);
         if (folderBits & OPTION_SUBFOLDERS) {
             // A folder below the depth limit is written without being listed.
-            int childFd = depth + 1 > m_settings->maximumDepth ? -1 : OpenSubFolder(listing.fd(), item.name);
+            bool listed = depth + 1 <= m_settings->maximumDepth && depth + 1 <= MAX_WALK_DEPTH;
+            int childFd = listed ? OpenSubFolder(listing.fd(), item.name) : -1;
             uint64_t written = ScanFolder(fullPath, childFd, depth + 1, folderBits, &item, &own);
             if (written != 0) {
                 pending += written;

@@ -107,6 +107,9 @@ public:
     bool ReadArchiveListing(const std::string& path, const std::string& extension, int depth, uint8_t type);
 
     static constexpr size_t SCRATCH_BYTES = 4096;
+    // Folders nested deeper than this are written like folders below the
+    // depth limit: the walk's recursion and open folders stay bounded.
+    static constexpr int MAX_WALK_DEPTH = 512;
 
 private:
     class Sink;

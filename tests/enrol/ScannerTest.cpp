@@ -5,6 +5,8 @@
 #include "catalogue/library/LibraryStreamNames.h"
 #include "enrol/CCatalogScanner.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -187,6 +189,34 @@ TEST_F(ScannerTest, SubFolderExceptionsMatchTheExactPathOnly)
     pugi::xml_node stored = m_library.Entry(m_number).child("a1").child("a3");
     EXPECT_STREQ(stored.child_value("a4"), "/a/b");
     EXPECT_STREQ(stored.child_value("a5"), "3C");
+}
+
+TEST_F(ScannerTest, ExceptionBitsTurnThumbnailsOnForOneFolder)
+{
+    QImage picture(100, 80, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    for (const char* folder : {"root/pics", "root/other"}) {
+        m_tree.Folder(folder);
+        ASSERT_TRUE(picture.save(QString::fromStdString(m_tree.path() + "/" + folder + "/p.jpg"), "JPEG"));
+    }
+    EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+    request.exceptions.push_back({m_tree.path() + "/root/pics", DEFAULT_SCAN_OPTIONS});
+    EnrolAndParse(request);
+    EXPECT_TRUE(ChildByName(ChildByName(Root(), "a", "pics"), "b", "p.jpg").child("y"));
+    EXPECT_FALSE(ChildByName(ChildByName(Root(), "a", "other"), "b", "p.jpg").child("y"));
+}
+
+TEST_F(ScannerTest, DeepNestingIsBounded)
+{
+    std::string rel = "root";
+    for (int i = 0; i < CCatalogScanner::MAX_WALK_DEPTH + 5; ++i)
+        rel += "/d";
+    ASSERT_EQ(std::system(("mkdir -p '" + m_tree.path() + "/" + rel + "'").c_str()), 0);
+    EnrolAndParse(PlainRequest(m_tree.path() + "/root"));
+    int levels = 0;
+    for (pugi::xml_node folder = Root().child("a"); folder; folder = folder.child("a"))
+        ++levels;
+    EXPECT_EQ(levels, 255) << "all levels reach 255 folders down; deeper ones are stubs";
 }
 
 TEST_F(ScannerTest, LinksToFoldersAreNotFollowedAndSpecialFilesAreNeverOpened)
