@@ -1,15 +1,20 @@
 #include "shell/CMainFrame.h"
 
 #include "shell/CLibraryController.h"
-#include "shell/CLibraryTreeWidget.h"
 #include "shell/CRecentLibraryList.h"
-#include "shell/CRightViewFrame.h"
 #include "shell/CVisualStyles.h"
 #include "shell/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PrivateMessages.h"
 #include "shell/ProgramGlobals.h"
+#include "shell/controls/CInfoDetailsTab.h"
+
+#include "panes/PaneServices.h"
+#include "panes/files/UIDataListView.h"
+#include "panes/library/CFolderView.h"
+#include "panes/library/CTreeLogicalVols.h"
+#include "panes/rightview/CRightView.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/settings/CUISettingXml.h"
@@ -66,6 +71,7 @@ bool IsAvailable(int id)
     case ID_LIBRARY_NEW: case ID_LIBRARY_OPEN: case ID_LIBRARY_SAVE: case ID_TOGGLE_BOTTOM_BAR:
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
     case ID_APP_ABOUT: case ID_APP_EXIT:
+    case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
         return true;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
@@ -99,22 +105,6 @@ CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
     return position;
 }
 
-// The category item at path below the tree's root; null when there is none.
-QTreeWidgetItem* FindCategoryItem(QTreeWidget* tree, const std::vector<uint16_t>& path)
-{
-    QTreeWidgetItem* item = tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
-    for (uint16_t number : path) {
-        QTreeWidgetItem* next = nullptr;
-        for (int i = 0; item && i < item->childCount() && !next; ++i) {
-            QTreeWidgetItem* child = item->child(i);
-            if (child->data(0, Qt::UserRole + 1).toInt() == CATEGORY_IMAGE_INDEX &&
-                child->data(0, Qt::UserRole).toUInt() == number)
-                next = child;
-        }
-        item = next;
-    }
-    return item;
-}
 #endif
 
 QKeySequence ShortcutOf(const std::string& menuText)
@@ -164,8 +154,14 @@ bool CMainFrame::Create()
     CreateActions();
     BuildToolBar();
     BuildStatusBar();
+    panes::SetPaneLibrary(&m_controller);
+    CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
+    m_rightView = new panes::CRightView(this);
+    m_controller.SetFilesPaneSaver([this]() {
+        auto* files = dynamic_cast<panes::UIDataListView*>(m_rightView->filesPage());
+        return !files || !files->logic().partModified() || files->SavePartDocument();
+    });
     BuildDockBars();
-    m_rightView = new CRightViewFrame(this);
     setCentralWidget(m_rightView);
     BuildMenu();
     RetranslateUi();
@@ -259,15 +255,13 @@ void CMainFrame::BuildDockBars()
     m_libraryBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_libraryTabs = new QTabWidget(m_libraryBar);
     m_libraryTabs->setTabPosition(QTabWidget::South);
-    m_libraryTree = new CLibraryTreeWidget(m_libraryTabs);
+    m_libraryTree = new panes::CTreeLogicalVols(m_libraryTabs);
+    m_libraryTree->SetLibrary(&m_controller);
     m_libraryTree->SetMediaTypeStrip(QPixmap(QString::fromStdString(theResourceFolder) + "/uiassets/MEDIATYPES.PNG"));
-    auto* folderTree = new QTreeWidget(m_libraryTabs);
-    folderTree->setObjectName(QStringLiteral("FolderTree"));
-    folderTree->setHeaderHidden(true);
-    folderTree->setEnabled(false); // the library tree enables it for an entry
-    m_folderTree = folderTree;
-    m_libraryTabs->addTab(m_libraryTree, QString());
-    m_libraryTabs->addTab(m_folderTree, QString());
+    m_folderTree = new panes::CFolderView(m_libraryTabs);
+    m_folderTree->hide();
+    m_libraryTabs->addTab(m_libraryTree, QString()); // the library tree adds the folder tree's tab for an entry
+    m_libraryTree->SetLibraryTabs(m_libraryTabs, m_folderTree);
     m_libraryBar->setWidget(m_libraryTabs);
     addDockWidget(Qt::LeftDockWidgetArea, m_libraryBar);
     resizeDocks({m_libraryBar}, {180}, Qt::Horizontal);
@@ -282,9 +276,8 @@ void CMainFrame::BuildDockBars()
     resizeDocks({m_bottomBar}, {120}, Qt::Vertical);
     connect(m_bottomBar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommandStates(); });
 
-    connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        m_rightView->SetTitle(item ? item->text(0) : QString());
-    });
+    connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
+            [this](const QString& text) { m_statusPanes[0]->setText(text); });
 }
 
 void CMainFrame::BuildMenu()
@@ -426,6 +419,10 @@ void CMainFrame::OnCommand(int commandId)
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_ADD_FOLDER: OnEnrolFolder(false); break;
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
+    case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
+    case ID_EDIT_CUT: m_libraryTree->MarkItemForMove(m_libraryTree->currentItem()); break;
+    case ID_EDIT_PASTE: m_libraryTree->MoveMarkedItem(m_libraryTree->currentItem()); break;
+    case ID_EDIT_DELETE: m_libraryTree->DeleteItem(m_libraryTree->currentItem()); break;
     case ID_APP_EXIT: close(); break;
     default: break;
     }
@@ -489,7 +486,8 @@ void CMainFrame::RebuildLibraryTree()
         m_libraryTree->ClearTree();
         return;
     }
-    if (!m_libraryTree->Rebuild(QString::fromStdString(theLibraryTitle), &m_controller.library().GetCatalogDoc()))
+    CInfoDetailsTab::ForgetLastSelection();
+    if (!m_libraryTree->Rebuild(QString::fromStdString(theLibraryTitle)))
         ShowError(this, Text(503));
 }
 
@@ -600,17 +598,19 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     case WM_REBUILD_LIBRARY_TREE:
         RebuildLibraryTree();
         return true;
-#ifdef ORBICA_HAVE_ENROL_UI
-    case WM_SELECT_TREE_POSITION:
-        if (message->wParam()) {
-            const auto* path = reinterpret_cast<const std::vector<uint16_t>*>(message->wParam());
-            if (QTreeWidgetItem* item = FindCategoryItem(m_libraryTree, *path)) {
-                m_libraryTree->setCurrentItem(item);
-                m_libraryTree->scrollToItem(item);
-            }
-        }
+    case WM_SELECT_TREE_POSITION: {
+        std::vector<uint16_t> path;
+        if (message->wParam())
+            path = *reinterpret_cast<const std::vector<uint16_t>*>(message->wParam());
+        m_libraryTree->SelectItemByPosition(path, static_cast<uint16_t>(message->lParam() & 0xFFFF));
         return true;
-#endif
+    }
+    case WM_SHOW_NODE_PAGE:
+        m_rightView->ShowPage(static_cast<int>(message->wParam()), message->lParam() != 0);
+        return true;
+    case WM_LINK_FILES_PANE:
+        m_folderTree->SetFilesPane(dynamic_cast<panes::UIDataListView*>(reinterpret_cast<panes::UIBaseView*>(message->wParam())));
+        return true;
     case WM_SET_VIEW_TITLE:
         m_rightView->SetTitle(message->lParam() ? QString::fromUtf8(reinterpret_cast<const char*>(message->lParam()))
                                                 : QString());
@@ -631,12 +631,9 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
         UpdateCommandStates();
         return true;
     case WM_GET_SELECTION_PATH:
-        if (message->wParam()) {
-            QStringList parts;
-            for (QTreeWidgetItem* item = m_libraryTree->currentItem(); item; item = item->parent())
-                parts.prepend(item->parent() ? item->text(0) : Text(666));
-            *reinterpret_cast<std::string*>(message->wParam()) = parts.join(QStringLiteral(" -> ")).toStdString();
-        }
+        if (message->wParam())
+            *reinterpret_cast<std::string*>(message->wParam()) =
+                m_libraryTree->GetSelectionPathText(QStringLiteral(" -> ")).toStdString();
         return true;
     case WM_GET_PAGE_CAPTION: {
         static const std::string empty;
@@ -644,7 +641,7 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
         return true;
     }
     case WM_GET_CONTENT_DOCUMENT:
-        message->setResult(0);
+        message->setResult(reinterpret_cast<qintptr>(m_rightView->contentDocument()));
         return true;
     case WM_SET_LOCATION_TEXT:
         m_rightView->SetLocationText(message->lParam() ? QString::fromUtf8(reinterpret_cast<const char*>(message->lParam()))

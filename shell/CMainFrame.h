@@ -28,12 +28,16 @@ namespace orbica {
 class CSettingsStore;
 }
 
+namespace orbica::panes {
+class CFolderView;
+class CRightView;
+class CTreeLogicalVols;
+} // namespace orbica::panes
+
 namespace orbica::shell {
 
 class CLibraryController;
-class CLibraryTreeWidget;
 class CRecentLibraryList;
-class CRightViewFrame;
 class LanguageResources;
 
 class CMainFrame : public QMainWindow {
@@ -65,7 +69,9 @@ public:
     void RebuildLibraryTree();
 
     QAction* action(int commandId) const { return m_actions.value(commandId); }
-    CLibraryTreeWidget* libraryTree() const { return m_libraryTree; }
+    panes::CTreeLogicalVols* libraryTree() const { return m_libraryTree; }
+    panes::CFolderView* folderTree() const { return m_folderTree; }
+    panes::CRightView* rightView() const { return m_rightView; }
     QDockWidget* libraryBar() const { return m_libraryBar; }
     QDockWidget* bottomBar() const { return m_bottomBar; }
 
@@ -112,10 +118,10 @@ private:
     QLabel* m_statusPanes[3] = {};      // 724, 721, 751
     QDockWidget* m_libraryBar = nullptr; // left bar: library tree and folder tree
     QTabWidget* m_libraryTabs = nullptr;
-    CLibraryTreeWidget* m_libraryTree = nullptr;
-    QWidget* m_folderTree = nullptr;
+    panes::CTreeLogicalVols* m_libraryTree = nullptr;
+    panes::CFolderView* m_folderTree = nullptr;
     QDockWidget* m_bottomBar = nullptr;  // bottom bar, hidden at start
-    CRightViewFrame* m_rightView = nullptr;
+    panes::CRightView* m_rightView = nullptr;
     QMenu* m_recentMenu = nullptr;       // the recent libraries, under the File menu
     QTimer m_autosaveTimer;              // timer 1
     bool m_closing = false;              // the close has been decided

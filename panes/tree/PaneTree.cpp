@@ -104,11 +104,11 @@ void PaneTree::SortChildren(Node* node, const std::function<bool(const Node&, co
     if (!node || node->children.size() < 2)
         return;
     if (m_observer)
-        m_observer->beginReorder();
+        m_observer->beginReorder(node);
     std::stable_sort(node->children.begin(), node->children.end(),
                      [&](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) { return less(*a, *b); });
     if (m_observer)
-        m_observer->endReorder();
+        m_observer->endReorder(node);
 }
 
 void PaneTree::SetText(Node* node, std::string text)

@@ -42,8 +42,8 @@ public:
         virtual void endInsert() = 0;
         virtual void beginRemove(Node* parent, int first, int last) = 0;
         virtual void endRemove() = 0;
-        virtual void beginReorder() = 0;
-        virtual void endReorder() = 0;
+        virtual void beginReorder(Node* parent) = 0;
+        virtual void endReorder(Node* parent) = 0;
         virtual void nodeChanged(Node* node) = 0;
     };
 

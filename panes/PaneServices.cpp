@@ -1,0 +1,24 @@
+#include "panes/PaneServices.h"
+
+#include "shell/controls/CMultiTab.h"
+
+namespace orbica::panes {
+
+namespace {
+shell::CLibraryController* theController = nullptr;
+}
+
+void SetPaneLibrary(shell::CLibraryController* controller) { theController = controller; }
+shell::CLibraryController* PaneLibrary() { return theController; }
+
+QString PaneText(unsigned id, const char* fallback, const QString& argument)
+{
+    QString text = shell::CMultiTab::CaptionText(id);
+    if (text.isEmpty() || text == QString::number(id))
+        text = QString::fromUtf8(fallback);
+    if (!argument.isNull())
+        text.replace(QStringLiteral("%s"), argument);
+    return text;
+}
+
+} // namespace orbica::panes

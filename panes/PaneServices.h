@@ -1,0 +1,23 @@
+// What every pane reaches in the program: the open library (set by the
+// main window), the texts of the interface language and the program's
+// message boxes.
+#pragma once
+
+#include <QString>
+
+namespace orbica::shell {
+class CLibraryController;
+}
+
+namespace orbica::panes {
+
+// The open library the panes read and change; null until the main window
+// sets it.
+void SetPaneLibrary(shell::CLibraryController* controller);
+shell::CLibraryController* PaneLibrary();
+
+// String id of the interface language, or fallback when the language has no
+// such text. "%s" in the text is replaced by argument when given.
+QString PaneText(unsigned id, const char* fallback, const QString& argument = {});
+
+} // namespace orbica::panes

@@ -1,0 +1,376 @@
+#include "panes/files/UIDataListView.h"
+
+#include "panes/PaneServices.h"
+#include "panes/files/LibraryContentStreams.h"
+#include "panes/library/CFolderView.h"
+
+#include "catalogue/CTreePosition.h"
+#include "catalogue/library/LibrarySchema.h"
+#include "catalogue/library/NodeLookup.h"
+#include "catalogue/settings/CUISettingXml.h"
+#include "shell/CLibraryController.h"
+#include "shell/MessageBoxes.h"
+#include "shell/controls/ControlMessages.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QTreeView>
+
+#include <mutex>
+
+namespace orbica::panes {
+
+namespace {
+
+constexpr QRgb LINK_COLOUR = 0x0000AA;
+
+struct ColumnInfo {
+    QString heading;
+    int format = 0;
+    int width = 100;
+};
+
+} // namespace
+
+// The virtual list: rows are asked of the pane's logic, never stored.
+class FileListModel : public QAbstractTableModel {
+public:
+    FileListModel(UIDataListView& pane, std::vector<ColumnInfo> columns, bool editable)
+        : m_pane(pane), m_columns(std::move(columns)), m_editable(editable)
+    {
+        m_folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+        m_fileIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    }
+
+    void Refresh()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_pane.logic().RowCount(); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const FilesPaneLogic& logic = m_pane.logic();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return QString::fromStdString(logic.CellText(index.row(), index.column()));
+        case Qt::DecorationRole:
+            if (index.column() != 0)
+                return {};
+            return logic.KindOfRow(index.row()) == FilesPaneLogic::RowKind::File ? m_fileIcon : m_folderIcon;
+        case Qt::ForegroundRole:
+            if (index.column() == 0 && logic.KindOfRow(index.row()) == FilesPaneLogic::RowKind::File) {
+                const FileListItem* item = logic.ItemAtRow(index.row());
+                if (item && (item->documentKind >= 0 || item->track >= 0 || item->archiveOffset >= 0))
+                    return QColor(LINK_COLOUR);
+            }
+            return {};
+        case Qt::TextAlignmentRole: {
+            const int format = m_columns[index.column()].format;
+            return int((format == 1 ? Qt::AlignRight : format == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < static_cast<int>(m_columns.size()))
+            return m_columns[section].heading;
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (m_editable && index.column() == FilesPaneLogic::COLUMN_USER_NAME &&
+            m_pane.logic().KindOfRow(index.row()) != FilesPaneLogic::RowKind::Up)
+            flags |= Qt::ItemIsEditable;
+        return flags;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole || index.column() != FilesPaneLogic::COLUMN_USER_NAME)
+            return false;
+        if (!m_pane.RenameItem(index.row(), value.toString()))
+            return false;
+        emit dataChanged(index, index);
+        return true;
+    }
+
+    const std::vector<ColumnInfo>& columns() const { return m_columns; }
+
+private:
+    UIDataListView& m_pane;
+    std::vector<ColumnInfo> m_columns;
+    bool m_editable;
+    QIcon m_folderIcon;
+    QIcon m_fileIcon;
+};
+
+namespace {
+
+// Enter opens like a double click.
+class ReturnKeyFilter : public QObject {
+public:
+    ReturnKeyFilter(UIDataListView& pane, QTreeView* list) : QObject(list), m_pane(pane), m_list(list) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+            return false;
+        QModelIndex current = m_list->currentIndex();
+        m_pane.ActivateFromList(current.isValid() ? current.row() : 0, current.isValid() ? current.column() : 0);
+        return true;
+    }
+
+private:
+    UIDataListView& m_pane;
+    QTreeView* m_list;
+};
+
+std::vector<ColumnInfo> LoadColumns(bool catalogueMode)
+{
+    std::vector<ColumnInfo> columns;
+    std::vector<ListColumnDef> defs;
+    CUISettingXml settings;
+    settings.GetListColumns("UIDataListView", &defs);
+    for (const ListColumnDef& def : defs)
+        columns.push_back({QString::fromStdString(def.heading), def.format, def.width > 0 ? def.width : 100});
+    const char* fallback[FilesPaneLogic::COLUMN_COUNT] = {"Name", "Size", "Type", "Modified", "Own name"};
+    for (int i = static_cast<int>(columns.size()); i < FilesPaneLogic::COLUMN_COUNT; ++i)
+        columns.push_back({QString::fromLatin1(fallback[i]), i == 1 ? 1 : 0, i == 0 ? 220 : 110});
+    columns.resize(catalogueMode ? FilesPaneLogic::COLUMN_COUNT : FilesPaneLogic::COLUMN_COUNT - 1);
+    return columns;
+}
+
+} // namespace
+
+UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
+    : m_owner(owner), m_catalogueMode(catalogueMode), m_sourceMode(catalogueMode ? SOURCE_CATALOGUE : SOURCE_DRIVE)
+{
+    m_logic.SetTypeTexts(PaneText(540, "File folder").toStdString(), PaneText(133, "File").toStdString());
+    m_list = new QTreeView(owner);
+    m_list->setObjectName(QStringLiteral("FileList"));
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setItemsExpandable(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(catalogueMode ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                          : QAbstractItemView::NoEditTriggers);
+    m_model = new FileListModel(*this, LoadColumns(catalogueMode), catalogueMode);
+    m_model->setParent(m_list);
+    m_list->setModel(m_model);
+    QHeaderView* header = m_list->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    header->setStretchLastSection(true);
+    for (int i = 0; i < static_cast<int>(m_model->columns().size()); ++i)
+        m_list->setColumnWidth(i, m_model->columns()[i].width);
+    QObject::connect(header, &QHeaderView::sectionClicked, m_list, [this](int column) {
+        const bool ascending = column == m_logic.sortColumn() ? !m_logic.ascending() : true;
+        SortItems(column, ascending);
+    });
+    QObject::connect(m_list, &QAbstractItemView::doubleClicked, m_list,
+                     [this](const QModelIndex& index) { ActivateFromList(index.row(), index.column()); });
+    m_list->installEventFilter(new ReturnKeyFilter(*this, m_list));
+    m_list->hide();
+}
+
+UIDataListView::~UIDataListView()
+{
+    if (m_folderTree && m_folderTree->filesPane() == this)
+        m_folderTree->SetFilesPane(nullptr);
+    delete m_list;
+}
+
+QWidget* UIDataListView::MainWindow() const { return m_owner ? m_owner->window() : nullptr; }
+
+int UIDataListView::ShowContent(int, qintptr lParam)
+{
+    auto* doc = reinterpret_cast<CCatalogXmlDoc*>(lParam);
+    EntryContext entry;
+    if (theCurrentPosition.kind == CTreePosition::KIND_ENTRY) {
+        entry.categoryPath = theCurrentPosition.categoryPath();
+        entry.entryNumber = theCurrentPosition.entryNumber;
+        if (shell::CLibraryController* controller = PaneLibrary(); controller && controller->isOpen()) {
+            const CCatalogXmlDoc& library = controller->library().GetCatalogDoc();
+            pugi::xml_node element = library::FindDisc(library, entry.categoryPath, entry.entryNumber);
+            CCatalogXmlDoc::GetChildText(element, &entry.label, library::INDEX_LABEL, nullptr);
+            entry.location = library::GetDiscLocation(library, entry.categoryPath, entry.entryNumber);
+            std::string type;
+            CCatalogXmlDoc::GetChildTextTrimmed(element, &type, library::INDEX_MEDIA_TYPE, nullptr);
+            entry.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
+        }
+    }
+    if (shell::CLibraryController* controller = PaneLibrary()) {
+        library::CLibraryFile* file = &controller->library();
+        m_logic.SetStreamAccess(MakeContentLoader(file), MakeContentSaver(file));
+    }
+    m_logic.ShowContent(doc && doc->GetRoot() ? doc : nullptr, m_streamName, entry);
+    m_model->Refresh();
+    return 1;
+}
+
+qintptr UIDataListView::OnMessage(unsigned message, quintptr wParam, qintptr)
+{
+    if (message == shell::WM_LIST_COLUMN_CLICK && wParam == LIST_ID)
+        return 1; // the header's clicks reach SortItems directly
+    return 0;
+}
+
+void UIDataListView::Show(bool show)
+{
+    m_list->setVisible(show);
+    m_list->setEnabled(show);
+}
+
+void UIDataListView::SetRect(const QRect& rect) { m_list->setGeometry(rect); }
+
+void UIDataListView::GetTitleText(QString* out) const { *out = QString::fromStdString(m_logic.entry().label); }
+
+int UIDataListView::SetViewMode(int mode)
+{
+    m_viewMode = mode;
+    return mode;
+}
+
+void UIDataListView::GetLocationText(QString* out) const { *out = QString::fromStdString(m_logic.folderPath()); }
+
+void UIDataListView::LoadFolder(const QString& path, const QString* rootName, const QString* categoryName)
+{
+    if (rootName)
+        m_rootName = *rootName;
+    if (categoryName)
+        m_categoryName = *categoryName;
+    Error error;
+    const bool wasModified = m_logic.partModified();
+    const bool listed = m_logic.LoadFolder(path.toStdString(), &error);
+    if (wasModified && !m_logic.partModified())
+        shell::SendControlMessage(MainWindow(), shell::WM_FILES_PANE_MODIFIED, 0);
+    if (error && m_logic.partModified())
+        shell::ShowError(m_list, PaneText(0, "The changed names could not be saved; they are kept.\n%s",
+                                          QString::fromStdString(error.describe())));
+    AfterListing(listed);
+}
+
+void UIDataListView::ShowFolderByNames(const std::vector<std::string>& names, const QString& rootName,
+                                       const QString& categoryName)
+{
+    LoadFolder(QString::fromStdString(FilesPaneLogic::JoinFolderPath(names)), &rootName, &categoryName);
+}
+
+void UIDataListView::AfterListing(bool listed)
+{
+    if (!listed)
+        return;
+    m_model->Refresh();
+    if (m_logic.RowCount() > 0) {
+        QModelIndex first = m_model->index(0, 0);
+        m_list->setCurrentIndex(first);
+        m_list->scrollTo(first);
+    }
+    const QByteArray location = QString::fromStdString(m_logic.folderPath()).toUtf8();
+    shell::SendControlMessage(MainWindow(), shell::WM_SET_LOCATION_TEXT, 0, reinterpret_cast<qintptr>(location.constData()));
+    // No player tracks or thumbnails are recorded here: the container
+    // removes those pages.
+    shell::SendControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, 0, 0);
+    shell::SendControlMessage(m_owner, shell::WM_SHOW_THUMBNAIL_PAGE, 0, 0);
+    if (m_folderTree)
+        m_folderTree->FolderListed(m_logic.folderNames(), m_logic.GetFolderLevel());
+}
+
+int UIDataListView::SelectItemByName(const QString& name)
+{
+    const int row = m_logic.SelectItemByName(name.toStdString());
+    if (row < 0)
+        return -1;
+    QModelIndex index = m_model->index(row, 0);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
+    ActivateRow(row);
+    return row;
+}
+
+void UIDataListView::ActivateFromList(int row, int column)
+{
+    if (column == FilesPaneLogic::COLUMN_USER_NAME)
+        return; // edited in place
+    if (m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::File) {
+        ActivateRow(row);
+        return;
+    }
+    if (auto names = m_logic.FolderOfRow(row); names && m_catalogueMode)
+        LoadFolder(QString::fromStdString(FilesPaneLogic::JoinFolderPath(*names)));
+}
+
+void UIDataListView::ActivateRow(int row)
+{
+    const int index = m_logic.FileIndexFromRow(row);
+    if (index < 0)
+        return;
+    const FileListItem& item = m_logic.files()[index];
+    if (item.archiveOffset >= 0)
+        shell::SendControlMessage(m_owner, shell::WM_SHOW_ARCHIVE_PAGE, 0, static_cast<qintptr>(item.archiveOffset));
+    else
+        shell::SendControlMessage(m_owner, shell::WM_SHOW_ARCHIVE_PAGE, static_cast<quintptr>(-1), 0);
+}
+
+bool UIDataListView::RenameItem(int row, const QString& newName)
+{
+    if (!m_logic.RenameItem(row, newName.toStdString()))
+        return false;
+    shell::SendControlMessage(MainWindow(), shell::WM_FILES_PANE_MODIFIED, 1);
+    return true;
+}
+
+bool UIDataListView::SavePartDocument()
+{
+    if (!m_logic.partModified())
+        return false;
+    Error error;
+    if (shell::CLibraryController* controller = PaneLibrary()) {
+        std::lock_guard<LibraryLock> guard(controller->lock());
+        error = m_logic.SavePartDocument();
+    } else {
+        error = m_logic.SavePartDocument();
+    }
+    if (error) {
+        shell::ShowError(m_list, PaneText(0, "The changed names could not be saved; they are kept.\n%s",
+                                          QString::fromStdString(error.describe())));
+        return false;
+    }
+    shell::SendControlMessage(MainWindow(), shell::WM_FILES_PANE_MODIFIED, 0);
+    return true;
+}
+
+void UIDataListView::SortItems(int column, bool ascending)
+{
+    m_logic.SortItems(column, ascending);
+    m_list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_model->Refresh();
+    if (m_logic.RowCount() > 0) {
+        QModelIndex first = m_model->index(0, 0);
+        m_list->setCurrentIndex(first);
+        m_list->scrollTo(first);
+    }
+}
+
+} // namespace orbica::panes

@@ -1,0 +1,568 @@
+#include "panes/library/CTreeLogicalVols.h"
+
+#include "panes/PaneServices.h"
+#include "panes/library/CFolderView.h"
+
+#include "catalogue/library/LibraryTotals.h"
+#include "catalogue/library/NodeLookup.h"
+#include "shell/CLibraryController.h"
+#include "shell/MessageBoxes.h"
+#include "shell/controls/ControlMessages.h"
+
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+
+#include <mutex>
+
+namespace orbica::panes {
+
+namespace {
+
+constexpr const char* DRAG_FORMAT = "application/x-orbica-library-item";
+
+CTreeLogicalVols::AddDialogRunner& Runner()
+{
+    static CTreeLogicalVols::AddDialogRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void CTreeLogicalVols::SetAddDialogRunner(AddDialogRunner runner) { Runner() = std::move(runner); }
+
+CTreeLogicalVols::CTreeLogicalVols(QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("LibraryTree"));
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    m_logic.tree().SetObserver(this);
+    connect(this, &QTreeWidget::itemChanged, this, &CTreeLogicalVols::OnItemChanged);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
+    m_categoryPrompt = [this](QString* name, QString* description) {
+        bool ok = false;
+        *name = QInputDialog::getText(this, PaneText(145, "New category"), PaneText(0, "Name:"), QLineEdit::Normal,
+                                      QString(), &ok);
+        description->clear();
+        return ok;
+    };
+}
+
+CTreeLogicalVols::~CTreeLogicalVols()
+{
+    m_logic.tree().SetObserver(nullptr);
+}
+
+void CTreeLogicalVols::SetMediaTypeStrip(const QPixmap& strip)
+{
+    m_icons.clear();
+    for (int x = 0; x + 16 <= strip.width(); x += 16)
+        m_icons.append(QIcon(strip.copy(x, 0, 16, 16)));
+    for (auto it = m_items.begin(); it != m_items.end(); ++it)
+        nodeChanged(const_cast<PaneTree::Node*>(it.key()));
+}
+
+void CTreeLogicalVols::SetLibraryTabs(QTabWidget* tabs, CFolderView* folderTree)
+{
+    m_tabs = tabs;
+    m_folderTree = folderTree;
+}
+
+PaneTree::Node* CTreeLogicalVols::NodeOf(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return nullptr;
+    return reinterpret_cast<PaneTree::Node*>(item->data(0, Qt::UserRole + 2).value<quintptr>());
+}
+
+QTreeWidgetItem* CTreeLogicalVols::MakeItem(PaneTree::Node* node)
+{
+    auto* item = new QTreeWidgetItem;
+    m_items.insert(node, item);
+    item->setData(0, Qt::UserRole + 2, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+    item->setFlags(node->parent ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+                                      Qt::ItemIsDropEnabled
+                                : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled);
+    nodeChanged(node);
+    for (const auto& child : node->children)
+        item->addChild(MakeItem(child.get()));
+    return item;
+}
+
+void CTreeLogicalVols::Forget(QTreeWidgetItem* item)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        Forget(item->child(i));
+    m_items.remove(NodeOf(item));
+}
+
+void CTreeLogicalVols::endReset()
+{
+    ++m_mirroring;
+    m_items.clear();
+    clear();
+    if (PaneTree::Node* root = m_logic.root())
+        addTopLevelItem(MakeItem(root));
+    --m_mirroring;
+}
+
+void CTreeLogicalVols::beginInsert(PaneTree::Node* parent, int first, int last)
+{
+    m_insertParent = parent;
+    m_insertFirst = first;
+    m_insertLast = last;
+}
+
+void CTreeLogicalVols::endInsert()
+{
+    QTreeWidgetItem* parent = ItemOf(m_insertParent);
+    if (!parent)
+        return;
+    ++m_mirroring;
+    for (int row = m_insertFirst; row <= m_insertLast; ++row)
+        parent->insertChild(row, MakeItem(m_insertParent->children[row].get()));
+    --m_mirroring;
+    m_insertParent = nullptr;
+}
+
+void CTreeLogicalVols::beginRemove(PaneTree::Node* parent, int first, int last)
+{
+    QTreeWidgetItem* item = ItemOf(parent);
+    if (!item)
+        return;
+    ++m_mirroring;
+    for (int row = last; row >= first; --row) {
+        QTreeWidgetItem* child = item->takeChild(row);
+        if (child) {
+            Forget(child);
+            delete child;
+        }
+    }
+    --m_mirroring;
+}
+
+void CTreeLogicalVols::endReorder(PaneTree::Node* parent)
+{
+    QTreeWidgetItem* item = ItemOf(parent);
+    if (!item)
+        return;
+    ++m_mirroring;
+    QTreeWidgetItem* current = currentItem();
+    QList<QTreeWidgetItem*> children = item->takeChildren();
+    for (const auto& child : parent->children)
+        item->addChild(ItemOf(child.get()));
+    if (current)
+        setCurrentItem(current);
+    --m_mirroring;
+}
+
+void CTreeLogicalVols::nodeChanged(PaneTree::Node* node)
+{
+    QTreeWidgetItem* item = ItemOf(node);
+    if (!item)
+        return;
+    ++m_mirroring;
+    item->setText(0, QString::fromStdString(node->text));
+    item->setData(0, Qt::UserRole, node->data);
+    item->setData(0, Qt::UserRole + 1, node->image);
+    if (node->image >= 0 && node->image < m_icons.size())
+        item->setIcon(0, m_icons[node->image]);
+    QFont font = item->font(0);
+    font.setBold(node->bold);
+    item->setFont(0, font);
+    --m_mirroring;
+}
+
+void CTreeLogicalVols::OnItemChanged(QTreeWidgetItem* item, int)
+{
+    if (m_mirroring)
+        return;
+    PaneTree::Node* node = NodeOf(item);
+    if (!node)
+        return;
+    // The data of an entry's item is its number: keep it in step as items
+    // are made (the loader sets the number after the item exists).
+    if (item->text(0).toStdString() == node->text)
+        return;
+    if (!OnEndLabelEdit(node, item->text(0))) {
+        ++m_mirroring;
+        item->setText(0, QString::fromStdString(node->text)); // the library keeps the old name
+        --m_mirroring;
+    }
+}
+
+bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
+{
+    m_title = libraryTitle;
+    const CCatalogXmlDoc* doc =
+        m_controller && m_controller->isOpen() ? &m_controller->library().GetCatalogDoc() : nullptr;
+    m_built = m_logic.Rebuild(libraryTitle.toStdString(), doc);
+    if (QTreeWidgetItem* root = ItemOf(m_logic.root())) {
+        root->setExpanded(true);
+        if (currentItem() == root)
+            OnCurrentItemChanged(root);
+        else
+            setCurrentItem(root);
+    }
+    return m_built;
+}
+
+void CTreeLogicalVols::ClearTree()
+{
+    m_logic.Rebuild(std::string(), nullptr);
+    m_built = false;
+}
+
+QStringList CTreeLogicalVols::DescribeItems() const
+{
+    QStringList lines;
+    for (const std::string& line : m_logic.DescribeItems())
+        lines << QString::fromStdString(line);
+    return lines;
+}
+
+void CTreeLogicalVols::SelectItemByPosition(const library::CategoryPath& path, uint16_t entry)
+{
+    PaneTree::Node* node = m_logic.FindByPosition(path, entry);
+    QTreeWidgetItem* item = ItemOf(node);
+    if (!item)
+        return;
+    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    if (LibraryTreeLogic::IsCategory(node))
+        item->setExpanded(true);
+    setCurrentItem(item);
+    scrollToItem(item);
+}
+
+void CTreeLogicalVols::ReselectCurrent() { SetCurrentPosition(NodeOf(currentItem()), true); }
+
+QString CTreeLogicalVols::GetSelectionPathText(const QString& separator) const
+{
+    return QString::fromStdString(LibraryTreeLogic::SelectionPathText(
+        NodeOf(currentItem()), separator.toStdString(), PaneText(666, "Library").toStdString()));
+}
+
+bool CTreeLogicalVols::IsChildItem(const QTreeWidgetItem* item) const { return m_logic.IsChildItem(NodeOf(item)); }
+
+bool CTreeLogicalVols::CanMoveMarkedItemTo(const QTreeWidgetItem* item) const
+{
+    return m_logic.CanMoveMarkedItemTo(NodeOf(item));
+}
+
+void CTreeLogicalVols::MarkItemForMove(const QTreeWidgetItem* item)
+{
+    if (!m_logic.MarkItemForMove(NodeOf(item))) {
+        shell::MessageRequest request;
+        request.text = PaneText(546, "The library itself cannot be moved.");
+        shell::ShowMessage(this, request);
+    }
+}
+
+void CTreeLogicalVols::MoveMarkedItem(const QTreeWidgetItem* target)
+{
+    if (!m_controller || !m_controller->isOpen())
+        return;
+    LibraryTreeLogic::MoveResult result;
+    if (!m_logic.HasMarkedItem())
+        return;
+    const PaneTree::Node* targetNode = NodeOf(target);
+    {
+        std::lock_guard<LibraryLock> guard(m_controller->lock());
+        storage::Storage storage = m_controller->library().GetStorage();
+        // A moved entry must not stay shown under its old streams' names.
+        if (const PaneTree::Node* marked = m_logic.MarkedItem(); LibraryTreeLogic::IsEntry(marked))
+            SelectItemByPosition({}, 0xFFFF);
+        result = m_logic.MoveMarkedItem(targetNode, m_controller->library().GetCatalogDoc(), storage,
+                                        m_title.toStdString());
+    }
+    if (result.outcome == LibraryTreeLogic::MoveResult::Failed && result.error)
+        shell::ShowError(this, QString::fromStdString(result.error.describe()));
+    if (result.outcome != LibraryTreeLogic::MoveResult::Moved)
+        return;
+    AfterLibraryChange(true);
+    if (QTreeWidgetItem* root = ItemOf(m_logic.root()))
+        root->setExpanded(true);
+    SelectItemByPosition(result.targetPath, 0);
+}
+
+bool CTreeLogicalVols::DeleteItem(const QTreeWidgetItem* item)
+{
+    PaneTree::Node* node = NodeOf(item);
+    if (!m_controller || !m_controller->isOpen() || !node || !node->parent)
+        return false;
+    const library::CategoryPath parentPath = LibraryTreeLogic::ItemPath(node->parent);
+    LibraryTreeLogic::DeleteResult result;
+    {
+        std::lock_guard<LibraryLock> guard(m_controller->lock());
+        storage::Storage storage = m_controller->library().GetStorage();
+        result = m_logic.DeleteItem(node, m_controller->library().GetCatalogDoc(), storage,
+                                    [this](bool category, const std::string& text) {
+                                        QString question =
+                                            category ? PaneText(500, "Do you really want to delete the category \"%s\" with everything in it?",
+                                                                QString::fromStdString(text))
+                                                     : PaneText(501, "Do you really want to delete \"%s\" from the library?",
+                                                                QString::fromStdString(text));
+                                        return shell::AskYesNo(this, question);
+                                    });
+    }
+    if (!result.asked)
+        return false;
+    if (result.deleted)
+        AfterLibraryChange(true);
+    else if (result.error)
+        shell::ShowError(this, QString::fromStdString(result.error.describe()));
+    // The tree follows the library whatever happened.
+    Rebuild(m_title);
+    SelectItemByPosition(parentPath, 0);
+    return result.deleted;
+}
+
+void CTreeLogicalVols::OnNewCategory()
+{
+    if (!m_controller || !m_controller->isOpen())
+        return;
+    QString name, description;
+    if (!m_categoryPrompt || !m_categoryPrompt(&name, &description))
+        return;
+    name = name.trimmed();
+    description = description.trimmed();
+    if (name.isEmpty())
+        return;
+    std::optional<library::CategoryPath> path;
+    {
+        std::lock_guard<LibraryLock> guard(m_controller->lock());
+        path = LibraryTreeLogic::NewCategory(m_controller->library().GetCatalogDoc(), theCurrentPosition,
+                                             name.toStdString(), description.toStdString());
+    }
+    if (!path)
+        return;
+    AfterLibraryChange(false);
+    Rebuild(m_title);
+    SelectItemByPosition(*path, 0);
+}
+
+void CTreeLogicalVols::OnAddDialog(int command, bool updateSelected)
+{
+    if ((command == ADD_CD_COMMAND || command == ADD_FOLDER_COMMAND) && Runner())
+        Runner()(command, updateSelected, window());
+}
+
+bool CTreeLogicalVols::IsSelectionSourceAvailable() const
+{
+    const PaneTree::Node* node = NodeOf(currentItem());
+    if (!LibraryTreeLogic::IsEntry(node) || node->image == 3 || !m_controller || !m_controller->isOpen())
+        return false;
+    std::string location = library::GetDiscLocation(m_controller->library().GetCatalogDoc(),
+                                                    LibraryTreeLogic::ItemPath(node->parent),
+                                                    static_cast<uint16_t>(node->data));
+    return !location.empty() && QFileInfo(QString::fromStdString(location)).isDir();
+}
+
+bool CTreeLogicalVols::OnEndLabelEdit(PaneTree::Node* node, const QString& text)
+{
+    if (!m_controller || !m_controller->isOpen())
+        return false;
+    LibraryTreeLogic::RenameResult result;
+    {
+        std::lock_guard<LibraryLock> guard(m_controller->lock());
+        result = m_logic.Rename(node, text.toStdString(), m_controller->library().GetCatalogDoc());
+    }
+    if (result != LibraryTreeLogic::RenameResult::Renamed)
+        return false;
+    const QByteArray title = text.toUtf8();
+    if (NodeOf(currentItem()) == node)
+        shell::SendControlMessage(window(), shell::WM_SET_VIEW_TITLE, 0, reinterpret_cast<qintptr>(title.constData()));
+    AfterLibraryChange(false);
+    return true;
+}
+
+void CTreeLogicalVols::AfterLibraryChange(bool saveNow)
+{
+    shell::SendControlMessage(window(), shell::WM_LIBRARY_MODIFIED, saveNow ? 1 : 0);
+}
+
+void CTreeLogicalVols::OnCurrentItemChanged(QTreeWidgetItem* current)
+{
+    if (PaneTree::Node* node = NodeOf(current))
+        SetCurrentPosition(node, true);
+}
+
+void CTreeLogicalVols::SetCurrentPosition(const PaneTree::Node* node, bool force)
+{
+    if (!node)
+        return;
+    theCurrentPosition = LibraryTreeLogic::PositionOf(node);
+    NotifyRightView(node, force);
+    UpdateViewsForSelection(node);
+}
+
+void CTreeLogicalVols::NotifyRightView(const PaneTree::Node* node, bool force)
+{
+    QWidget* frame = window();
+    if (LibraryTreeLogic::IsEntry(node)) {
+        if (node->image == 3) { // an audio CD has no folders
+            ShowFolderTab(false);
+            shell::SendControlMessage(frame, shell::WM_SHOW_NODE_PAGE, 1, force);
+            return;
+        }
+        ShowFolderTab(true);
+        if (m_folderTree)
+            m_folderTree->ShowDisc(QString::fromStdString(node->text), QString::fromStdString(node->parent->text));
+        shell::SendControlMessage(frame, shell::WM_SHOW_NODE_PAGE, 1, force);
+        if (m_folderTree)
+            m_folderTree->SelectRoot();
+        return;
+    }
+    ShowFolderTab(false);
+    shell::SendControlMessage(frame, shell::WM_SHOW_NODE_PAGE, LibraryTreeLogic::IsCategory(node) ? 0 : 2, force);
+}
+
+void CTreeLogicalVols::UpdateViewsForSelection(const PaneTree::Node* node)
+{
+    if (shell::SendControlMessage(window(), shell::WM_HAS_PROPERTY_PAGE) != 0) {
+        const CTreePosition& position = theCurrentPosition;
+        quintptr wParam = (quintptr{1} << 16) | (quintptr{position.kind} << 8);
+        qintptr lParam = -1;
+        if (position.kind == CTreePosition::KIND_ENTRY)
+            lParam = static_cast<qintptr>(shell::MakeWParam(node->parent->data, position.entryNumber));
+        else if (position.kind == CTreePosition::KIND_CATEGORY)
+            lParam = node->data;
+        shell::SendControlMessage(window(), shell::WM_SHOW_BOTTOM_ITEM, wParam, lParam);
+        return;
+    }
+    QString text;
+    const CCatalogXmlDoc* doc =
+        m_controller && m_controller->isOpen() ? &m_controller->library().GetCatalogDoc() : nullptr;
+    if (LibraryTreeLogic::IsEntry(node)) {
+        text = PaneText(601, "Entry");
+    } else if (LibraryTreeLogic::IsCategory(node) && doc) {
+        int64_t entries = library::CountDiscsInCategory(*doc, LibraryTreeLogic::ItemPath(node));
+        text = entries ? PaneText(600, "%d entries").replace(QStringLiteral("%d"), QString::number(entries))
+                       : PaneText(599, "No entries");
+    } else if (doc) {
+        int64_t categories = 0, entries = 0;
+        library::CountCategoriesAndDiscs(*doc, &categories, &entries);
+        if (entries) {
+            text = PaneText(598, "%d categories, %d entries");
+            text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(categories));
+            text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(entries));
+        } else {
+            text = categories ? PaneText(599, "No entries") : PaneText(596, "The library is empty");
+        }
+    }
+    emit statusTextChanged(text);
+}
+
+void CTreeLogicalVols::ShowFolderTab(bool show)
+{
+    if (!m_tabs || !m_folderTree)
+        return;
+    if (!show) {
+        if (m_tabs->count() > 1)
+            m_tabs->removeTab(1);
+        m_folderTree->setEnabled(false);
+        m_folderTree->hide();
+        return;
+    }
+    if (m_tabs->indexOf(m_folderTree) < 0)
+        m_tabs->addTab(m_folderTree, PaneText(595, "Folders"));
+    m_folderTree->setEnabled(true);
+}
+
+void CTreeLogicalVols::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
+        DeleteItem(currentItem());
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void CTreeLogicalVols::contextMenuEvent(QContextMenuEvent* event)
+{
+    QTreeWidgetItem* index = itemAt(event->pos());
+    if (!IsChildItem(index))
+        return;
+    QMenu menu(this);
+    QAction* cut = menu.addAction(PaneText(752, "Cu&t"));
+    QAction* paste = menu.addAction(PaneText(744, "&Paste"));
+    paste->setEnabled(CanMoveMarkedItemTo(index));
+    menu.addSeparator();
+    QAction* remove = menu.addAction(PaneText(745, "&Delete"));
+    QAction* rename = menu.addAction(PaneText(746, "&Rename"));
+    const library::CategoryPath place = LibraryTreeLogic::ItemPath(NodeOf(index));
+    QAction* chosen = menu.exec(event->globalPos());
+    QTreeWidgetItem* kept = ItemOf(m_logic.FindByItemPath(place)); // the menu may have outlived the item
+    if (!kept)
+        return;
+    if (chosen == cut)
+        MarkItemForMove(kept);
+    else if (chosen == paste)
+        MoveMarkedItem(kept);
+    else if (chosen == remove)
+        DeleteItem(kept);
+    else if (chosen == rename)
+        editItem(kept, 0);
+}
+
+void CTreeLogicalVols::startDrag(Qt::DropActions)
+{
+    QTreeWidgetItem* index = currentItem();
+    if (!IsChildItem(index))
+        return; // the library itself is never dragged
+    m_logic.MarkItemForMove(NodeOf(index));
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(DRAG_FORMAT), QByteArray());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(index->icon(0).pixmap(16, 16));
+    drag->exec(Qt::MoveAction);
+}
+
+void CTreeLogicalVols::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QString::fromLatin1(DRAG_FORMAT)))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CTreeLogicalVols::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasFormat(QString::fromLatin1(DRAG_FORMAT))) {
+        event->ignore();
+        return;
+    }
+    m_logic.SetDropTarget(NodeOf(itemAt(event->position().toPoint())));
+    event->acceptProposedAction();
+}
+
+void CTreeLogicalVols::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasFormat(QString::fromLatin1(DRAG_FORMAT))) {
+        event->ignore();
+        return;
+    }
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    m_logic.SetDropTarget(NodeOf(target));
+    event->setDropAction(Qt::IgnoreAction); // the move is ours, not the view's
+    event->accept();
+    MoveMarkedItem(target);
+}
+
+} // namespace orbica::panes

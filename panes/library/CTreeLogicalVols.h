@@ -1,0 +1,137 @@
+// The library tree of the left bar: the open library's categories and
+// entries. A selection sets theCurrentPosition and tells the main window to
+// show the node; the tree is also where the library is rearranged (new
+// category, rename in place, cut and paste, drag and drop, delete) and where
+// the add dialogs are opened. Its rules live in LibraryTreeLogic; this
+// widget mirrors that tree item for item (the library tree is shallow, so
+// its items are all made): each item holds its number in Qt::UserRole and
+// its image index in Qt::UserRole + 1.
+#pragma once
+
+#include "panes/library/LibraryTreeLogic.h"
+#include "panes/tree/PaneTree.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <functional>
+
+class QTabWidget;
+
+namespace orbica::shell {
+class CLibraryController;
+}
+
+namespace orbica::panes {
+
+class CFolderView;
+
+class CTreeLogicalVols : public QTreeWidget, private PaneTree::Observer {
+    Q_OBJECT
+public:
+    static constexpr int CONTROL_ID = 4102;
+    static constexpr int ADD_CD_COMMAND = 144;
+    static constexpr int ADD_FOLDER_COMMAND = 766;
+
+    // Opens an add dialog (command 144 the disc dialog, 766 the folder
+    // dialog); updateSelected: enrol the selected entry again with its
+    // stored settings. Set by the enrolment dialogs when they exist.
+    using AddDialogRunner = std::function<void(int command, bool updateSelected, QWidget* parent)>;
+    static void SetAddDialogRunner(AddDialogRunner runner);
+
+    explicit CTreeLogicalVols(QWidget* parent = nullptr);
+    ~CTreeLogicalVols() override;
+
+    void SetLibrary(shell::CLibraryController* controller) { m_controller = controller; }
+    void SetMediaTypeStrip(const QPixmap& strip);
+    // The library bar's tabs (tab 1 is the folder tree's) and the folder tree.
+    void SetLibraryTabs(QTabWidget* tabs, CFolderView* folderTree);
+    CFolderView* folderTree() const { return m_folderTree; }
+
+    // Rebuilds the items from the open library; false (and the root alone)
+    // when there is no catalogue. The root is then selected.
+    bool Rebuild(const QString& libraryTitle);
+    void ClearTree();
+    bool isBuilt() const { return m_built; }
+    QStringList DescribeItems() const;
+
+    // Selects the entry, else the deepest category found, else the root.
+    void SelectItemByPosition(const library::CategoryPath& path, uint16_t entry);
+    // The selection handling again for the caret item.
+    void ReselectCurrent();
+    QString GetSelectionPathText(const QString& separator) const;
+
+    bool IsChildItem(const QTreeWidgetItem* item) const;
+    bool CanMoveMarkedItemTo(const QTreeWidgetItem* item) const;
+    void MarkItemForMove(const QTreeWidgetItem* item);
+    void MoveMarkedItem(const QTreeWidgetItem* target);
+    // Asks, then deletes; true when the node left the library.
+    bool DeleteItem(const QTreeWidgetItem* item);
+    // A new category below the selection's category (asks for its name).
+    void OnNewCategory();
+    // Opens an add dialog, or for updateSelected the selected entry's.
+    void OnAddDialog(int command, bool updateSelected);
+    bool IsSelectionSourceAvailable() const;
+
+    LibraryTreeLogic& logic() { return m_logic; }
+    QTreeWidgetItem* ItemOf(const PaneTree::Node* node) const { return m_items.value(node, nullptr); }
+    PaneTree::Node* NodeOf(const QTreeWidgetItem* item) const;
+
+    // Asks for a new category's name and comment; replaced by tests.
+    using CategoryPrompt = std::function<bool(QString* name, QString* description)>;
+    void SetCategoryPrompt(CategoryPrompt prompt) { m_categoryPrompt = std::move(prompt); }
+
+signals:
+    // The status bar text for the selection.
+    void statusTextChanged(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // PaneTree::Observer: the items follow the logic's tree.
+    void beginReset() override {}
+    void endReset() override;
+    void beginInsert(PaneTree::Node* parent, int first, int last) override;
+    void endInsert() override;
+    void beginRemove(PaneTree::Node* parent, int first, int last) override;
+    void endRemove() override {}
+    void beginReorder(PaneTree::Node*) override {}
+    void endReorder(PaneTree::Node* parent) override;
+    void nodeChanged(PaneTree::Node* node) override;
+    QTreeWidgetItem* MakeItem(PaneTree::Node* node);
+    void Forget(QTreeWidgetItem* item);
+    void OnItemChanged(QTreeWidgetItem* item, int column);
+    void OnCurrentItemChanged(QTreeWidgetItem* current);
+
+    bool OnEndLabelEdit(PaneTree::Node* node, const QString& text);
+    void SetCurrentPosition(const PaneTree::Node* node, bool force);
+    void NotifyRightView(const PaneTree::Node* node, bool force);
+    void UpdateViewsForSelection(const PaneTree::Node* node);
+    void ShowFolderTab(bool show);
+    void AfterLibraryChange(bool saveNow);
+    QString Title() const { return m_title; }
+
+    LibraryTreeLogic m_logic;
+    QHash<const PaneTree::Node*, QTreeWidgetItem*> m_items; // the item of each node
+    QList<QIcon> m_icons;                                     // media-type icons by image index
+    PaneTree::Node* m_insertParent = nullptr;                 // between beginInsert and endInsert
+    int m_insertFirst = 0;
+    int m_insertLast = -1;
+    int m_mirroring = 0;                                      // the items are being changed by the tree
+    shell::CLibraryController* m_controller = nullptr;
+    QPointer<QTabWidget> m_tabs;
+    CFolderView* m_folderTree = nullptr;
+    QString m_title;
+    bool m_built = false;
+    CategoryPrompt m_categoryPrompt;
+};
+
+} // namespace orbica::panes

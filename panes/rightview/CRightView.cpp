@@ -1,0 +1,215 @@
+#include "panes/rightview/CRightView.h"
+
+#include "panes/PaneServices.h"
+#include "panes/files/LibraryContentStreams.h"
+#include "panes/files/UIDataListView.h"
+
+#include "catalogue/CTreePosition.h"
+#include "catalogue/library/LibrarySchema.h"
+#include "catalogue/library/LibraryStreamNames.h"
+#include "catalogue/library/NodeLookup.h"
+#include "shell/CLibraryController.h"
+#include "shell/MessageBoxes.h"
+#include "shell/ProgramGlobals.h"
+#include "shell/controls/CInfoDetailsTab.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <map>
+
+namespace orbica::panes {
+
+namespace {
+
+constexpr int COVER_TEXT_INDEX = 20; // "u" of an entry
+constexpr int CONTAINER_STYLE_PADDING = 5;
+
+std::map<int, CRightView::PaneCreator>& Creators()
+{
+    static std::map<int, CRightView::PaneCreator> creators = {
+        {PANE_FOLDERS_FILES, [](QWidget* owner, bool catalogueMode) -> UIBaseView* {
+             return new UIDataListView(owner, catalogueMode);
+         }},
+    };
+    return creators;
+}
+
+QFont BoldFont(QFont font)
+{
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+void CRightView::RegisterPaneType(int type, PaneCreator creator) { Creators()[type] = std::move(creator); }
+
+CRightView::CRightView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RightView"));
+    shell::CInfoDetailsTab::SetPaneFactory([](int type, QWidget* owner, bool catalogueMode) -> UIBaseView* {
+        auto found = Creators().find(type);
+        return found != Creators().end() && found->second ? found->second(owner, catalogueMode) : nullptr;
+    });
+    shell::CInfoDetailsTab::PaneHooks hooks;
+    hooks.describeEntry = [this](const CTreePosition& position) {
+        shell::CInfoDetailsTab::EntryInfo info;
+        // The files page lets go of the document it showed before it goes.
+        if (UIBaseView* files = m_tabs ? m_tabs->typedPage(PANE_FOLDERS_FILES) : nullptr)
+            files->ShowContent(0, 0);
+        m_content = std::make_unique<CCatalogXmlDoc>();
+        shell::CLibraryController* controller = PaneLibrary();
+        if (!controller || !controller->isOpen())
+            return info;
+        const CCatalogXmlDoc& library = controller->library().GetCatalogDoc();
+        pugi::xml_node entry = library::FindDisc(library, position.categoryPath(), position.entryNumber);
+        if (!entry)
+            return info;
+        std::string type;
+        CCatalogXmlDoc::GetChildTextTrimmed(entry, &type, library::INDEX_MEDIA_TYPE, nullptr);
+        info.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
+        info.contentStreamName = library::ContentStreamName(position.categoryPath(), position.entryNumber);
+        // A missing or damaged content stream shows an empty entry.
+        MakeContentLoader(&controller->library())(info.contentStreamName, *m_content);
+        info.contentDocument = reinterpret_cast<qintptr>(m_content.get());
+        std::string cover;
+        CCatalogXmlDoc::GetChildText(entry, &cover, COVER_TEXT_INDEX, nullptr);
+        info.coverPicturePath = QString::fromStdString(cover);
+        info.coverStreamName = library::GetImageStreamName(position.categoryPath(), position.entryNumber);
+        info.coverStreamExists = controller->library().GetStorage().hasElement(info.coverStreamName);
+        return info;
+    };
+    hooks.setContentStreamName = [](UIBaseView* files, const std::string& name) {
+        if (auto* pane = dynamic_cast<UIDataListView*>(files))
+            pane->SetLoadedStreamName(name);
+    };
+    hooks.savePartDocument = [](UIBaseView* files) {
+        if (auto* pane = dynamic_cast<UIDataListView*>(files)) {
+            pane->SavePartDocument();
+            pane->CloseThumbnailStream();
+        }
+    };
+    shell::CInfoDetailsTab::SetPaneHooks(std::move(hooks));
+
+    m_tabs = new shell::CInfoDetailsTab(this);
+    m_tabs->SetTabPadding(CONTAINER_STYLE_PADDING);
+    m_tabs->LoadTabIcons(QString::fromStdString(shell::theResourceFolder) + "/uiassets/TABICONS.PNG");
+    m_location = new QLineEdit(this);
+    m_location->setObjectName(QStringLiteral("LocationLine"));
+    m_location->setReadOnly(true);
+    m_location->setFrame(false);
+    QPalette palette = m_location->palette();
+    palette.setColor(QPalette::Base, QColor(STRIP_COLOUR));
+    m_location->setPalette(palette);
+    LayoutLocationLine();
+}
+
+CRightView::~CRightView()
+{
+    // The pages go first; the hooks and factory must not outlive the view.
+    delete m_tabs;
+    m_tabs = nullptr;
+    shell::CInfoDetailsTab::SetPaneHooks({});
+    shell::CInfoDetailsTab::SetPaneFactory({});
+}
+
+int CRightView::TitleHeight() const { return QFontMetrics(BoldFont(font())).height() + 2; }
+
+UIBaseView* CRightView::filesPage() const { return m_tabs ? m_tabs->FindPageByType(PANE_FOLDERS_FILES) : nullptr; }
+
+void CRightView::ShowPage(int nodeKind, bool force)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setUpdatesEnabled(false);
+    m_tabs->ShowSelection(nodeKind, force ? 1 : 0);
+    QString title;
+    if (nodeKind == 0 || nodeKind == 1) {
+        if (!m_tabs->GetContentTitle(&title) || title.isEmpty())
+            title = QString::fromStdString(theCurrentPosition.text);
+    }
+    m_title = title;
+    LayoutLocationLine();
+    setUpdatesEnabled(true);
+    update();
+    QApplication::restoreOverrideCursor();
+}
+
+void CRightView::SetTitle(const QString& text)
+{
+    m_title = text;
+    LayoutLocationLine();
+    update();
+}
+
+void CRightView::SetLocationText(const QString& text) { m_location->setText(text); }
+
+QString CRightView::locationText() const { return m_location->text(); }
+
+void CRightView::PushContentToPages(const QString* folder, const QString* item)
+{
+    auto* files = dynamic_cast<UIDataListView*>(filesPage());
+    if (!files || !folder)
+        return;
+    files->LoadFolder(*folder);
+    if (item)
+        files->SelectItemByName(*item);
+}
+
+void CRightView::RefreshTabs()
+{
+    if (m_tabs)
+        m_tabs->DeleteAllPages();
+}
+
+void CRightView::LayoutLocationLine()
+{
+    if (m_title.isEmpty()) {
+        m_location->setGeometry(QRect());
+        m_location->hide();
+        return;
+    }
+    const int left = QFontMetrics(BoldFont(font())).horizontalAdvance(m_title) + 24;
+    m_location->setGeometry(left, 4, std::max(0, width() - 4 - left), QFontMetrics(font()).height() + 4);
+    m_location->show();
+}
+
+void CRightView::resizeEvent(QResizeEvent*)
+{
+    const int title = TitleHeight();
+    m_tabs->setGeometry(4, title + 12, std::max(0, width() - 8), std::max(0, height() - title - 16));
+    LayoutLocationLine();
+}
+
+void CRightView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    painter.fillRect(rect(), colours.button());
+    const QRect container = m_tabs->geometry();
+    const QRect strip(1, 1, width() - 2, std::max(0, container.top() - 5));
+    painter.fillRect(strip, QColor(STRIP_COLOUR));
+    if (!m_title.isEmpty()) {
+        const QFont bold = BoldFont(font());
+        painter.setFont(bold);
+        const int textWidth = QFontMetrics(bold).horizontalAdvance(m_title);
+        QRect box(8, 4, textWidth + 8, strip.bottom() - 3);
+        painter.fillRect(box, colours.button());
+        painter.setPen(colours.light().color());
+        painter.drawLine(box.topLeft() + QPoint(-1, -1), box.topRight() + QPoint(1, -1));
+        painter.drawLine(box.topLeft() + QPoint(-1, -1), box.bottomLeft() + QPoint(-1, 0));
+        painter.setPen(colours.dark().color());
+        painter.drawLine(box.topRight() + QPoint(1, -1), box.bottomRight() + QPoint(1, 0));
+        painter.setPen(colours.buttonText().color());
+        painter.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
+    } else {
+        painter.setPen(colours.buttonText().color());
+        painter.drawText(QRect(8, 4, width() - 16, strip.height() - 3), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         PaneText(536, "Select a category or an entry in the library tree."));
+    }
+    painter.setPen(colours.dark().color());
+    painter.drawRect(container.adjusted(-1, -1, 0, 0));
+}
+
+} // namespace orbica::panes

@@ -1,0 +1,283 @@
+// Browsing in the main window, started in-process as a user starts it: a
+// library made through the library API and an enrolment run of a real
+// folder (names with quotes and "&", a folder large enough for a
+// continuation part), shown in the library tree, listed in the files pane,
+// navigated with the folder tree following, renamed, moved by drag and
+// drop and deleted.
+#include "panes/files/UIDataListView.h"
+#include "panes/library/CFolderView.h"
+#include "panes/library/CTreeLogicalVols.h"
+#include "panes/rightview/CRightView.h"
+
+#include "catalogue/StorageHelpers.h"
+#include "catalogue/library/CategoryOperations.h"
+#include "catalogue/library/LibraryStreamNames.h"
+#include "catalogue/library/NodeLookup.h"
+#include "enrol/CEnrolmentRun.h"
+#include "shell/CCatalogApp.h"
+#include "shell/CLibraryController.h"
+#include "shell/CMainFrame.h"
+#include "shell/MessageBoxes.h"
+#include "shell/controls/CInfoDetailsTab.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace orbica;
+using namespace orbica::shell;
+using orbica::panes::FilesPaneLogic;
+
+namespace {
+
+constexpr int BIG_FOLDER_FILES = 1001; // more than a folder keeps inline
+const char* const FOLDER_CATEGORY = "Films & \"Series\"";
+const char* const QUOTED_FOLDER = "Docs \"q\" & [1]";
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class BrowseWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<CCatalogApp> m_app;
+    QList<MessageRequest> m_messages;
+    QMessageBox::StandardButton m_answer = QMessageBox::No;
+    QString m_library;
+    QString m_folder;
+
+    CMainFrame* Frame() const { return m_app->mainFrame(); }
+    panes::CTreeLogicalVols* Tree() const { return Frame()->libraryTree(); }
+    panes::UIDataListView* Files() const { return dynamic_cast<panes::UIDataListView*>(Frame()->rightView()->filesPage()); }
+    QTreeWidgetItem* Item(const library::CategoryPath& path) const
+    {
+        return Tree()->ItemOf(Tree()->logic().FindByItemPath(path));
+    }
+    QStringList Rows() const
+    {
+        QStringList rows;
+        const FilesPaneLogic& logic = Files()->logic();
+        for (int row = 0; row < logic.RowCount() && row < 8; ++row)
+            rows << QString::fromStdString(logic.CellText(row, 0));
+        return rows;
+    }
+    void DoubleClickRow(const QString& name)
+    {
+        const int row = name == ".." ? 0 : Files()->logic().SelectItemByName(name.toStdString());
+        QVERIFY(row >= 0);
+        QTreeView* list = Files()->listView();
+        QModelIndex index = list->model()->index(row, 0);
+        QVERIFY(index.isValid());
+        emit list->doubleClicked(index);
+    }
+    bool HasStream(const std::string& name) { return m_app->controller().library().GetStorage().hasElement(name); }
+
+    // The library: "Music" with an audio entry, the folder's category with
+    // the enrolled folder, and an empty "Other".
+    void MakeLibrary()
+    {
+        m_folder = m_home.filePath(QStringLiteral("holiday"));
+        QDir().mkpath(m_folder + "/" + QUOTED_FOLDER + "/inner");
+        QDir().mkpath(m_folder + "/Big");
+        WriteFile(m_folder + "/" + QUOTED_FOLDER + "/b.txt", "bb");
+        WriteFile(m_folder + "/" + QUOTED_FOLDER + "/a.txt", "aaaa");
+        WriteFile(m_folder + "/top & \"quoted\".txt", "x");
+        for (int i = 0; i < BIG_FOLDER_FILES; ++i)
+            WriteFile(m_folder + QStringLiteral("/Big/f%1.dat").arg(i, 4, 10, QLatin1Char('0')), "1");
+
+        library::CLibraryFile file;
+        QVERIFY(!file.CreateLibrary(m_library.toStdString()));
+        CCatalogXmlDoc& doc = file.GetCatalogDoc();
+        library::CategoryPath music, films, other;
+        QVERIFY(library::AddCategory(doc, "Music", "", &music));
+        QVERIFY(library::AddDisc(doc, music, "Best of"));
+        QVERIFY(library::AddCategory(doc, FOLDER_CATEGORY, "", &films));
+        QVERIFY(library::AddCategory(doc, "Other", "", &other));
+        QVERIFY(!file.Save());
+
+        LibraryLock lock;
+        enrol::CEnrolmentRun run(file, lock);
+        enrol::EnrolRequest request;
+        request.rootPath = m_folder.toStdString();
+        request.label = "Holiday & \"more\"";
+        request.boxes.filterOn = false;
+        request.categoryPath = films;
+        Error error;
+        QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
+        QVERIFY2(!error, error.describe().c_str());
+        QVERIFY(HasPartOne(file));
+        file.Close();
+    }
+    static bool HasPartOne(library::CLibraryFile& file)
+    {
+        return file.GetStorage().hasElement(library::GetContentPartStreamName({2}, 1, 1));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        m_messages.clear();
+        m_answer = QMessageBox::No;
+        SetMessageHook([this](const MessageRequest& request) {
+            m_messages << request;
+            return request.buttons.testFlag(QMessageBox::Yes) ? m_answer : QMessageBox::Ok;
+        });
+        m_library = m_home.filePath(QStringLiteral("browse.cds"));
+        QFile::remove(m_library);
+        MakeLibrary();
+        m_app = std::make_unique<CCatalogApp>();
+        m_app->SetInstanceName(QStringLiteral("orbica-browse-test-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(m_app->InitInstance({m_library.toStdString()}));
+        m_messages.clear();
+    }
+    void cleanup()
+    {
+        if (m_app)
+            m_app->ExitInstance();
+        m_app.reset();
+        SetMessageHook({});
+    }
+
+    void treeShowsTheLibraryInItsOrder()
+    {
+        QCOMPARE(Tree()->topLevelItem(0)->text(0), QStringLiteral("BROWSE"));
+        QCOMPARE(Tree()->DescribeItems(),
+                 QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", QStringLiteral("2\tcategory\t") + FOLDER_CATEGORY,
+                              "2:1\tentry\tHoliday & \"more\"", "3\tcategory\tOther"}));
+        Tree()->setCurrentItem(Item({2}));
+        QCOMPARE(theCurrentPosition.kind, CTreePosition::KIND_CATEGORY);
+        QCOMPARE(Tree()->GetSelectionPathText(" -> "), QString::fromUtf8(FOLDER_CATEGORY));
+    }
+
+    void selectingAnEntryListsItsRootAndNavigationFollowsTheFolderTree()
+    {
+        Tree()->setCurrentItem(Item({2, 1}));
+        QCOMPARE(theCurrentPosition.kind, CTreePosition::KIND_ENTRY);
+        QVERIFY(Files());
+        QCOMPARE(Rows(), QStringList({"Big", QUOTED_FOLDER, "top & \"quoted\".txt"}));
+        QCOMPARE(Frame()->rightView()->title(), QStringLiteral("Holiday & \"more\""));
+        QVERIFY(Frame()->folderTree()->isEnabled());
+        QCOMPARE(Frame()->folderTree()->logic().root()->text, std::string("[") + FOLDER_CATEGORY + "]Holiday & \"more\"");
+
+        DoubleClickRow(QUOTED_FOLDER);
+        QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
+        QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
+        QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("\\") + QUOTED_FOLDER);
+
+        // Sorting by size, then descending: folders stay first.
+        Files()->listView()->header()->sectionClicked(1);
+        QCOMPARE(Rows(), QStringList({"..", "inner", "b.txt", "a.txt"}));
+        Files()->listView()->header()->sectionClicked(1);
+        QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
+        Files()->SortItems(0, true);
+
+        DoubleClickRow("..");
+        QCOMPARE(Rows(), QStringList({"Big", QUOTED_FOLDER, "top & \"quoted\".txt"}));
+        QVERIFY(Frame()->folderTree()->SelectedNames().empty());
+
+        // The folder tree's selection lists its folder: the big one lies in
+        // a continuation part.
+        panes::CFolderView* folders = Frame()->folderTree();
+        QModelIndex root = folders->treeModel()->index(0, 0);
+        QModelIndex big = folders->treeModel()->index(0, 0, root);
+        QCOMPARE(big.data().toString(), QStringLiteral("Big"));
+        folders->setCurrentIndex(big);
+        QCOMPARE(Files()->logic().loadedPart(), 0);
+        QCOMPARE(Files()->logic().RowCount(), BIG_FOLDER_FILES + 1);
+        QCOMPARE(Rows().mid(0, 3), QStringList({"..", "f0000.dat", "f0001.dat"}));
+    }
+
+    void renameWritesTheContentStreamWithTheLibrary()
+    {
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow("Big");
+        const int row = Files()->logic().SelectItemByName("f0007.dat");
+        QAbstractItemModel* model = Files()->listView()->model();
+        QVERIFY(model->setData(model->index(row, FilesPaneLogic::COLUMN_USER_NAME), QStringLiteral("seven & \"co\"")));
+        QVERIFY(m_app->controller().isFilesPaneModified());
+        QVERIFY(Frame()->SaveLibrary());
+        QVERIFY(!m_app->controller().isFilesPaneModified());
+
+        CCatalogXmlDoc part;
+        bool created = false;
+        storage::Storage root = m_app->controller().library().GetStorage();
+        QVERIFY(!library::CLibraryFile::LoadFromStorage(library::GetContentPartStreamName({2}, 1, 1), root, part,
+                                                        &created, false));
+        std::string xml;
+        part.SaveXml(xml);
+        QVERIFY(xml.find("<e3><![CDATA[seven & \"co\"]]></e3>") != std::string::npos);
+    }
+
+    void dragAndDropMovesTheEntryWithItsStreams()
+    {
+        const std::string oldMain = library::ContentStreamName({2}, 1);
+        QVERIFY(HasStream(oldMain));
+        Tree()->setCurrentItem(Item({2, 1}));
+        QVERIFY(Tree()->logic().MarkItemForMove(Tree()->logic().FindByItemPath({2, 1}))); // what a drag begins with
+
+        QTreeWidgetItem* target = Item({3});
+        const QPoint at = Tree()->visualItemRect(target).center();
+        QMimeData data;
+        data.setData(QStringLiteral("application/x-orbica-library-item"), QByteArray());
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree()->viewport(), &enter); // makes the tree the drag's target
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree()->viewport(), &move);
+        QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree()->viewport(), &drop);
+
+        QCOMPARE(Tree()->DescribeItems().filter(QStringLiteral("Holiday")), QStringList({"3:1\tentry\tHoliday & \"more\""}));
+        QVERIFY(!HasStream(oldMain));
+        QVERIFY(HasStream(library::ContentStreamName({3}, 1)));
+        QVERIFY(HasStream(library::GetContentPartStreamName({3}, 1, 1)));
+        QCOMPARE(Tree()->currentItem(), Item({3}));
+        QVERIFY(!m_app->controller().isModified()); // a move saves at once
+    }
+
+    void deleteAsksWithNoAsTheDefault()
+    {
+        Tree()->setCurrentItem(Item({2, 1}));
+        QTest::keyClick(Tree(), Qt::Key_Delete);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].defaultButton, QMessageBox::No);
+        QVERIFY(m_messages[0].text.contains(QStringLiteral("Holiday & \"more\"")));
+        QVERIFY(library::FindDisc(m_app->controller().library().GetCatalogDoc(), {2}, 1));
+
+        m_answer = QMessageBox::Yes;
+        QVERIFY(Tree()->DeleteItem(Item({2})));
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(m_messages[1].defaultButton, QMessageBox::No);
+        QVERIFY(!HasStream(library::ContentStreamName({2}, 1)));
+        QCOMPARE(Tree()->DescribeItems(), QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "3\tcategory\tOther"}));
+    }
+
+    void screenshotOfABrowsedFolder()
+    {
+        Frame()->resize(1000, 640);
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow(QUOTED_FOLDER);
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QImage shot = Frame()->grab().toImage();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/browsed-folder.png")));
+    }
+};
+
+QTEST_MAIN(BrowseWindowTest)
+#include "BrowseWindowTest.moc"
