@@ -9,6 +9,8 @@
 #include <QItemSelectionModel>
 #include <QToolTip>
 
+#include <cstdlib>
+
 namespace orbica::shell {
 
 CListCtrlBase::CListCtrlBase(QWidget* parent) : QTableView(parent), m_model(new CListModel(this))
@@ -116,9 +118,9 @@ void CListCtrlBase::LoadColumnWidths()
         return;
     const int count = std::min<int>(static_cast<int>(widths.size()), m_model->columnCount());
     for (int i = 0; i < count; ++i) {
-        bool ok = false;
-        const int width = QString::fromStdString(widths[i]).trimmed().toInt(&ok);
-        setColumnWidth(i, ok && width >= 0 ? width : 0);
+        // Leading digits count, as a C conversion reads them; junk reads as 0.
+        const long width = std::strtol(widths[i].c_str(), nullptr, 10);
+        setColumnWidth(i, static_cast<int>(std::clamp(width, 0L, 100000L)));
     }
 }
 
