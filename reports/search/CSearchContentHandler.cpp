@@ -60,6 +60,11 @@ void CSearchContentHandler::SetNames(const ElementNameSet* names, bool archiveMo
 {
     m_set = *names;
     m_archiveMode = archiveMode;
+    m_nameElement = m_set.Name(m_set.nameIndex);
+    m_dateElement = m_set.Name(m_set.dateIndex);
+    m_sizeElement = m_set.Name(m_set.sizeIndex);
+    m_folderElement = m_set.Name(m_set.folderIndex);
+    m_fileElement = m_set.Name(m_set.fileIndex);
 }
 
 void CSearchContentHandler::SetHitList(std::vector<SearchHit>* hits)
@@ -82,7 +87,7 @@ bool CSearchContentHandler::Stopped() const
 
 bool CSearchContentHandler::IsItem(std::string_view name) const
 {
-    return name == m_set.Name(m_set.folderIndex) || name == m_set.Name(m_set.fileIndex);
+    return name == m_folderElement || name == m_fileElement;
 }
 
 bool CSearchContentHandler::startDocument()
@@ -130,17 +135,17 @@ bool CSearchContentHandler::characters(std::string_view text)
 bool CSearchContentHandler::endElement(std::string_view, std::string_view localName, std::string_view)
 {
     const std::string_view name = CutName(localName);
-    if (name == m_set.Name(m_set.nameIndex)) {
+    if (name == m_nameElement) {
         if (!m_names.empty())
             m_names.back() = m_text;
         MatchField(static_cast<uint8_t>(m_set.nameIndex));
     } else if (!m_archiveMode && name == PART_PATH_ELEMENT) {
         m_basePath = m_text;
         m_passes = false;
-    } else if (name == m_set.Name(m_set.dateIndex)) {
+    } else if (name == m_dateElement) {
         if (!CheckDate())
             m_pending.clear();
-    } else if (name == m_set.Name(m_set.sizeIndex)) {
+    } else if (name == m_sizeElement) {
         if (!CheckSize())
             m_pending.clear();
     } else if (m_set.map) {

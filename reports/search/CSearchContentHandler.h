@@ -69,6 +69,11 @@ private:
     const SearchMatcher* m_matcher;         // the criteria's pattern; not owned
     const std::atomic<int>* m_stopFlag;     // the engine's; non-zero: stop
     ElementNameSet m_set;                   // content or archive names
+    std::string_view m_nameElement;         // the set's names with roles, looked up once
+    std::string_view m_dateElement;
+    std::string_view m_sizeElement;
+    std::string_view m_folderElement;
+    std::string_view m_fileElement;
     bool m_archiveMode = false;             // parsing archive listings
     std::vector<std::string> m_names;       // invariant 1
     std::string m_text;                     // characters since the last end of an element (invariant 2)

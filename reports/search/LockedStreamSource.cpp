@@ -31,6 +31,21 @@ int64_t LockedLibraryStream::ReadAt(uint64_t offset, void* buffer, size_t count)
     return static_cast<int64_t>(read);
 }
 
+bool LockedLibraryStream::ReadAll(std::string* out, uint64_t maxBytes) const
+{
+    out->clear();
+    if (!m_stream || m_size > maxBytes)
+        return false;
+    out->resize(static_cast<size_t>(m_size));
+    std::lock_guard<orbica::LibraryLock> guard(*m_library.lock);
+    size_t read = 0;
+    if (m_stream->readAt(0, out->data(), out->size(), &read) || read != out->size()) {
+        out->clear();
+        return false;
+    }
+    return true;
+}
+
 LockedStreamSource::LockedStreamSource(const LockedLibraryStream& stream, uint64_t begin, uint64_t end)
     : m_stream(stream), m_position(begin), m_end(std::min(end, stream.Size()))
 {

@@ -35,6 +35,9 @@ public:
     uint64_t Size() const { return m_size; }
     // Up to count bytes at offset, read with the lock held; -1 on an error.
     int64_t ReadAt(uint64_t offset, void* buffer, size_t count) const;
+    // A copy of the whole stream taken with the lock held once; false on an
+    // error or when the stream is larger than maxBytes (out is then empty).
+    bool ReadAll(std::string* out, uint64_t maxBytes) const;
 
 private:
     SearchLibrary m_library;

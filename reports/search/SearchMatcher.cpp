@@ -3,6 +3,7 @@
 #include "catalogue/TextHelpers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -37,6 +38,55 @@ bool ContainsNoCase(std::string_view text, std::string_view literal, bool atStar
     return false;
 }
 
+// The position of the first occurrence of literal (lower-case ASCII) in
+// bytes without regard to ASCII case, or npos.
+size_t FindNoCase(std::string_view bytes, std::string_view literal)
+{
+    const char lower = literal[0];
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    size_t from = 0;
+    while (from + literal.size() <= bytes.size()) {
+        const char* base = bytes.data() + from;
+        const size_t length = bytes.size() - from;
+        const void* a = std::memchr(base, lower, length);
+        const void* b = upper == lower ? nullptr : std::memchr(base, upper, length);
+        const char* hit = static_cast<const char*>(!a ? b : !b ? a : (a < b ? a : b));
+        if (!hit)
+            return std::string_view::npos;
+        const size_t at = static_cast<size_t>(hit - bytes.data());
+        if (at + literal.size() > bytes.size())
+            return std::string_view::npos;
+        size_t k = 1;
+        while (k < literal.size() && AsciiLower(bytes[at + k]) == literal[k])
+            ++k;
+        if (k == literal.size())
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+// True when XML in bytes may spell texts other than by their UTF-8 bytes:
+// a declared encoding other than UTF-8, UTF-16 (byte-order marks, "<" next
+// to a zero byte), character references, or characters that fold to ASCII
+// letters (KELVIN SIGN to k, LONG S to s) when case does not count.
+bool MaySpellOtherwise(std::string_view bytes, bool caseSensitive)
+{
+    using namespace std::string_view_literals;
+    for (size_t at = bytes.find("encoding="); at != std::string_view::npos; at = bytes.find("encoding=", at + 1)) {
+        const std::string_view value = bytes.substr(at + 10, 5);
+        if (value != "UTF-8" && value != "utf-8")
+            return true;
+    }
+    if (bytes.find("\xFF\xFE") != std::string_view::npos || bytes.find("\xFE\xFF") != std::string_view::npos ||
+        bytes.find("<\0"sv) != std::string_view::npos || bytes.find("\0<"sv) != std::string_view::npos)
+        return true;
+    if (bytes.find("&#") != std::string_view::npos)
+        return true;
+    return !caseSensitive &&
+           (bytes.find("\xE2\x84\xAA") != std::string_view::npos || bytes.find("\xC5\xBF") != std::string_view::npos);
+}
+
 } // namespace
 
 SearchMatcher::SearchMatcher(std::string_view pattern, bool caseSensitive, bool exact)
@@ -58,6 +108,13 @@ SearchMatcher::SearchMatcher(std::string_view pattern, bool caseSensitive, bool 
         std::transform(m_literal.begin(), m_literal.end(), m_literal.begin(), AsciiLower);
     }
     m_form = form;
+    m_literalIsPlain = !m_literal.empty();
+    for (char c : m_literal) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string_view(" _-.,()+=!@$%^~|/\\:;{}").find(c) != std::string_view::npos;
+        if (!plain)
+            m_literalIsPlain = false;
+    }
 }
 
 bool SearchMatcher::Matches(std::string_view text) const
@@ -70,4 +127,25 @@ bool SearchMatcher::Matches(std::string_view text) const
         return text.find(m_literal) != std::string_view::npos;
     }
     return ContainsNoCase(text, m_literal, m_form == Form::AtStart);
+}
+
+bool SearchMatcher::MayMatchInDocument(std::string_view bytes) const
+{
+    if (m_form == Form::General || !m_literalIsPlain)
+        return true;
+    // A document in another form than UTF-8 text starting with "<".
+    if (!bytes.empty() && bytes[0] != '<' && static_cast<unsigned char>(bytes[0]) != 0xEF)
+        return true;
+    const bool found = m_caseSensitive ? bytes.find(m_literal) != std::string_view::npos
+                                       : FindNoCase(bytes, m_literal) != std::string_view::npos;
+    return found || MaySpellOtherwise(bytes, m_caseSensitive);
+}
+
+bool SearchMatcher::MayMatchInListings(std::string_view bytes) const
+{
+    if (m_form == Form::General || !m_literalIsPlain)
+        return true;
+    const bool found = m_caseSensitive ? bytes.find(m_literal) != std::string_view::npos
+                                       : FindNoCase(bytes, m_literal) != std::string_view::npos;
+    return found || MaySpellOtherwise(bytes, m_caseSensitive);
 }

@@ -15,12 +15,21 @@ public:
     // MatchText(text, pattern, caseSensitive, exact).
     bool Matches(std::string_view text) const;
 
+    // False only when no text of the XML document in bytes can match: the
+    // pattern is a plain text that the bytes do not hold, and nothing in
+    // them could spell it otherwise (character references, another
+    // encoding, characters that fold to ASCII letters). True otherwise.
+    bool MayMatchInDocument(std::string_view bytes) const;
+    // The same for a stream of listing records (length fields and XML).
+    bool MayMatchInListings(std::string_view bytes) const;
+
 private:
     enum class Form { General, Anywhere, AtStart };
 
     std::string m_pattern;  // as given
     std::string m_literal;  // Anywhere/AtStart: the plain text, folded to lower case unless case-sensitive
     Form m_form = Form::General;
+    bool m_literalIsPlain = false; // m_literal holds only characters XML writes as themselves
     bool m_caseSensitive = false;
     bool m_exact = false;
 };

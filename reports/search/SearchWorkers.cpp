@@ -21,6 +21,9 @@ namespace {
 // Niceness added to the workers: below the user-interface thread.
 constexpr int WORKER_NICENESS_STEP = 2;
 constexpr size_t RECORD_LENGTH_BYTES = 4;
+// Streams up to this size are copied whole (one locked read) and checked
+// for the text before they are parsed; larger ones are streamed.
+constexpr uint64_t MAX_COPIED_STREAM_BYTES = 32ull << 20;
 
 void LowerThreadPriority()
 {
@@ -39,6 +42,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
     const int worker = engine->m_workerCounter.fetch_add(1) + 1;
     LowerThreadPriority();
     const size_t limit = engine->m_hitLimit;
+    std::string bytes; // the stream being searched, when it is small enough to copy
     SearchNotifier* notifier = engine->m_notifier;
 
     while (engine->m_stopFlag.load(std::memory_order_relaxed) == 0) {
@@ -61,9 +65,12 @@ void SearchWorkerThread(CCatalogSearch* engine)
             handler.SetHitList(&slot);
             handler.SetHitLimit(limit);
             LockedLibraryStream stream(engine->m_library, job.streamName);
-            if (stream.IsOpen()) {
+            if (stream.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES)) {
+                if (engine->m_matcher.MayMatchInDocument(bytes))
+                    orbica::xml::ParseSax(bytes, handler); // hits before an error or a stop are kept
+            } else if (stream.IsOpen()) {
                 LockedStreamSource source(stream, 0, stream.Size());
-                orbica::xml::ParseSax(source, handler); // hits before an error or a stop are kept
+                orbica::xml::ParseSax(source, handler);
             }
             if (handler.HitLimitReached())
                 engine->m_slotLimitReached.store(true);
@@ -79,7 +86,9 @@ void SearchWorkerThread(CCatalogSearch* engine)
         }
         LockedLibraryStream listings(engine->m_library,
                                      orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber));
-        if (!listings.IsOpen()) {
+        // Listings without the text anywhere need no parse.
+        if (!listings.IsOpen() || (listings.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES) &&
+                                   !engine->m_matcher.MayMatchInListings(bytes))) {
             engine->m_slotDone[job.archiveSlot] = 1;
             continue;
         }

@@ -114,3 +114,43 @@ TEST(SearchCriteriaText, LocalDaysRunFromFirstToLastSecond)
 }
 
 } // namespace
+
+namespace {
+
+struct PrefilterCase {
+    const char* bytes;
+    const char* pattern;
+    bool caseSensitive;
+    bool mayMatch;
+};
+
+// The stream check may only say "no" when no parse could find a hit.
+const PrefilterCase PREFILTER_CASES[] = {
+    {"<a1><b><c>Song.mp3</c></b></a1>", "*song", false, true},
+    {"<a1><b><c>Song.mp3</c></b></a1>", "*song", true, false},
+    {"<a1><b><c>tune.mp3</c></b></a1>", "*song", false, false},
+    {"<a1><b><c>tune.mp3</c></b></a1>", "song", false, false},
+    {"<a1><b><c>&#115;ong</c></b></a1>", "*song", false, true},                 // a character reference
+    {"<a1><b><c>\xC5\xBFong</c></b></a1>", "*song", false, true},               // LONG S folds to s
+    {"<a1><b><c>\xC5\xBFong</c></b></a1>", "*song", true, false},
+    {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a1/>", "*song", false, true},
+    {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a1/>", "*song", false, false},
+    {"\xFF\xFE<\0a\0", "*song", false, true},                                   // UTF-16
+    {"<a1><b><c>tune</c></b></a1>", "*s?ng", false, true},                       // wildcards: always parsed
+    {"<a1><b><c>tune</c></b></a1>", "*a&b", false, true},                        // "&" is written escaped
+    {"<a1><b><c>tune</c></b></a1>", "", false, true},
+};
+
+class PrefilterTable : public testing::TestWithParam<PrefilterCase> {};
+
+TEST_P(PrefilterTable, SaysNoOnlyWhenNothingCanMatch)
+{
+    const PrefilterCase& c = GetParam();
+    SearchMatcher matcher(c.pattern, c.caseSensitive, false);
+    std::string_view bytes(c.bytes, std::char_traits<char>::length(c.bytes) + (c.bytes[0] == '\xFF' ? 3 : 0));
+    EXPECT_EQ(matcher.MayMatchInDocument(bytes), c.mayMatch) << c.bytes << " ~ " << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefilterTable, testing::ValuesIn(PREFILTER_CASES));
+
+} // namespace
