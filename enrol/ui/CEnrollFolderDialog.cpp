@@ -345,7 +345,7 @@ void CEnrollFolderDialog::OnFolderChange()
     m_addException->setEnabled(usable);
     m_removeException->setEnabled(usable);
     if (!m_reEnrol)
-        m_exceptions->clear();
+        m_exceptions->Clear();
     else if (usable)
         OnAdd();
 }

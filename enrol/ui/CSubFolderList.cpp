@@ -1,111 +1,107 @@
 #include "enrol/ui/CSubFolderList.h"
 
-#include <QComboBox>
 #include <QFileIconProvider>
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 
 namespace orbica::enrol::ui {
-
-const QString CSubFolderList::MARK_ON = QString(QChar(0x221A));
-const QString CSubFolderList::MARK_OFF = QStringLiteral("X");
 
 namespace {
 
 // Bits of the mark columns 1, 2 and 3.
 constexpr uint32_t COLUMN_BITS[CSubFolderList::MARK_COLUMNS] = {OPTION_SUBFOLDERS, OPTION_THUMBNAILS,
                                                                 OPTION_ARCHIVES};
-
-// In-place editing of a mark: a combo of the two marks.
-class MarkDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
-    {
-        if (index.column() == 0)
-            return nullptr;
-        auto* combo = new QComboBox(parent);
-        combo->addItems({CSubFolderList::MARK_ON, CSubFolderList::MARK_OFF});
-        return combo;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        static_cast<QComboBox*>(editor)->setCurrentText(index.data().toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
-    }
-};
+constexpr int FOLDER_IMAGE = 1;
+constexpr int MARK_COLUMN_WIDTH = 64;
+constexpr int FIRST_COLUMN_WIDTH = 180;
 
 } // namespace
 
-CSubFolderList::CSubFolderList(QWidget* parent) : QTreeWidget(parent)
+CSubFolderList::CSubFolderList(QWidget* parent) : shell::CListCtrlComboEdit(parent)
 {
     setObjectName(QString::number(IDC_LIST));
-    setColumnCount(1 + MARK_COLUMNS);
-    setHeaderLabels({tr("Sub-folder"), tr("Include"), tr("Pictures"), tr("Archives")});
-    setRootIsDecorated(false);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetControlId(IDC_LIST);
+    SetListKey(QString::fromLatin1(LIST_KEY));
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
-    setItemDelegate(new MarkDelegate(this));
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column <= MARK_COLUMNS; ++column)
-        setColumnWidth(column, 64);
+    setShowGrid(true);
+    m_model->SetImages({QIcon(), QFileIconProvider().icon(QFileIconProvider::Folder)});
+    InsertColumn(tr("Sub-folder"), FIRST_COLUMN_WIDTH);
+    InsertColumn(tr("Include"), MARK_COLUMN_WIDTH);
+    InsertColumn(tr("Pictures"), MARK_COLUMN_WIDTH);
+    InsertColumn(tr("Archives"), MARK_COLUMN_WIDTH);
+    LoadColumnWidths();
+    FitFirstColumn();
 }
 
-void CSubFolderList::SetMark(QTreeWidgetItem* row, int column, bool on)
+void CSubFolderList::resizeEvent(QResizeEvent* event)
 {
-    row->setText(column, on ? MARK_ON : MARK_OFF);
-    row->setTextAlignment(column, Qt::AlignCenter);
+    shell::CListCtrlComboEdit::resizeEvent(event);
+    FitFirstColumn();
+}
+
+void CSubFolderList::FitFirstColumn()
+{
+    // The first column takes what the others leave of the list, less 4 pixels.
+    int others = 0;
+    for (int column = 1; column <= MARK_COLUMNS; ++column)
+        others += columnWidth(column);
+    int free = viewport()->width() - others - 4;
+    if (free > columnWidth(0))
+        setColumnWidth(0, free);
+}
+
+void CSubFolderList::SetMark(int row, int column, bool on)
+{
+    m_model->SetItemText(row, column, on ? MARK_YES : MARK_NO);
+}
+
+int CSubFolderList::AppendRow(const QString& folder)
+{
+    return m_model->InsertItem(m_model->GetItemCount(), folder, FOLDER_IMAGE);
 }
 
 bool CSubFolderList::AddFolder(const QString& folder)
 {
-    const QList<QTreeWidgetItem*> same = findItems(folder, Qt::MatchExactly | Qt::MatchCaseSensitive, 0);
-    if (!same.isEmpty()) {
-        setCurrentItem(same.first());
-        scrollToItem(same.first());
-        return false;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (folderAt(row) == folder) {
+            selectRow(row);
+            scrollTo(m_model->index(row, 0));
+            return false;
+        }
     }
-    QTreeWidgetItem* last = topLevelItemCount() ? topLevelItem(topLevelItemCount() - 1) : nullptr;
-    auto* row = new QTreeWidgetItem(this);
-    row->setText(0, folder);
-    row->setIcon(0, QFileIconProvider().icon(QFileIconProvider::Folder));
-    row->setFlags(row->flags() | Qt::ItemIsEditable);
+    const int last = rowCount() - 1;
+    const int row = AppendRow(folder);
     for (int column = 1; column <= MARK_COLUMNS; ++column)
-        SetMark(row, column, last && last->text(column) == MARK_ON);
-    setCurrentItem(row);
+        SetMark(row, column, last >= 0 && m_model->GetItemText(last, column) == MARK_YES);
+    selectRow(row);
     return true;
 }
 
 void CSubFolderList::AddException(const SubFolderException& exception)
 {
-    auto* row = new QTreeWidgetItem(this);
-    row->setText(0, QString::fromStdString(exception.fullPath));
-    row->setIcon(0, QFileIconProvider().icon(QFileIconProvider::Folder));
-    row->setFlags(row->flags() | Qt::ItemIsEditable);
+    const int row = AppendRow(QString::fromStdString(exception.fullPath));
     for (int column = 1; column <= MARK_COLUMNS; ++column)
         SetMark(row, column, (exception.optionBits & COLUMN_BITS[column - 1]) != 0);
 }
 
 bool CSubFolderList::RemoveSelected()
 {
-    QList<QTreeWidgetItem*> selected = selectedItems();
-    if (selected.isEmpty())
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.isEmpty())
         return false;
-    delete selected.first();
+    // The model removes no single row: the list is filled again without it.
+    std::vector<SubFolderException> kept = Exceptions();
+    kept.erase(kept.begin() + rows.first().row());
+    Clear();
+    for (const SubFolderException& exception : kept)
+        AddException(exception);
     return true;
 }
 
-uint32_t CSubFolderList::RowBits(const QTreeWidgetItem* row)
+uint32_t CSubFolderList::RowBits(int row) const
 {
     uint32_t bits = DEFAULT_SCAN_OPTIONS;
     for (int column = 1; column <= MARK_COLUMNS; ++column) {
-        if (row->text(column) == MARK_OFF)
+        if (m_model->GetItemText(row, column) == MARK_NO)
             bits &= ~COLUMN_BITS[column - 1];
     }
     return bits;
@@ -114,10 +110,8 @@ uint32_t CSubFolderList::RowBits(const QTreeWidgetItem* row)
 std::vector<SubFolderException> CSubFolderList::Exceptions() const
 {
     std::vector<SubFolderException> exceptions;
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = topLevelItem(i);
-        exceptions.push_back({row->text(0).toStdString(), RowBits(row)});
-    }
+    for (int row = 0; row < rowCount(); ++row)
+        exceptions.push_back({folderAt(row).toStdString(), RowBits(row)});
     return exceptions;
 }
 

@@ -253,22 +253,35 @@ private slots:
     {
         CSubFolderList list;
         QVERIFY(list.AddFolder(QStringLiteral("/data/a")));
-        QCOMPARE(CSubFolderList::RowBits(list.topLevelItem(0)), 0x7Cu & ~0x64u); // all "X"
-        CSubFolderList::SetMark(list.topLevelItem(0), 1, true);
-        CSubFolderList::SetMark(list.topLevelItem(0), 3, true);
+        QCOMPARE(list.RowBits(0), 0x7Cu & ~0x64u); // all "X"
+        list.SetMark(0, 1, true);
+        list.SetMark(0, 3, true);
         QVERIFY(list.AddFolder(QStringLiteral("/data/b")));
-        QCOMPARE(CSubFolderList::RowBits(list.topLevelItem(1)), 0x7Cu & ~0x04u);
-        list.setCurrentItem(list.topLevelItem(1));
+        QCOMPARE(list.RowBits(1), 0x7Cu & ~0x04u);
         QVERIFY(!list.AddFolder(QStringLiteral("/data/a"))); // listed already: selected
-        QCOMPARE(list.topLevelItemCount(), 2);
-        QCOMPARE(list.currentItem(), list.topLevelItem(0));
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(list.selectionModel()->selectedRows().first().row(), 0);
         list.AddException({"/data/c", 0x7C & ~0x40u});
         std::vector<SubFolderException> rows = list.Exceptions();
         QCOMPARE(rows.size(), size_t(3));
         QCOMPARE(rows[2].fullPath, std::string("/data/c"));
         QCOMPARE(rows[2].optionBits, 0x7Cu & ~0x40u);
         QVERIFY(list.RemoveSelected());
-        QCOMPARE(list.Exceptions()[0].fullPath, std::string("/data/b"));
+        rows = list.Exceptions();
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[0].fullPath, std::string("/data/b"));
+        QCOMPARE(rows[0].optionBits, 0x7Cu & ~0x04u); // marks kept over the removal
+        QCOMPARE(rows[1].optionBits, 0x7Cu & ~0x40u);
+    }
+
+    void subFolderColumnWidthsAreKept()
+    {
+        {
+            CSubFolderList list;
+            list.setColumnWidth(2, 91);
+        }
+        CSubFolderList again;
+        QCOMPARE(again.columnWidth(2), 91);
     }
 
     void theJobCarriesTheControlsAndTheEndIsReported()
