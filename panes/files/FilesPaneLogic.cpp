@@ -84,6 +84,24 @@ char32_t NextLowered(std::string_view text, size_t& position)
     return text::ToLowerCodePoint(text::DecodeUtf8(text, position));
 }
 
+// The text lower-cased code point by code point, as UTF-8: comparing two
+// keys byte by byte orders them as CompareLowered does.
+std::string LoweredKey(std::string_view text)
+{
+    std::string key;
+    key.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            key.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+            ++i;
+            continue;
+        }
+        text::AppendUtf8(key, NextLowered(text, i));
+    }
+    return key;
+}
+
 int CompareLowered(std::string_view a, std::string_view b)
 {
     size_t i = 0, j = 0;
@@ -320,9 +338,13 @@ void FilesPaneLogic::ListFolder(const pugi::xml_node& folder)
             if (std::strcmp(name, "c") == 0) {
                 item.name = ElementText(child);
             } else if (std::strcmp(name, "d") == 0) {
-                int64_t seconds = 0;
                 std::string text = ElementText(child);
-                if (!text.empty()) {
+                size_t used = 0;
+                const uint64_t hex = HexTextToUInt64(text, text.size(), &used);
+                if (!text.empty() && used == text.size() && hex <= static_cast<uint64_t>(INT64_MAX)) {
+                    item.modified = static_cast<int64_t>(hex); // the catalogue's own form, read fast
+                } else if (!text.empty()) {
+                    int64_t seconds = 0;
                     ParseDateTime(text, &seconds);
                     item.modified = seconds;
                 }
@@ -385,10 +407,34 @@ void FilesPaneLogic::SortItems(int column, bool ascending)
     auto order = [column](std::vector<FileListItem>& items, int& recorded) {
         if (recorded == column)
             return;
-        std::stable_sort(items.begin(), items.end(), [column](const FileListItem& a, const FileListItem& b) {
-            return CompareFileListItems(a, b, column) < 0;
-        });
         recorded = column;
+        if (items.size() < 2 || column < COLUMN_NAME || column > COLUMN_USER_NAME)
+            return;
+        // Sort positions by keys made once, then move the items into place:
+        // each comparison is then a plain comparison of keys.
+        std::vector<uint32_t> positions(items.size());
+        for (size_t i = 0; i < positions.size(); ++i)
+            positions[i] = static_cast<uint32_t>(i);
+        if (column == COLUMN_SIZE || column == COLUMN_MODIFIED) {
+            std::vector<int64_t> keys(items.size());
+            for (size_t i = 0; i < items.size(); ++i)
+                keys[i] = column == COLUMN_SIZE ? items[i].size : items[i].modified;
+            std::stable_sort(positions.begin(), positions.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        } else {
+            std::vector<std::string> keys(items.size());
+            for (size_t i = 0; i < items.size(); ++i) {
+                const FileListItem& item = items[i];
+                keys[i] = LoweredKey(column == COLUMN_NAME ? item.name
+                                     : column == COLUMN_TYPE ? item.extension
+                                                             : item.displayName);
+            }
+            std::stable_sort(positions.begin(), positions.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        }
+        std::vector<FileListItem> sorted;
+        sorted.reserve(items.size());
+        for (uint32_t position : positions)
+            sorted.push_back(std::move(items[position]));
+        items.swap(sorted);
     };
     order(m_folders, m_foldersColumn);
     order(m_files, m_filesColumn);
