@@ -9,6 +9,10 @@
 #include "shell/PrivateMessages.h"
 #include "shell/ProgramGlobals.h"
 #include "shell/controls/CInfoDetailsTab.h"
+#include "shell/controls/CLibraryBar.h"
+#include "shell/controls/CTabBar.h"
+#include "shell/controls/ControlSettings.h"
+#include "shell/controls/MainWindowDockState.h"
 
 #include "panes/PaneServices.h"
 #include "panes/files/UIDataListView.h"
@@ -155,6 +159,7 @@ bool CMainFrame::Create()
     BuildToolBar();
     BuildStatusBar();
     panes::SetPaneLibrary(&m_controller);
+    SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
     m_rightView = new panes::CRightView(this);
     m_controller.SetFilesPaneSaver([this]() {
@@ -249,7 +254,7 @@ void CMainFrame::BuildStatusBar()
 
 void CMainFrame::BuildDockBars()
 {
-    m_libraryBar = new QDockWidget(this);
+    m_libraryBar = new CSizingControlBar(CLibraryBar::CONTROL_ID, this);
     m_libraryBar->setObjectName(QStringLiteral("LibraryBar"));
     m_libraryBar->setAllowedAreas(Qt::LeftDockWidgetArea);
     m_libraryBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -266,12 +271,7 @@ void CMainFrame::BuildDockBars()
     addDockWidget(Qt::LeftDockWidgetArea, m_libraryBar);
     resizeDocks({m_libraryBar}, {180}, Qt::Horizontal);
 
-    m_bottomBar = new QDockWidget(this);
-    m_bottomBar->setObjectName(QStringLiteral("TabBar"));
-    m_bottomBar->setAllowedAreas(Qt::BottomDockWidgetArea);
-    auto* bottomTabs = new QTabWidget(m_bottomBar);
-    bottomTabs->setObjectName(QStringLiteral("BottomTabs"));
-    m_bottomBar->setWidget(bottomTabs);
+    m_bottomBar = new CTabBar(this);
     addDockWidget(Qt::BottomDockWidgetArea, m_bottomBar);
     resizeDocks({m_bottomBar}, {120}, Qt::Vertical);
     connect(m_bottomBar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommandStates(); });
@@ -700,12 +700,13 @@ void CMainFrame::SaveBarState()
     m_settings.WriteInt(WINDOW_SECTION, "window_bottomPos", top + normal.height());
     m_settings.WriteInt(WINDOW_SECTION, "cx_win_af", normal.width());
     m_settings.WriteInt(WINDOW_SECTION, "cy_win_af", normal.height());
+    SaveMainWindowBars(m_settings, *this, {static_cast<CSizingControlBar*>(m_libraryBar), static_cast<CSizingControlBar*>(m_bottomBar)});
 }
 
 void CMainFrame::RestoreBarState()
 {
-    // Sizes and places of the docking bars are kept by the docking bars
-    // themselves; the window placement is read in PlaceAndShow.
+    // Places and sizes of the docking bars; the window placement is read in PlaceAndShow.
+    LoadMainWindowBars(m_settings, *this, {static_cast<CSizingControlBar*>(m_libraryBar), static_cast<CSizingControlBar*>(m_bottomBar)});
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

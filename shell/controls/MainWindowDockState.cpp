@@ -102,7 +102,8 @@ void ApplyDockState(QMainWindow& frame, const QList<CSizingControlBar*>& bars, c
         bar->setVisible(record->visible);
     }
     for (CSizingControlBar* bar : bars) {
-        if (bar->isFloating())
+        // Without a stored record a bar keeps the size the window gave it.
+        if (bar->isFloating() || !state.FindBar(static_cast<unsigned>(bar->controlId())))
             continue;
         const Qt::DockWidgetArea area = frame.dockWidgetArea(bar);
         const bool horizontal = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
