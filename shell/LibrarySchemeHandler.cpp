@@ -1,5 +1,7 @@
 #include "shell/LibrarySchemeHandler.h"
 
+#include "shell/controls/CHtmlCtrl.h"
+
 #include "platform/com/ClassTable.h"
 #include "platform/com/InternetProtocol.h"
 
@@ -83,6 +85,8 @@ void InstallWebSchemeHandlers()
         profile->installUrlSchemeHandler("orbica", new LibrarySchemeHandler(profile));
     if (!profile->urlSchemeHandler("app"))
         profile->installUrlSchemeHandler("app", new AppSchemeHandler(profile));
+    // The HTML controls' own profile shows the library's pictures too.
+    CHtmlCtrl::SetLibrarySchemeHandler(new LibrarySchemeHandler(CHtmlCtrl::Profile()));
 }
 
 } // namespace orbica::shell

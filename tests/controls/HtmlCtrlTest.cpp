@@ -5,6 +5,7 @@
 #include "shell/controls/ControlMessages.h"
 #include "shell/LibrarySchemeHandler.h"
 
+#include <QWebEngineProfile>
 #include <QtTest>
 
 using namespace orbica::shell;
@@ -157,6 +158,13 @@ private slots:
                      .toString(),
                  QStringLiteral("unknown name"));
         QTRY_COMPARE(m_control->title(), QStringLiteral("blocked"));
+    }
+
+    void libraryPicturesReachTheControls()
+    {
+        InstallWebSchemeHandlers();
+        QVERIFY(CHtmlCtrl::Profile()->urlSchemeHandler("orbica"));
+        QVERIFY(CHtmlCtrl::Profile() != QWebEngineProfile::defaultProfile());
     }
 
     void editKeysOnlyForTheControl()
