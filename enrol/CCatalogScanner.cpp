@@ -51,8 +51,10 @@ public:
 
     // The next entry other than "." and ".."; false at the end. Links to
     // files count as files; links to folders and dangling links are passed
-    // over (*skip true), so a scan never follows a link to a folder.
-    bool Next(DirectoryEntry* entry, bool* skip)
+    // over (*skip true), so a scan never follows a link to a folder. With
+    // kindOnly (the pre-counts) the listing's own type spares the stat when
+    // it is known; name and the kind flags are then all that is filled.
+    bool Next(DirectoryEntry* entry, bool* skip, bool kindOnly = false)
     {
         *skip = false;
         errno = 0;
@@ -62,6 +64,13 @@ public:
         std::string_view name = item->d_name;
         if (name == "." || name == "..") {
             *skip = true;
+            return true;
+        }
+        if (kindOnly && item->d_type != DT_UNKNOWN && item->d_type != DT_LNK) {
+            entry->name.assign(name);
+            entry->isDirectory = item->d_type == DT_DIR;
+            entry->isRegular = item->d_type == DT_REG;
+            entry->hidden = name.starts_with('.');
             return true;
         }
         struct stat info {};
@@ -117,7 +126,7 @@ void CountFolder(int fd, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* 
         return;
     DirectoryEntry entry;
     bool skip = false;
-    while (Continues(continueFlag) && listing.Next(&entry, &skip)) {
+    while (Continues(continueFlag) && listing.Next(&entry, &skip, true)) {
         if (skip)
             continue;
         if (entry.isDirectory) {
@@ -247,7 +256,7 @@ uint64_t CCatalogScanner::CountMatchingFiles(const std::string& path, std::atomi
             uint64_t kept = 0;
             DirectoryEntry entry;
             bool skip = false;
-            while (Continues(continueFlag) && listing.Next(&entry, &skip)) {
+            while (Continues(continueFlag) && listing.Next(&entry, &skip, true)) {
                 if (skip)
                     continue;
                 if (!entry.isDirectory) {
