@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLayout>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -175,6 +176,19 @@ CHtmlCtrl::~CHtmlCtrl()
 {
     if (!m_storedPage.isEmpty())
         PageStore()->Remove(m_storedPage);
+}
+
+void CHtmlCtrl::ReplacePlaceholder(QWidget* placeholder, QWidget* control)
+{
+    control->setObjectName(placeholder->objectName());
+    control->setGeometry(placeholder->geometry());
+    QWidget* parent = placeholder->parentWidget();
+    if (parent->layout()) {
+        if (QLayoutItem* replaced = parent->layout()->replaceWidget(placeholder, control))
+            delete replaced;
+    }
+    control->setVisible(!placeholder->isHidden());
+    delete placeholder;
 }
 
 void CHtmlCtrl::OnAppCmd(const QString&) {}

@@ -76,6 +76,19 @@ public:
     // True for URLs of the program's own pages.
     static bool IsOwnScheme(const QUrl& url);
 
+    // Puts the control where a placeholder widget of a dialog stands (same
+    // parent, geometry, layout place, object name and id) and deletes the
+    // placeholder. T is CHtmlCtrl or a subclass; null without a placeholder.
+    template <typename T = CHtmlCtrl>
+    static T* CreateFromStatic(QWidget* placeholder, int controlId)
+    {
+        if (!placeholder || !placeholder->parentWidget())
+            return nullptr;
+        auto* control = new T(placeholder->parentWidget(), controlId);
+        ReplacePlaceholder(placeholder, control);
+        return control;
+    }
+
     // Called with the text after "app:". Does nothing here.
     virtual void OnAppCmd(const QString& command);
 
@@ -110,6 +123,7 @@ signals:
     void pageLoaded();
 
 protected:
+    static void ReplacePlaceholder(QWidget* placeholder, QWidget* control);
     friend class CHtmlBridge;
     friend class CHtmlPage;
     void OnBridgeReport(const QVariantMap& texts);

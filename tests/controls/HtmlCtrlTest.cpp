@@ -5,6 +5,8 @@
 #include "shell/controls/ControlMessages.h"
 #include "shell/LibrarySchemeHandler.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QtTest>
 
@@ -158,6 +160,24 @@ private slots:
                      .toString(),
                  QStringLiteral("unknown name"));
         QTRY_COMPARE(m_control->title(), QStringLiteral("blocked"));
+    }
+
+    void replacesADialogPlaceholder()
+    {
+        QWidget dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* label = new QLabel(QStringLiteral("above"), &dialog);
+        auto* placeholder = new QLabel(&dialog);
+        placeholder->setObjectName(QStringLiteral("infoPage"));
+        layout->addWidget(label);
+        layout->addWidget(placeholder);
+        QPointer<QLabel> gone = placeholder;
+        CommandCtrl* control = CHtmlCtrl::CreateFromStatic<CommandCtrl>(placeholder, 1041);
+        QVERIFY(control && !gone);
+        QCOMPARE(control->controlId(), 1041);
+        QCOMPARE(layout->indexOf(control), 1);
+        QCOMPARE(control->objectName(), QStringLiteral("infoPage"));
+        QVERIFY(!CHtmlCtrl::CreateFromStatic(nullptr, 1));
     }
 
     void libraryPicturesReachTheControls()

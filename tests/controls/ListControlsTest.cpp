@@ -5,6 +5,7 @@
 #include "shell/controls/CListCtrlComboEdit.h"
 #include "shell/controls/CListCtrlFileList.h"
 #include "shell/controls/CListCtrlSortable.h"
+#include "shell/controls/CSortHeaderCtrl.h"
 #include "shell/controls/ControlMessages.h"
 #include "shell/controls/ControlSettings.h"
 
@@ -121,6 +122,22 @@ private slots:
         QCOMPARE(owner.messages[0].number, int(WM_LIST_COLUMN_CLICK));
         QCOMPARE(owner.messages[0].wParam, quintptr(2301));
         QCOMPARE(list.model()->GetItemText(0, 0), QStringLiteral("b")); // the owner sorts, not the list
+    }
+
+    void lastColumnFillsTheRestAfterADrag()
+    {
+        CListCtrlBase list;
+        auto* header = new CSortHeaderCtrl(&list);
+        list.setHorizontalHeader(header);
+        list.InsertColumn(QStringLiteral("Name"), 100);
+        list.InsertColumn(QStringLiteral("Size"), 50);
+        list.InsertColumn(QStringLiteral("Date"), 30);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        header->OnFitLastColumn();
+        QCOMPARE(list.columnWidth(2), header->viewport()->width() - 150);
+        QCOMPARE(list.columnWidth(0), 100);
     }
 
     void columnWidthsRoundTripThroughTheSettings()
