@@ -359,6 +359,17 @@ uint64_t CCatalogScanner::ScanFolderTree(int depthOneBits)
     return ScanFolder(m_rootPath, fd, 1, depthOneBits, nullptr, nullptr);
 }
 
+uint64_t CCatalogScanner::ScanDiscTree(int depthOneBits)
+{
+    bool filter = m_filterActive;
+    m_filterActive = false;
+    m_discWalk = true;
+    uint64_t written = ScanFolderTree(depthOneBits);
+    m_discWalk = false;
+    m_filterActive = filter;
+    return written;
+}
+
 uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int depth, uint32_t bits,
                                      const DirectoryEntry* entry, Output* parent)
 {
@@ -426,7 +437,7 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
             m_writer->endElement(content::FILE);
             continue;
         }
-        if (depth == 1 && item.hidden)
+        if (depth == 1 && item.hidden && !m_discWalk)
             continue;
         m_folderNames.push_back(item.name);
         std::string fullPath = path + "/" + item.name;

@@ -92,6 +92,9 @@ public:
     // The folder walk from the root: ScanFolderTree(root, 1, bits). Returns
     // the number of items written at the top level.
     uint64_t ScanFolderTree(int depthOneBits);
+    // The walk of a disc's file system: no type filter, and hidden folders
+    // directly in the root are written too.
+    uint64_t ScanDiscTree(int depthOneBits);
     // Ends the document. On failure the main stream is destroyed.
     bool FinishXmlOutput(Error* error = nullptr);
 
@@ -135,6 +138,7 @@ private:
     std::string m_rootPath;                  // without trailing "/"
     bool m_countBytes = false;
     bool m_filterActive = false;
+    bool m_discWalk = false;                 // ScanDiscTree is running
     RegExp m_masks;                          // compiled type masks
     uint32_t m_partCounter = 0;
     std::vector<std::string> m_folderNames;  // see invariant 1

@@ -266,6 +266,24 @@ TEST_F(ScannerTest, CancelledScanLeavesWellFormedDocument)
     EXPECT_TRUE(document.document_element().children().empty());
 }
 
+TEST_F(ScannerTest, DiscWalkWritesHiddenFoldersAndIgnoresTheFilter)
+{
+    m_tree.File("root/.hidden/a.txt");
+    CCatalogScanner scanner(m_library.doc(), m_library.file().GetStorage());
+    ScanProgress progress;
+    ScanSettings settings;
+    settings.Attach(progress);
+    settings.categoryPath = m_library.category();
+    scanner.BeginScan(&settings, m_tree.path() + "/root", true);
+    ASSERT_TRUE(scanner.SetTypeMasks({"*.mp3"}));
+    ASSERT_TRUE(scanner.BeginXmlOutput(2));
+    EXPECT_EQ(scanner.ScanDiscTree(DEFAULT_SCAN_OPTIONS), 2u);
+    ASSERT_TRUE(scanner.FinishXmlOutput());
+    pugi::xml_document document;
+    m_library.Parse(ContentStreamName(m_library.category(), scanner.EntryNumber()), document);
+    EXPECT_TRUE(ChildByName(ChildByName(document.document_element(), "a", ".hidden"), "b", "a.txt"));
+}
+
 TEST(CountTest, PreCountsSeeEveryFileAndKeptFilesOnly)
 {
     TempFolder tree;
