@@ -338,6 +338,25 @@ bool CCatalogScanner::BeginXmlOutput(int mediaCode, Error* error)
     return m_failure.ok();
 }
 
+void CCatalogScanner::WriteAudioTrack(const std::string& title, uint32_t lengthFrames, const std::string& isrc,
+                                      const std::string& performer, const std::string& composer,
+                                      const std::string& songwriter)
+{
+    if (!m_writer)
+        return;
+    SetOutput(m_mainOutput.get());
+    m_writer->startElement(content::FILE);
+    Element(content::NAME, title);
+    Element("f", "cda");
+    Element(content::SIZE, std::to_string(lengthFrames));
+    TextElement("g", isrc);
+    TextElement("j", performer);
+    TextElement("k", composer);
+    TextElement("l", songwriter);
+    m_writer->endElement(content::FILE);
+    SetOutput(m_mainOutput.get());
+}
+
 uint32_t CCatalogScanner::BitsForFolder(const std::string& fullPath, int depth, uint32_t bits) const
 {
     if (depth < 0 || depth >= 32 || !(m_settings->depthMask & (1u << depth)))

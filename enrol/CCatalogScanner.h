@@ -89,6 +89,12 @@ public:
     // assigned the next free number, stored back into the settings) and
     // writes the declaration and the root's start.
     bool BeginXmlOutput(int mediaCode, Error* error = nullptr);
+    // One track of an audio disc, written between BeginXmlOutput and the
+    // walk: "b" with "c" title (also when empty), "f" = "cda", "e" length
+    // in CD frames, then "g" ISRC, "j" performer, "k" composer and "l"
+    // song-writer when not empty.
+    void WriteAudioTrack(const std::string& title, uint32_t lengthFrames, const std::string& isrc,
+                         const std::string& performer, const std::string& composer, const std::string& songwriter);
     // The folder walk from the root: ScanFolderTree(root, 1, bits). Returns
     // the number of items written at the top level.
     uint64_t ScanFolderTree(int depthOneBits);

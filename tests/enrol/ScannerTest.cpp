@@ -266,7 +266,7 @@ TEST_F(ScannerTest, CancelledScanLeavesWellFormedDocument)
     EXPECT_TRUE(document.document_element().children().empty());
 }
 
-TEST_F(ScannerTest, DiscWalkWritesHiddenFoldersAndIgnoresTheFilter)
+TEST_F(ScannerTest, DiscWalkWritesTracksHiddenFoldersAndIgnoresTheFilter)
 {
     m_tree.File("root/.hidden/a.txt");
     CCatalogScanner scanner(m_library.doc(), m_library.file().GetStorage());
@@ -276,12 +276,20 @@ TEST_F(ScannerTest, DiscWalkWritesHiddenFoldersAndIgnoresTheFilter)
     settings.categoryPath = m_library.category();
     scanner.BeginScan(&settings, m_tree.path() + "/root", true);
     ASSERT_TRUE(scanner.SetTypeMasks({"*.mp3"}));
-    ASSERT_TRUE(scanner.BeginXmlOutput(2));
+    ASSERT_TRUE(scanner.BeginXmlOutput(3));
+    scanner.WriteAudioTrack("", 4500, "", "A & B", "", "");
+    scanner.WriteAudioTrack("Two", 75, "ISRC1", "", "C", "D");
     EXPECT_EQ(scanner.ScanDiscTree(DEFAULT_SCAN_OPTIONS), 2u);
     ASSERT_TRUE(scanner.FinishXmlOutput());
     pugi::xml_document document;
     m_library.Parse(ContentStreamName(m_library.category(), scanner.EntryNumber()), document);
     EXPECT_TRUE(ChildByName(ChildByName(document.document_element(), "a", ".hidden"), "b", "a.txt"));
+    // A CD-Extra's tracks come first, then the data session's files.
+    pugi::xml_node first = document.document_element().first_child();
+    EXPECT_EQ(ChildNames(first), (std::vector<std::string>{"c", "f", "e", "j"}));
+    EXPECT_EQ(AllText(first.child("j")), "A & B");
+    EXPECT_EQ(ChildNames(first.next_sibling()), (std::vector<std::string>{"c", "f", "e", "g", "k", "l"}));
+    EXPECT_STREQ(first.next_sibling().child_value("e"), "75");
 }
 
 TEST(CountTest, PreCountsSeeEveryFileAndKeptFilesOnly)
