@@ -21,4 +21,18 @@ QString PaneText(unsigned id, const char* fallback, const QString& argument)
     return text;
 }
 
+QString FormatNumbers(QString text, std::initializer_list<qint64> numbers)
+{
+    qsizetype from = 0;
+    for (qint64 number : numbers) {
+        const qsizetype at = text.indexOf(QStringLiteral("%d"), from);
+        if (at < 0)
+            break;
+        const QString digits = QString::number(number);
+        text.replace(at, 2, digits);
+        from = at + digits.size();
+    }
+    return text;
+}
+
 } // namespace orbica::panes

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace orbica::shell {
 class CLibraryController;
 }
@@ -19,5 +21,8 @@ shell::CLibraryController* PaneLibrary();
 // String id of the interface language, or fallback when the language has no
 // such text. "%s" in the text is replaced by argument when given.
 QString PaneText(unsigned id, const char* fallback, const QString& argument = {});
+
+// text with each "%d" replaced by the next of numbers, in order.
+QString FormatNumbers(QString text, std::initializer_list<qint64> numbers);
 
 } // namespace orbica::panes

@@ -636,10 +636,20 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
                 m_libraryTree->GetSelectionPathText(QStringLiteral(" -> ")).toStdString();
         return true;
     case WM_GET_PAGE_CAPTION: {
-        static const std::string empty;
-        message->setResult(reinterpret_cast<qintptr>(&empty)); // never null
+        // Valid until the next question; never null.
+        static std::string caption;
+        caption = m_rightView->container()->GetPageCaption(static_cast<int>(message->wParam())).toStdString();
+        message->setResult(reinterpret_cast<qintptr>(&caption));
         return true;
     }
+    case WM_PUSH_CONTENT_TO_PAGES:
+        if (message->wParam()) {
+            const auto* files = reinterpret_cast<const std::pair<std::string, std::string>*>(message->wParam());
+            const QString folder = QString::fromStdString(files->first);
+            const QString item = QString::fromStdString(files->second);
+            m_rightView->PushContentToPages(&folder, &item);
+        }
+        return true;
     case WM_GET_CONTENT_DOCUMENT:
         message->setResult(reinterpret_cast<qintptr>(m_rightView->contentDocument()));
         return true;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QStyle>
 #include <QTreeView>
 
@@ -286,6 +287,15 @@ void UIDataListView::AfterListing(bool listed)
         QModelIndex first = m_model->index(0, 0);
         m_list->setCurrentIndex(first);
         m_list->scrollTo(first);
+    }
+    if (QWidget* frame = MainWindow()) {
+        const QString path = QString::fromStdString(m_logic.folderPath());
+        if (auto* where = frame->findChild<QLabel*>(QStringLiteral("StatusPane724")))
+            where->setText(QStringLiteral("[%1]%2 - %3").arg(m_categoryName, m_rootName, path));
+        if (auto* counts = frame->findChild<QLabel*>(QStringLiteral("StatusPane721"))) {
+            counts->setText(FormatNumbers(PaneText(551, "%d files, %d folders"),
+                                          {qint64(m_logic.files().size()), qint64(m_logic.folders().size())}));
+        }
     }
     const QByteArray location = QString::fromStdString(m_logic.folderPath()).toUtf8();
     shell::SendControlMessage(MainWindow(), shell::WM_SET_LOCATION_TEXT, 0, reinterpret_cast<qintptr>(location.constData()));

@@ -51,6 +51,7 @@ CTreeLogicalVols::CTreeLogicalVols(QWidget* parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     m_logic.tree().SetObserver(this);
     connect(this, &QTreeWidget::itemChanged, this, &CTreeLogicalVols::OnItemChanged);
+    connect(this, &QTreeWidget::itemExpanded, this, &CTreeLogicalVols::OnItemExpanded);
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
     m_categoryPrompt = [this](QString* name, QString* description) {
@@ -205,6 +206,24 @@ void CTreeLogicalVols::OnItemChanged(QTreeWidgetItem* item, int)
     }
 }
 
+void CTreeLogicalVols::ExpandByCode(QTreeWidgetItem* item)
+{
+    ++m_expandingByCode;
+    item->setExpanded(true);
+    --m_expandingByCode;
+}
+
+void CTreeLogicalVols::OnItemExpanded(QTreeWidgetItem* item)
+{
+    // The user opened an item: its children are put in order once, items
+    // with children first.
+    if (m_expandingByCode || m_sortingOnExpand || item->childCount() == 0)
+        return;
+    m_sortingOnExpand = true;
+    m_logic.SortChildren(NodeOf(item));
+    m_sortingOnExpand = false;
+}
+
 bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
 {
     m_title = libraryTitle;
@@ -212,7 +231,7 @@ bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
         m_controller && m_controller->isOpen() ? &m_controller->library().GetCatalogDoc() : nullptr;
     m_built = m_logic.Rebuild(libraryTitle.toStdString(), doc);
     if (QTreeWidgetItem* root = ItemOf(m_logic.root())) {
-        root->setExpanded(true);
+        ExpandByCode(root);
         if (currentItem() == root)
             OnCurrentItemChanged(root);
         else
@@ -242,9 +261,9 @@ void CTreeLogicalVols::SelectItemByPosition(const library::CategoryPath& path, u
     if (!item)
         return;
     for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
-        up->setExpanded(true);
+        ExpandByCode(up);
     if (LibraryTreeLogic::IsCategory(node))
-        item->setExpanded(true);
+        ExpandByCode(item);
     setCurrentItem(item);
     scrollToItem(item);
 }
@@ -296,7 +315,7 @@ void CTreeLogicalVols::MoveMarkedItem(const QTreeWidgetItem* target)
         return;
     AfterLibraryChange(true);
     if (QTreeWidgetItem* root = ItemOf(m_logic.root()))
-        root->setExpanded(true);
+        ExpandByCode(root);
     SelectItemByPosition(result.targetPath, 0);
 }
 
@@ -452,15 +471,12 @@ void CTreeLogicalVols::UpdateViewsForSelection(const PaneTree::Node* node)
         text = PaneText(601, "Entry");
     } else if (LibraryTreeLogic::IsCategory(node) && doc) {
         int64_t entries = library::CountDiscsInCategory(*doc, LibraryTreeLogic::ItemPath(node));
-        text = entries ? PaneText(600, "%d entries").replace(QStringLiteral("%d"), QString::number(entries))
-                       : PaneText(599, "No entries");
+        text = entries ? FormatNumbers(PaneText(600, "%d entries"), {entries}) : PaneText(599, "No entries");
     } else if (doc) {
         int64_t categories = 0, entries = 0;
         library::CountCategoriesAndDiscs(*doc, &categories, &entries);
         if (entries) {
-            text = PaneText(598, "%d categories, %d entries");
-            text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(categories));
-            text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(entries));
+            text = FormatNumbers(PaneText(598, "%d categories, %d entries"), {categories, entries});
         } else {
             text = categories ? PaneText(599, "No entries") : PaneText(596, "The library is empty");
         }

@@ -110,6 +110,8 @@ private:
     void Forget(QTreeWidgetItem* item);
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void OnCurrentItemChanged(QTreeWidgetItem* current);
+    void OnItemExpanded(QTreeWidgetItem* item);
+    void ExpandByCode(QTreeWidgetItem* item);
 
     bool OnEndLabelEdit(PaneTree::Node* node, const QString& text);
     void SetCurrentPosition(const PaneTree::Node* node, bool force);
@@ -126,6 +128,8 @@ private:
     int m_insertFirst = 0;
     int m_insertLast = -1;
     int m_mirroring = 0;                                      // the items are being changed by the tree
+    int m_expandingByCode = 0;                                // expansions made here, not by the user
+    bool m_sortingOnExpand = false;                           // guards the expansion handler
     shell::CLibraryController* m_controller = nullptr;
     QPointer<QTabWidget> m_tabs;
     CFolderView* m_folderTree = nullptr;

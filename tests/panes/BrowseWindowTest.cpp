@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -158,8 +159,18 @@ private slots:
         QCOMPARE(Tree()->DescribeItems(),
                  QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", QStringLiteral("2\tcategory\t") + FOLDER_CATEGORY,
                               "2:1\tentry\tHoliday & \"more\"", "3\tcategory\tOther"}));
+        // Opened by the user, an item orders its children: those with
+        // children first, then by text.
+        Tree()->collapseItem(Tree()->topLevelItem(0));
+        Tree()->expandItem(Tree()->topLevelItem(0));
+        QStringList order;
+        for (int i = 0; i < Tree()->topLevelItem(0)->childCount(); ++i)
+            order << Tree()->topLevelItem(0)->child(i)->text(0);
+        QCOMPARE(order, QStringList({FOLDER_CATEGORY, "Music", "Other"}));
+
         Tree()->setCurrentItem(Item({2}));
         QCOMPARE(theCurrentPosition.kind, CTreePosition::KIND_CATEGORY);
+        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane724"))->text(), QStringLiteral("1 entries"));
         QCOMPARE(Tree()->GetSelectionPathText(" -> "), QString::fromUtf8(FOLDER_CATEGORY));
     }
 
@@ -177,6 +188,7 @@ private slots:
         QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
         QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
         QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("\\") + QUOTED_FOLDER);
+        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folders"));
 
         // Sorting by size, then descending: folders stay first.
         Files()->listView()->header()->sectionClicked(1);
