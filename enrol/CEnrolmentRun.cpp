@@ -90,8 +90,9 @@ CEnrolmentRun::~CEnrolmentRun() { Stop(); }
 
 Error CEnrolmentRun::Start(EnrolRequest request, IEnrolmentObserver* observer)
 {
-    if (m_running.load() || m_worker.joinable())
-        Join();
+    if (m_running.load())
+        return Error(ErrorCode::InvalidArgument, "an enrolment is running");
+    Join(); // the thread of an earlier run has ended
     if (std::string_view(xml::TrimXmlSpace(request.label)).empty())
         return Error(ErrorCode::InvalidArgument, std::string(MISSING_LABEL_MESSAGE));
     m_progress.continueScan.store(true);

@@ -89,7 +89,9 @@ public:
     void Join();
     bool IsRunning() const { return m_running.load(); }
 
-    // The enrolment on the calling thread, with the lock held.
+    // The enrolment on the calling thread, with the lock held. It goes on
+    // while the continue flag holds; Start() sets the flag, Run() leaves it
+    // as it is, so that a Cancel() before the worker gets going counts.
     EnrolResult Run(const EnrolRequest& request, Error* error, IEnrolmentObserver* observer = nullptr);
 
     // Read by the dialog's timer while the worker runs.
