@@ -8,6 +8,9 @@
 #include "shell/MessageBoxes.h"
 #include "shell/PrivateMessages.h"
 #include "shell/ProgramGlobals.h"
+
+#include "catalogue/CTreePosition.h"
+#include "reports/ui/CSearchCommand.h"
 #include "shell/controls/CInfoDetailsTab.h"
 #include "shell/controls/CLibraryBar.h"
 #include "shell/controls/CTabBar.h"
@@ -74,7 +77,7 @@ bool IsAvailable(int id)
     switch (id) {
     case ID_LIBRARY_NEW: case ID_LIBRARY_OPEN: case ID_LIBRARY_SAVE: case ID_TOGGLE_BOTTOM_BAR:
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
-    case ID_APP_ABOUT: case ID_APP_EXIT:
+    case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
         return true;
 #ifdef ORBICA_HAVE_ENROL_UI
@@ -167,6 +170,15 @@ bool CMainFrame::Create()
         return !files || !files->logic().partModified() || files->SavePartDocument();
     });
     BuildDockBars();
+    m_search = new search_ui::CSearchCommand(this, SearchLibrary{&m_controller.library(), &m_controller.lock()},
+                                             &m_settings, m_bottomBar, m_actions[ID_FIND]);
+    m_search->SetSelectionSource(
+        [this]() {
+            std::string text;
+            SendPrivateMessage(this, WM_GET_SELECTION_PATH, reinterpret_cast<quintptr>(&text));
+            return QString::fromStdString(text);
+        },
+        []() { return std::vector<uint16_t>(theCurrentPosition.categoryPath()); });
     setCentralWidget(m_rightView);
     BuildMenu();
     RetranslateUi();
@@ -417,6 +429,7 @@ void CMainFrame::OnCommand(int commandId)
     case ID_TOGGLE_BOTTOM_BAR: m_bottomBar->setVisible(!m_bottomBar->isVisible()); break;
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
+    case ID_FIND: m_search->OnFind(); break;
     case ID_ADD_FOLDER: OnEnrolFolder(false); break;
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
@@ -460,6 +473,7 @@ bool CMainFrame::OpenLibraryFile(const std::string& path)
 {
     if (!SaveBeforeLeaving())
         return false;
+    m_search->StopAndWait();
     if (Error error = m_controller.Open(path, true)) {
         ShowError(this, QStringLiteral("The library %1 could not be opened.\n%2")
                             .arg(QString::fromStdString(path), QString::fromStdString(error.describe())));
@@ -502,6 +516,7 @@ void CMainFrame::OnLibraryNew()
         path += QStringLiteral(".cds");
     if (!SaveBeforeLeaving())
         return;
+    m_search->StopAndWait();
     if (Error error = m_controller.CreateNew(path.toStdString(), true)) {
         ShowError(this, QStringLiteral("The library %1 could not be created.\n%2")
                             .arg(path, QString::fromStdString(error.describe())));
@@ -733,6 +748,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             }
             m_controller.Close(true);
         }
+        m_search->StopAndWait();
         m_closing = true;
         m_autosaveTimer.stop();
         SaveBarState();

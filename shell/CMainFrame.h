@@ -28,6 +28,10 @@ namespace orbica {
 class CSettingsStore;
 }
 
+namespace orbica::search_ui {
+class CSearchCommand;
+}
+
 namespace orbica::panes {
 class CFolderView;
 class CRightView;
@@ -125,6 +129,7 @@ private:
     QMenu* m_recentMenu = nullptr;       // the recent libraries, under the File menu
     QTimer m_autosaveTimer;              // timer 1
     bool m_closing = false;              // the close has been decided
+    search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
 };
 
 } // namespace orbica::shell

@@ -3,9 +3,12 @@
 #include "catalogue/library/CLibraryFile.h"
 #include "reports/search/SearchNotifier.h"
 #include "reports/ui/CFindDialog.h"
+#include "reports/ui/CSearchResultPage.h"
 #include "reports/ui/SearchTexts.h"
 #include "reports/ui/UISearchListView.h"
 #include "shell/PrivateMessages.h"
+#include "shell/controls/CMoreTabs.h"
+#include "shell/controls/CTabBar.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -63,11 +66,22 @@ CSearchCommand::CSearchCommand(QWidget* mainWindow, const SearchLibrary& library
     setObjectName(QStringLiteral("CSearchCommand"));
     if (m_findAction)
         m_findText = m_findAction->text();
+    // The bottom bar's container makes the result page when it is first needed.
+    QObject* window = mainWindow;
+    SearchLibrary known = library;
+    shell::CMoreTabs::SetPaneFactory([window, known](int type, QWidget* owner) -> panes::UIBaseView* {
+        if (type != panes::PANE_SEARCH_RESULTS)
+            return nullptr;
+        auto* page = new CSearchResultPage(owner, window);
+        page->view()->SetCatalogDoc(known.library ? &known.library->GetCatalogDoc() : nullptr, known.lock);
+        return page;
+    });
 }
 
 CSearchCommand::~CSearchCommand()
 {
     m_engine.reset(); // stops and joins before the notifier goes
+    shell::CMoreTabs::SetPaneFactory({});
 }
 
 void CSearchCommand::SetSelectionSource(std::function<QString()> pathText,
@@ -110,21 +124,55 @@ void CSearchCommand::OnFind()
 
 void CSearchCommand::StartSearch()
 {
-    EnsurePane();
     SetStopState(true);
     m_engine = std::make_unique<CCatalogSearch>(m_criteria, m_notifier.get(), m_library);
     m_engine->SetHitLimit(m_hitLimit);
-    if (m_pane) {
-        m_pane->ShowContent(UISearchListView::MODE_TITLE | (UISearchListView::MODE_PROGRESS << 16),
-                            QStringLiteral("%1 [\"%2\"]")
-                                .arg(SearchText(TEXT_SEARCHING), QString::fromStdString(m_criteria.text)));
+    const QString title =
+        QStringLiteral("%1 [\"%2\"]").arg(SearchText(TEXT_SEARCHING), QString::fromStdString(m_criteria.text));
+    ShowInBottomBar(SHOW_PROGRESS, title);
+    m_engine->Start(); // without jobs the end notice is already queued
+}
+
+void CSearchCommand::ShowInBottomBar(int packed, const QString& text)
+{
+    // The main window's bottom bar shows its page of type 1 and hands it the
+    // request; a plain docking bar gets the pane as a tab or as its widget.
+    if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data())) {
+        bar->ShowItem(packed, reinterpret_cast<qintptr>(&text));
+        shell::CMoreTabs* tabs = bar->panes();
+        const int index = tabs->IndexOfType(panes::PANE_SEARCH_RESULTS);
+        if (index >= 0 && index != tabs->currentIndex()) {
+            tabs->setCurrentIndex(index);
+            tabs->ShowCurrentPage();
+        }
+        return;
     }
+    UISearchListView* view = Pane();
+    const int value = (packed & ~0xFFFF) | ((packed >> 8) & 0xFF);
+    view->ShowContent(value, text);
     if (m_bottomBar) {
         m_bottomBar->show();
         if (auto* tabs = qobject_cast<QTabWidget*>(m_bottomBar->widget()))
-            tabs->setCurrentWidget(m_pane);
+            tabs->setCurrentWidget(view);
     }
-    m_engine->Start(); // without jobs the end notice is already queued
+}
+
+UISearchListView* CSearchCommand::pane() const
+{
+    if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data())) {
+        auto* page = dynamic_cast<CSearchResultPage*>(bar->panes()->FindPageByType(panes::PANE_SEARCH_RESULTS));
+        return page ? page->view() : nullptr;
+    }
+    return m_pane;
+}
+
+UISearchListView* CSearchCommand::Pane()
+{
+    if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data()))
+        bar->panes()->ActivatePageOfType(panes::PANE_SEARCH_RESULTS); // a closed page is made again
+    else
+        EnsurePane();
+    return pane();
 }
 
 void CSearchCommand::EnsurePane()
@@ -176,10 +224,9 @@ void CSearchCommand::OnSearchFinished()
     if (m_engine->HitLimitReached())
         summary += QLatin1Char(' ') + SearchText(TEXT_LIMIT_REACHED);
     const int count = static_cast<int>(hits.size());
-    if (m_pane) {
-        m_pane->SetHits(hits);
-        m_pane->ShowContent(UISearchListView::MODE_TITLE | (UISearchListView::MODE_RESULTS << 16), summary);
-    }
+    if (UISearchListView* view = Pane())
+        view->SetHits(hits);
+    ShowInBottomBar(SHOW_RESULTS, summary);
     m_engine->SetStopFlag(1);
     m_engine.reset();
     emit searchFinished(count);
@@ -189,8 +236,13 @@ bool CSearchCommand::event(QEvent* event)
 {
     if (event->type() == shell::PrivateEventType(WM_SEARCH_PROGRESS)) {
         auto* progress = static_cast<ProgressEvent*>(event);
-        if (m_pane)
-            m_pane->ShowWorkerLine(progress->row, progress->text);
+        if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data())) {
+            // Through the container, which relays it to its pages.
+            const qintptr text = progress->text ? reinterpret_cast<qintptr>(&*progress->text) : -1;
+            bar->panes()->BroadcastMessage(WM_SEARCH_PROGRESS, static_cast<quintptr>(progress->row), text);
+        } else if (UISearchListView* view = pane()) {
+            view->ShowWorkerLine(progress->row, progress->text);
+        }
         return true;
     }
     if (event->type() == shell::PrivateEventType(shell::WM_SEARCH_FINISHED)) {

@@ -54,7 +54,9 @@ public:
 
     bool IsRunning() const { return m_engine && m_engine->IsRunning(); }
     SearchCriteria& criteria() { return m_criteria; }
-    UISearchListView* pane() const { return m_pane; }
+    // The result pane as it now exists (null before the first search, or
+    // after its page was closed).
+    UISearchListView* pane() const;
     // Most hits a search keeps.
     void SetHitLimit(size_t limit) { m_hitLimit = limit; }
 
@@ -66,7 +68,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Bottom-bar requests: page type 1, request 5, the mode in the high word.
+    static constexpr int SHOW_PROGRESS = 0x40501;
+    static constexpr int SHOW_RESULTS = 0x30501;
+
     void EnsurePane();
+    // The result pane, made when missing.
+    UISearchListView* Pane();
+    void ShowInBottomBar(int packed, const QString& text);
     void StartSearch();
     void OnSearchFinished();
     void SetStopState(bool stop);
@@ -79,7 +88,7 @@ private:
     SearchCriteria m_criteria;                    // lives until exit
     std::unique_ptr<SearchEventNotifier> m_notifier;
     std::unique_ptr<CCatalogSearch> m_engine;     // the running or last search
-    UISearchListView* m_pane = nullptr;           // owned by its Qt parent
+    UISearchListView* m_pane = nullptr;           // without the main window's bottom bar: owned by its Qt parent
     QString m_findText;                           // the action's text while idle
     size_t m_hitLimit = CCatalogSearch::DEFAULT_HIT_LIMIT;
     std::function<QString()> m_pathText;

@@ -1,0 +1,43 @@
+#include "reports/ui/CSearchResultPage.h"
+
+#include "reports/ui/SearchTexts.h"
+#include "reports/ui/UISearchListView.h"
+
+#include <optional>
+
+namespace orbica::search_ui {
+
+CSearchResultPage::CSearchResultPage(QWidget* owner, QObject* mainWindow)
+    : m_view(new UISearchListView(owner, mainWindow))
+{
+}
+
+CSearchResultPage::~CSearchResultPage() { delete m_view; }
+
+int CSearchResultPage::ShowContent(int value, qintptr lParam)
+{
+    const QString* text = reinterpret_cast<const QString*>(lParam);
+    m_view->ShowContent(value, text ? *text : QString());
+    return 1;
+}
+
+qintptr CSearchResultPage::OnMessage(unsigned message, quintptr wParam, qintptr lParam)
+{
+    if ((message & 0xFFFF) != PROGRESS_MESSAGE)
+        return 0;
+    std::optional<QString> text;
+    if (lParam != -1 && lParam != 0)
+        text = *reinterpret_cast<const QString*>(lParam);
+    m_view->ShowWorkerLine(static_cast<int>(wParam), text);
+    return 1;
+}
+
+void CSearchResultPage::Show(bool show) { m_view->setVisible(show); }
+
+void CSearchResultPage::SetRect(const QRect& rect) { m_view->setGeometry(rect); }
+
+void CSearchResultPage::GetTitleText(QString* out) const { *out = m_view->titleText(); }
+
+void CSearchResultPage::GetCaption(QString* out) const { *out = SearchText(TEXT_PANE_CAPTION); }
+
+} // namespace orbica::search_ui
