@@ -74,7 +74,10 @@ bool MaySpellOtherwise(std::string_view bytes, bool caseSensitive)
 {
     using namespace std::string_view_literals;
     for (size_t at = bytes.find("encoding="); at != std::string_view::npos; at = bytes.find("encoding=", at + 1)) {
-        const std::string_view value = bytes.substr(at + 10, 5);
+        constexpr size_t VALUE_OFFSET = 10; // behind encoding=" or encoding='
+        if (bytes.size() - at < VALUE_OFFSET + 5)
+            return true; // cut short: the parser decides
+        const std::string_view value = bytes.substr(at + VALUE_OFFSET, 5);
         if (value != "UTF-8" && value != "utf-8")
             return true;
     }

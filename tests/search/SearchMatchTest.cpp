@@ -139,6 +139,7 @@ const PrefilterCase PREFILTER_CASES[] = {
     {"<a1><b><c>tune</c></b></a1>", "*s?ng", false, true},                       // wildcards: always parsed
     {"<a1><b><c>tune</c></b></a1>", "*a&b", false, true},                        // "&" is written escaped
     {"<a1><b><c>tune</c></b></a1>", "", false, true},
+    {"<a1><b><c>tune</c></b></a1>encoding=", "*song", false, true},              // cut short after the name
 };
 
 class PrefilterTable : public testing::TestWithParam<PrefilterCase> {};
