@@ -155,7 +155,7 @@ TEST(ExifTextTest, DatesAndComments)
     const CommentCase comments[] = {
         {std::string("UNICODE\0h\0i\0", 12), 7, true, "hi"},
         {std::string("unicode\0h\0i\0", 12), 7, true, "hi"},
-        {std::string("ASCII\0\0\0tab\there\x01x\0pad", 24), 7, true, "tab\there.x"},
+        {std::string("ASCII\0\0\0tab\there\x01x\0pad", 22), 7, true, "tab\there.x"},
         {std::string("JIS\0\0\0\0\0caf\xe9", 12), 7, true, "caf\xC3\xA9"},
         {std::string("plain\x05", 6), 2, true, "plain."},
         {std::string("w\0i\0n\0\0\0", 8), 1, true, "win"},
