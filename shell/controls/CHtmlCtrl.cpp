@@ -202,6 +202,14 @@ void CHtmlCtrl::LoadFromStream(const QByteArray& html)
     m_page->load(m_storedPage);
 }
 
+bool CHtmlCtrl::SaveToStream(std::function<void(const QByteArray& html)> done)
+{
+    if (!done || !IsOwnScheme(m_page->url()))
+        return false;
+    m_page->toHtml([done = std::move(done)](const QString& html) { done(html.toUtf8()); });
+    return true;
+}
+
 bool CHtmlCtrl::Navigate(const QUrl& url)
 {
     if (!IsOwnScheme(url))

@@ -94,6 +94,9 @@ public:
 
     // Shows HTML built in memory (any size), as a page of our own scheme.
     void LoadFromStream(const QByteArray& html);
+    // Hands the page's HTML to done when the page has given it (never
+    // waits); false, without a call, when no page of ours is shown.
+    bool SaveToStream(std::function<void(const QByteArray& html)> done);
     // Navigates to a page of our own schemes; false (nothing loaded) for any other.
     bool Navigate(const QUrl& url);
 

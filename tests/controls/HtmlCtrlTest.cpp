@@ -125,6 +125,9 @@ private slots:
                  QString());
         QVERIFY(m_control->GetElementText(QStringLiteral("field"), &text));
         QCOMPARE(text, QStringLiteral("typed"));
+        QByteArray saved;
+        QVERIFY(m_control->SaveToStream([&](const QByteArray& html) { saved = html; }));
+        QTRY_VERIFY(saved.contains("&lt;b&gt;bold&lt;/b&gt;"));  // the text went in as text
 
         // What the user types reaches the control without a round trip at read time.
         RunScript(m_control->page(), QStringLiteral("var n = document.getElementById('notes'); n.value = 'by hand';"
