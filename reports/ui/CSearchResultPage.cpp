@@ -16,7 +16,10 @@ CSearchResultPage::~CSearchResultPage() { delete m_view; }
 
 int CSearchResultPage::ShowContent(int value, qintptr lParam)
 {
-    const QString* text = reinterpret_cast<const QString*>(lParam);
+    // Only a title request carries a text of ours; the other requests of the
+    // container's pages carry values of their own.
+    const QString* text = (value & 0xFFFF) == UISearchListView::MODE_TITLE ? reinterpret_cast<const QString*>(lParam)
+                                                                           : nullptr;
     m_view->ShowContent(value, text ? *text : QString());
     return 1;
 }

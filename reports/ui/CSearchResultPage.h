@@ -2,7 +2,8 @@
 // type 1): the container lays it out and shows it; the page hands its show
 // requests and the workers' progress lines (WM_USER+145) to the list view.
 //
-// ShowContent(value, lParam): lParam is null or a const QString* (the title).
+// ShowContent(value, lParam): for request 5 lParam is null or a const
+// QString* (the title); other requests' lParam is not read.
 // OnMessage(145, row, lParam): lParam is a const QString* (the progress
 // text) or -1 when that worker has ended.
 #pragma once
