@@ -38,6 +38,14 @@ constexpr const char* BRIDGE_SCRIPT = R"JS(
       return texts;
     }
     function onEdit(ev) { var e = ev.target; if (e && e.id) host.edited(e.id, textOf(e)); }
+    // A link "app:..." is a command as written: the browser would resolve
+    // it against the page's own path first.
+    document.addEventListener('click', function (ev) {
+      var a = ev.target && ev.target.closest ? ev.target.closest('a[href]') : null;
+      if (!a) return;
+      var href = a.getAttribute('href') || '';
+      if (/^app:/i.test(href)) { ev.preventDefault(); host.command(href.substring(4)); }
+    }, true);
     document.addEventListener('input', onEdit, true);
     document.addEventListener('change', onEdit, true);
     host.report(all());
@@ -128,6 +136,11 @@ SharedProfile& Shared()
 CHtmlBridge::CHtmlBridge(CHtmlCtrl* control) : QObject(control), m_control(control) {}
 void CHtmlBridge::report(const QVariantMap& texts) { m_control->OnBridgeReport(texts); }
 void CHtmlBridge::edited(const QString& id, const QString& text) { m_control->OnBridgeEdit(id, text); }
+void CHtmlBridge::command(const QString& command)
+{
+    if (CHtmlCtrl::IsOwnScheme(m_control->url()))
+        m_control->OnAppCmd(command);
+}
 
 CHtmlPage::CHtmlPage(QWebEngineProfile* profile, CHtmlCtrl* control) : QWebEnginePage(profile, control), m_control(control) {}
 

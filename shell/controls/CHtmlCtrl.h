@@ -36,6 +36,8 @@ public slots:
     void report(const QVariantMap& texts);
     // One element changed by the user.
     void edited(const QString& id, const QString& text);
+    // A link "app:<command>" was clicked (the text after "app:" as written).
+    void command(const QString& command);
 
 private:
     CHtmlCtrl* m_control;

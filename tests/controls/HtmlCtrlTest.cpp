@@ -101,6 +101,16 @@ private slots:
         CHtmlCtrl::SetExternalLinkHook({});
     }
 
+    void commandIsTheLinkAsWritten()
+    {
+        // A base path would turn "app:save" into "app:folder/save" for the browser.
+        QVERIFY(LoadAndWait(*m_control, "<html><head><base href='app:folder/page'></head><body>"
+                                        "<a id='s' href='app:save'>s</a></body></html>"));
+        m_control->commands.clear();
+        RunScript(m_control->page(), QStringLiteral("document.getElementById('s').click()"));
+        QTRY_COMPARE(m_control->commands, QStringList({"save"}));
+    }
+
     void elementTextsByIdAreText()
     {
         QVERIFY(LoadAndWait(*m_control,
