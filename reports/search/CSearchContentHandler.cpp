@@ -18,6 +18,17 @@ std::string_view CutName(std::string_view name)
     return name.substr(0, CSearchContentHandler::MAX_NAME_CHARACTERS);
 }
 
+// Element names have one or two letters: compared without a library call.
+inline bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The hexadecimal time text of the catalogue and of listings; false for an
@@ -87,7 +98,7 @@ bool CSearchContentHandler::Stopped() const
 
 bool CSearchContentHandler::IsItem(std::string_view name) const
 {
-    return name == m_folderElement || name == m_fileElement;
+    return SameName(name, m_folderElement) || SameName(name, m_fileElement);
 }
 
 bool CSearchContentHandler::startDocument()
@@ -135,17 +146,17 @@ bool CSearchContentHandler::characters(std::string_view text)
 bool CSearchContentHandler::endElement(std::string_view, std::string_view localName, std::string_view)
 {
     const std::string_view name = CutName(localName);
-    if (name == m_nameElement) {
+    if (SameName(name, m_nameElement)) {
         if (!m_names.empty())
             m_names.back() = m_text;
         MatchField(static_cast<uint8_t>(m_set.nameIndex));
-    } else if (!m_archiveMode && name == PART_PATH_ELEMENT) {
+    } else if (!m_archiveMode && SameName(name, PART_PATH_ELEMENT)) {
         m_basePath = m_text;
         m_passes = false;
-    } else if (name == m_dateElement) {
+    } else if (SameName(name, m_dateElement)) {
         if (!CheckDate())
             m_pending.clear();
-    } else if (name == m_sizeElement) {
+    } else if (SameName(name, m_sizeElement)) {
         if (!CheckSize())
             m_pending.clear();
     } else if (m_set.map) {
@@ -160,7 +171,7 @@ bool CSearchContentHandler::endElement(std::string_view, std::string_view localN
             return false; // an end without its start: the document is broken
         m_names.pop_back();
     }
-    if (m_archiveMode && name == ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH])
+    if (m_archiveMode && SameName(name, ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH]))
         m_archivePath = m_text;
     m_text.clear();
     m_textCharacters = 0;
