@@ -162,6 +162,18 @@ std::vector<std::string> FilesPaneLogic::SplitFolderPath(const std::string& path
 
 void FilesPaneLogic::ShowContent(CCatalogXmlDoc* doc, const std::string& streamName, const EntryContext& entry)
 {
+    if (m_partModified && SavePartDocument()) {
+        // Keep the changes: the document given now replaces the one shown.
+        std::unique_ptr<CCatalogXmlDoc> kept;
+        if (m_doc == m_ownedDoc.get()) {
+            kept = std::move(m_ownedDoc);
+        } else if (m_doc) {
+            kept = std::make_unique<CCatalogXmlDoc>();
+            kept->SetRoot(m_doc->GetRoot());
+        }
+        if (kept)
+            m_unsaved.emplace_back(m_loadedStreamName, std::move(kept));
+    }
     m_mainDoc = doc;
     m_doc = doc;
     m_ownedDoc.reset();
@@ -256,12 +268,12 @@ bool FilesPaneLogic::LoadFolder(const std::string& path, Error* error)
 
 bool FilesPaneLogic::LoadFolderByNames(const std::vector<std::string>& names, Error* error)
 {
-    if (m_partModified) {
-        if (Error saved = SavePartDocument()) {
-            if (error)
-                *error = saved;
-            return false; // leaving would drop the changes
-        }
+    if (partModified()) {
+        Error saved = SavePartDocument();
+        if (saved && error)
+            *error = saved;
+        if (saved && m_partModified)
+            return false; // leaving this document would drop its changes
     }
     if (!m_doc || !m_doc->IsOpen())
         return false;
@@ -584,14 +596,29 @@ bool FilesPaneLogic::RenameItem(int row, const std::string& newName)
 
 Error FilesPaneLogic::SavePartDocument()
 {
-    if (!m_partModified || !m_doc || m_loadedStreamName.empty())
+    if (!partModified())
         return {};
     if (!m_saver)
         return Error(ErrorCode::NotFound, "no library is open to take the changed content");
-    Error error = m_saver(m_loadedStreamName, *m_doc);
-    if (!error)
-        m_partModified = false;
-    return error;
+    Error first;
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
+        if (Error error = m_saver(it->first, *it->second)) {
+            if (!first)
+                first = error;
+            ++it;
+        } else {
+            it = m_unsaved.erase(it);
+        }
+    }
+    if (m_partModified && m_doc && !m_loadedStreamName.empty()) {
+        if (Error error = m_saver(m_loadedStreamName, *m_doc)) {
+            if (!first)
+                first = error;
+        } else {
+            m_partModified = false;
+        }
+    }
+    return first;
 }
 
 const CCatalogXmlDoc* FilesPaneLogic::DocumentOfPart(int part) const

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,9 @@ public:
 
     // Binds the pane to an entry whose main content document is doc (not
     // owned; may be null), read from streamName. Reads the part list; the
-    // listing is emptied until the next LoadFolder.
+    // listing is emptied until the next LoadFolder. Changes of the entry
+    // shown before are written first; when that fails they are kept aside
+    // and written by the next SavePartDocument.
     void ShowContent(CCatalogXmlDoc* doc, const std::string& streamName, const EntryContext& entry);
 
     // Lists the folder at path ("" the entry's root, "\A\B" folder B in A).
@@ -141,10 +144,10 @@ public:
     // the ".." row, for no change, or when the document cannot take it; the
     // row shows the new name only once the document holds it.
     bool RenameItem(int row, const std::string& newName);
-    // Writes the changed document back into its stream. Nothing to do is Ok;
-    // a failure keeps the modified state.
+    // Writes the changed document (and any kept aside) back into its
+    // stream. Nothing to do is Ok; a failure keeps the modified state.
     Error SavePartDocument();
-    bool partModified() const { return m_partModified; }
+    bool partModified() const { return m_partModified || !m_unsaved.empty(); }
 
     // For the folder tree: the sub-folders of the listed folder with their
     // own sub-folder names, and the sub-folder names of any folder.
@@ -201,6 +204,8 @@ private:
     bool m_partModified = false;
     std::string m_folderTypeName = "File folder";
     std::string m_fileWord = "File";
+    // Changed documents of entries no longer shown whose save failed.
+    std::vector<std::pair<std::string, std::unique_ptr<CCatalogXmlDoc>>> m_unsaved;
     StreamLoader m_loader;
     StreamSaver m_saver;
     FileDetailsHook m_detailsHook;

@@ -27,15 +27,7 @@ namespace {
 
 constexpr const char* DRAG_FORMAT = "application/x-orbica-library-item";
 
-CTreeLogicalVols::AddDialogRunner& Runner()
-{
-    static CTreeLogicalVols::AddDialogRunner runner;
-    return runner;
-}
-
 } // namespace
-
-void CTreeLogicalVols::SetAddDialogRunner(AddDialogRunner runner) { Runner() = std::move(runner); }
 
 CTreeLogicalVols::CTreeLogicalVols(QWidget* parent) : QTreeWidget(parent)
 {
@@ -373,12 +365,6 @@ void CTreeLogicalVols::OnNewCategory()
     AfterLibraryChange(false);
     Rebuild(m_title);
     SelectItemByPosition(*path, 0);
-}
-
-void CTreeLogicalVols::OnAddDialog(int command, bool updateSelected)
-{
-    if ((command == ADD_CD_COMMAND || command == ADD_FOLDER_COMMAND) && Runner())
-        Runner()(command, updateSelected, window());
 }
 
 bool CTreeLogicalVols::IsSelectionSourceAvailable() const

@@ -1,8 +1,7 @@
 // The library tree of the left bar: the open library's categories and
 // entries. A selection sets theCurrentPosition and tells the main window to
 // show the node; the tree is also where the library is rearranged (new
-// category, rename in place, cut and paste, drag and drop, delete) and where
-// the add dialogs are opened. Its rules live in LibraryTreeLogic; this
+// category, rename in place, cut and paste, drag and drop, delete). Its rules live in LibraryTreeLogic; this
 // widget mirrors that tree item for item (the library tree is shallow, so
 // its items are all made): each item holds its number in Qt::UserRole and
 // its image index in Qt::UserRole + 1.
@@ -32,14 +31,6 @@ class CTreeLogicalVols : public QTreeWidget, private PaneTree::Observer {
     Q_OBJECT
 public:
     static constexpr int CONTROL_ID = 4102;
-    static constexpr int ADD_CD_COMMAND = 144;
-    static constexpr int ADD_FOLDER_COMMAND = 766;
-
-    // Opens an add dialog (command 144 the disc dialog, 766 the folder
-    // dialog); updateSelected: enrol the selected entry again with its
-    // stored settings. Set by the enrolment dialogs when they exist.
-    using AddDialogRunner = std::function<void(int command, bool updateSelected, QWidget* parent)>;
-    static void SetAddDialogRunner(AddDialogRunner runner);
 
     explicit CTreeLogicalVols(QWidget* parent = nullptr);
     ~CTreeLogicalVols() override;
@@ -71,8 +62,8 @@ public:
     bool DeleteItem(const QTreeWidgetItem* item);
     // A new category below the selection's category (asks for its name).
     void OnNewCategory();
-    // Opens an add dialog, or for updateSelected the selected entry's.
-    void OnAddDialog(int command, bool updateSelected);
+    // The selected entry's folder (or disc) can be read again: the
+    // condition of the update command.
     bool IsSelectionSourceAvailable() const;
 
     LibraryTreeLogic& logic() { return m_logic; }

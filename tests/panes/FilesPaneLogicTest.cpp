@@ -230,3 +230,32 @@ TEST_F(FilesPaneLogicTest, FolderTreeFollowsOneLevelAhead)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FilesPaneLogicTest, ChangesOfAnEntryLeftWhileSavingFailsAreKeptForTheNextSave)
+{
+    ASSERT_TRUE(m_logic.LoadFolder("\\Big"));
+    ASSERT_TRUE(m_logic.RenameItem(m_logic.SelectItemByName("p1.bin"), "kept aside"));
+    bool failing = true;
+    m_logic.SetStreamAccess(MakeContentLoader(&m_library), [&](const std::string& name, const CCatalogXmlDoc& doc) {
+        return failing ? Error(ErrorCode::IoError, "disk full") : MakeContentSaver(&m_library)(name, doc);
+    });
+    // Another entry is shown (here the same one again, from a fresh document).
+    CCatalogXmlDoc again;
+    ASSERT_FALSE(MakeContentLoader(&m_library)(m_mainName, again));
+    m_logic.ShowContent(&again, m_mainName, m_logic.entry());
+    EXPECT_TRUE(m_logic.partModified());
+    ASSERT_TRUE(m_logic.LoadFolder("")); // the new entry can be browsed meanwhile
+
+    failing = false;
+    ASSERT_FALSE(m_logic.SavePartDocument());
+    EXPECT_FALSE(m_logic.partModified());
+    CCatalogXmlDoc part;
+    ASSERT_FALSE(MakeContentLoader(&m_library)(library::GetContentPartStreamName({2}, 1, 1), part));
+    std::string xml;
+    part.SaveXml(xml);
+    EXPECT_NE(xml.find("<e3>kept aside</e3>"), std::string::npos);
+}
+
+} // namespace
