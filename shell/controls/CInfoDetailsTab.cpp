@@ -311,6 +311,18 @@ int CInfoDetailsTab::GetCurrentPageValue() const
     return current ? current->IsModified() : 0;
 }
 
+int CInfoDetailsTab::GetAudioPageDrive() const
+{
+    panes::UIBaseView* audio = typedPage(panes::PANE_AUDIO_TRACKS);
+    return audio && Hooks().audioPageDrive ? Hooks().audioPageDrive(audio) : -1;
+}
+
+void* CInfoDetailsTab::GetAudioTrackRows()
+{
+    panes::UIBaseView* audio = typedPage(panes::PANE_AUDIO_TRACKS);
+    return audio && Hooks().audioTrackRows ? Hooks().audioTrackRows(audio) : nullptr;
+}
+
 void CInfoDetailsTab::RefreshDiscInfo()
 {
     if (panes::UIBaseView* audio = typedPage(panes::PANE_AUDIO_TRACKS); audio && Hooks().renderDiscInfo)

@@ -46,6 +46,10 @@ public:
         std::function<void(panes::UIBaseView* files, panes::UIBaseView* player)> linkPlayer;
         std::function<void(panes::UIBaseView* files, panes::UIBaseView* thumbnails)> linkThumbnails;
         std::function<void(panes::UIBaseView* audio)> renderDiscInfo;
+        // The drive the audio page shows, and its track rows after it took
+        // back its edited titles.
+        std::function<int(panes::UIBaseView* audio)> audioPageDrive;
+        std::function<void*(panes::UIBaseView* audio)> audioTrackRows;
         // The disc in a drive: -1 no disc (or no drive), else its kind
         // (1 audio, 3 CD-Extra, other values data).
         std::function<int(int driveIndex)> driveDiscKind;
@@ -84,6 +88,9 @@ public:
     // The AND of every page's CanChangeDrive (true without pages).
     bool CheckPagesForDrive(int driveIndex, QWidget* dialog);
     int GetCurrentPageValue() const;
+    // -1 / null without an audio page.
+    int GetAudioPageDrive() const;
+    void* GetAudioTrackRows();
     void RefreshDiscInfo();
     void ClearArchivePage();
     void SaveFilesPage();

@@ -225,9 +225,13 @@ private slots:
             *stream = "img-1-2";
             return true;
         };
+        hooks.audioPageDrive = [](panes::UIBaseView*) { return 0; };
         CInfoDetailsTab::SetPaneHooks(hooks);
         CInfoDetailsTab tabs;
+        QCOMPARE(tabs.GetAudioPageDrive(), -1);  // no audio page yet
         tabs.ShowDrive(0, nullptr);
+        QCOMPARE(tabs.GetAudioPageDrive(), 0);
+        QCOMPARE(tabs.GetAudioTrackRows(), nullptr);
         QVERIFY(tabs.dialogMode());
         QCOMPARE(Types(tabs), QStringList({"3", "4"}));
         QCOMPARE(Fake(tabs.page(0))->sourceMode, int(panes::SOURCE_DRIVE));
