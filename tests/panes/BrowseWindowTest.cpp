@@ -17,6 +17,7 @@
 #include "shell/CCatalogApp.h"
 #include "shell/CLibraryController.h"
 #include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
 #include "shell/MessageBoxes.h"
 #include "shell/controls/CInfoDetailsTab.h"
 
@@ -24,6 +25,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -156,6 +158,11 @@ private slots:
     void treeShowsTheLibraryInItsOrder()
     {
         QCOMPARE(Tree()->topLevelItem(0)->text(0), QStringLiteral("BROWSE"));
+        // The library itself is selected: no page, no title, no location line.
+        QCOMPARE(theCurrentPosition.kind, CTreePosition::KIND_LIBRARY);
+        QVERIFY(Frame()->rightView()->title().isEmpty());
+        QVERIFY(!Frame()->rightView()->findChild<QLineEdit*>(QStringLiteral("LocationLine"))->isVisible());
+        QCOMPARE(Frame()->rightView()->container()->GetPageCount(), 0);
         QCOMPARE(Tree()->DescribeItems(),
                  QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", QStringLiteral("2\tcategory\t") + FOLDER_CATEGORY,
                               "2:1\tentry\tHoliday & \"more\"", "3\tcategory\tOther"}));
@@ -232,6 +239,31 @@ private slots:
         std::string xml;
         part.SaveXml(xml);
         QVERIFY(xml.find("<e3><![CDATA[seven & \"co\"]]></e3>") != std::string::npos);
+    }
+
+    void renamesAndNewCategoriesGoThroughTheLibraryFirst()
+    {
+        QTreeWidgetItem* entry = Item({2, 1});
+        Tree()->setCurrentItem(entry);
+        entry->setText(0, QString()); // an edit that ends empty is refused
+        QCOMPARE(entry->text(0), QStringLiteral("Holiday & \"more\""));
+        entry->setText(0, QStringLiteral(" Trip  "));
+        QCOMPARE(Frame()->rightView()->title(), QStringLiteral(" Trip  "));
+        std::string label;
+        CCatalogXmlDoc::GetChildText(library::FindDisc(m_app->controller().library().GetCatalogDoc(), {2}, 1), &label, 7,
+                                     nullptr);
+        QCOMPARE(label, std::string(" Trip  "));
+        QVERIFY(m_app->controller().isModified());
+        QVERIFY(!(Tree()->topLevelItem(0)->flags() & Qt::ItemIsEditable)); // the library's own label stays
+
+        Tree()->SetCategoryPrompt([](QString* name, QString* description) {
+            *name = QStringLiteral("  New & \"one\"  ");
+            description->clear();
+            return true;
+        });
+        Frame()->action(ID_NEW_CATEGORY)->trigger();
+        QCOMPARE(Tree()->currentItem()->text(0), QStringLiteral("New & \"one\""));
+        QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
     }
 
     void dragAndDropMovesTheEntryWithItsStreams()
