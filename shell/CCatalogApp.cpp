@@ -11,6 +11,7 @@
 #include "shell/MainFrameLogic.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ProgramGlobals.h"
+#include "shell/controls/ControlSettings.h"
 
 #include "catalogue/CTreePosition.h"
 #include "catalogue/ResourceFolder.h"
@@ -222,6 +223,7 @@ int CCatalogApp::ExitInstance()
             m_mainFrame->close();
         delete m_mainFrame.data();
     }
+    SetControlSettings(nullptr); // no control may write into the store once it closes
     if (m_recentListRead && m_settings)
         m_recent->WriteList(*m_settings);
     if (m_controller)
