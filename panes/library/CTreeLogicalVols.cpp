@@ -328,7 +328,12 @@ bool CTreeLogicalVols::DeleteItem(const QTreeWidgetItem* item)
                                                                 QString::fromStdString(text))
                                                      : PaneText(501, "Do you really want to delete \"%s\" from the library?",
                                                                 QString::fromStdString(text));
-                                        return shell::AskYesNo(this, question);
+                                        if (!shell::AskYesNo(this, question))
+                                            return false;
+                                        // Pages showing what goes write their changes while it still
+                                        // exists; the delete then removes them with it.
+                                        SelectItemByPosition({}, 0xFFFF);
+                                        return true;
                                     });
     }
     if (!result.asked)

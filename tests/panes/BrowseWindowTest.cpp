@@ -310,6 +310,20 @@ private slots:
         QCOMPARE(Tree()->DescribeItems(), QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "3\tcategory\tOther"}));
     }
 
+    void deletingTheShownEntryLeavesNoStreamOfItBehind()
+    {
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow("Big");
+        QAbstractItemModel* model = Files()->listView()->model();
+        const int row = Files()->logic().SelectItemByName("f0001.dat");
+        QVERIFY(model->setData(model->index(row, FilesPaneLogic::COLUMN_USER_NAME), QStringLiteral("unsaved")));
+        m_answer = QMessageBox::Yes;
+        QVERIFY(Tree()->DeleteItem(Item({2, 1})));
+        for (const std::string& name : {library::ContentStreamName({2}, 1), library::GetContentPartStreamName({2}, 1, 1)})
+            QVERIFY2(!HasStream(name), name.c_str());
+        QVERIFY(!m_app->controller().isFilesPaneModified());
+    }
+
     void screenshotOfABrowsedFolder()
     {
         Frame()->resize(1000, 640);
