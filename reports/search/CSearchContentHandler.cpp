@@ -208,7 +208,7 @@ bool CSearchContentHandler::CheckSize()
 
 void CSearchContentHandler::MatchField(uint8_t fieldId)
 {
-    if (!m_passes || !m_matcher->Matches(m_text))
+    if (!m_passes || m_pending.size() >= m_hitLimit || !m_matcher->Matches(m_text))
         return;
     SearchHit hit;
     hit.inArchive = m_archiveMode;
@@ -220,10 +220,16 @@ void CSearchContentHandler::MatchField(uint8_t fieldId)
         hit.text = m_basePath;
         hit.text += '\\';
     }
-    for (size_t i = 0; i < m_names.size(); ++i) {
+    for (size_t i = 0; i < m_names.size() && hit.text.size() < MAX_HIT_TEXT_BYTES; ++i) {
         if (i)
             hit.text += '\\';
         hit.text += m_names[i];
+    }
+    if (hit.text.size() > MAX_HIT_TEXT_BYTES) {
+        size_t cut = MAX_HIT_TEXT_BYTES;
+        while (cut > 0 && IsContinuationByte(hit.text[cut]))
+            --cut;
+        hit.text.resize(cut);
     }
     m_pending.push_back(std::move(hit));
 }

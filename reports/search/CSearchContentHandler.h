@@ -11,7 +11,8 @@
 //  1. m_names holds one name per open folder or file element, outermost
 //     first; an item without a name element keeps an empty name.
 //  2. m_text never holds more than MAX_TEXT_CHARACTERS characters.
-//  3. m_pending holds hits of the innermost open item only.
+//  3. m_pending holds hits of the innermost open item only, at most the
+//     hit limit of them.
 #pragma once
 
 #include "catalogue/CSAXContentHandlerBase.h"
@@ -32,6 +33,9 @@ public:
     static constexpr size_t MAX_TEXT_CHARACTERS = 259;
     // Element names are compared on at most this many characters.
     static constexpr size_t MAX_NAME_CHARACTERS = 29;
+    // A hit's path is cut to this many bytes (a path of the file system is
+    // shorter), so that deep nesting cannot make the hits huge.
+    static constexpr size_t MAX_HIT_TEXT_BYTES = 4096;
 
     CSearchContentHandler(const SearchCriteria* criteria, const SearchMatcher* matcher,
                           const std::atomic<int>* stopFlag);

@@ -169,6 +169,20 @@ TEST(SearchContentHandler, ListingRecordsDoNotShareHits)
     EXPECT_EQ(handler.GetArchivePath(), "x.zip");
 }
 
+TEST(SearchContentHandler, DeepPathsAreCut)
+{
+    HandlerRun run;
+    run.criteria.text = "*needle";
+    ContentItem item = Item(false, "needle", {{"e", "1"}});
+    for (int depth = 0; depth < 100; ++depth)
+        item = Item(true, std::string(200, 'x') + "\xC3\xA9", {}, {item});
+    std::vector<std::string> texts = run.Parse(ContentDocumentXml({item}));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_LE(texts[0].size(), CSearchContentHandler::MAX_HIT_TEXT_BYTES);
+    EXPECT_EQ(texts[0].substr(0, 203), std::string(200, 'x') + "\xC3\xA9\\");
+    EXPECT_NE(static_cast<unsigned char>(texts[0].back()), 0xC3); // never half a character
+}
+
 TEST(SearchContentHandler, StopFlagEndsTheParse)
 {
     HandlerRun run;
