@@ -11,6 +11,7 @@
 
 #include "catalogue/CTreePosition.h"
 #include "reports/ui/CSearchCommand.h"
+#include "reports/ui/SearchTexts.h"
 #include "shell/controls/CInfoDetailsTab.h"
 #include "shell/controls/CLibraryBar.h"
 #include "shell/controls/CTabBar.h"
@@ -179,6 +180,7 @@ bool CMainFrame::Create()
             return QString::fromStdString(text);
         },
         []() { return std::vector<uint16_t>(theCurrentPosition.categoryPath()); });
+    search_ui::SetSearchTextSource([this](int id) { return m_language.String(id); });
     setCentralWidget(m_rightView);
     BuildMenu();
     RetranslateUi();

@@ -82,6 +82,7 @@ CSearchCommand::~CSearchCommand()
 {
     m_engine.reset(); // stops and joins before the notifier goes
     shell::CMoreTabs::SetPaneFactory({});
+    SetSearchTextSource({}); // the main window's texts go with it
 }
 
 void CSearchCommand::SetSelectionSource(std::function<QString()> pathText,
