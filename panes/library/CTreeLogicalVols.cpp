@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <mutex>
 
 namespace orbica::panes {
@@ -295,8 +296,15 @@ void CTreeLogicalVols::MoveMarkedItem(const QTreeWidgetItem* target)
     {
         std::lock_guard<LibraryLock> guard(m_controller->lock());
         storage::Storage storage = m_controller->library().GetStorage();
-        // A moved entry must not stay shown under its old streams' names.
-        if (const PaneTree::Node* marked = m_logic.MarkedItem(); LibraryTreeLogic::IsEntry(marked))
+        // What is shown must not stay shown under its old streams' names:
+        // a moved entry, or an entry inside a moved category, lets its pages
+        // write their changes first.
+        const PaneTree::Node* marked = m_logic.MarkedItem();
+        const library::CategoryPath markedPath = LibraryTreeLogic::ItemPath(marked);
+        const library::CategoryPath& shown = theCurrentPosition.categoryPath();
+        const bool shownInside = LibraryTreeLogic::IsCategory(marked) && shown.size() >= markedPath.size() &&
+                                 std::equal(markedPath.begin(), markedPath.end(), shown.begin());
+        if (LibraryTreeLogic::IsEntry(marked) || shownInside)
             SelectItemByPosition({}, 0xFFFF);
         result = m_logic.MoveMarkedItem(targetNode, m_controller->library().GetCatalogDoc(), storage,
                                         m_title.toStdString());

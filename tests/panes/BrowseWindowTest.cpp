@@ -324,6 +324,27 @@ private slots:
         QVERIFY(!m_app->controller().isFilesPaneModified());
     }
 
+    void movingTheCategoryOfTheShownEntryKeepsItsChangesWithIt()
+    {
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow("Big");
+        QAbstractItemModel* model = Files()->listView()->model();
+        const int row = Files()->logic().SelectItemByName("f0002.dat");
+        QVERIFY(model->setData(model->index(row, FilesPaneLogic::COLUMN_USER_NAME), QStringLiteral("travels along")));
+        Tree()->MarkItemForMove(Item({2}));
+        Tree()->MoveMarkedItem(Item({3})); // paste into "Other"
+        QVERIFY(!HasStream(library::GetContentPartStreamName({2}, 1, 1)));
+        const std::string moved = library::GetContentPartStreamName({3, 1}, 1, 1);
+        QVERIFY(HasStream(moved));
+        CCatalogXmlDoc part;
+        bool created = false;
+        storage::Storage root = m_app->controller().library().GetStorage();
+        QVERIFY(!library::CLibraryFile::LoadFromStorage(moved, root, part, &created, false));
+        std::string xml;
+        part.SaveXml(xml);
+        QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
+    }
+
     void screenshotOfABrowsedFolder()
     {
         Frame()->resize(1000, 640);
