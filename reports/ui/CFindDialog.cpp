@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -62,8 +61,7 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     auto* scopeLayout = new QVBoxLayout(scope);
     m_wholeLibrary = Named(new QRadioButton(tr("The whole library"), scope), ID_WHOLE_LIBRARY);
     m_selectedCategory = Named(new QRadioButton(tr("The selected category"), scope), ID_SELECTED_CATEGORY);
-    QString shown = scopeText;
-    m_scopeText = Named(new QLabel(shown, scope), ID_SCOPE_TEXT);
+    m_scopeText = Named(new QLabel(scopeText, scope), ID_SCOPE_TEXT);
     m_scopeText->setTextFormat(Qt::PlainText); // names are shown as they are, "&" included
     scopeLayout->addWidget(m_wholeLibrary);
     scopeLayout->addWidget(m_selectedCategory);

@@ -104,7 +104,7 @@ private slots:
         }
         CSettingsStore settings(file, "tester");
         QVERIFY(settings.Open());
-        QCOMPARE(settings.ReadInt(FIND_OPTIONS_SECTION, FIND_OPTIONS_KEY, 0), 0x1000 | 0x0020 | 0x0008 | 0x0F80 & ~0x0200);
+        QCOMPARE(settings.ReadInt(FIND_OPTIONS_SECTION, FIND_OPTIONS_KEY, 0), 0x1000 | 0x0020 | 0x0008 | (0x0F80 & ~0x0200));
         SearchCriteria criteria;
         CFindDialog again(&criteria, &settings, QString(), {}); // the root is selected
         auto* selected = Control<QRadioButton>(&again, CFindDialog::ID_SELECTED_CATEGORY);
