@@ -625,6 +625,8 @@ const CCatalogXmlDoc* FilesPaneLogic::DocumentOfPart(int part) const
 {
     if (part == m_loadedPart)
         return m_doc;
+    if (part < 0 && m_mainDoc && m_mainDoc->GetRoot())
+        return m_mainDoc; // still held by the container
     if (m_treeDocPart != part) {
         m_treeDoc = std::make_unique<CCatalogXmlDoc>();
         m_treeDocPart = part;
