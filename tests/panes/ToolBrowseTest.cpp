@@ -1,0 +1,96 @@
+// orbica-tool browse over a library enrolled by orbica-tool lib add-folder:
+// the rows of the root and of a folder that the enrolment moved to a
+// continuation part.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs orbica-tool with the words; its standard output, and the exit status.
+std::string RunTool(const std::vector<std::string>& words, int* status)
+{
+    const char* bin = std::getenv("ORBICA_BIN_DIR");
+    std::string command = Quote(std::string(bin ? bin : ORBICA_BINARY_DIR "/bin") + "/orbica-tool");
+    for (const std::string& word : words)
+        command += " " + Quote(word);
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    *status = pclose(pipe);
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(ToolBrowseTest, ListsTheRootAndAFolderOfAContinuationPart)
+{
+    const fs::path dir = fs::temp_directory_path() / ("panes-tool-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const fs::path big = dir / "src" / "a & \"b\" [c]";
+    fs::create_directories(big / "deep");
+    for (int i = 0; i < 1005; ++i)
+        std::ofstream(big / ("f" + std::to_string(i))) << "x";
+    std::ofstream(dir / "src" / "top.txt") << "hello";
+    const std::string library = (dir / "t.cds").string();
+
+    int status = 0;
+    RunTool({"lib", "new", library}, &status);
+    ASSERT_EQ(status, 0);
+    RunTool({"lib", "addcat", library, "", "Cat \"1\""}, &status);
+    ASSERT_EQ(status, 0);
+    RunTool({"lib", "add-folder", library, "1", (dir / "src").string(), "--label", "L & \"x\""}, &status);
+    ASSERT_EQ(status, 0);
+
+    std::vector<std::string> root = Lines(RunTool({"browse", library, "1", "1"}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(root.size(), 3u);
+    EXPECT_EQ(root[0], "part -1 col1-1.xml");
+    EXPECT_EQ(root[1].rfind("folder\ta & \"b\" [c]\t-1\tFile folder\t", 0), 0u) << root[1];
+    EXPECT_EQ(root[2].rfind("file\ttop.txt\t5\t.TXT File\t", 0), 0u) << root[2];
+
+    std::vector<std::string> rows = Lines(RunTool({"browse", library, "1", "1", "a & \"b\" [c]", "--sort", "1"}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(rows.size(), 1u + 1u + 1u + 1005u);
+    EXPECT_EQ(rows[0], "part 0 col1-1-1");
+    EXPECT_EQ(rows[1], "up\t..");
+    EXPECT_EQ(rows[2].rfind("folder\tdeep\t", 0), 0u) << rows[2];
+
+    std::vector<std::string> deep = Lines(RunTool({"browse", library, "1", "1", "a & \"b\" [c]/deep"}, &status));
+    EXPECT_EQ(deep, (std::vector<std::string>{"part 0 col1-1-1", "up\t.."}));
+    RunTool({"browse", library, "1", "9"}, &status);
+    EXPECT_NE(status, 0);
+    fs::remove_all(dir);
+}
+
+} // namespace
