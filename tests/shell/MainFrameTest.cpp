@@ -3,7 +3,7 @@
 // and a screenshot of the main window.
 #include "shell/CCatalogApp.h"
 #include "shell/CLibraryController.h"
-#include "shell/CLibraryTreeWidget.h"
+#include "panes/library/CTreeLogicalVols.h"
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
 #include "shell/MessageBoxes.h"
