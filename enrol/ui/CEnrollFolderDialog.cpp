@@ -165,7 +165,7 @@ void CEnrollFolderDialog::BuildControls()
                 if (index.isValid() && m_folderModel->isDir(index))
                     SetCurrentFolder(m_folderModel->filePath(index));
             });
-    connect(m_folderBox, &QLineEdit::returnPressed, this, [this]() { SetCurrentFolder(m_folderBox->text()); });
+    m_folderBox->installEventFilter(this);
 
     // The entry: heading, label, description, depth and type filter.
     auto* entryGroup = new QGroupBox(this);
@@ -327,6 +327,8 @@ void CEnrollFolderDialog::SetCurrentFolder(const QString& path)
     QModelIndex index = m_folderModel->index(m_currentFolder);
     if (index.isValid() && m_folderView->currentIndex() != index) {
         QSignalBlocker blocker(m_folderView->selectionModel());
+        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+            m_folderView->expand(parent);
         m_folderView->setCurrentIndex(index);
         m_folderView->scrollTo(index);
     }
@@ -597,10 +599,17 @@ void CEnrollFolderDialog::keyPressEvent(QKeyEvent* event)
 
 bool CEnrollFolderDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_filter->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && watched == m_filter->lineEdit()) {
             ApplyFilterMasks(); // Enter in the filter applies it and does not press Add
+            return true;
+        }
+        if (enter && watched == m_folderBox) {
+            // Enter in the path box goes to that folder; the user still
+            // checks the label and options before pressing Add.
+            SetCurrentFolder(m_folderBox->text());
             return true;
         }
     }

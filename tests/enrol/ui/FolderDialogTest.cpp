@@ -458,6 +458,19 @@ private slots:
         QCOMPARE(QString::fromStdString(m_settings->ReadString("TypeFiler", "AddOther0")), QStringLiteral("*.mp3; *.ogg"));
     }
 
+    void enterInThePathBoxGoesToTheFolderWithoutAdding()
+    {
+        CEnrollFolderDialog dialog(Context(), nullptr);
+        dialog.SetWorkerFactory(Fake([](const EnrolRequest&, FakeWorker&) { return EnrolResult::Done; }));
+        dialog.show();
+        QString folder = MakeFolder(QStringLiteral("typed"));
+        auto* box = Child<QLineEdit>(&dialog, CEnrollFolderDialog::IDC_FOLDER_BOX);
+        box->setText(folder);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!dialog.isScanning()); // the user still sees the label and options
+        QCOMPARE(dialog.currentFolder(), folder);
+    }
+
     void helpersOfTheProgressAndTheEndMessage_data()
     {
         QTest::addColumn<qint64>("milliseconds");
