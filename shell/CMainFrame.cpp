@@ -292,6 +292,7 @@ void CMainFrame::BuildDockBars()
 
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
+    connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this]() { UpdateCommandStates(); });
 }
 
 void CMainFrame::BuildMenu()
@@ -417,6 +418,14 @@ void CMainFrame::UpdateCommandStates()
             enabled = !readOnly && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
+        if (enabled && m_libraryTree) {
+            // The edit commands act on the library tree's selection.
+            const QTreeWidgetItem* current = m_libraryTree->currentItem();
+            if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT)
+                enabled = current && m_libraryTree->IsChildItem(current);
+            else if (id == ID_EDIT_PASTE)
+                enabled = current && m_libraryTree->CanMoveMarkedItemTo(current);
+        }
         it.value()->setEnabled(enabled);
     }
     m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());

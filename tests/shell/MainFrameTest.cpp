@@ -122,6 +122,24 @@ private slots:
         QVERIFY(!theLibraryReadOnly);
     }
 
+    void editCommandsFollowTheTreeSelection()
+    {
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(Library("edit.cds").toStdString())), QString());
+        QVERIFY(Start({Library("edit.cds").toStdString()}));
+        auto* tree = Frame()->libraryTree();
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        tree->setCurrentItem(root);
+        QVERIFY(!Frame()->action(143)->isEnabled());   // the library itself is never deleted
+        QVERIFY(!Frame()->action(57635)->isEnabled()); // nor cut
+        QVERIFY(!Frame()->action(57637)->isEnabled()); // nothing cut yet
+        tree->setCurrentItem(root->child(0));          // "Music"
+        QVERIFY(Frame()->action(143)->isEnabled());
+        QVERIFY(!Frame()->action(57637)->isEnabled());
+        Frame()->action(57635)->trigger();
+        tree->setCurrentItem(root->child(1));          // "Films"
+        QVERIFY(Frame()->action(57637)->isEnabled());
+    }
+
     void autosaveRewritesOnlyAModifiedLibrary()
     {
         const std::string path = Library("auto.cds").toStdString();
