@@ -7,6 +7,7 @@
 #include "reports/search/CSearchContentHandler.h"
 #include "reports/search/SearchNotifier.h"
 
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -113,7 +114,10 @@ void SearchWorkerThread(CCatalogSearch* engine)
             handler.SetHitLimit(limit > archiveSlot.size() ? limit - archiveSlot.size() : 0);
             LockedStreamSource source(listings, start, start + length);
             orbica::xml::ParseSax(source, handler);
-            const std::string archivePath = handler.GetArchivePath();
+            // The listing names its archive with "/"; hit paths inside an
+            // entry use "\" like the content documents, so go-to splits them.
+            std::string archivePath = handler.GetArchivePath();
+            std::replace(archivePath.begin(), archivePath.end(), '/', '\\');
             for (SearchHit& hit : recordHits) {
                 hit.archivePath = archivePath;
                 archiveSlot.push_back(std::move(hit));

@@ -1,0 +1,63 @@
+// An archive hit in a library enrolled by the scanner: the archive's path
+// comes back in the form of the entry's other paths, so going to the hit
+// opens the archive's folder with the archive selected.
+#include "reports/search/SearchResultText.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    std::array<char, 4096> buffer {};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    ::pclose(pipe);
+    return output;
+}
+
+} // namespace
+
+TEST(EnrolledArchiveHit, GoesToTheArchivesFolder)
+{
+    const char* binDir = std::getenv("ORBICA_BIN_DIR");
+    const std::string tool = std::string(binDir ? binDir : ORBICA_BINARY_DIR "/bin") + "/orbica-tool";
+    const auto folder = std::filesystem::temp_directory_path() / ("orbica-archive-hit-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "tree" / "docs");
+    std::ofstream(folder / "readme.txt") << "hello";
+    const std::string library = (folder / "lib.cds").string();
+    const std::string zipCommand = "cd '" + folder.string() + "' && zip -q tree/docs/pack.zip readme.txt";
+    ASSERT_EQ(std::system(zipCommand.c_str()), 0);
+    ASSERT_EQ(std::system(("'" + tool + "' lib new '" + library + "' > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + tool + "' lib addcat '" + library + "' / Discs > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + tool + "' lib add-folder '" + library + "' 1 '" + (folder / "tree").string() +
+                           "' --label Tree --archives > /dev/null")
+                              .c_str()),
+              0);
+
+    const std::string hits = RunCommand("'" + tool + "' search '" + library + "' readme");
+    // category, entry, field, "archive", text, archive path
+    EXPECT_NE(hits.find("\tarchive\treadme.txt\t\\docs\\pack.zip"), std::string::npos) << hits;
+
+    SearchHit hit;
+    hit.inArchive = true;
+    hit.text = "readme.txt";
+    hit.archivePath = "\\docs\\pack.zip";
+    HitTarget target = GetHitTarget(hit, true);
+    EXPECT_EQ(target.listPair.first, "\\docs");
+    EXPECT_EQ(target.listPair.second, "pack.zip");
+    std::filesystem::remove_all(folder);
+}
