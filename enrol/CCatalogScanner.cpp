@@ -287,6 +287,10 @@ void CCatalogScanner::Fail(Error error)
 
 void CCatalogScanner::SetOutput(Output* output)
 {
+    // What the writer holds belongs to the current target: hand it over
+    // only when the target changes.
+    if (m_sink->target == output)
+        return;
     m_writer->flush();
     m_sink->target = output;
 }
@@ -294,6 +298,7 @@ void CCatalogScanner::SetOutput(Output* output)
 void CCatalogScanner::CopyRaw(const std::string& bytes, Output* output)
 {
     SetOutput(output);
+    m_writer->flush(); // the bytes go behind what the writer holds
     if (!m_sink->write(bytes))
         Fail(m_sink->error);
 }
@@ -443,8 +448,9 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
             SetOutput(&own);
             m_writer->startElement(content::FILE);
             size_t depthBefore = m_writer->depth();
+            m_filePath.assign(path).append(1, '/').append(item.name);
             try {
-                WriteFileEntry(item, path + "/" + item.name, depth, bits);
+                WriteFileEntry(item, m_filePath, depth, bits);
             } catch (...) {
                 // Whole elements only reach the writer, so a throw leaves it
                 // between elements; anything else is a broken scan.

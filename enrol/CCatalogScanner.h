@@ -142,6 +142,7 @@ private:
     storage::Storage m_storage;
     ScanSettings* m_settings = nullptr;
     std::string m_rootPath;                  // without trailing "/"
+    std::string m_filePath;                  // the listed file's path (storage reused)
     bool m_countBytes = false;
     bool m_filterActive = false;
     bool m_discWalk = false;                 // ScanDiscTree is running

@@ -2,16 +2,20 @@
 
 #include "platform/core/ByteCursor.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 
 namespace orbica::enrol {
 
 std::string FormatHex(uint64_t value)
 {
-    char text[24];
-    std::snprintf(text, sizeof text, "%" PRIX64, value);
-    return text;
+    // Upper-case digits, no leading zeros (one call per element of the walk,
+    // so no printf).
+    char text[16];
+    auto [end, ignored] = std::to_chars(text, text + sizeof text, value, 16);
+    for (char* digit = text; digit != end; ++digit)
+        if (*digit >= 'a')
+            *digit = static_cast<char>(*digit - 'a' + 'A');
+    return std::string(text, static_cast<size_t>(end - text));
 }
 
 std::string FormatContentTime(int64_t secondsSince1970)

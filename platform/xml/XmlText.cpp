@@ -8,7 +8,11 @@ namespace orbica::xml {
 
 bool TextNeedsCdata(std::string_view text)
 {
-    return text.find_first_of("<>&") != std::string_view::npos;
+    // One pass over the bytes (find_first_of would search the set once per byte).
+    for (const char c : text)
+        if (c == '<' || c == '>' || c == '&')
+            return true;
+    return false;
 }
 
 bool IsValidXmlText(std::string_view text)

@@ -256,11 +256,13 @@ bool XmlWriter::startElement(std::string_view, std::string_view, std::string_vie
     m_openElements.emplace_back(qName);
     m_tagOpen = true;
     m_tagAttributes.clear();
-    std::vector<std::pair<std::string, std::string>> declarations;
-    declarations.swap(m_pendingDeclarations);
-    for (const auto& [name, uri] : declarations)
-        if (!attributes.value(name) && !attribute(name, uri))
-            return false;
+    if (!m_pendingDeclarations.empty()) {
+        std::vector<std::pair<std::string, std::string>> declarations;
+        declarations.swap(m_pendingDeclarations);
+        for (const auto& [name, uri] : declarations)
+            if (!attributes.value(name) && !attribute(name, uri))
+                return false;
+    }
     for (size_t i = 0; i < attributes.length(); ++i)
         if (!attribute(attributes.at(i).qName, attributes.at(i).value))
             return false;
@@ -465,6 +467,36 @@ bool XmlWriter::text(std::string_view value)
 
 bool XmlWriter::typedElement(std::string_view qName, std::string_view value, XmlValueType type)
 {
+    // The common case inside a document, an untyped element with nothing
+    // pending on its start tag, is written in one go; it gives the same bytes
+    // as the calls below, without the element-stack round trip.
+    if (type == XmlValueType::String && ok() && !m_inCdata && !m_openElements.empty() &&
+        m_pendingDeclarations.empty()) {
+        if (!IsValidXmlName(qName))
+            return fail(ErrorCode::InvalidArgument,
+                        "element name \"" + SanitizeXmlText(qName) + "\" is not an XML name");
+        closeStartTag();
+        put("<");
+        put(qName);
+        if (value.empty()) {
+            put("/>");
+        } else {
+            put(">");
+            if (TextNeedsCdata(value)) {
+                put(CDATA_OPEN);
+                m_cdataBrackets = 0;
+                putCdata(value);
+                put(CDATA_CLOSE);
+                m_cdataBrackets = 0;
+            } else {
+                putEscapedText(value);
+            }
+            put("</");
+            put(qName);
+            put(">");
+        }
+        return maybeFlush();
+    }
     if (!startElement(qName))
         return false;
     const std::string_view dataType = DataTypeAttributeValue(type);

@@ -187,6 +187,39 @@ TEST(XmlWriter, OutputShape)
     EXPECT_EQ(writer.bytesWritten(), out.size());
 }
 
+// A whole element gives the bytes of its start, text and end written one by
+// one: behind an open start tag with attributes, under a pending namespace
+// declaration, inside a CDATA section split at "]]>", and empty.
+TEST(XmlWriter, TypedElementMatchesTheLongForm)
+{
+    const std::string texts[] = {"", "plain", "a]]>b&", "cr\rhere", "\xFFbad", "x<y"};
+    auto write = [&](bool whole) {
+        std::string out;
+        StringXmlSink sink(out);
+        XmlWriter writer(sink);
+        writer.startElement("r");
+        writer.attribute("k", "v");
+        for (const std::string& text : texts) {
+            if (text == "x<y")
+                writer.startPrefixMapping("p", "urn:p");
+            if (whole) {
+                writer.typedElement("t", text);
+            } else {
+                writer.startElement("t");
+                writer.text(text);
+                writer.endElement("t");
+            }
+        }
+        writer.endElement("r");
+        EXPECT_TRUE(writer.endDocument()) << writer.error().describe();
+        return out;
+    };
+    const std::string whole = write(true);
+    EXPECT_EQ(whole, write(false));
+    EXPECT_NE(whole.find("<r k=\"v\"><t/><t>plain</t>"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("<t xmlns:p=\"urn:p\">"), std::string::npos) << whole;
+}
+
 // Misuse never yields malformed output: the writer fails and stays failed.
 struct MisuseCase {
     const char* label;
@@ -219,6 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"bad_element_name", [](XmlWriter& w) { w.startElement("a b"); }},
         MisuseCase{"name_with_markup", [](XmlWriter& w) { w.startElement("x><y"); }},
         MisuseCase{"empty_name", [](XmlWriter& w) { w.startElement(""); }},
+        MisuseCase{"bad_whole_element_name", [](XmlWriter& w) { w.startElement("r"); w.typedElement("a b", "x"); }},
         MisuseCase{"bad_attribute_name", [](XmlWriter& w) { w.startElement("r"); w.attribute("1x", "v"); }},
         MisuseCase{"attribute_after_content",
                    [](XmlWriter& w) { w.startElement("r"); w.characters("x"); w.attribute("a", "v"); }},
