@@ -19,6 +19,7 @@
 #include "platform/com/InProcServer.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -149,12 +150,29 @@ bool CCatalogApp::OpenDocumentFile(const std::string& path)
 
 void CCatalogApp::OnCloseRequested()
 {
-    if (m_mainFrame) {
-        m_mainFrame->close();
+    if (!m_mainFrame) {
+        m_quitRequested = true;
+        QCoreApplication::exit(0); // leaves a message box that may be open
         return;
     }
-    m_quitRequested = true;
-    QCoreApplication::exit(0); // leaves a message box that may be open
+    // Dialogs first, as a user would close them: a running enrolment is
+    // cancelled and waited for, so the library is whole when it is saved.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_mainFrame.data())
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break; // it would not close
+    }
+    if (m_mainFrame->isVisible())
+        m_mainFrame->close();
+    // A window closed under a dialog does not end the event loop by itself.
+    if (!m_mainFrame->isVisible())
+        QCoreApplication::quit();
 }
 
 void CCatalogApp::OnActivationRequested(const QString& libraryPath)

@@ -14,6 +14,7 @@
 
 #include "catalogue/settings/CSettingsStore.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -235,6 +236,20 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QVERIFY2(clock.elapsed() < 5000, "the second instance must end quickly");
         QTRY_COMPARE_WITH_TIMEOUT(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(QString::fromStdString(second)), 5000);
+    }
+
+    void sigtermWithADialogOpenClosesBoth()
+    {
+        const std::string path = Library("dialog.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        SendPrivateMessage(Frame(), WM_LIBRARY_MODIFIED, 0, 0);
+        QDialog dialog(Frame());
+        QTimer::singleShot(50, []() { ::raise(SIGTERM); });
+        QTimer::singleShot(5000, &dialog, &QDialog::accept); // only if the signal did nothing
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame()->isVisible(), 5000);
+        QVERIFY(!m_app->controller().isModified()); // saved on the way out
     }
 
     void screenshotOfTheMainWindow()
