@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -53,6 +54,10 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     m_text = Named(new QComboBox(this), ID_TEXT);
     m_text->setEditable(true);
     m_text->setInsertPolicy(QComboBox::NoInsert);
+    // Completion from the history keeps the letters as typed: "zebra" must
+    // not become an earlier "Zebra" when the search matches case.
+    if (m_text->completer())
+        m_text->completer()->setCaseSensitivity(Qt::CaseSensitive);
     m_text->setMaxCount(static_cast<int>(FIND_HISTORY_SIZE));
     layout->addWidget(new QLabel(tr("Find what:"), this));
     layout->addWidget(m_text);

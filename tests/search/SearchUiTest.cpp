@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,6 +112,24 @@ private slots:
         QVERIFY(selected->isChecked());  // the stored scope still shows
         QVERIFY(!selected->isEnabled()); // but cannot be chosen
         QCOMPARE(Control<QComboBox>(&again, CFindDialog::ID_TEXT)->currentText(), QStringLiteral("song"));
+    }
+
+    void typedTextIsNotReplacedByHistoryOfOtherCase()
+    {
+        const std::string file = m_folder.filePath("history.cfg").toStdString();
+        CSettingsStore settings(file, "tester");
+        QVERIFY(settings.Open());
+        SaveFindHistory(settings, {"Zebra"});
+        SearchCriteria criteria;
+        CFindDialog dialog(&criteria, &settings, QString(), {});
+        dialog.show();
+        auto* text = Control<QComboBox>(&dialog, CFindDialog::ID_TEXT);
+        text->setEditText(QString());
+        QTest::keyClicks(text->lineEdit(), QStringLiteral("zebra"));
+        Control<QCheckBox>(&dialog, CFindDialog::ID_CASE)->setChecked(true);
+        QTest::keyClick(text->lineEdit(), Qt::Key_Return); // Enter presses Find
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(criteria.text, std::string("*zebra"));
     }
 
     void searchFromTheDialogAndGoToAHit()
