@@ -510,8 +510,8 @@ void CEnrollFolderDialog::OnTimer()
     if (!m_worker)
         return;
     const ScanProgress& scan = m_worker->Progress();
-    if (!m_worker->CountersFinal())
-        m_progress->SetTotals(static_cast<int64_t>(scan.files.load()), static_cast<int64_t>(scan.folders.load()));
+    // Counting may end before the first tick: the totals show either way.
+    m_progress->SetTotals(static_cast<int64_t>(scan.files.load()), static_cast<int64_t>(scan.folders.load()));
     m_progress->SetStatusText(QString::fromStdString(scan.text.Get()));
     uint64_t progress = scan.progress.load();
     uint64_t total = m_worker->KnownTotal();

@@ -29,7 +29,6 @@ public:
     // Read by the dialog's timer while the worker runs.
     virtual const ScanProgress& Progress() const = 0;
     virtual uint64_t KnownTotal() const = 0;
-    virtual bool CountersFinal() const = 0;
     // Where the entry went (after the end).
     virtual library::CategoryPath TargetCategory() const = 0;
 };

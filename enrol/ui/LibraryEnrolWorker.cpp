@@ -19,7 +19,6 @@ public:
     void Join() override { m_run.Join(); }
     const ScanProgress& Progress() const override { return m_run.Progress(); }
     uint64_t KnownTotal() const override { return m_run.KnownTotal(); }
-    bool CountersFinal() const override { return m_run.CountersFinal(); }
     library::CategoryPath TargetCategory() const override { return m_run.CategoryPath(); }
 
 private:

@@ -84,7 +84,6 @@ public:
     }
     const ScanProgress& Progress() const override { return progress; }
     uint64_t KnownTotal() const override { return knownTotal.load(); }
-    bool CountersFinal() const override { return false; }
     library::CategoryPath TargetCategory() const override { return {}; }
 
     ScanProgress progress;
@@ -333,6 +332,8 @@ private slots:
         dialog.SetWorkerFactory(Fake([&](const EnrolRequest&, FakeWorker& worker) {
             worker.knownTotal = 10;
             worker.progress.progress = 4;
+            worker.progress.files = 1234; // counted before the window's first tick
+            worker.progress.folders = 7;
             worker.progress.text.Set("/somewhere\nbelow");
             EnrolResult result = UntilCancelled(worker);
             stoppedByFlag = true;
@@ -352,6 +353,7 @@ private slots:
         CProgressWindow* progress = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((progress = dialog.findChild<CProgressWindow*>()) != nullptr, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(progress->findChild<QLabel*>(QStringLiteral("788"))->text(), QStringLiteral("40 %"), 5000);
+        QCOMPARE(progress->findChild<QLabel*>(QString::number(CProgressWindow::IDC_FILES))->text(), QStringLiteral("1,234"));
         progress->findChild<QPushButton*>(QStringLiteral("Cancel"))->click();
         QVERIFY(stoppedByFlag); // joined inside the cancel
         QVERIFY(!dialog.isScanning());
