@@ -486,8 +486,7 @@ bool CMainFrame::OpenLibraryFile(const std::string& path)
         return false;
     m_search->StopAndWait();
     if (Error error = m_controller.Open(path, true)) {
-        ShowError(this, QStringLiteral("The library %1 could not be opened.\n%2")
-                            .arg(QString::fromStdString(path), QString::fromStdString(error.describe())));
+        ShowError(this, QString::fromStdString(DescribeOpenFailure(path, error)));
         m_recent.Remove(path);
         UpdateRecentMenu();
         return false;

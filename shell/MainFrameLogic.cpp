@@ -44,4 +44,18 @@ std::string LibraryTitleFromPath(const std::string& path)
     return title;
 }
 
+std::string DescribeOpenFailure(const std::string& path, const Error& error)
+{
+    const char* reason = nullptr;
+    switch (error.code) {
+    case ErrorCode::NotThisFormat: reason = "it is not an Orbica library"; break;
+    case ErrorCode::Corrupt:
+    case ErrorCode::Truncated: reason = "it is damaged"; break;
+    case ErrorCode::NotFound: reason = "the file does not exist"; break;
+    case ErrorCode::AccessDenied: reason = "it is in use by another program, or may not be read"; break;
+    default: reason = "the system refused it"; break;
+    }
+    return "The library " + path + " could not be opened: " + reason + ".\n\nDetails: " + error.describe();
+}
+
 } // namespace orbica::shell

@@ -2,6 +2,8 @@
 // the saved placement, kept apart from the widget so they are tested alone.
 #pragma once
 
+#include "platform/core/Error.h"
+
 #include <string>
 
 namespace orbica::shell {
@@ -35,5 +37,10 @@ bool IsSavedPlacement(const WindowRect& stored);
 
 // The file title of a library path up to its first ".": "/x/my.lib.cds" -> "my".
 std::string LibraryTitleFromPath(const std::string& path);
+
+// Why a library did not open, for the user: "The library x could not be
+// opened: it is not an Orbica library." followed by the detail on a line of
+// its own.
+std::string DescribeOpenFailure(const std::string& path, const Error& error);
 
 } // namespace orbica::shell

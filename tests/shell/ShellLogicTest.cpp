@@ -50,6 +50,27 @@ TEST(MainFrameTitle, Formats)
     EXPECT_EQ(LibraryTitleFromPath("plain"), "plain");
 }
 
+TEST(MainFrameTitle, OpenFailuresSayWhyInPlainWords)
+{
+    struct Case {
+        ErrorCode code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {ErrorCode::NotThisFormat, "it is not an Orbica library."},
+        {ErrorCode::Corrupt, "it is damaged."},
+        {ErrorCode::Truncated, "it is damaged."},
+        {ErrorCode::NotFound, "the file does not exist."},
+        {ErrorCode::AccessDenied, "it is in use by another program, or may not be read."},
+    };
+    for (const Case& testCase : cases) {
+        std::string text = DescribeOpenFailure("/x/a.cds", Error(testCase.code, "no compound-file signature", 0));
+        EXPECT_EQ(text.rfind("The library /x/a.cds could not be opened: ", 0), 0u) << text;
+        EXPECT_NE(text.find(testCase.reason), std::string::npos) << text;
+        EXPECT_NE(text.find("Details: "), std::string::npos) << text; // the detail stays for a bug report
+    }
+}
+
 TEST(MainFrameTitle, DefaultRectangleAndSavedPlacement)
 {
     WindowRect rect = CalcDefaultWindowRect(1920, 1080, 690);
