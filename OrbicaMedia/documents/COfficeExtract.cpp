@@ -36,6 +36,7 @@
 #include "OrbicaMedia/COfficeExtract.h"
 
 #include "OrbicaMedia/MediaTextConversion.h"
+#include "platform/core/HexDigit.h"
 #include "platform/core/RegularFile.h"
 #include "platform/propset/PropertySetReader.h"
 #include "platform/storage/CompoundFile.h"
@@ -188,16 +189,6 @@ bool ReadSummaryInformation(const orbica::storage::Storage& root, COfficeExtract
 }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The group of "{\keyword" blanks "TEXT}" at its first match in text.
@@ -277,8 +268,8 @@ std::string DecodeRtfText(std::string_view group, int codePage)
             break;
         const char next = group[i + 1];
         if (next == '\'') {
-            const int high = i + 2 < group.size() ? HexValue(group[i + 2]) : -1;
-            const int low = i + 3 < group.size() ? HexValue(group[i + 3]) : -1;
+            const int high = i + 2 < group.size() ? orbica::HexDigitValue(group[i + 2]) : -1;
+            const int low = i + 3 < group.size() ? orbica::HexDigitValue(group[i + 3]) : -1;
             i += (high >= 0 && low >= 0) ? 4 : 2;
             if (high < 0 || low < 0)
                 continue;

@@ -1,6 +1,7 @@
 #include "OrbicaMedia/documents/PdfObjectParser.h"
 
 #include "OrbicaMedia/MediaTextConversion.h"
+#include "platform/core/HexDigit.h"
 #include "platform/text/Utf8.h"
 
 #include <cmath>
@@ -16,16 +17,6 @@ bool IsDelimiter(char c)
            c == '/' || c == '%';
 }
 bool IsRegular(char c) { return !IsWhiteSpace(c) && !IsDelimiter(c); }
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 constexpr size_t MAX_ARRAY_NUMBERS = 4096;
 
@@ -144,9 +135,9 @@ bool PdfObjectParser::readName(std::string& out)
     out.clear();
     while (m_position < m_text.size() && IsRegular(m_text[m_position])) {
         const char c = m_text[m_position];
-        if (c == '#' && m_text.size() - m_position >= 3 && HexDigit(m_text[m_position + 1]) >= 0 &&
-            HexDigit(m_text[m_position + 2]) >= 0) {
-            out.push_back(char(HexDigit(m_text[m_position + 1]) * 16 + HexDigit(m_text[m_position + 2])));
+        if (c == '#' && m_text.size() - m_position >= 3 && HexDigitValue(m_text[m_position + 1]) >= 0 &&
+            HexDigitValue(m_text[m_position + 2]) >= 0) {
+            out.push_back(char(HexDigitValue(m_text[m_position + 1]) * 16 + HexDigitValue(m_text[m_position + 2])));
             m_position += 3;
             continue;
         }
@@ -250,7 +241,7 @@ bool PdfObjectParser::readHexString(std::string& out)
                 out.push_back(char(high << 4));
             return true;
         }
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0) {
             if (IsWhiteSpace(c))
                 continue;

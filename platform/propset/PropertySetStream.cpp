@@ -24,6 +24,7 @@
 #include "platform/propset/PropertySetStream.h"
 
 #include "platform/core/ByteCursor.h"
+#include "platform/core/HexDigit.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Utf8.h"
 
@@ -40,16 +41,6 @@ constexpr size_t SECTION_HEAD_SIZE = 8;
 constexpr size_t PROPERTY_ENTRY_SIZE = 8;
 constexpr uint16_t UTF16_CODE_PAGE = 1200;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string StripTrailingZeros(std::string text)
 {
@@ -137,7 +128,7 @@ FormatId ParseFormatId(std::string_view text)
     size_t count = 0;
     int high = -1;
     for (char c : text) {
-        const int digit = HexValue(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0)
             continue;
         if (high < 0) {
