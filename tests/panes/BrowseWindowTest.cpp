@@ -196,6 +196,10 @@ private slots:
         QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
         QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("\\") + QUOTED_FOLDER);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folders"));
+        Tree()->setCurrentItem(Item({2}));     // a category: no files pane, no counts
+        QVERIFY(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text().isEmpty());
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow(QUOTED_FOLDER);
 
         // Sorting by size, then descending: folders stay first.
         Files()->listView()->header()->sectionClicked(1);
