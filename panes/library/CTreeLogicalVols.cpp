@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <mutex>
@@ -219,12 +220,25 @@ void CTreeLogicalVols::OnItemExpanded(QTreeWidgetItem* item)
 
 bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
 {
+    // Branches the user had open stay open across a rebuild of the same
+    // library (a new category must not fold its neighbours away).
+    std::vector<library::CategoryPath> expanded;
+    if (libraryTitle == m_title) {
+        for (QTreeWidgetItemIterator it(this); *it; ++it) {
+            if ((*it)->isExpanded())
+                if (const PaneTree::Node* node = NodeOf(*it))
+                    expanded.push_back(LibraryTreeLogic::ItemPath(node));
+        }
+    }
     m_title = libraryTitle;
     const CCatalogXmlDoc* doc =
         m_controller && m_controller->isOpen() ? &m_controller->library().GetCatalogDoc() : nullptr;
     m_built = m_logic.Rebuild(libraryTitle.toStdString(), doc);
     if (QTreeWidgetItem* root = ItemOf(m_logic.root())) {
         ExpandByCode(root);
+        for (const library::CategoryPath& path : expanded)
+            if (QTreeWidgetItem* item = ItemOf(m_logic.FindByItemPath(path)))
+                ExpandByCode(item);
         if (currentItem() == root)
             OnCurrentItemChanged(root);
         else

@@ -265,9 +265,11 @@ private slots:
             description->clear();
             return true;
         });
+        Tree()->expandItem(Item({1}));            // a branch the user opened
         Frame()->action(ID_NEW_CATEGORY)->trigger();
         QCOMPARE(Tree()->currentItem()->text(0), QStringLiteral("New & \"one\""));
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
+        QVERIFY(Item({1})->isExpanded()); // stays open across the rebuild
     }
 
     void dragAndDropMovesTheEntryWithItsStreams()
