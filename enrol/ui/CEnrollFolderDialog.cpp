@@ -139,6 +139,13 @@ CEnrollFolderDialog::~CEnrollFolderDialog()
 }
 
 
+namespace {
+
+constexpr int TEXT_ENROLLED_AGAIN = 564;         // "The folder ... was enrolled again ..."
+constexpr int TEXT_ENROLLED_AGAIN_CAPTION = 565; // "Folder enrolled again"
+
+} // namespace
+
 QString CEnrollFolderDialog::Text(int id) const
 {
     return m_context.language ? QString::fromStdString(m_context.language->String(id)) : QString();
@@ -548,9 +555,10 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
     if (code == SCAN_RESULT_DONE) {
         m_endTime = QDateTime::currentDateTime();
         QString label = QString::fromStdString(m_request.label);
-        message = FormatStringArgs(Text(559), {label, categoryName, label,
-                                               FormatElapsed(m_startTime.msecsTo(m_endTime))});
-        caption = Text(563);
+        // An entry enrolled again says so rather than "added".
+        message = FormatStringArgs(Text(m_reEnrol ? TEXT_ENROLLED_AGAIN : 559),
+                                   {label, categoryName, label, FormatElapsed(m_startTime.msecsTo(m_endTime))});
+        caption = Text(m_reEnrol ? TEXT_ENROLLED_AGAIN_CAPTION : 563);
         if (m_context.mainFrame) {
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,

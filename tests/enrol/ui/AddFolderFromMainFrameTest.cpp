@@ -193,6 +193,8 @@ private slots:
         });
         QCOMPARE(code, int(SCAN_RESULT_DONE));
         QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("The folder \"Holiday\" in the category \"Music\" was enrolled again")),
+                 qPrintable(m_messages[0]));
         QCOMPARE(ChildTexts(TreeItem({"Music"})), QStringList({"Best of", "Holiday"}));
         QVERIFY(!m_app->controller().isModified());
         pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 2);
