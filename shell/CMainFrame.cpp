@@ -633,7 +633,8 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     case WM_SHOW_NODE_PAGE:
         m_rightView->ShowPage(static_cast<int>(message->wParam()), message->lParam() != 0);
         if (message->wParam() != 1) {
-            // The file counts and sizes belong to a shown entry's files pane.
+            // The location, file counts and sizes belong to a shown entry's files pane.
+            m_rightView->SetLocationText(QString());
             m_statusPanes[1]->clear();
             m_statusPanes[2]->clear();
         }

@@ -198,6 +198,7 @@ private slots:
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folders"));
         Tree()->setCurrentItem(Item({2}));     // a category: no files pane, no counts
         QVERIFY(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text().isEmpty());
+        QVERIFY(Frame()->rightView()->locationText().isEmpty());
         Tree()->setCurrentItem(Item({2, 1}));
         DoubleClickRow(QUOTED_FOLDER);
 
