@@ -35,4 +35,11 @@ QString FormatNumbers(QString text, std::initializer_list<qint64> numbers)
     return text;
 }
 
+QString CountText(qint64 count, const CountedNoun& noun)
+{
+    if (count == 1)
+        return FormatNumbers(PaneText(noun.singularId, noun.singular), {count});
+    return FormatNumbers(PaneText(noun.pluralId, noun.plural), {count});
+}
+
 } // namespace orbica::panes

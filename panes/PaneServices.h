@@ -25,4 +25,18 @@ QString PaneText(unsigned id, const char* fallback, const QString& argument = {}
 // text with each "%d" replaced by the next of numbers, in order.
 QString FormatNumbers(QString text, std::initializer_list<qint64> numbers);
 
+// A counted noun in the language's singular or plural text: "1 file", "2 files".
+struct CountedNoun {
+    unsigned singularId;
+    const char* singular; // "%d file"
+    unsigned pluralId;
+    const char* plural;   // "%d files"
+};
+QString CountText(qint64 count, const CountedNoun& noun);
+
+inline constexpr CountedNoun COUNT_FILES = {602, "%d file", 603, "%d files"};
+inline constexpr CountedNoun COUNT_FOLDERS = {604, "%d folder", 605, "%d folders"};
+inline constexpr CountedNoun COUNT_ENTRIES = {606, "%d entry", 600, "%d entries"};
+inline constexpr CountedNoun COUNT_CATEGORIES = {607, "%d category", 608, "%d categories"};
+
 } // namespace orbica::panes

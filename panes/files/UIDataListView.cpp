@@ -293,8 +293,8 @@ void UIDataListView::AfterListing(bool listed)
         if (auto* where = frame->findChild<QLabel*>(QStringLiteral("StatusPane724")))
             where->setText(QStringLiteral("[%1]%2 - %3").arg(m_categoryName, m_rootName, path));
         if (auto* counts = frame->findChild<QLabel*>(QStringLiteral("StatusPane721"))) {
-            counts->setText(FormatNumbers(PaneText(551, "%d files, %d folders"),
-                                          {qint64(m_logic.files().size()), qint64(m_logic.folders().size())}));
+            counts->setText(CountText(qint64(m_logic.files().size()), COUNT_FILES) + QStringLiteral(", ") +
+                            CountText(qint64(m_logic.folders().size()), COUNT_FOLDERS));
         }
     }
     const QByteArray location = QString::fromStdString(m_logic.folderPath()).toUtf8();

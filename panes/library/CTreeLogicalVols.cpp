@@ -484,12 +484,12 @@ void CTreeLogicalVols::UpdateViewsForSelection(const PaneTree::Node* node)
         text = PaneText(601, "Entry");
     } else if (LibraryTreeLogic::IsCategory(node) && doc) {
         int64_t entries = library::CountDiscsInCategory(*doc, LibraryTreeLogic::ItemPath(node));
-        text = entries ? FormatNumbers(PaneText(600, "%d entries"), {entries}) : PaneText(599, "No entries");
+        text = entries ? CountText(entries, COUNT_ENTRIES) : PaneText(599, "No entries");
     } else if (doc) {
         int64_t categories = 0, entries = 0;
         library::CountCategoriesAndDiscs(*doc, &categories, &entries);
         if (entries) {
-            text = FormatNumbers(PaneText(598, "%d categories, %d entries"), {categories, entries});
+            text = CountText(categories, COUNT_CATEGORIES) + QStringLiteral(", ") + CountText(entries, COUNT_ENTRIES);
         } else {
             text = categories ? PaneText(599, "No entries") : PaneText(596, "The library is empty");
         }

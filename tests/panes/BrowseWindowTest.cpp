@@ -177,7 +177,7 @@ private slots:
 
         Tree()->setCurrentItem(Item({2}));
         QCOMPARE(theCurrentPosition.kind, CTreePosition::KIND_CATEGORY);
-        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane724"))->text(), QStringLiteral("1 entries"));
+        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane724"))->text(), QStringLiteral("1 entry"));
         QCOMPARE(Tree()->GetSelectionPathText(" -> "), QString::fromUtf8(FOLDER_CATEGORY));
     }
 
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
         QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
         QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("\\") + QUOTED_FOLDER);
-        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folders"));
+        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folder"));
         Tree()->setCurrentItem(Item({2}));     // a category: no files pane, no counts
         QVERIFY(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text().isEmpty());
         QVERIFY(Frame()->rightView()->locationText().isEmpty());
