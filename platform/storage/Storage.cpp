@@ -51,6 +51,26 @@ ElementInfo InfoOf(const DirectoryEntry& entry)
 Error CopyElement(const Storage& source, const std::string& name, Storage& destination, const std::string& target,
                   int depth);
 
+// Makes a new element of type named name in storage (lock held, handle
+// checked), replacing an element of that name. A stream may not replace a
+// storage (AlreadyExists); a storage replaces anything.
+Error CreateReplacing(CompoundFileState& state, uint32_t storage, const std::string& name, uint8_t type, uint32_t& id)
+{
+    if (Error writeError = state.writableCheck())
+        return writeError;
+    std::u16string units;
+    if (!ElementName::FromUtf8(name, units))
+        return Error(ErrorCode::InvalidArgument, "element name is not UTF-8");
+    const uint32_t existing = state.findChild(storage, units);
+    if (existing != NO_ENTRY) {
+        if (type == detail::ENTRY_STREAM && state.entry(existing).type != detail::ENTRY_STREAM)
+            return Error(ErrorCode::AlreadyExists, "a storage named \"" + name + "\" exists");
+        if (Error destroyError = state.destroyElement(storage, existing))
+            return destroyError;
+    }
+    return state.createElement(storage, units, type, id);
+}
+
 } // namespace
 
 std::string Storage::name() const
@@ -122,20 +142,8 @@ std::unique_ptr<StorageStream> Storage::createStream(const std::string& name, Er
     std::lock_guard<std::mutex> lock(m_state->mutex());
     if (Error checkError = m_state->checkEntry(m_entry, m_generation, true))
         return Failed<Result>(error, checkError);
-    if (Error writeError = m_state->writableCheck())
-        return Failed<Result>(error, writeError);
-    std::u16string units;
-    if (!ElementName::FromUtf8(name, units))
-        return Failed<Result>(error, Error(ErrorCode::InvalidArgument, "element name is not UTF-8"));
-    const uint32_t existing = m_state->findChild(m_entry, units);
-    if (existing != NO_ENTRY) {
-        if (m_state->entry(existing).type != detail::ENTRY_STREAM)
-            return Failed<Result>(error, Error(ErrorCode::AlreadyExists, "a storage named \"" + name + "\" exists"));
-        if (Error destroyError = m_state->destroyElement(m_entry, existing))
-            return Failed<Result>(error, destroyError);
-    }
     uint32_t id = 0;
-    if (Error createError = m_state->createElement(m_entry, units, detail::ENTRY_STREAM, id))
+    if (Error createError = CreateReplacing(*m_state, m_entry, name, detail::ENTRY_STREAM, id))
         return Failed<Result>(error, createError);
     return Result(new StorageStream(m_state, id, m_state->entry(id).generation, false));
 }
@@ -162,18 +170,8 @@ Storage Storage::createStorage(const std::string& name, Error* error)
     std::lock_guard<std::mutex> lock(m_state->mutex());
     if (Error checkError = m_state->checkEntry(m_entry, m_generation, true))
         return Failed<Storage>(error, checkError);
-    if (Error writeError = m_state->writableCheck())
-        return Failed<Storage>(error, writeError);
-    std::u16string units;
-    if (!ElementName::FromUtf8(name, units))
-        return Failed<Storage>(error, Error(ErrorCode::InvalidArgument, "element name is not UTF-8"));
-    const uint32_t existing = m_state->findChild(m_entry, units);
-    if (existing != NO_ENTRY) {
-        if (Error destroyError = m_state->destroyElement(m_entry, existing))
-            return Failed<Storage>(error, destroyError);
-    }
     uint32_t id = 0;
-    if (Error createError = m_state->createElement(m_entry, units, detail::ENTRY_STORAGE, id))
+    if (Error createError = CreateReplacing(*m_state, m_entry, name, detail::ENTRY_STORAGE, id))
         return Failed<Storage>(error, createError);
     return Storage(m_state, id, m_state->entry(id).generation);
 }
