@@ -2,6 +2,7 @@
 
 #include "OrbicaDecomp/ArchiveListers.h"
 #include "OrbicaDecomp/ListingRecordWriter.h"
+#include "OrbicaDecomp/ListingXml.h"
 #include "platform/core/ByteCursor.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ bool CExtract::WriteDecompressedArchive2Stream(const std::string& path, const st
 Error CExtract::BuildListingRecord(const ListingDocument& document, std::string& record)
 {
     record.assign(4, '\0');
-    Error error = document.SaveXml(record);
+    Error error = WriteListingXml(document, record);
     if (error)
         return error;
     const uint64_t length = record.size() - 4;

@@ -1,7 +1,6 @@
 #include "OrbicaDecomp/ListingDocument.h"
 
 #include "OrbicaDecomp/ArchiveNames.h"
-#include "OrbicaDecomp/ListingXml.h"
 
 #include <string_view>
 
@@ -169,18 +168,4 @@ bool ListingDocument::FirstText(NodeKind kind, std::string& out) const
         }
     }
     return false;
-}
-
-Error ListingDocument::SaveXml(std::string& out) const
-{
-    return WriteListingXml(*this, out);
-}
-
-Error ListingDocument::LoadXml(std::string_view xml)
-{
-    Clear();
-    Error error = ReadListingXml(xml, *this);
-    if (error)
-        Clear();
-    return error;
 }

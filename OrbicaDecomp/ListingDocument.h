@@ -86,12 +86,8 @@ public:
     // Text of the first "b" or "c" under the root; false when there is none.
     bool FirstText(NodeKind kind, std::string& out) const;
 
-    // The document as UTF-8 XML text (with an XML declaration). Texts holding
-    // "<", ">" or "&" are written as CDATA sections.
-    orbica::Error SaveXml(std::string& out) const;
-    // Replaces the document with one read from XML text of the form SaveXml
-    // writes. On failure the document is left empty.
-    orbica::Error LoadXml(std::string_view xml);
+    // The XML form of a document is ListingXml.h's: it builds on this
+    // interface, which knows nothing of XML.
 
 private:
     struct Index;

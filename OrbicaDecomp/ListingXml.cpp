@@ -107,9 +107,7 @@ namespace {
 int64_t ParseDecimal(const char* text) { return std::strtoll(text, nullptr, 10); }
 uint32_t ParseHex(const char* text) { return static_cast<uint32_t>(std::strtoull(text, nullptr, 16)); }
 
-} // namespace
-
-Error ReadListingXml(std::string_view xml, ListingDocument& document)
+Error FillListingDocument(std::string_view xml, ListingDocument& document)
 {
     pugi::xml_document dom;
     if (Error parsed = orbica::xml::ParseXml(dom, xml))
@@ -169,4 +167,15 @@ Error ReadListingXml(std::string_view xml, ListingDocument& document)
         }
     }
     return Error();
+}
+
+} // namespace
+
+Error ReadListingXml(std::string_view xml, ListingDocument& document)
+{
+    document.Clear();
+    Error error = FillListingDocument(xml, document);
+    if (error)
+        document.Clear();
+    return error;
 }

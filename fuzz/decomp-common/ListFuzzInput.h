@@ -7,6 +7,7 @@
 #pragma once
 
 #include "OrbicaDecomp/CExtract.h"
+#include "OrbicaDecomp/ListingXml.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -29,6 +30,6 @@ inline bool ListFuzzInput(const uint8_t* data, size_t size, uint8_t type, ListCo
     ListingDocument document;
     CExtract::GetDirTree(path, "", type, &document, &context);
     std::string xml;
-    document.SaveXml(xml); // an error when nothing was listed (no root); harmless
+    WriteListingXml(document, xml); // an error when nothing was listed (no root); harmless
     return true;
 }

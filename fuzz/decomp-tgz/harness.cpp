@@ -3,6 +3,7 @@
 // sizes.
 #include "fuzz/decomp-common/ListFuzzInput.h"
 #include "OrbicaDecomp/tar/CTarWalker.h"
+#include "OrbicaDecomp/ListingXml.h"
 
 #include <algorithm>
 
@@ -25,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         offset += length;
     }
     std::string xml;
-    walked.SaveXml(xml);
+    WriteListingXml(walked, xml);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "OrbicaDecomp/CExtract.h"
 #include "OrbicaDecomp/DecompOutput.h"
+#include "OrbicaDecomp/ListingXml.h"
 #include "platform/core/AtomicFileWriter.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ int RunArchiveCommand(const orbica::tool::Arguments& args)
         return 0;
     }
     std::string xml;
-    if (orbica::Error error = document.SaveXml(xml))
+    if (orbica::Error error = WriteListingXml(document, xml))
         return orbica::tool::Fail(error.describe());
     xml += '\n';
     if (std::fwrite(xml.data(), 1, xml.size(), stdout) != xml.size() || std::fflush(stdout) != 0)

@@ -1,6 +1,8 @@
 // orbica-tool archive, as tests and bug reports use it.
 #include "DecompTestSupport.h"
 
+#include "OrbicaDecomp/ListingXml.h"
+
 #include "platform/core/ByteCursor.h"
 
 #include <cstdlib>
@@ -44,6 +46,6 @@ TEST(ArchiveTool, PrintsTheListingWritesTheRecordAndFailsOnNonArchives)
     ASSERT_GT(record.size(), 4u);
     EXPECT_EQ(orbica::LoadU32LE(reinterpret_cast<const uint8_t*>(record.data())), record.size() - 4);
     ListingDocument document;
-    ASSERT_TRUE(document.LoadXml(record.substr(4)).ok());
+    ASSERT_TRUE(ReadListingXml(record.substr(4), document).ok());
     EXPECT_EQ(Flatten(document).size(), 3u);
 }

@@ -2,6 +2,8 @@
 // splitting helper.
 #include "DecompTestSupport.h"
 
+#include "OrbicaDecomp/ListingXml.h"
+
 #include "platform/core/ByteCursor.h"
 #include "platform/storage/ByteStream.h"
 
@@ -75,7 +77,7 @@ CExtractInfo FileInfo(int64_t size, int64_t time, uint32_t crc = 0x1234ABCD, std
 std::string Xml(const ListingDocument& document)
 {
     std::string xml;
-    EXPECT_TRUE(document.SaveXml(xml).ok());
+    EXPECT_TRUE(WriteListingXml(document, xml).ok());
     return xml;
 }
 
@@ -177,7 +179,7 @@ TEST(CreateNode, DeepPathsKeepTheirFirstFoldersAndJoinTheRest)
     std::string xml = Xml(document);
     EXPECT_NE(xml.find("<f>d/d/d/leaf</f>"), std::string::npos);
     ListingDocument reread;
-    EXPECT_TRUE(reread.LoadXml(xml).ok());
+    EXPECT_TRUE(ReadListingXml(xml, reread).ok());
     EXPECT_EQ(Xml(reread), xml);
 }
 
@@ -206,7 +208,7 @@ TEST(ListingXml, TextsFollowTheCdataRuleAndInvalidCharactersAreReplaced)
     EXPECT_NE(xml.find("<b>/p/q.zip</b></a>"), std::string::npos) << xml;
 
     ListingDocument reread;
-    ASSERT_TRUE(reread.LoadXml(xml).ok());
+    ASSERT_TRUE(ReadListingXml(xml, reread).ok());
     std::string text;
     EXPECT_TRUE(CExtract::GetArchiveComments(&reread, text));
     EXPECT_EQ(text, "x & y");
@@ -226,7 +228,7 @@ TEST(ListingXml, GettersOnMissingElementsGiveFalseAndEmptyText)
     EXPECT_TRUE(CExtract::SetArchiveComments(&document, "")); // nothing appended
     EXPECT_FALSE(CExtract::GetArchiveComments(&document, text));
     EXPECT_FALSE(CExtract::GetArchiveComments(nullptr, text));
-    EXPECT_FALSE(document.LoadXml("<a><d>").ok());
+    EXPECT_FALSE(ReadListingXml("<a><d>", document).ok());
     EXPECT_FALSE(document.HasRoot());
 }
 
@@ -275,8 +277,8 @@ TEST_F(RecordTest, EachCallWritesOneIndependentRecordAtTheStreamsPosition)
     EXPECT_EQ(second + 4 + secondXml.size(), stream.bytes.size());
 
     ListingDocument one, two;
-    ASSERT_TRUE(one.LoadXml(firstXml).ok());
-    ASSERT_TRUE(two.LoadXml(secondXml).ok());
+    ASSERT_TRUE(ReadListingXml(firstXml, one).ok());
+    ASSERT_TRUE(ReadListingXml(secondXml, two).ok());
     ASSERT_EQ(Flatten(one).size(), 1u);
     EXPECT_EQ(Flatten(one)[0].path, "one.txt");
     ASSERT_EQ(Flatten(two).size(), 1u);

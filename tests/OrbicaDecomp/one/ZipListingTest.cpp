@@ -3,6 +3,7 @@
 #include "DecompTestSupport.h"
 
 #include "OrbicaDecomp/zip/CZipDirectory.h"
+#include "OrbicaDecomp/ListingXml.h"
 
 #include <ctime>
 #include <iomanip>
@@ -200,10 +201,10 @@ with zipfile.ZipFile('odd.zip', 'a') as z:
     ExpectAgreesWithUnzip("odd.zip", document);
 
     std::string xml;
-    ASSERT_TRUE(document.SaveXml(xml).ok());
+    ASSERT_TRUE(WriteListingXml(document, xml).ok());
     EXPECT_NE(xml.find("<f>ctl\xEF\xBF\xBD\xEF\xBF\xBDname.txt</f>"), std::string::npos);
     ListingDocument reread;
-    EXPECT_TRUE(reread.LoadXml(xml).ok());
+    EXPECT_TRUE(ReadListingXml(xml, reread).ok());
 }
 
 TEST_F(ZipListing, AnEmptyArchiveIsAValidEmptyListing)
