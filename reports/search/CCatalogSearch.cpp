@@ -96,6 +96,7 @@ bool CCatalogSearch::Start()
             m_notifier->SearchEnded(m_hits.size(), m_limitReached);
         return false;
     }
+    AdvanceDonePrefix(); // the catalogue slots at the front are complete already
     try {
         m_controller = std::thread(SearchControllerThread, this);
     } catch (const std::system_error&) {
@@ -167,7 +168,6 @@ void CCatalogSearch::MatchEntry(const pugi::xml_node& entry, const std::vector<u
     job.displayText = categories + "\\" + label;
     job.categoryPath = path;
     job.entryNumber = entryNumber;
-    job.catalogueHitsBefore = m_catalogueHits;
     job.streamName = orbica::library::ContentStreamName(path, entryNumber);
     job.contentSlot = AddSlot(false);
     m_lastSlotIsCatalogue = false;
@@ -195,6 +195,21 @@ size_t CCatalogSearch::AddSlot(bool done)
     m_slots.emplace_back();
     m_slotDone.push_back(done ? 1 : 0);
     return m_slots.size() - 1;
+}
+
+void CCatalogSearch::MarkSlotDone(size_t slot)
+{
+    std::lock_guard<std::mutex> guard(m_doneMutex);
+    m_slotDone[slot] = 1;
+    AdvanceDonePrefix();
+}
+
+void CCatalogSearch::AdvanceDonePrefix()
+{
+    size_t hits = m_donePrefixHits.load();
+    while (m_donePrefix < m_slots.size() && m_slotDone[m_donePrefix])
+        hits += m_slots[m_donePrefix++].size();
+    m_donePrefixHits.store(hits);
 }
 
 void CCatalogSearch::CollectHits()

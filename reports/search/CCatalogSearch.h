@@ -18,8 +18,9 @@
 //     ended (or by Start when there is no job) and read after SearchEnded.
 //  3. Jobs are taken in the order they were made, so the jobs taken form a
 //     prefix of m_jobs; a job is left (and every later one) once the hits
-//     ahead of it reach the limit, so the first m_hitLimit hits in library
-//     order are all found.
+//     of the completed slots ahead of it (m_donePrefixHits, which never
+//     counts a slot behind an unfinished one) pass the limit, so the first
+//     m_hitLimit hits in library order are all found.
 //  4. The destructor stops the workers and joins the controller; after it
 //     began, the notifier hears nothing more.
 #pragma once
@@ -33,6 +34,7 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -88,6 +90,9 @@ private:
     void CollectHits();
     // A new slot; catalogue slots are complete when made.
     size_t AddSlot(bool done);
+    // A worker's slot holds all its hits; moves the completed prefix on.
+    void MarkSlotDone(size_t slot);
+    void AdvanceDonePrefix(); // under m_doneMutex, or before the workers start
 
     SearchCriteria m_criteria;              // invariant 1
     SearchMatcher m_matcher;                // the criteria's pattern
@@ -96,14 +101,16 @@ private:
     std::string m_query;                    // ["text"]
     std::vector<SearchJob> m_jobs;          // built by Start, then read-only
     std::vector<std::vector<SearchHit>> m_slots; // invariant 2
-    std::vector<uint8_t> m_slotDone;        // 1: the slot holds all its hits (written like its slot)
+    std::vector<uint8_t> m_slotDone;        // 1: the slot holds all its hits (under m_doneMutex once workers run)
+    std::mutex m_doneMutex;                 // guards m_slotDone and the prefix while workers run
+    size_t m_donePrefix = 0;                // slots [0, m_donePrefix) are all done
+    std::atomic<size_t> m_donePrefixHits{0}; // hits in those slots (invariant 3)
     bool m_lastSlotIsCatalogue = false;     // the last slot takes catalogue hits
     std::vector<SearchHit> m_hits;          // the result (invariant 2)
     size_t m_hitLimit = DEFAULT_HIT_LIMIT;
     bool m_limitReached = false;
     std::atomic<size_t> m_nextJob{0};       // index of the next job to take (invariant 3)
     size_t m_catalogueHits = 0;             // catalogue hits found by the walk
-    std::atomic<size_t> m_hitsFound{0};     // hits found by the workers so far
     std::atomic<bool> m_slotLimitReached{false}; // some slot stopped at the limit
     std::atomic<int> m_stopFlag{0};         // non-zero: stop
     std::atomic<int> m_workerCounter{-1};   // gives each worker its number

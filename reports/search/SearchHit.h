@@ -31,5 +31,4 @@ struct SearchJob {
     bool continuationPart = false;       // archive listings are searched from the first part's job only
     size_t contentSlot = 0;              // where this job's content hits go (library order)
     size_t archiveSlot = 0;              // where the entry's archive hits go (first part only)
-    size_t catalogueHitsBefore = 0;      // catalogue hits ahead of this job in library order
 };

@@ -51,9 +51,12 @@ void SearchWorkerThread(CCatalogSearch* engine)
         if (index >= engine->m_jobs.size())
             break;
         const SearchJob& job = engine->m_jobs[index];
-        // Every job before this one was taken: what they found so far lies
-        // ahead of this job's hits.
-        if (job.catalogueHitsBefore + engine->m_hitsFound.load() >= limit)
+        // The hits of the completed slots ahead of this job are all in front
+        // of its own: once they pass the limit, nothing from here on is kept
+        // and the limit was truly reached. At exactly the limit the rest must
+        // still run, to tell whether any hit lies beyond it. (Counting every
+        // hit found so far would also count later jobs'.)
+        if (engine->m_donePrefixHits.load() > limit)
             break;
         if (notifier)
             notifier->WorkerProgress(worker, job.displayText);
@@ -75,14 +78,13 @@ void SearchWorkerThread(CCatalogSearch* engine)
             }
             if (handler.HitLimitReached())
                 engine->m_slotLimitReached.store(true);
-            engine->m_hitsFound.fetch_add(slot.size());
-            engine->m_slotDone[job.contentSlot] = 1;
+            engine->MarkSlotDone(job.contentSlot);
         }
 
         if (job.continuationPart)
             continue;
         if (!engine->m_criteria.searchArchives) {
-            engine->m_slotDone[job.archiveSlot] = 1;
+            engine->MarkSlotDone(job.archiveSlot);
             continue;
         }
         LockedLibraryStream listings(engine->m_library,
@@ -90,7 +92,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
         // Listings without the text anywhere need no parse.
         if (!listings.IsOpen() || (listings.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES) &&
                                    !engine->m_matcher.MayMatchInListings(bytes))) {
-            engine->m_slotDone[job.archiveSlot] = 1;
+            engine->MarkSlotDone(job.archiveSlot);
             continue;
         }
         std::vector<SearchHit>& archiveSlot = engine->m_slots[job.archiveSlot];
@@ -122,12 +124,11 @@ void SearchWorkerThread(CCatalogSearch* engine)
                 hit.archivePath = archivePath;
                 archiveSlot.push_back(std::move(hit));
             }
-            engine->m_hitsFound.fetch_add(recordHits.size());
             position = start + length;
         }
         if (handler.HitLimitReached())
             engine->m_slotLimitReached.store(true);
-        engine->m_slotDone[job.archiveSlot] = 1;
+        engine->MarkSlotDone(job.archiveSlot);
     }
     if (notifier)
         notifier->WorkerFinished(worker);
