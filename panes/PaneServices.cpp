@@ -1,6 +1,6 @@
 #include "panes/PaneServices.h"
 
-#include "shell/controls/CMultiTab.h"
+#include "ui/controls/CMultiTab.h"
 
 namespace orbica::panes {
 

@@ -11,6 +11,9 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDI
 
 bash scripts/setup-deps.sh
 
+# Every include points down or sideways in the layer order.
+bash scripts/check-layers.sh
+
 BUILD_DIR=build bash scripts/build.sh
 (cd build && ctest --output-on-failure -j "$JOBS" --timeout 900)
 

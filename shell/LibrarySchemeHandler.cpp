@@ -1,6 +1,6 @@
 #include "shell/LibrarySchemeHandler.h"
 
-#include "shell/controls/CHtmlCtrl.h"
+#include "ui/controls/CHtmlCtrl.h"
 
 #include "platform/com/ClassTable.h"
 #include "platform/com/InternetProtocol.h"

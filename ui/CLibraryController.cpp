@@ -1,6 +1,6 @@
-#include "shell/CLibraryController.h"
+#include "ui/CLibraryController.h"
 
-#include "shell/LibraryStreamSource.h"
+#include "ui/LibraryStreamSource.h"
 
 #include "platform/com/RunningObjectTable.h"
 

@@ -1,4 +1,4 @@
-#include "shell/LanguageResources.h"
+#include "ui/LanguageResources.h"
 
 #include "platform/core/RegularFile.h"
 

@@ -1,4 +1,4 @@
-#include "shell/LibraryStreamSource.h"
+#include "ui/LibraryStreamSource.h"
 
 #include "platform/storage/StorageStream.h"
 

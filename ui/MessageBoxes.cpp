@@ -1,4 +1,4 @@
-#include "shell/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 namespace orbica::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "shell/ProgramGlobals.h"
+#include "ui/ProgramGlobals.h"
 
 namespace orbica::shell {
 

@@ -2,7 +2,7 @@
 // tab containers additionally call on them.
 #pragma once
 
-#include "panes/UIBaseView.h"
+#include "ui/UIBaseView.h"
 
 namespace orbica::panes {
 

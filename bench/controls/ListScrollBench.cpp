@@ -2,7 +2,7 @@
 // bottom painting every page, once with the program's list control and
 // once with a QTableWidget (one item per cell). Prints both times and the
 // ratio peer/ours (goal: at least 1, the list is no slower than the peer).
-#include "shell/controls/CListCtrlBase.h"
+#include "ui/controls/CListCtrlBase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -12,11 +12,11 @@
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/settings/CSettingsStore.h"
-#include "shell/CLibraryController.h"
-#include "shell/LanguageResources.h"
-#include "shell/MessageBoxes.h"
-#include "shell/PrivateMessages.h"
-#include "shell/controls/CHistoryComboBox.h"
+#include "ui/CLibraryController.h"
+#include "ui/LanguageResources.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PrivateMessages.h"
+#include "ui/controls/CHistoryComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

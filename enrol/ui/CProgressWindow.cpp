@@ -2,7 +2,7 @@
 
 #include "catalogue/TextHelpers.h"
 #include "enrol/ui/EnrolMessages.h"
-#include "shell/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>

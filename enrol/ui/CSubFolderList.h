@@ -6,7 +6,7 @@
 #pragma once
 
 #include "enrol/ScanSettings.h"
-#include "shell/controls/CListCtrlComboEdit.h"
+#include "ui/controls/CListCtrlComboEdit.h"
 
 #include <vector>
 

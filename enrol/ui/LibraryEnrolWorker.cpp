@@ -1,6 +1,6 @@
 #include "enrol/ui/IFolderEnrolWorker.h"
 
-#include "shell/CLibraryController.h"
+#include "ui/CLibraryController.h"
 
 namespace orbica::enrol::ui {
 

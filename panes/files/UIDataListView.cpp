@@ -8,9 +8,9 @@
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/settings/CUISettingXml.h"
-#include "shell/CLibraryController.h"
-#include "shell/MessageBoxes.h"
-#include "shell/controls/ControlMessages.h"
+#include "ui/CLibraryController.h"
+#include "ui/MessageBoxes.h"
+#include "ui/controls/ControlMessages.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

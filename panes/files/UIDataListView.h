@@ -9,7 +9,7 @@
 // attach through FilesPaneLogic::SetFileDetailsHook and ActivateRow.
 #pragma once
 
-#include "panes/UIBaseListView.h"
+#include "ui/UIBaseListView.h"
 #include "panes/files/FilesPaneLogic.h"
 
 #include <QString>

@@ -5,9 +5,9 @@
 
 #include "catalogue/library/LibraryTotals.h"
 #include "catalogue/library/NodeLookup.h"
-#include "shell/CLibraryController.h"
-#include "shell/MessageBoxes.h"
-#include "shell/controls/ControlMessages.h"
+#include "ui/CLibraryController.h"
+#include "ui/MessageBoxes.h"
+#include "ui/controls/ControlMessages.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>

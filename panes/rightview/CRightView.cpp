@@ -8,10 +8,10 @@
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
-#include "shell/CLibraryController.h"
-#include "shell/MessageBoxes.h"
-#include "shell/ProgramGlobals.h"
-#include "shell/controls/CInfoDetailsTab.h"
+#include "ui/CLibraryController.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ProgramGlobals.h"
+#include "ui/controls/CInfoDetailsTab.h"
 
 #include <QApplication>
 #include <QLineEdit>

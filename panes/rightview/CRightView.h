@@ -4,7 +4,7 @@
 // tree. The main window forwards the requests of the trees and panes here.
 #pragma once
 
-#include "panes/UIBaseView.h"
+#include "ui/UIBaseView.h"
 
 #include "catalogue/CCatalogXmlDoc.h"
 

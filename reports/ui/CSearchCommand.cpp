@@ -6,9 +6,9 @@
 #include "reports/ui/CSearchResultPage.h"
 #include "reports/ui/SearchTexts.h"
 #include "reports/ui/UISearchListView.h"
-#include "shell/PrivateMessages.h"
-#include "shell/controls/CMoreTabs.h"
-#include "shell/controls/CTabBar.h"
+#include "ui/PrivateMessages.h"
+#include "ui/controls/CMoreTabs.h"
+#include "ui/controls/CTabBar.h"
 
 #include <QAction>
 #include <QCoreApplication>

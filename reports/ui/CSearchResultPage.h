@@ -8,7 +8,7 @@
 // text) or -1 when that worker has ended.
 #pragma once
 
-#include "panes/UIBaseView.h"
+#include "ui/UIBaseView.h"
 
 class QObject;
 class QWidget;

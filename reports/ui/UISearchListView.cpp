@@ -5,7 +5,7 @@
 #include "catalogue/settings/CUISettingXml.h"
 #include "reports/search/SearchResultText.h"
 #include "reports/ui/SearchTexts.h"
-#include "shell/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -15,11 +15,11 @@
 #include "catalogue/library/NodeLookup.h"
 #include "enrol/CEnrolmentRun.h"
 #include "shell/CCatalogApp.h"
-#include "shell/CLibraryController.h"
+#include "ui/CLibraryController.h"
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
-#include "shell/MessageBoxes.h"
-#include "shell/controls/CInfoDetailsTab.h"
+#include "ui/MessageBoxes.h"
+#include "ui/controls/CInfoDetailsTab.h"
 
 #include <QDir>
 #include <QDropEvent>

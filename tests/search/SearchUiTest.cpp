@@ -5,7 +5,7 @@
 #include "reports/ui/CFindDialog.h"
 #include "reports/ui/CSearchCommand.h"
 #include "reports/ui/UISearchListView.h"
-#include "shell/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 #include "tests/search/SearchFixture.h"
 
 #include <QCheckBox>

@@ -14,7 +14,7 @@
 #include "shell/CCatalogApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
-#include "shell/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // A cover picture of the open library shown in a web view through an
 // "orbica:" URL, and a forged token refused.
 #include "shell/CCatalogApp.h"
-#include "shell/CLibraryController.h"
+#include "ui/CLibraryController.h"
 #include "shell/LibrarySchemeHandler.h"
-#include "shell/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include "tests/shell/LibraryFixture.h"
 

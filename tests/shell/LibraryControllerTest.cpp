@@ -1,6 +1,6 @@
 // Open, create, save and autosave of the open library, and the rules that
 // keep the user's work when something fails.
-#include "shell/CLibraryController.h"
+#include "ui/CLibraryController.h"
 
 #include "tests/shell/LibraryFixture.h"
 

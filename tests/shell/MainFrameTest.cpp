@@ -2,13 +2,13 @@
 // library argument, autosave, failing saves, the second instance, signals,
 // and a screenshot of the main window.
 #include "shell/CCatalogApp.h"
-#include "shell/CLibraryController.h"
+#include "ui/CLibraryController.h"
 #include "panes/library/CTreeLogicalVols.h"
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
-#include "shell/MessageBoxes.h"
-#include "shell/PrivateMessages.h"
-#include "shell/ProgramGlobals.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PrivateMessages.h"
+#include "ui/ProgramGlobals.h"
 
 #include "tests/shell/LibraryFixture.h"
 

@@ -2,7 +2,7 @@
 // recent libraries, language texts.
 #include "shell/CRecentLibraryList.h"
 #include "shell/CommandLineInfo.h"
-#include "shell/LanguageResources.h"
+#include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
 
 #include "catalogue/settings/CSettingsStore.h"

@@ -1,7 +1,7 @@
-#include "shell/controls/CGroupStatic.h"
+#include "ui/controls/CGroupStatic.h"
 
-#include "shell/controls/CMemoryDC.h"
-#include "shell/controls/ControlMessages.h"
+#include "ui/controls/CMemoryDC.h"
+#include "ui/controls/ControlMessages.h"
 
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>

@@ -1,6 +1,6 @@
-#include "shell/controls/CHistoryComboBox.h"
+#include "ui/controls/CHistoryComboBox.h"
 
-#include "shell/controls/ControlSettings.h"
+#include "ui/controls/ControlSettings.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 

@@ -1,7 +1,7 @@
-#include "shell/controls/CHtmlCtrl.h"
+#include "ui/controls/CHtmlCtrl.h"
 
-#include "shell/controls/CHtmlPageStore.h"
-#include "shell/controls/ControlMessages.h"
+#include "ui/controls/CHtmlPageStore.h"
+#include "ui/controls/ControlMessages.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "shell/controls/CHtmlPageStore.h"
+#include "ui/controls/CHtmlPageStore.h"
 
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>

@@ -1,6 +1,6 @@
-#include "shell/controls/CImageButton.h"
+#include "ui/controls/CImageButton.h"
 
-#include "shell/controls/CMemoryDC.h"
+#include "ui/controls/CMemoryDC.h"
 
 #include <QApplication>
 #include <QIcon>

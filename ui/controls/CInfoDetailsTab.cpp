@@ -1,7 +1,7 @@
-#include "shell/controls/CInfoDetailsTab.h"
+#include "ui/controls/CInfoDetailsTab.h"
 
-#include "panes/UIBaseListView.h"
-#include "shell/controls/ControlMessages.h"
+#include "ui/UIBaseListView.h"
+#include "ui/controls/ControlMessages.h"
 
 #include <QKeyEvent>
 

@@ -11,7 +11,7 @@
 //     pane (type 3) when it is in the list, else at the end.
 #pragma once
 
-#include "shell/controls/CMultiTab.h"
+#include "ui/controls/CMultiTab.h"
 
 #include "catalogue/CTreePosition.h"
 

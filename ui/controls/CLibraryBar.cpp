@@ -1,6 +1,6 @@
-#include "shell/controls/CLibraryBar.h"
+#include "ui/controls/CLibraryBar.h"
 
-#include "shell/controls/CWindowListTabCtrl.h"
+#include "ui/controls/CWindowListTabCtrl.h"
 
 #include <QVBoxLayout>
 

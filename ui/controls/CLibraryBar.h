@@ -4,7 +4,7 @@
 // below the trees.
 #pragma once
 
-#include "shell/controls/CSizingControlBar.h"
+#include "ui/controls/CSizingControlBar.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "shell/controls/CListCtrlBase.h"
+#include "ui/controls/CListCtrlBase.h"
 
-#include "shell/controls/ControlSettings.h"
+#include "ui/controls/ControlSettings.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 

@@ -8,7 +8,7 @@
 // can hold (the item is not cut to 8 or 16 bits).
 #pragma once
 
-#include "shell/controls/CListModel.h"
+#include "ui/controls/CListModel.h"
 
 #include <QTableView>
 

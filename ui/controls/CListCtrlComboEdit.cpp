@@ -1,4 +1,4 @@
-#include "shell/controls/CListCtrlComboEdit.h"
+#include "ui/controls/CListCtrlComboEdit.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>

@@ -4,7 +4,7 @@
 // moving the focus elsewhere stores the shown mark.
 #pragma once
 
-#include "shell/controls/CListCtrlBase.h"
+#include "ui/controls/CListCtrlBase.h"
 
 #include <QComboBox>
 #include <QPointer>

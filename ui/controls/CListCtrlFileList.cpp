@@ -1,6 +1,6 @@
-#include "shell/controls/CListCtrlFileList.h"
+#include "ui/controls/CListCtrlFileList.h"
 
-#include "shell/controls/CFileListOwner.h"
+#include "ui/controls/CFileListOwner.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>

@@ -11,7 +11,7 @@
 // user agreed.
 #pragma once
 
-#include "shell/controls/CListCtrlSortable.h"
+#include "ui/controls/CListCtrlSortable.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "shell/controls/CListCtrlSortable.h"
+#include "ui/controls/CListCtrlSortable.h"
 
-#include "shell/controls/ControlMessages.h"
+#include "ui/controls/ControlMessages.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -10,7 +10,7 @@
 // bits and the column in the bits above (EditedRow, EditedColumn).
 #pragma once
 
-#include "shell/controls/CListCtrlBase.h"
+#include "ui/controls/CListCtrlBase.h"
 
 namespace orbica::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/controls/CListModel.h"
+#include "ui/controls/CListModel.h"
 
 namespace orbica::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/controls/CMemoryDC.h"
+#include "ui/controls/CMemoryDC.h"
 
 #include <QPaintDevice>
 

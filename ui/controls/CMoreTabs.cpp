@@ -1,6 +1,6 @@
-#include "shell/controls/CMoreTabs.h"
+#include "ui/controls/CMoreTabs.h"
 
-#include "shell/controls/ControlMessages.h"
+#include "ui/controls/ControlMessages.h"
 
 namespace orbica::shell {
 

@@ -2,7 +2,7 @@
 // search results (type 1), made on demand.
 #pragma once
 
-#include "shell/controls/CMultiTab.h"
+#include "ui/controls/CMultiTab.h"
 
 namespace orbica::shell {
 

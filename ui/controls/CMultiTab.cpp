@@ -1,6 +1,6 @@
-#include "shell/controls/CMultiTab.h"
+#include "ui/controls/CMultiTab.h"
 
-#include "shell/controls/ControlMessages.h"
+#include "ui/controls/ControlMessages.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

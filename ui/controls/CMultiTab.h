@@ -13,7 +13,7 @@
 //     client area; with more, the pages get the area above the strip.
 #pragma once
 
-#include "panes/UIBaseView.h"
+#include "ui/UIBaseView.h"
 
 #include <QFont>
 #include <QImage>

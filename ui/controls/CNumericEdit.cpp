@@ -1,4 +1,4 @@
-#include "shell/controls/CNumericEdit.h"
+#include "ui/controls/CNumericEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "shell/controls/CSettingsDockState.h"
+#include "ui/controls/CSettingsDockState.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 

@@ -1,4 +1,4 @@
-#include "shell/controls/CSizingControlBar.h"
+#include "ui/controls/CSizingControlBar.h"
 
 #include <QMainWindow>
 

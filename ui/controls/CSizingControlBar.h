@@ -4,7 +4,7 @@
 // floating), which it takes from its current geometry when saved.
 #pragma once
 
-#include "shell/controls/CSettingsDockState.h"
+#include "ui/controls/CSettingsDockState.h"
 
 #include <QDockWidget>
 

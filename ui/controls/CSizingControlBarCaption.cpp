@@ -1,4 +1,4 @@
-#include "shell/controls/CSizingControlBarCaption.h"
+#include "ui/controls/CSizingControlBarCaption.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -4,7 +4,7 @@
 // caption moves the focus into the bar's first child.
 #pragma once
 
-#include "shell/controls/CSizingControlBar.h"
+#include "ui/controls/CSizingControlBar.h"
 
 namespace orbica::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/controls/CSortHeaderCtrl.h"
+#include "ui/controls/CSortHeaderCtrl.h"
 
 #include <QAbstractScrollArea>
 #include <QMetaObject>

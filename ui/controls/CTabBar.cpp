@@ -1,7 +1,7 @@
-#include "shell/controls/CTabBar.h"
+#include "ui/controls/CTabBar.h"
 
-#include "shell/controls/CMoreTabs.h"
-#include "shell/controls/ControlMessages.h"
+#include "ui/controls/CMoreTabs.h"
+#include "ui/controls/ControlMessages.h"
 
 namespace orbica::shell {
 

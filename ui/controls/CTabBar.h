@@ -3,7 +3,7 @@
 // current pane and hides the bar only with the last one.
 #pragma once
 
-#include "shell/controls/CSizingControlBarCaption.h"
+#include "ui/controls/CSizingControlBarCaption.h"
 
 namespace orbica::shell {
 

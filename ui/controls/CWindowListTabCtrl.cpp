@@ -1,4 +1,4 @@
-#include "shell/controls/CWindowListTabCtrl.h"
+#include "ui/controls/CWindowListTabCtrl.h"
 
 #include <QEvent>
 

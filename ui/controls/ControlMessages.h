@@ -1,9 +1,9 @@
 // The private messages that the controls and containers send or relay,
-// beside those of the main window (shell/PrivateMessages.h). Numbers are
+// beside those of the main window (ui/PrivateMessages.h). Numbers are
 // n of WM_USER + n, delivered as PrivateMessageEvent.
 #pragma once
 
-#include "shell/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "shell/controls/ControlSettings.h"
+#include "ui/controls/ControlSettings.h"
 
 namespace orbica::shell {
 

@@ -1,6 +1,6 @@
-#include "shell/controls/MainWindowDockState.h"
+#include "ui/controls/MainWindowDockState.h"
 
-#include "shell/controls/CSizingControlBar.h"
+#include "ui/controls/CSizingControlBar.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 // where, whether it is shown, and the remembered sizes.
 #pragma once
 
-#include "shell/controls/CSettingsDockState.h"
+#include "ui/controls/CSettingsDockState.h"
 
 #include <QList>
 

@@ -8,10 +8,10 @@
 
 #include "catalogue/library/NodeLookup.h"
 #include "shell/CCatalogApp.h"
-#include "shell/CLibraryController.h"
+#include "ui/CLibraryController.h"
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
-#include "shell/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include "tests/shell/LibraryFixture.h"
 

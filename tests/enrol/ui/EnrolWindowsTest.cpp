@@ -2,7 +2,7 @@
 #include "enrol/ui/CCddbMatchPicker.h"
 #include "enrol/ui/CProgressWindow.h"
 #include "enrol/ui/EnrolMessages.h"
-#include "shell/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QLabel>
 #include <QProgressBar>

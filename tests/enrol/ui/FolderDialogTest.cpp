@@ -8,10 +8,10 @@
 
 #include "catalogue/CTreePosition.h"
 #include "catalogue/settings/CSettingsStore.h"
-#include "shell/LanguageResources.h"
-#include "shell/MessageBoxes.h"
-#include "shell/PrivateMessages.h"
-#include "shell/controls/ControlSettings.h"
+#include "ui/LanguageResources.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PrivateMessages.h"
+#include "ui/controls/ControlSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

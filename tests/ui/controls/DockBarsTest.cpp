@@ -1,15 +1,15 @@
 // The docking bars and their stored state: the keys of the dock state, the
 // bar sizes, the window-list tabs, the bottom bar's close rules, and a left
 // bar that comes back at its width after the window is made anew.
-#include "shell/controls/CLibraryBar.h"
-#include "shell/controls/CMoreTabs.h"
-#include "shell/controls/CTabBar.h"
-#include "shell/controls/CWindowListTabCtrl.h"
-#include "shell/controls/MainWindowDockState.h"
+#include "ui/controls/CLibraryBar.h"
+#include "ui/controls/CMoreTabs.h"
+#include "ui/controls/CTabBar.h"
+#include "ui/controls/CWindowListTabCtrl.h"
+#include "ui/controls/MainWindowDockState.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 
-#include "tests/controls/FakePane.h"
+#include "tests/ui/controls/FakePane.h"
 
 #include <QDir>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // A pane that records what its container asks of it.
 #pragma once
 
-#include "panes/UIBaseListView.h"
+#include "ui/UIBaseListView.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The history combo box against a settings store in a temporary folder.
-#include "shell/controls/CHistoryComboBox.h"
-#include "shell/controls/ControlSettings.h"
+#include "ui/controls/CHistoryComboBox.h"
+#include "ui/controls/ControlSettings.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 

@@ -1,8 +1,8 @@
 // The HTML control in a real web view: "app:" commands, outside links,
 // large pages, element texts by id, the external object, no network.
-#include "shell/controls/CHtmlCtrl.h"
-#include "shell/controls/CHtmlPageStore.h"
-#include "shell/controls/ControlMessages.h"
+#include "ui/controls/CHtmlCtrl.h"
+#include "ui/controls/CHtmlPageStore.h"
+#include "ui/controls/ControlMessages.h"
 #include "shell/LibrarySchemeHandler.h"
 
 #include <QLabel>

@@ -1,13 +1,13 @@
 // The list family: owner-driven sorting, column widths in the settings,
 // tooltips of cells that do not fit, the edit masks and protocol, the
 // combo-edit list and the file list with its editor and context menu.
-#include "shell/controls/CFileListOwner.h"
-#include "shell/controls/CListCtrlComboEdit.h"
-#include "shell/controls/CListCtrlFileList.h"
-#include "shell/controls/CListCtrlSortable.h"
-#include "shell/controls/CSortHeaderCtrl.h"
-#include "shell/controls/ControlMessages.h"
-#include "shell/controls/ControlSettings.h"
+#include "ui/controls/CFileListOwner.h"
+#include "ui/controls/CListCtrlComboEdit.h"
+#include "ui/controls/CListCtrlFileList.h"
+#include "ui/controls/CListCtrlSortable.h"
+#include "ui/controls/CSortHeaderCtrl.h"
+#include "ui/controls/ControlMessages.h"
+#include "ui/controls/ControlSettings.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 

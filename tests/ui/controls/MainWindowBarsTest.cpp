@@ -4,11 +4,11 @@
 #include "shell/CCatalogApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
-#include "shell/MessageBoxes.h"
-#include "shell/controls/CMoreTabs.h"
-#include "shell/controls/CTabBar.h"
+#include "ui/MessageBoxes.h"
+#include "ui/controls/CMoreTabs.h"
+#include "ui/controls/CTabBar.h"
 
-#include "tests/controls/FakePane.h"
+#include "tests/ui/controls/FakePane.h"
 
 #include <QDir>
 #include <QDockWidget>

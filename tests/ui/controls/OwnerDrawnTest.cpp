@@ -1,8 +1,8 @@
 // The drawn controls: the numeric edit's filter (typed and pasted), the
 // image button's layout and states, the off-screen painter.
-#include "shell/controls/CImageButton.h"
-#include "shell/controls/CMemoryDC.h"
-#include "shell/controls/CNumericEdit.h"
+#include "ui/controls/CImageButton.h"
+#include "ui/controls/CMemoryDC.h"
+#include "ui/controls/CNumericEdit.h"
 
 #include <QClipboard>
 #include <QTemporaryDir>

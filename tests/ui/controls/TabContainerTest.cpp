@@ -1,10 +1,10 @@
 // The tab containers: pages made by type, their order, their removal, the
 // strip's layout, and the node shown by the right view's container.
-#include "shell/controls/CInfoDetailsTab.h"
-#include "shell/controls/CMoreTabs.h"
-#include "shell/controls/ControlMessages.h"
+#include "ui/controls/CInfoDetailsTab.h"
+#include "ui/controls/CMoreTabs.h"
+#include "ui/controls/ControlMessages.h"
 
-#include "tests/controls/FakePane.h"
+#include "tests/ui/controls/FakePane.h"
 
 #include <QtTest>
 
