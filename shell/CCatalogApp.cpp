@@ -23,6 +23,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace orbica::shell {
 
@@ -85,12 +88,20 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     QString forwarded = commandLine.command == CommandLineInfo::Command::Open
                             ? QFileInfo(QString::fromStdString(commandLine.fileName)).absoluteFilePath()
                             : QString();
-    if (!m_singleInstance->CreateOrForward(forwarded)) {
+    QString refusal;
+    switch (m_singleInstance->CreateOrForward(forwarded, &refusal)) {
+    case CSingleInstance::Outcome::Forwarded:
         m_exitStatus = EXIT_SECOND_INSTANCE;
         return false;
+    case CSingleInstance::Outcome::Refused:
+        // The running window said it too; this start still fails.
+        std::fprintf(stderr, "orbica: %s\n", refusal.toLocal8Bit().constData());
+        m_exitStatus = EXIT_START_FAILED;
+        return false;
+    case CSingleInstance::Outcome::First:
+        break;
     }
-    connect(m_singleInstance.get(), &CSingleInstance::activationRequested, this,
-            &CCatalogApp::OnActivationRequested);
+    m_singleInstance->SetActivationHandler([this](const QString& path) { return OnActivationRequested(path); });
     // Said only by the instance that goes on: a second start ends quietly.
     if (!m_settings->IsParsed())
         ShowWarning(nullptr, QStringLiteral("Configuration file is missing or corrupted! \nA new one is created."));
@@ -141,7 +152,6 @@ bool CCatalogApp::OpenDocumentFile(const std::string& path)
 {
     if (!m_mainFrame)
         return false;
-    theLibraryTitle = LibraryTitleFromPath(path);
     bool opened = m_mainFrame->OpenLibraryFile(path); // adds to or removes from the recent list
     m_mainFrame->raise();
     m_mainFrame->activateWindow();
@@ -175,10 +185,10 @@ void CCatalogApp::OnCloseRequested()
         QCoreApplication::quit();
 }
 
-void CCatalogApp::OnActivationRequested(const QString& libraryPath)
+QString CCatalogApp::OnActivationRequested(const QString& libraryPath)
 {
     if (!m_mainFrame)
-        return;
+        return QStringLiteral("Orbica is still starting; open the library once its window is shown.");
     if (m_mainFrame->isMinimized())
         m_mainFrame->showNormal();
     m_mainFrame->raise();
@@ -186,10 +196,22 @@ void CCatalogApp::OnActivationRequested(const QString& libraryPath)
     if (QWidget* popup = QApplication::activeModalWidget()) {
         popup->raise();
         popup->activateWindow();
-        return; // a dialog is open: the library waits for the user
+        if (libraryPath.isEmpty())
+            return {};
+        return QStringLiteral("Orbica has a dialog open; %1 was not opened. Close the dialog and open it again.")
+            .arg(libraryPath);
     }
-    if (!libraryPath.isEmpty())
-        OpenDocumentFile(libraryPath.toStdString());
+    if (libraryPath.isEmpty() || libraryPath.toStdString() == m_controller->path())
+        return {}; // the library is already the open one: the window comes forward
+    std::string failure;
+    if (m_mainFrame->OpenLibraryFile(libraryPath.toStdString(), &failure))
+        return {};
+    // The running window keeps its library and says why after the second
+    // start has its answer.
+    const QString message = QString::fromStdString(failure);
+    if (!message.isEmpty())
+        QTimer::singleShot(0, m_mainFrame.data(), [this, message]() { ShowError(m_mainFrame.data(), message); });
+    return message.isEmpty() ? QStringLiteral("%1 was not opened.").arg(libraryPath) : message;
 }
 
 bool CCatalogApp::LoadLanguageLibrary()

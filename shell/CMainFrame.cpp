@@ -480,15 +480,22 @@ bool CMainFrame::SaveBeforeLeaving()
     return AskYesNo(this, question);
 }
 
-bool CMainFrame::OpenLibraryFile(const std::string& path)
+bool CMainFrame::OpenLibraryFile(const std::string& path, std::string* failure)
 {
     if (!SaveBeforeLeaving())
         return false;
     m_search->StopAndWait();
     if (Error error = m_controller.Open(path, true)) {
-        ShowError(this, QString::fromStdString(DescribeOpenFailure(path, error)));
+        const std::string message = DescribeOpenFailure(path, error);
+        if (failure)
+            *failure = message;
+        else
+            ShowError(this, QString::fromStdString(message));
         m_recent.Remove(path);
         UpdateRecentMenu();
+        // The library open before stays, saved or not, and says so.
+        UpdateTitle(m_controller.path(), m_controller.isModified());
+        UpdateCommandStates();
         return false;
     }
     theLibraryReadOnly = m_controller.isReadOnly();

@@ -59,8 +59,10 @@ public:
     // "Orbica+", "Orbica+ - [path]" or "Orbica+ - [path*]".
     void UpdateTitle(const std::string& path, bool modified);
 
-    // Opens a library in place of the open one; false when it stays as it was.
-    bool OpenLibraryFile(const std::string& path);
+    // Opens a library in place of the open one; false when it stays as it
+    // was. The reason of a failure goes to *failure when given, else into a
+    // message box.
+    bool OpenLibraryFile(const std::string& path, std::string* failure = nullptr);
     // Saves the open library; a failure keeps the "*" and says so.
     bool SaveLibrary();
 

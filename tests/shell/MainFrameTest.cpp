@@ -238,6 +238,59 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(QString::fromStdString(second)), 5000);
     }
 
+    // A second start that names a library that cannot be opened leaves the
+    // running window with its library and ends with a failure of its own.
+    void secondStartWithABadLibraryKeepsTheFirst_data()
+    {
+        QTest::addColumn<QString>("badName");
+        QTest::newRow("missing") << QStringLiteral("missing.cds");
+        QTest::newRow("not a library") << QStringLiteral("text.cds");
+        QTest::newRow("the library already open") << QStringLiteral("first.cds");
+    }
+    void secondStartWithABadLibraryKeepsTheFirst()
+    {
+        QFETCH(QString, badName);
+        const std::string first = Library("first.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(first)), QString());
+        QFile text(Library("text.cds"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("just some words\n");
+        text.close();
+        QVERIFY(Start({first}));
+        m_messages.clear();
+        SendPrivateMessage(Frame(), WM_LIBRARY_MODIFIED, 0, 0);
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORBICA_INSTANCE_NAME"), m_app->instanceName());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(theProgramFolder) + QStringLiteral("/orbica"), {Library(badName)});
+        QVERIFY(process.waitForStarted(5000));
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        QCOMPARE(process.state(), QProcess::NotRunning);
+        QTest::qWait(100);
+        QVERIFY(Frame()->isVisible());
+        // The title says whether changes wait, as Save does.
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1%2]")
+                                             .arg(Library("first.cds"), m_app->controller().isModified() ? "*" : ""));
+        QCOMPARE(Frame()->action(148)->isEnabled(), m_app->controller().isModified());
+        QVERIFY(m_app->controller().isOpen());
+        QCOMPARE(QString::fromStdString(m_app->controller().path()), Library("first.cds"));
+        QVERIFY(Frame()->libraryTree()->topLevelItemCount() == 1);
+        if (badName == QStringLiteral("first.cds")) {
+            QCOMPARE(process.exitCode(), 0); // the window came forward with that library
+            QVERIFY(m_messages.isEmpty());
+        } else {
+            QCOMPARE(process.exitCode(), int(CCatalogApp::EXIT_START_FAILED));
+            QVERIFY(process.readAllStandardError().contains(Library(badName).toUtf8()));
+            QCOMPARE(m_messages.size(), 1);
+        }
+    }
+
     void sigtermWithADialogOpenClosesBoth()
     {
         const std::string path = Library("dialog.cds").toStdString();

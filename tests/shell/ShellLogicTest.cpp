@@ -1,6 +1,7 @@
 // The main window's rules without a window: command line, title, placement,
 // recent libraries, language texts.
 #include "shell/CRecentLibraryList.h"
+#include "shell/CSingleInstance.h"
 #include "shell/CommandLineInfo.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <filesystem>
 
 using namespace orbica;
@@ -160,4 +163,28 @@ TEST(LanguageResources, CodesStringsAndMenu)
     EXPECT_FALSE(english.mainMenu().empty());
     EXPECT_TRUE(english.Load(ORBICA_SOURCE_DIR "/resources", "../en"));
     EXPECT_EQ(english.code(), "en"); // a refused load keeps what was loaded
+}
+
+// One instance per login and display: starts on two displays never meet,
+// and the socket lives in the user's runtime folder.
+TEST(SingleInstanceName, DiffersByDisplayAndLivesInTheRuntimeFolder)
+{
+    char runtime[] = "/tmp/orbica-runtime-XXXXXX";
+    ASSERT_NE(::mkdtemp(runtime), nullptr);
+    ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", ":1", 1);
+    const QString first = CSingleInstance::DefaultName();
+    ::setenv("DISPLAY", ":2.0", 1);
+    const QString second = CSingleInstance::DefaultName();
+    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    const QString wayland = CSingleInstance::DefaultName();
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::rmdir(runtime);
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, wayland);
+    EXPECT_TRUE(first.startsWith(QString::fromLatin1(runtime) + "/orbica-")) << first.toStdString();
+    EXPECT_FALSE(first.mid(int(std::strlen(runtime)) + 1).contains(u'/')) << first.toStdString();
+    EXPECT_EQ(CSingleInstance::DisplayKey({}, {}), QStringLiteral("nodisplay"));
+    EXPECT_EQ(CSingleInstance::DisplayKey({}, QStringLiteral("host/x:0")), QStringLiteral("host_x_0"));
 }
