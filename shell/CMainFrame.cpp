@@ -115,6 +115,11 @@ CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
 
 #endif
 
+bool IsEditCommand(int id)
+{
+    return id == ID_EDIT_DELETE || id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE;
+}
+
 QKeySequence ShortcutOf(const std::string& menuText)
 {
     size_t tab = menuText.find('\t');
@@ -150,7 +155,12 @@ CMainFrame::CMainFrame(CLibraryController& controller, CSettingsStore& settings,
     connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutosaveTimer);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The children go before the QObject part of this window would end the
+    // connection, and each of them may move the focus on its way out.
+    disconnect(m_focusConnection);
+}
 
 QString CMainFrame::Text(int stringId) const { return QString::fromStdString(m_language.String(stringId)); }
 
@@ -293,6 +303,7 @@ void CMainFrame::BuildDockBars()
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
     connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this]() { UpdateCommandStates(); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
 }
 
 void CMainFrame::BuildMenu()
@@ -418,7 +429,12 @@ void CMainFrame::UpdateCommandStates()
             enabled = !readOnly && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
-        if (enabled && m_libraryTree) {
+        if (enabled && m_libraryTree && IsEditCommand(id) && !LibraryTreeHasFocus()) {
+            // The edit commands belong to the widget with the focus; only the
+            // library tree has them (a files pane's Delete must not delete
+            // the entry it shows).
+            enabled = false;
+        } else if (enabled && m_libraryTree) {
             // The edit commands act on the library tree's selection.
             const QTreeWidgetItem* current = m_libraryTree->currentItem();
             if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT)
@@ -431,8 +447,17 @@ void CMainFrame::UpdateCommandStates()
     m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());
 }
 
+bool CMainFrame::LibraryTreeHasFocus() const
+{
+    const QWidget* focus = focusWidget(); // the last one inside this window, also while it is inactive
+    return focus && (focus == m_libraryTree || m_libraryTree->isAncestorOf(focus));
+}
+
 void CMainFrame::OnCommand(int commandId)
 {
+    if (IsEditCommand(commandId) && !LibraryTreeHasFocus())
+        return; // a shortcut that came before the states followed the focus
+
     switch (commandId) {
     case ID_LIBRARY_NEW: OnLibraryNew(); break;
     case ID_LIBRARY_OPEN: OnLibraryOpen(); break;

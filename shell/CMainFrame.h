@@ -93,6 +93,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The edit commands act on the library tree only while it has the focus.
+    bool LibraryTreeHasFocus() const;
     void CreateActions();
     void BuildMenu();
     void BuildToolBar();
@@ -130,6 +132,7 @@ private:
     panes::CRightView* m_rightView = nullptr;
     QMenu* m_recentMenu = nullptr;       // the recent libraries, under the File menu
     QTimer m_autosaveTimer;              // timer 1
+    QMetaObject::Connection m_focusConnection; // the application's focus changes
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
 };

@@ -141,6 +141,35 @@ private slots:
         QVERIFY(Frame()->action(57637)->isEnabled());
     }
 
+    // Delete belongs to the widget with the focus: pressed in the files pane
+    // it leaves the entry shown in the library alone.
+    void deleteInTheFilesPaneLeavesTheEntry()
+    {
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(Library("keep.cds").toStdString())), QString());
+        QVERIFY(Start({Library("keep.cds").toStdString()}));
+        m_answer = QMessageBox::Yes; // a question would be answered with yes
+        m_messages.clear();
+        auto* tree = Frame()->libraryTree();
+        QApplication::setActiveWindow(Frame());
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        QWidget* files = Frame()->findChild<QWidget*>(QStringLiteral("FileList"));
+        QVERIFY(files);
+        QTRY_VERIFY(files->isVisible());
+        files->setFocus();
+        QTRY_VERIFY(files->hasFocus());
+        QVERIFY(!Frame()->action(143)->isEnabled());
+        QTest::keyClick(files, Qt::Key_Delete);
+        Frame()->action(143)->trigger(); // even a command that slipped through
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(tree->DescribeItems(),
+                 QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "2\tcategory\tFilms"}));
+        tree->setFocus();
+        QTRY_VERIFY(Frame()->action(143)->isEnabled()); // back in the tree, Delete deletes the entry
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(tree->DescribeItems(), QStringList({"1\tcategory\tMusic", "2\tcategory\tFilms"}));
+    }
+
     void autosaveRewritesOnlyAModifiedLibrary()
     {
         const std::string path = Library("auto.cds").toStdString();
