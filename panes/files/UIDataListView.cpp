@@ -257,13 +257,19 @@ void UIDataListView::GetLocationText(QString* out) const { *out = QString::fromS
 
 void UIDataListView::LoadFolder(const QString& path, const QString* rootName, const QString* categoryName)
 {
+    LoadFolderByNames(FilesPaneLogic::SplitFolderPath(path.toStdString()), rootName, categoryName);
+}
+
+void UIDataListView::LoadFolderByNames(const std::vector<std::string>& names, const QString* rootName,
+                                       const QString* categoryName)
+{
     if (rootName)
         m_rootName = *rootName;
     if (categoryName)
         m_categoryName = *categoryName;
     Error error;
     const bool wasModified = m_logic.partModified();
-    const bool listed = m_logic.LoadFolder(path.toStdString(), &error);
+    const bool listed = m_logic.LoadFolderByNames(names, &error);
     if (wasModified && !m_logic.partModified())
         shell::SendControlMessage(MainWindow(), shell::WM_FILES_PANE_MODIFIED, 0);
     if (error && m_logic.partModified())
@@ -275,7 +281,7 @@ void UIDataListView::LoadFolder(const QString& path, const QString* rootName, co
 void UIDataListView::ShowFolderByNames(const std::vector<std::string>& names, const QString& rootName,
                                        const QString& categoryName)
 {
-    LoadFolder(QString::fromStdString(FilesPaneLogic::JoinFolderPath(names)), &rootName, &categoryName);
+    LoadFolderByNames(names, &rootName, &categoryName);
 }
 
 void UIDataListView::AfterListing(bool listed)
@@ -328,7 +334,7 @@ void UIDataListView::ActivateFromList(int row, int column)
         return;
     }
     if (auto names = m_logic.FolderOfRow(row); names && m_catalogueMode)
-        LoadFolder(QString::fromStdString(FilesPaneLogic::JoinFolderPath(*names)));
+        LoadFolderByNames(*names);
 }
 
 void UIDataListView::ActivateRow(int row)

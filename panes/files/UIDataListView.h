@@ -60,8 +60,12 @@ public:
     void SetLoadedStreamName(const std::string& name) { m_streamName = name; }
     void SetFolderTree(CFolderView* tree) { m_folderTree = tree; }
 
-    // Lists the folder at path ("\A\B", "" the entry's root). rootName and
-    // categoryName, when not null, replace the texts of the status line.
+    // Lists the folder named names from the entry's root down (none: the
+    // root). rootName and categoryName, when not null, replace the texts of
+    // the status line.
+    void LoadFolderByNames(const std::vector<std::string>& names, const QString* rootName = nullptr,
+                           const QString* categoryName = nullptr);
+    // The same for the folder's path text "/A/B" ("" the entry's root).
     void LoadFolder(const QString& path, const QString* rootName = nullptr, const QString* categoryName = nullptr);
     // The folder tree's selection: the folder named names.
     void ShowFolderByNames(const std::vector<std::string>& names, const QString& rootName, const QString& categoryName);

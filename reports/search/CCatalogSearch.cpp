@@ -165,7 +165,7 @@ void CCatalogSearch::MatchEntry(const pugi::xml_node& entry, const std::vector<u
     SearchJob job;
     std::string categories;
     orbica::library::GetCategoryPathText(doc, &categories, path, "->");
-    job.displayText = categories + "\\" + label;
+    job.displayText = categories + HIT_PATH_SEPARATOR + label;
     job.categoryPath = path;
     job.entryNumber = entryNumber;
     job.streamName = orbica::library::ContentStreamName(path, entryNumber);

@@ -5,6 +5,7 @@
 #include "reports/search/SearchCriteria.h"
 #include "reports/search/SearchMatcher.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -215,14 +216,16 @@ void CSearchContentHandler::MatchField(uint8_t fieldId)
     hit.categoryPath = m_categoryPath;
     hit.entryNumber = m_entryNumber;
     hit.field = static_cast<uint16_t>(fieldId | FIELD_KIND_CONTENT);
-    // The names joined by "\", behind the part's folder path when there is one.
+    // The names joined by "/", which no name holds, behind the part's folder
+    // path when there is one (stored joined by "\").
     if (!m_basePath.empty()) {
         hit.text = m_basePath;
-        hit.text += '\\';
+        std::replace(hit.text.begin(), hit.text.end(), '\\', HIT_PATH_SEPARATOR);
+        hit.text += HIT_PATH_SEPARATOR;
     }
     for (size_t i = 0; i < m_names.size() && hit.text.size() < MAX_HIT_TEXT_BYTES; ++i) {
         if (i)
-            hit.text += '\\';
+            hit.text += HIT_PATH_SEPARATOR;
         hit.text += m_names[i];
     }
     if (hit.text.size() > MAX_HIT_TEXT_BYTES) {

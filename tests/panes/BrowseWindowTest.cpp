@@ -194,7 +194,7 @@ private slots:
         DoubleClickRow(QUOTED_FOLDER);
         QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
         QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
-        QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("\\") + QUOTED_FOLDER);
+        QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("/") + QUOTED_FOLDER);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folder"));
         Tree()->setCurrentItem(Item({2}));     // a category: no files pane, no counts
         QVERIFY(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text().isEmpty());
@@ -350,6 +350,59 @@ private slots:
         std::string xml;
         part.SaveXml(xml);
         QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
+    }
+
+    // "\\" is an ordinary character of a Linux name: "sub\\dir" is one
+    // folder, beside "sub", for the files pane, "..", the folder tree and a
+    // search hit's go-to.
+    void namesHoldingABackslashBrowseUnchanged()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("slashes"));
+        QDir().mkpath(folder + "/sub\\dir/deeper");
+        QDir().mkpath(folder + "/sub");
+        WriteFile(folder + "/sub\\dir/deeper/inner.txt", "in");
+        WriteFile(folder + "/sub/other.txt", "o");
+        const QString path = m_home.filePath(QStringLiteral("slashes.cds"));
+        {
+            library::CLibraryFile file;
+            QVERIFY(!file.CreateLibrary(path.toStdString()));
+            library::CategoryPath category;
+            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "C", "", &category));
+            LibraryLock lock;
+            enrol::CEnrolmentRun run(file, lock);
+            enrol::EnrolRequest request;
+            request.rootPath = folder.toStdString();
+            request.label = "S";
+            request.boxes.filterOn = false;
+            request.categoryPath = category;
+            Error error;
+            QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
+            file.Close();
+        }
+        QVERIFY(Frame()->OpenLibraryFile(path.toStdString()));
+        Tree()->setCurrentItem(Item({1, 1}));
+        QCOMPARE(Rows(), QStringList({"sub", "sub\\dir"}));
+        DoubleClickRow(QStringLiteral("sub\\dir"));
+        QCOMPARE(Rows(), QStringList({"..", "deeper"}));
+        QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{"sub\\dir"});
+        QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("/sub\\dir"));
+        DoubleClickRow(QStringLiteral("deeper"));
+        QCOMPARE(Rows(), QStringList({"..", "inner.txt"}));
+        DoubleClickRow(QStringLiteral(".."));
+        QCOMPARE(Rows(), QStringList({"..", "deeper"}));
+        DoubleClickRow(QStringLiteral(".."));
+        QCOMPARE(Rows(), QStringList({"sub", "sub\\dir"}));
+        // The folder tree holds the two folders side by side, nothing made up.
+        panes::CFolderView* folders = Frame()->folderTree();
+        QModelIndex root = folders->treeModel()->index(0, 0);
+        QCOMPARE(folders->treeModel()->rowCount(root), 2);
+        QCOMPARE(folders->treeModel()->index(1, 0, root).data().toString(), QStringLiteral("sub\\dir"));
+        // A search hit's go-to: the folder as "/" joined names.
+        const QString hitFolder = QStringLiteral("/sub\\dir/deeper");
+        const QString hitItem = QStringLiteral("inner.txt");
+        Frame()->rightView()->PushContentToPages(&hitFolder, &hitItem);
+        QCOMPARE(Rows(), QStringList({"..", "inner.txt"}));
+        QCOMPARE(Files()->listView()->currentIndex().row(), 1);
     }
 
     void screenshotOfABrowsedFolder()

@@ -62,7 +62,7 @@ TEST(SearchContentHandler, DateFilterDropsAnItemButNotItsUndatedFolder)
                                                 Item(false, "x-first", {{"e", "1"}, {"d", "100"}}),
                                                 Item(false, "x-last", {{"e", "1"}, {"d", "200"}}),
                                                 Item(false, "x-bad", {{"e", "1"}, {"d", "zz"}})})});
-    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"x-folder", "x-folder\\x-first", "x-folder\\x-last"}));
+    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"x-folder", "x-folder/x-first", "x-folder/x-last"}));
 }
 
 TEST(SearchContentHandler, SizeLimitsAreSixtyFourBitAndReadTheStoredLowBits)
@@ -130,7 +130,7 @@ TEST(SearchContentHandler, ItemWithoutNameKeepsThePathsOfItsNeighbours)
     nameless.hasName = false;
     std::string xml = ContentDocumentXml({Item(true, "top", {}, {nameless, Item(false, "after.txt", {{"e", "1"}})}),
                                           Item(false, "root.txt", {{"e", "1"}})});
-    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"top\\\\inner.txt", "top\\after.txt", "root.txt"}));
+    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"top//inner.txt", "top/after.txt", "root.txt"}));
 }
 
 TEST(SearchContentHandler, ContinuationPartPathsStartAtThePartFolder)
@@ -139,7 +139,7 @@ TEST(SearchContentHandler, ContinuationPartPathsStartAtThePartFolder)
     run.criteria.text = "*album";
     run.criteria.searchIn = SEARCH_IN_AUDIO_TAGS;
     std::string xml = ContentDocumentXml({Item(false, "a.mp3", {{"e", "1"}, {"t", "Album"}})}, "music\\rock");
-    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"music\\rock\\a.mp3"}));
+    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"music/rock/a.mp3"}));
     EXPECT_EQ(run.hits[0].field, 19 | FIELD_KIND_CONTENT);
 }
 
@@ -179,7 +179,7 @@ TEST(SearchContentHandler, DeepPathsAreCut)
     std::vector<std::string> texts = run.Parse(ContentDocumentXml({item}));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_LE(texts[0].size(), CSearchContentHandler::MAX_HIT_TEXT_BYTES);
-    EXPECT_EQ(texts[0].substr(0, 203), std::string(200, 'x') + "\xC3\xA9\\");
+    EXPECT_EQ(texts[0].substr(0, 203), std::string(200, 'x') + "\xC3\xA9/");
     EXPECT_NE(static_cast<unsigned char>(texts[0].back()), 0xC3); // never half a character
 }
 

@@ -59,7 +59,7 @@ protected:
 TEST_F(SearchEngineTest, NamesInContentPartsAndArchivesInLibraryOrder)
 {
     std::vector<SearchHit> hits = RunSearch(s_library, Criteria("readme"));
-    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"readme.txt", "readme.txt <docs\\archive.zip>",
+    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"readme.txt", "readme.txt <docs/archive.zip>",
                                                      "readme.txt <other.tar>"}));
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].categoryPath, ROCK);
@@ -68,7 +68,7 @@ TEST_F(SearchEngineTest, NamesInContentPartsAndArchivesInLibraryOrder)
     EXPECT_EQ(hits[1].field, 5 | FIELD_KIND_CONTENT);
 
     EXPECT_EQ(Texts(RunSearch(s_library, Criteria("notes"))),
-              (std::vector<std::string>{"inner\\notes.txt <docs\\archive.zip>"}));
+              (std::vector<std::string>{"inner/notes.txt <docs/archive.zip>"}));
     SearchCriteria noArchives = Criteria("readme");
     noArchives.searchArchives = false;
     EXPECT_EQ(Texts(RunSearch(s_library, noArchives)), (std::vector<std::string>{"readme.txt"}));
@@ -87,7 +87,7 @@ TEST_F(SearchEngineTest, CategoriesAndEntriesAreMatchedBeforeTheirContents)
 
     // An entry's artist, then the entry's files with "band" in a tag.
     hits = RunSearch(s_library, Criteria("band"));
-    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"=Alpha Band", "music\\song.mp3"}));
+    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"=Alpha Band", "music/song.mp3"}));
     EXPECT_EQ(hits[0].field, 16);
     EXPECT_EQ(hits[0].entryNumber, 1);
 }
@@ -100,15 +100,15 @@ TEST_F(SearchEngineTest, SearchInBitsChooseTheFields)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"best album", SEARCH_IN_AUDIO_TAGS, {"music\\song.mp3"}},
+        {"best album", SEARCH_IN_AUDIO_TAGS, {"music/song.mp3"}},
         {"best album", SEARCH_IN_NAMES | SEARCH_IN_PROPERTIES, {}},
-        {"night song", SEARCH_IN_TRACKS, {"music\\song.mp3"}},       // the title tag
-        {"night song", SEARCH_IN_AUDIO_TAGS, {"music\\song.mp3"}},   // the title without the track bit
-        {"jane", SEARCH_IN_PROPERTIES, {"docs\\report.pdf"}},
+        {"night song", SEARCH_IN_TRACKS, {"music/song.mp3"}},       // the title tag
+        {"night song", SEARCH_IN_AUDIO_TAGS, {"music/song.mp3"}},   // the title without the track bit
+        {"jane", SEARCH_IN_PROPERTIES, {"docs/report.pdf"}},
         {"jane", SEARCH_IN_AUDIO_TAGS, {}},
-        {"canon", SEARCH_IN_PICTURES, {"docs\\photo.jpg"}},
+        {"canon", SEARCH_IN_PICTURES, {"docs/photo.jpg"}},
         {"canon", SEARCH_IN_NAMES, {}},
-        {"photo", 0, {"docs\\photo.jpg"}},                           // names always
+        {"photo", 0, {"docs/photo.jpg"}},                           // names always
     };
     for (const Case& c : cases)
         EXPECT_EQ(Texts(RunSearch(s_library, Criteria(c.typed, c.bits))), c.expected) << c.typed << " " << c.bits;
@@ -214,7 +214,7 @@ TEST_F(SearchEngineTest, JobsForEveryEntryAndPart)
     EXPECT_FALSE(jobs[0].continuationPart);
     EXPECT_EQ(jobs[1].streamName, "col1-1-1-1");
     EXPECT_TRUE(jobs[1].continuationPart);
-    EXPECT_EQ(jobs[0].displayText, "Music->Rock\\Disc 1");
+    EXPECT_EQ(jobs[0].displayText, "Music->Rock/Disc 1");
     EXPECT_EQ(jobs[3].streamName, "col2-2.xml"); // no stream: skipped quietly
     EXPECT_LE(notifier.maxWorker(), CCatalogSearch::WORKER_COUNT - 1);
 }
@@ -303,7 +303,7 @@ TEST_F(SearchEngineTest, ToolPrintsOneLinePerHit)
 {
     const std::string file = "'" + s_library + "'";
     EXPECT_EQ(RunTool(file + " readme"), "1/1\t1\t2\t-\treadme.txt\n"
-                                         "1/1\t1\t5\tarchive\treadme.txt\tdocs\\archive.zip\n"
+                                         "1/1\t1\t5\tarchive\treadme.txt\tdocs/archive.zip\n"
                                          "1/1\t1\t5\tarchive\treadme.txt\tother.tar\n");
     EXPECT_EQ(RunTool(file + " rock --scope 1/1"), "1/1\t-\t2\t-\tRock\n");
     EXPECT_EQ(RunTool(file + " big --min-kb 3145728 --in 0x01"), "2\t1\t2\t-\tbig_rare_name.mkv\n");

@@ -106,8 +106,8 @@ private slots:
         search_ui::UISearchListView* pane = command->pane();
         QTreeWidget* list = pane->list();
         QCOMPARE(list->topLevelItemCount(), 1);
-        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Trips\\Holiday"));
-        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("docs\\old\\report.txt"));
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Trips/Holiday"));
+        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("docs/old/report.txt"));
 
         QVERIFY(QTest::qWaitForWindowExposed(frame));
         const QRect rect = list->visualItemRect(list->topLevelItem(0));
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{1}));
         auto* files = dynamic_cast<panes::UIDataListView*>(frame->rightView()->filesPage());
         QVERIFY(files);
-        QCOMPARE(frame->rightView()->locationText(), QStringLiteral("\\docs\\old"));
+        QCOMPARE(frame->rightView()->locationText(), QStringLiteral("/docs/old"));
         QModelIndex current = files->listView()->currentIndex();
         QVERIFY(current.isValid());
         QCOMPARE(current.siblingAtColumn(0).data().toString(), QStringLiteral("report.txt"));
