@@ -53,6 +53,19 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// A new library with one category holding folder, enrolled under label.
+bool EnrolIntoNewLibrary(const std::string& library, const std::string& category, const fs::path& folder,
+                         const std::string& label)
+{
+    int status = 0;
+    RunTool({"lib", "new", library}, &status);
+    if (status == 0)
+        RunTool({"lib", "addcat", library, "", category}, &status);
+    if (status == 0)
+        RunTool({"lib", "add-folder", library, "1", folder.string(), "--label", label}, &status);
+    return status == 0;
+}
+
 TEST(ToolBrowseTest, ListsTheRootAndAFolderOfAContinuationPart)
 {
     const fs::path dir = fs::temp_directory_path() / ("panes-tool-" + std::to_string(::getpid()));
@@ -64,13 +77,8 @@ TEST(ToolBrowseTest, ListsTheRootAndAFolderOfAContinuationPart)
     std::ofstream(dir / "src" / "top.txt") << "hello";
     const std::string library = (dir / "t.cds").string();
 
+    ASSERT_TRUE(EnrolIntoNewLibrary(library, "Cat \"1\"", dir / "src", "L & \"x\""));
     int status = 0;
-    RunTool({"lib", "new", library}, &status);
-    ASSERT_EQ(status, 0);
-    RunTool({"lib", "addcat", library, "", "Cat \"1\""}, &status);
-    ASSERT_EQ(status, 0);
-    RunTool({"lib", "add-folder", library, "1", (dir / "src").string(), "--label", "L & \"x\""}, &status);
-    ASSERT_EQ(status, 0);
 
     std::vector<std::string> root = Lines(RunTool({"browse", library, "1", "1"}, &status));
     ASSERT_EQ(status, 0);
@@ -104,13 +112,8 @@ TEST(ToolBrowseTest, NamesHoldingABackslashBrowseAndAreFound)
     std::ofstream(dir / "src" / "sub\\dir" / "inner.txt") << "in";
     std::ofstream(dir / "src" / "sub" / "other.txt") << "other";
     const std::string library = (dir / "t.cds").string();
+    ASSERT_TRUE(EnrolIntoNewLibrary(library, "C", dir / "src", "S"));
     int status = 0;
-    RunTool({"lib", "new", library}, &status);
-    ASSERT_EQ(status, 0);
-    RunTool({"lib", "addcat", library, "", "C"}, &status);
-    ASSERT_EQ(status, 0);
-    RunTool({"lib", "add-folder", library, "1", (dir / "src").string(), "--label", "S"}, &status);
-    ASSERT_EQ(status, 0);
 
     std::vector<std::string> inner = Lines(RunTool({"browse", library, "1", "1", "sub\\dir"}, &status));
     ASSERT_EQ(status, 0);
