@@ -530,6 +530,7 @@ bool CMainFrame::OpenLibraryFile(const std::string& path, std::string* failure)
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
     RebuildLibraryTree();
+    m_search->LibraryChanged();
     m_libraryTree->setFocus();
     UpdateCommandStates();
     emit libraryOpened(QString::fromStdString(theLibraryPath));
@@ -687,6 +688,7 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
         return true;
     case WM_LIBRARY_MODIFIED:
         m_controller.SetModified(true);
+        m_search->LibraryChanged();
         if (message->wParam())
             SaveLibrary();
         else
@@ -753,6 +755,7 @@ void CMainFrame::OnEnrolFolder(bool again)
     context.mainFrame = this;
     context.position = &position;
     enrol::ui::RunEnrollFolderDialog(context, again ? &stored : nullptr, this);
+    m_search->LibraryChanged();
     UpdateTitle(m_controller.path(), m_controller.isModified());
 #else
     (void)again;

@@ -120,7 +120,8 @@ bool CSearchContentHandler::startElement(std::string_view, std::string_view loca
 {
     const std::string_view name = CutName(localName);
     if (IsItem(name)) {
-        m_passes = true;
+        // A folder has no size of its own: it never passes a size limit.
+        m_passes = !(SameName(name, m_folderElement) && SizeLimited());
         FlushPending(); // the parent's hits passed its own checks
         m_names.emplace_back();
     }
@@ -188,11 +189,16 @@ bool CSearchContentHandler::CheckDate()
     return m_passes;
 }
 
+bool CSearchContentHandler::SizeLimited() const
+{
+    return m_criteria && m_criteria->sizeFilter && (m_criteria->minimumKb != 0 || m_criteria->maximumKb != 0);
+}
+
 bool CSearchContentHandler::CheckSize()
 {
     const uint64_t minimum = KilobytesToBytes(m_criteria->minimumKb);
     const uint64_t maximum = KilobytesToBytes(m_criteria->maximumKb);
-    if (!m_criteria->sizeFilter || (minimum == 0 && maximum == 0))
+    if (!SizeLimited())
         return m_passes;
     int64_t value = ReadSize(m_text);
     // Content documents store the low 32 bits of a size as a signed number.

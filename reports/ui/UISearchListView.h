@@ -64,6 +64,9 @@ public:
     QString titleText() const { return m_title; }
     QTreeWidget* list() const { return m_list; }
     QLabel* statusLine() const { return m_status; }
+    // The library changed under the hits (an entry enrolled again, moved or
+    // deleted): they are dropped, and the status line says to search again.
+    void DropOutOfDateHits();
     // Goes to the hit of row (the double-click; fromMenu: the menu's form,
     // which takes the stored texts as they are).
     void GoToHit(int row, bool fromMenu = false);

@@ -93,6 +93,22 @@ TEST(SearchContentHandler, SizeLimitsAreSixtyFourBitAndReadTheStoredLowBits)
     }
 }
 
+// Folders have no size: a size limit lets files through only, and a folder
+// still hands its files their paths.
+TEST(SearchContentHandler, SizeLimitsPassFilesOnly)
+{
+    for (const auto& [minimumKb, maximumKb] : {std::pair<uint64_t, uint64_t>{1, 0}, {0, 4}}) {
+        HandlerRun run;
+        run.criteria.text = "*";
+        run.criteria.sizeFilter = true;
+        run.criteria.minimumKb = minimumKb;
+        run.criteria.maximumKb = maximumKb;
+        std::string xml = ContentDocumentXml(
+            {Item(true, "folder", {}, {Item(false, "inner", {{"e", "2048"}}), Item(true, "empty", {})})});
+        EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"folder/inner"})) << minimumKb << ".." << maximumKb;
+    }
+}
+
 TEST(SearchContentHandler, TextLimitHoldsOverSeveralChunks)
 {
     SearchCriteria criteria;

@@ -14,12 +14,14 @@
 #include "shell/CCatalogApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
+#include "ui/PrivateMessages.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -35,6 +37,7 @@ class SearchWindowTest : public QObject {
 private:
     QTemporaryDir m_home;
     std::unique_ptr<CCatalogApp> m_app;
+    QStringList m_messages;
 
     static void WriteFile(const QString& path, const QByteArray& bytes)
     {
@@ -48,7 +51,10 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        SetMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
+        SetMessageHook([this](const MessageRequest& request) {
+            m_messages << request.text;
+            return QMessageBox::Ok;
+        });
         const QString folder = m_home.filePath(QStringLiteral("holiday"));
         QDir().mkpath(folder + "/docs/old");
         WriteFile(folder + "/docs/old/report.txt", "r");
@@ -122,6 +128,25 @@ private slots:
         QModelIndex current = files->listView()->currentIndex();
         QVERIFY(current.isValid());
         QCOMPARE(current.siblingAtColumn(0).data().toString(), QStringLiteral("report.txt"));
+
+        // A change of the library leaves no hit that may lead astray.
+        SendPrivateMessage(frame, WM_LIBRARY_MODIFIED, 0, 0);
+        QVERIFY(pane->hits().empty());
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QVERIFY(pane->statusLine()->isVisibleTo(pane));
+        QVERIFY(pane->statusLine()->text().contains(QStringLiteral("search again")));
+    }
+
+    // An empty text is refused with a word, and the dialog stays open.
+    void anEmptyTextWithALimitKeepsTheDialogOpen()
+    {
+        SearchCriteria criteria;
+        search_ui::CFindDialog dialog(&criteria, nullptr, QString(), {});
+        dialog.findChild<QComboBox*>(QStringLiteral("ctl642"))->setEditText(QStringLiteral("  "));
+        m_messages.clear();
+        dialog.OnFind();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(m_messages.size(), 1);
     }
 };
 
