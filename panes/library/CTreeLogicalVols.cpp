@@ -50,8 +50,9 @@ CTreeLogicalVols::CTreeLogicalVols(QWidget* parent) : QTreeWidget(parent)
             [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
     m_categoryPrompt = [this](QString* name, QString* description) {
         bool ok = false;
-        *name = QInputDialog::getText(this, PaneText(145, "New category"), PaneText(0, "Name:"), QLineEdit::Normal,
-                                      QString(), &ok);
+        // The command's text is "prompt\ntooltip": the tooltip is the title.
+        const QString title = PaneText(145, "New category").section(QLatin1Char('\n'), -1);
+        *name = QInputDialog::getText(this, title, PaneText(0, "&Name:"), QLineEdit::Normal, QString(), &ok);
         description->clear();
         return ok;
     };
@@ -382,13 +383,20 @@ void CTreeLogicalVols::OnNewCategory()
     if (name.isEmpty())
         return;
     std::optional<library::CategoryPath> path;
+    bool existed = false;
     {
         std::lock_guard<LibraryLock> guard(m_controller->lock());
         path = LibraryTreeLogic::NewCategory(m_controller->library().GetCatalogDoc(), theCurrentPosition,
-                                             name.toStdString(), description.toStdString());
+                                             name.toStdString(), description.toStdString(), nullptr, &existed);
     }
     if (!path)
         return;
+    if (existed) {
+        // Nothing changed: the category of that name is shown instead.
+        shell::ShowWarning(this, PaneText(0, "A category named \"%s\" is already there.", name));
+        SelectItemByPosition(*path, 0);
+        return;
+    }
     AfterLibraryChange(false);
     Rebuild(m_title);
     SelectItemByPosition(*path, 0);

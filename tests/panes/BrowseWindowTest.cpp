@@ -271,6 +271,17 @@ private slots:
         QCOMPARE(Tree()->currentItem()->text(0), QStringLiteral("New & \"one\""));
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
         QVERIFY(Item({1})->isExpanded()); // stays open across the rebuild
+
+        // The same name again adds nothing and marks nothing.
+        QVERIFY(Frame()->SaveLibrary());
+        QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        m_messages.clear();
+        Tree()->setCurrentItem(Item({2}));
+        Frame()->action(ID_NEW_CATEGORY)->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(!m_app->controller().isModified());
+        QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
     }
 
     void dragAndDropMovesTheEntryWithItsStreams()
