@@ -64,6 +64,9 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
 
     // 3. Settings. A missing or unreadable file is replaced by a new one.
     m_settings = std::make_unique<CSettingsStore>();
+    const QFileInfo settingsFile(QString::fromStdString(m_settings->GetFilePath()));
+    // No file (or an empty one) is a first start, which needs no word.
+    const bool settingsExisted = settingsFile.exists() && settingsFile.size() > 0;
     if (!m_settings->Open())
         return Fail(QStringLiteral("The settings file %1 cannot be read.\n%2")
                         .arg(QString::fromStdString(m_settings->GetFilePath()),
@@ -103,7 +106,7 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     }
     m_singleInstance->SetActivationHandler([this](const QString& path) { return OnActivationRequested(path); });
     // Said only by the instance that goes on: a second start ends quietly.
-    if (!m_settings->IsParsed())
+    if (!m_settings->IsParsed() && settingsExisted)
         ShowWarning(nullptr, QStringLiteral("Configuration file is missing or corrupted! \nA new one is created."));
     if (m_quitRequested)
         return false; // asked to end while the warning was up
@@ -130,8 +133,8 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     if (!m_mainFrame->Create())
         return Fail(QString());
     m_mainFrame->PlaceAndShow();
-    // The warning promised a new settings file: write it now, with the
-    // window's first placement, rather than only at the end of the run.
+    // A new settings file is written now, with the window's first
+    // placement, rather than only at the end of the run.
     if (!m_settings->IsParsed())
         m_settings->Save();
     if (m_splash)

@@ -391,9 +391,21 @@ void CMainFrame::PlaceAndShow()
     int height = m_settings.ReadInt(WINDOW_SECTION, "cy_win_af", 0);
 
     if (!maximized && IsSavedPlacement(stored)) {
-        // The saved corner with the saved size.
-        resize(width > 0 ? width : DEFAULT_WINDOW_WIDTH, height > 0 ? height : DEFAULT_WINDOW_HEIGHT);
-        move(stored.left, stored.top);
+        // The saved corner with the saved size, inside the screen it lands
+        // on (it may have been saved at another scale, or on another screen).
+        const QScreen* target = QGuiApplication::screenAt(QPoint(stored.left, stored.top));
+        if (!target)
+            target = QGuiApplication::primaryScreen();
+        const QRect area = target ? target->availableGeometry() : QRect(0, 0, 1024, 768);
+        WindowRect saved;
+        saved.left = stored.left;
+        saved.top = stored.top;
+        saved.right = stored.left + (width > 0 ? width : DEFAULT_WINDOW_WIDTH);
+        saved.bottom = stored.top + (height > 0 ? height : DEFAULT_WINDOW_HEIGHT);
+        const WindowRect fitted =
+            FitWindowRect(saved, WindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+        resize(fitted.width(), fitted.height());
+        move(fitted.left, fitted.top);
     } else if (!maximized) {
         QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                         : QRect(0, 0, 1024, 768);

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,12 +72,17 @@ private slots:
         SetMessageHook({});
     }
 
-    void missingSettingsWarnAndStartGoesOn()
+    // A first start has no settings yet and says nothing about it.
+    void missingSettingsStartQuietly()
     {
         QVERIFY(Start({}));
         QVERIFY(Frame());
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages[0].startsWith(QStringLiteral("Configuration file is missing or corrupted!")));
+        QVERIFY(m_messages.isEmpty());
+        // About two thirds of the screen, and inside it.
+        const QRect screen = Frame()->screen()->availableGeometry();
+        QVERIFY(Frame()->width() <= screen.width() && Frame()->height() <= screen.height());
+        QVERIFY(screen.contains(Frame()->pos()));
+        QVERIFY(Frame()->height() >= screen.height() / 2);
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+"));
         QVERIFY(!Frame()->action(148)->isEnabled()); // nothing to save without a library
         Stop();
@@ -95,6 +101,7 @@ private slots:
         damaged.close();
         QVERIFY(Start({}));
         QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].startsWith(QStringLiteral("Configuration file is missing or corrupted!")));
         Stop();
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg.bad"))));
     }

@@ -77,14 +77,29 @@ TEST(MainFrameTitle, OpenFailuresSayWhyInPlainWords)
 TEST(MainFrameTitle, DefaultRectangleAndSavedPlacement)
 {
     WindowRect rect = CalcDefaultWindowRect(1920, 1080, 690);
-    EXPECT_EQ(rect.width(), 700);
-    EXPECT_EQ(rect.height(), 432); // 700 * 0.618..., truncated
-    EXPECT_EQ(rect.left, (1920 - 700) / 2);
-    EXPECT_EQ(rect.top, (1080 - 432) / 2);
+    EXPECT_EQ(rect.width(), 1280); // two thirds of the screen
+    EXPECT_EQ(rect.height(), 720);
+    EXPECT_EQ(rect.left, (1920 - 1280) / 2);
+    EXPECT_EQ(rect.top, (1080 - 720) / 2);
     WindowRect narrow = CalcDefaultWindowRect(640, 300, 900);
-    EXPECT_EQ(narrow.width(), 640);
-    EXPECT_EQ(narrow.height(), 300);
+    EXPECT_EQ(narrow.width(), 640); // the toolbar's width, at most the screen
+    EXPECT_EQ(narrow.height(), 200);
     EXPECT_EQ(narrow.left, 0);
+
+    // A placement stored at twice the scale comes back inside the screen.
+    struct Case { WindowRect stored, expected; };
+    const WindowRect screen{0, 0, 1600, 1000};
+    const Case cases[] = {
+        {{100, 50, 2900, 1850}, {0, 0, 1600, 1000}},   // too large: the whole screen
+        {{1400, 900, 1900, 1300}, {1100, 600, 1600, 1000}}, // off the corner: moved in
+        {{-300, 20, 500, 620}, {0, 20, 800, 620}},     // off the left edge
+        {{200, 100, 900, 600}, {200, 100, 900, 600}},   // inside: as it was
+    };
+    for (const Case& c : cases) {
+        WindowRect fitted = FitWindowRect(c.stored, screen);
+        EXPECT_EQ(std::vector<int>({fitted.left, fitted.top, fitted.right, fitted.bottom}),
+                  std::vector<int>({c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}));
+    }
 
     EXPECT_TRUE(IsSavedPlacement({10, 10, 500, 111}));
     EXPECT_FALSE(IsSavedPlacement({10, 10, 500, 110})); // exactly 100 high is no placement
