@@ -142,10 +142,14 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     InstallWebSchemeHandlers();
 
 
-    // 10. The library named on the command line, else the default library.
+    // 10. The library named on the command line, else the default library,
+    // else the one open when the program last ended (when it is still there).
     std::string library = commandLine.command == CommandLineInfo::Command::Open
                               ? QFileInfo(QString::fromStdString(commandLine.fileName)).absoluteFilePath().toStdString()
                               : m_settings->ReadString(PREFERENCE_SECTION, "DefaultLib");
+    if (library.empty() && commandLine.command != CommandLineInfo::Command::Open && !m_recent->entries().empty() &&
+        QFileInfo(QString::fromStdString(m_recent->entries().front())).isFile())
+        library = m_recent->entries().front();
     if (!library.empty())
         OpenDocumentFile(library);
     return true;

@@ -5,6 +5,7 @@
 #include "shell/CVisualStyles.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "shell/TreeExpansionSettings.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -542,6 +543,7 @@ bool CMainFrame::OpenLibraryFile(const std::string& path, std::string* failure)
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
     RebuildLibraryTree();
+    m_libraryTree->ExpandPaths(LoadTreeExpansion(m_settings, theLibraryPath)); // as the last run left them
     m_search->LibraryChanged();
     m_libraryTree->setFocus();
     UpdateCommandStates();
@@ -800,6 +802,8 @@ void CMainFrame::RestoreBarState()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {
+        if (m_controller.isOpen()) // while the tree still shows the library
+            SaveTreeExpansion(m_settings, m_controller.path(), m_libraryTree->ExpandedPaths());
         Error error = m_controller.Close();
         if (error) {
             QString question = QStringLiteral("The library could not be saved:\n%1\n\nClose anyway and discard the changes?")

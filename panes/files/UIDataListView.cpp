@@ -11,6 +11,7 @@
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/controls/HeaderWidths.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -185,6 +186,11 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
     header->setStretchLastSection(true);
     for (int i = 0; i < static_cast<int>(m_model->columns().size()); ++i)
         m_list->setColumnWidth(i, m_model->columns()[i].width);
+    // The widths the user gave the columns last, kept as they change.
+    const QString widthsKey = catalogueMode ? QStringLiteral("UIDataListView") : QStringLiteral("UIDataListViewDrive");
+    shell::LoadHeaderWidths(*header, widthsKey);
+    QObject::connect(header, &QHeaderView::sectionResized, m_list,
+                     [header, widthsKey]() { shell::SaveHeaderWidths(*header, widthsKey); });
     QObject::connect(header, &QHeaderView::sectionClicked, m_list, [this](int column) {
         const bool ascending = column == m_logic.sortColumn() ? !m_logic.ascending() : true;
         SortItems(column, ascending);

@@ -219,27 +219,38 @@ void CTreeLogicalVols::OnItemExpanded(QTreeWidgetItem* item)
     m_sortingOnExpand = false;
 }
 
+std::vector<library::CategoryPath> CTreeLogicalVols::ExpandedPaths() const
+{
+    std::vector<library::CategoryPath> expanded;
+    for (QTreeWidgetItemIterator it(const_cast<CTreeLogicalVols*>(this)); *it; ++it) {
+        if ((*it)->isExpanded())
+            if (const PaneTree::Node* node = NodeOf(*it); node && node->parent)
+                expanded.push_back(LibraryTreeLogic::ItemPath(node));
+    }
+    return expanded;
+}
+
+void CTreeLogicalVols::ExpandPaths(const std::vector<library::CategoryPath>& paths)
+{
+    for (const library::CategoryPath& path : paths)
+        if (QTreeWidgetItem* item = ItemOf(m_logic.FindByItemPath(path)))
+            ExpandByCode(item);
+}
+
 bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
 {
     // Branches the user had open stay open across a rebuild of the same
     // library (a new category must not fold its neighbours away).
     std::vector<library::CategoryPath> expanded;
-    if (libraryTitle == m_title) {
-        for (QTreeWidgetItemIterator it(this); *it; ++it) {
-            if ((*it)->isExpanded())
-                if (const PaneTree::Node* node = NodeOf(*it))
-                    expanded.push_back(LibraryTreeLogic::ItemPath(node));
-        }
-    }
+    if (libraryTitle == m_title)
+        expanded = ExpandedPaths();
     m_title = libraryTitle;
     const CCatalogXmlDoc* doc =
         m_controller && m_controller->isOpen() ? &m_controller->library().GetCatalogDoc() : nullptr;
     m_built = m_logic.Rebuild(libraryTitle.toStdString(), doc);
     if (QTreeWidgetItem* root = ItemOf(m_logic.root())) {
         ExpandByCode(root);
-        for (const library::CategoryPath& path : expanded)
-            if (QTreeWidgetItem* item = ItemOf(m_logic.FindByItemPath(path)))
-                ExpandByCode(item);
+        ExpandPaths(expanded);
         if (currentItem() == root)
             OnCurrentItemChanged(root);
         else

@@ -16,6 +16,8 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -175,6 +177,35 @@ private slots:
         QTest::keyClick(tree, Qt::Key_Delete);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(tree->DescribeItems(), QStringList({"1\tcategory\tMusic", "2\tcategory\tFilms"}));
+    }
+
+    // A start without a library comes back as the last run ended: its
+    // library, the branches open in the tree, the widths of the file list.
+    void restartRestoresTheLastLibraryBranchesAndColumns()
+    {
+        const std::string path = Library("again.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        QTreeWidgetItem* music = tree->topLevelItem(0)->child(0);
+        music->setExpanded(true);
+        tree->setCurrentItem(music->child(0));
+        auto* files = Frame()->findChild<QTreeView*>(QStringLiteral("FileList"));
+        QVERIFY(files);
+        files->header()->resizeSection(0, 333);
+        files->header()->resizeSection(1, 77);
+        Stop();
+
+        QVERIFY(Start({}));
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(QString::fromStdString(path)));
+        tree = Frame()->libraryTree();
+        QVERIFY(tree->topLevelItem(0)->child(0)->isExpanded());
+        QVERIFY(!tree->topLevelItem(0)->child(1)->isExpanded());
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        files = Frame()->findChild<QTreeView*>(QStringLiteral("FileList"));
+        QVERIFY(files);
+        QCOMPARE(files->header()->sectionSize(0), 333);
+        QCOMPARE(files->header()->sectionSize(1), 77);
     }
 
     void autosaveRewritesOnlyAModifiedLibrary()
