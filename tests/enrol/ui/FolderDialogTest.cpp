@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(m_settings->ReadInt("serialized_param", "param_dlgfolder", -1), -1);
     }
 
-    void addNeedsALabelAndEscapeNeverCloses()
+    void addNeedsALabelAndEscapeCloses()
     {
         bool ran = false;
         CEnrollFolderDialog dialog(Context(), nullptr);
@@ -237,8 +237,33 @@ private slots:
         QVERIFY(!ran);
 
         QTest::keyClick(&dialog, Qt::Key_Escape);
-        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.isVisible()); // Escape closes, as Close does
         QCOMPARE(CEnrollFolderDialog::LastFolder(), m_home.filePath(QStringLiteral("music")));
+    }
+
+    // A path typed into the box is followed without Enter; the tree shows
+    // folders, never files.
+    void aTypedPathIsFollowedAndTheTreeHoldsFoldersOnly()
+    {
+        const QString folder = MakeFolder(QStringLiteral("typed live/inner"));
+        QFile file(m_home.filePath(QStringLiteral("typed live/a file.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        CEnrollFolderDialog dialog(Context(), nullptr);
+        dialog.show();
+        QTest::qWait(20); // the dialog first goes to the last folder
+        auto* box = Child<QLineEdit>(&dialog, CEnrollFolderDialog::IDC_FOLDER_BOX);
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, folder + QLatin1Char('/'));
+        QCOMPARE(box->text(), folder + QLatin1Char('/'));
+        QTRY_COMPARE(dialog.currentFolder(), folder);
+        QCOMPARE(box->text(), folder + QLatin1Char('/')); // what was typed stays
+        QCOMPARE(Child<QLineEdit>(&dialog, CEnrollFolderDialog::IDC_LABEL)->text(), QStringLiteral("inner"));
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        QModelIndex parent = model->index(m_home.filePath(QStringLiteral("typed live")));
+        QTRY_COMPARE(model->rowCount(parent), 1);
+        QCOMPARE(model->index(0, 0, parent).data().toString(), QStringLiteral("inner"));
     }
 
     void aMissingFolderCannotBeAdded()
