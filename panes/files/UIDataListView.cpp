@@ -1,6 +1,7 @@
 #include "panes/files/UIDataListView.h"
 
 #include "panes/PaneServices.h"
+#include "panes/files/FileListPresentation.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/library/CFolderView.h"
 
@@ -43,8 +44,6 @@ public:
     FileListModel(UIDataListView& pane, std::vector<ColumnInfo> columns, bool editable)
         : m_pane(pane), m_columns(std::move(columns)), m_editable(editable)
     {
-        m_folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        m_fileIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     }
 
     void Refresh()
@@ -64,12 +63,19 @@ public:
         const FilesPaneLogic& logic = m_pane.logic();
         switch (role) {
         case Qt::DisplayRole:
+            if (QString shown = DesktopText(index.row(), index.column()); !shown.isNull())
+                return shown;
+            return QString::fromStdString(logic.CellText(index.row(), index.column()));
         case Qt::EditRole:
             return QString::fromStdString(logic.CellText(index.row(), index.column()));
-        case Qt::DecorationRole:
+        case Qt::DecorationRole: {
             if (index.column() != 0)
                 return {};
-            return logic.KindOfRow(index.row()) == FilesPaneLogic::RowKind::File ? m_fileIcon : m_folderIcon;
+            if (logic.KindOfRow(index.row()) != FilesPaneLogic::RowKind::File)
+                return m_presentation.FolderIcon();
+            const FileListItem* item = logic.ItemAtRow(index.row());
+            return m_presentation.FileIcon(item ? QString::fromStdString(item->name) : QString());
+        }
         case Qt::ForegroundRole:
             if (index.column() == 0 && logic.KindOfRow(index.row()) == FilesPaneLogic::RowKind::File) {
                 const FileListItem* item = logic.ItemAtRow(index.row());
@@ -115,11 +121,34 @@ public:
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
 
 private:
+    // The type, size and time as this desktop shows them; a null text
+    // leaves the cell to the logic's own text.
+    QString DesktopText(int row, int column) const
+    {
+        const FilesPaneLogic& logic = m_pane.logic();
+        const FilesPaneLogic::RowKind kind = logic.KindOfRow(row);
+        const FileListItem* item = logic.ItemAtRow(row);
+        if (!item || (kind != FilesPaneLogic::RowKind::File && kind != FilesPaneLogic::RowKind::Folder))
+            return {};
+        const bool file = kind == FilesPaneLogic::RowKind::File;
+        switch (column) {
+        case FilesPaneLogic::COLUMN_TYPE:
+            if (!file)
+                return m_presentation.FolderTypeName();
+            return m_presentation.FileTypeName(QString::fromStdString(item->name));
+        case FilesPaneLogic::COLUMN_SIZE:
+            return file ? m_presentation.SizeText(item->size) : QString();
+        case FilesPaneLogic::COLUMN_MODIFIED:
+            return m_presentation.DateTimeText(item->modified);
+        default:
+            return {};
+        }
+    }
+
     UIDataListView& m_pane;
     std::vector<ColumnInfo> m_columns;
     bool m_editable;
-    QIcon m_folderIcon;
-    QIcon m_fileIcon;
+    FileListPresentation m_presentation;
 };
 
 namespace {

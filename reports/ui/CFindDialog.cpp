@@ -75,7 +75,11 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     scopeLayout->addWidget(m_wholeLibrary);
     scopeLayout->addWidget(m_selectedCategory);
     scopeLayout->addWidget(m_scopeText);
-    layout->addWidget(scope);
+    // Two columns: the dialog stays low enough for a scaled screen.
+    auto* groups = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(scope);
+    groups->addLayout(left, 1);
 
     auto* searchIn = new QGroupBox(tr("Search in"), this);
     auto* searchInLayout = new QVBoxLayout(searchIn);
@@ -85,14 +89,16 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
         m_searchIn[i] = Named(new QCheckBox(searchInTexts[i], searchIn), ID_FIRST_SEARCH_IN + i);
         searchInLayout->addWidget(m_searchIn[i]);
     }
-    layout->addWidget(searchIn);
+    groups->addWidget(searchIn, 1);
+    layout->addLayout(groups);
 
     m_case = Named(new QCheckBox(tr("Match &case"), this), ID_CASE);
     m_exact = Named(new QCheckBox(tr("W&hole text only"), this), ID_EXACT);
     m_archives = Named(new QCheckBox(tr("Search inside a&rchives"), this), ID_ARCHIVES);
-    layout->addWidget(m_case);
-    layout->addWidget(m_exact);
-    layout->addWidget(m_archives);
+    left->addWidget(m_case);
+    left->addWidget(m_exact);
+    left->addWidget(m_archives);
+    left->addStretch(1);
 
     auto* filters = new QFormLayout;
     m_dateFilter = Named(new QCheckBox(tr("&Modified between"), this), ID_DATE_FILTER);

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -194,6 +195,15 @@ private slots:
         DoubleClickRow(QUOTED_FOLDER);
         QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
         QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
+        // Types from the desktop's MIME database, sizes and times in the locale.
+        QAbstractItemModel* rows = Files()->listView()->model();
+        QCOMPARE(rows->index(1, FilesPaneLogic::COLUMN_TYPE).data().toString(), QStringLiteral("Folder"));
+        QCOMPARE(rows->index(2, FilesPaneLogic::COLUMN_TYPE).data().toString(),
+                 QMimeDatabase().mimeTypeForFile(QStringLiteral("a.txt"), QMimeDatabase::MatchExtension).comment());
+        QCOMPARE(rows->index(2, FilesPaneLogic::COLUMN_SIZE).data().toString(), QLocale().formattedDataSize(4, 1, QLocale::DataSizeTraditionalFormat));
+        const QFileInfo written(m_folder + "/" + QUOTED_FOLDER + "/a.txt");
+        QCOMPARE(rows->index(2, FilesPaneLogic::COLUMN_MODIFIED).data().toString(),
+                 QLocale().toString(QDateTime::fromSecsSinceEpoch(written.lastModified().toSecsSinceEpoch()), QLocale::ShortFormat));
         QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("/") + QUOTED_FOLDER);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folder"));
         Tree()->setCurrentItem(Item({2}));     // a category: no files pane, no counts
