@@ -16,6 +16,10 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -153,20 +157,41 @@ private:
 
 namespace {
 
-// Enter opens like a double click.
-class ReturnKeyFilter : public QObject {
+// The list's keys: Enter opens like a double click; F2 edits the own name
+// of the row; Backspace and Alt+Up go up a folder; Alt+Left and Alt+Right
+// go back and forward through the folders shown.
+class ListKeyFilter : public QObject {
 public:
-    ReturnKeyFilter(UIDataListView& pane, QTreeView* list) : QObject(list), m_pane(pane), m_list(list) {}
+    ListKeyFilter(UIDataListView& pane, QTreeView* list) : QObject(list), m_pane(pane), m_list(list) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress) // an open editor gets its own keys
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
-            return false;
-        QModelIndex current = m_list->currentIndex();
-        m_pane.ActivateFromList(current.isValid() ? current.row() : 0, current.isValid() ? current.column() : 0);
-        return true;
+        const bool alt = key->modifiers() == Qt::AltModifier;
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        const QModelIndex current = m_list->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
+            m_pane.ActivateFromList(current.isValid() ? current.row() : 0, current.isValid() ? current.column() : 0);
+            return true;
+        }
+        if (key->key() == Qt::Key_F2 && plain) {
+            m_pane.EditOwnName(current.isValid() ? current.row() : -1);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Backspace && plain) || (key->key() == Qt::Key_Up && alt)) {
+            m_pane.GoUp();
+            return true;
+        }
+        if (key->key() == Qt::Key_Left && alt) {
+            m_pane.GoBack();
+            return true;
+        }
+        if (key->key() == Qt::Key_Right && alt) {
+            m_pane.GoForward();
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -226,7 +251,10 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
     });
     QObject::connect(m_list, &QAbstractItemView::doubleClicked, m_list,
                      [this](const QModelIndex& index) { ActivateFromList(index.row(), index.column()); });
-    m_list->installEventFilter(new ReturnKeyFilter(*this, m_list));
+    m_list->installEventFilter(new ListKeyFilter(*this, m_list));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_list, &QWidget::customContextMenuRequested, m_list,
+                     [this](const QPoint& position) { ShowRowMenu(position); });
     m_list->hide();
 }
 
@@ -261,6 +289,9 @@ int UIDataListView::ShowContent(int, qintptr lParam)
         m_logic.SetStreamAccess(MakeContentLoader(file), MakeContentSaver(file));
     }
     m_logic.ShowContent(doc && doc->GetRoot() ? doc : nullptr, m_streamName, entry);
+    m_back.clear(); // the history belongs to one entry
+    m_forward.clear();
+    m_folderShown = false;
     m_model->Refresh();
     return 1;
 }
@@ -304,7 +335,13 @@ void UIDataListView::LoadFolderByNames(const std::vector<std::string>& names, co
         m_categoryName = *categoryName;
     Error error;
     const bool wasModified = m_logic.partModified();
+    const std::vector<std::string> before = m_logic.folderNames();
     const bool listed = m_logic.LoadFolderByNames(names, &error);
+    if (listed && m_folderShown && !m_walkingHistory && before != m_logic.folderNames()) {
+        m_back.push_back(before);
+        m_forward.clear();
+    }
+    m_folderShown = m_folderShown || listed;
     if (wasModified && !m_logic.partModified())
         shell::SendControlMessage(MainWindow(), shell::WM_FILES_PANE_MODIFIED, 0);
     if (error && m_logic.partModified())
@@ -346,6 +383,75 @@ void UIDataListView::AfterListing(bool listed)
     shell::SendControlMessage(m_owner, shell::WM_SHOW_THUMBNAIL_PAGE, 0, 0);
     if (m_folderTree)
         m_folderTree->FolderListed(m_logic.folderNames(), m_logic.GetFolderLevel());
+}
+
+void UIDataListView::GoUp()
+{
+    if (m_catalogueMode && m_logic.hasUpRow())
+        ActivateFromList(0, FilesPaneLogic::COLUMN_NAME); // the ".." row
+}
+
+void UIDataListView::GoBack()
+{
+    if (m_back.empty())
+        return;
+    m_forward.push_back(m_logic.folderNames());
+    const std::vector<std::string> names = m_back.back();
+    m_back.pop_back();
+    m_walkingHistory = true;
+    LoadFolderByNames(names);
+    m_walkingHistory = false;
+}
+
+void UIDataListView::GoForward()
+{
+    if (m_forward.empty())
+        return;
+    m_back.push_back(m_logic.folderNames());
+    const std::vector<std::string> names = m_forward.back();
+    m_forward.pop_back();
+    m_walkingHistory = true;
+    LoadFolderByNames(names);
+    m_walkingHistory = false;
+}
+
+void UIDataListView::EditOwnName(int row)
+{
+    if (row < 0 || !m_catalogueMode || m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::Up)
+        return;
+    const QModelIndex index = m_model->index(row, FilesPaneLogic::COLUMN_USER_NAME);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
+    m_list->edit(index);
+}
+
+void UIDataListView::ShowRowMenu(const QPoint& position)
+{
+    const QModelIndex index = m_list->indexAt(position);
+    if (!index.isValid())
+        return;
+    const int row = index.row();
+    const FilesPaneLogic::RowKind kind = m_logic.KindOfRow(row);
+    m_list->setCurrentIndex(m_model->index(row, 0));
+    QMenu menu(m_list);
+    QAction* open = menu.addAction(PaneText(0, "&Open"));
+    menu.setDefaultAction(open);
+    // The folder on the disc, when the disc is at hand.
+    QString onDisc = QString::fromStdString(m_logic.diskFolderPath());
+    if (kind == FilesPaneLogic::RowKind::Folder)
+        if (const FileListItem* item = m_logic.ItemAtRow(row))
+            onDisc += QLatin1Char('/') + QString::fromStdString(item->name);
+    QAction* openFolder = menu.addAction(PaneText(0, "Open the &folder"));
+    openFolder->setEnabled(!onDisc.isEmpty() && QFileInfo(onDisc).isDir());
+    QAction* rename = menu.addAction(PaneText(0, "&Rename"));
+    rename->setEnabled(m_catalogueMode && kind != FilesPaneLogic::RowKind::Up);
+    QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(position));
+    if (chosen == open)
+        ActivateFromList(row, FilesPaneLogic::COLUMN_NAME);
+    else if (chosen == openFolder)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(onDisc));
+    else if (chosen == rename)
+        EditOwnName(row);
 }
 
 int UIDataListView::SelectItemByName(const QString& name)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QPoint;
 class QTreeView;
 class QWidget;
 
@@ -73,6 +74,13 @@ public:
     int SelectItemByName(const QString& name);
     // A double click or Enter on row in column.
     void ActivateFromList(int row, int column);
+    // The keyboard's and the row menu's moves: up a folder, back and
+    // forward through the folders shown, and the own name of row edited in
+    // place.
+    void GoUp();
+    void GoBack();
+    void GoForward();
+    void EditOwnName(int row);
     // A file row activated: the archive page shows its listing, or leaves.
     void ActivateRow(int row);
     // The user's name of row's item; the main window learns that the
@@ -91,6 +99,7 @@ public:
 
 private:
     void AfterListing(bool listed);
+    void ShowRowMenu(const QPoint& position);
     QWidget* MainWindow() const;
 
     FilesPaneLogic m_logic;
@@ -105,6 +114,10 @@ private:
     bool m_catalogueMode = true;
     int m_sourceMode = SOURCE_CATALOGUE;
     int m_viewMode = 2;
+    std::vector<std::vector<std::string>> m_back;    // folders shown before, the last one last
+    std::vector<std::vector<std::string>> m_forward; // folders gone back from
+    bool m_walkingHistory = false;
+    bool m_folderShown = false;                      // a folder of this entry has been listed
 };
 
 } // namespace orbica::panes

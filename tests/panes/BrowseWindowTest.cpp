@@ -426,6 +426,48 @@ private slots:
         QCOMPARE(Files()->listView()->currentIndex().row(), 1);
     }
 
+    // The files pane's keys and its row menu.
+    void keyboardMovesThroughFoldersAndRenamesInPlace()
+    {
+        QApplication::setActiveWindow(Frame());
+        Tree()->setCurrentItem(Item({2, 1}));
+        QTreeView* list = Files()->listView();
+        list->setFocus();
+        DoubleClickRow(QUOTED_FOLDER);
+        QCOMPARE(Rows().first(), QStringLiteral(".."));
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QCOMPARE(Rows(), QStringList({"Big", QUOTED_FOLDER, "top & \"quoted\".txt"}));
+        QTest::keyClick(list, Qt::Key_Left, Qt::AltModifier); // back into the folder
+        QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
+        QTest::keyClick(list, Qt::Key_Right, Qt::AltModifier); // forward to the root again
+        QCOMPARE(Rows().first(), QStringLiteral("Big"));
+        QTest::keyClick(list, Qt::Key_Left, Qt::AltModifier);
+        QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier); // up
+        QCOMPARE(Rows().first(), QStringLiteral("Big"));
+
+        // F2 edits the own name of the selected row.
+        const int row = Files()->logic().SelectItemByName("top & \"quoted\".txt");
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Quoted one"));
+        QTest::keyClick(editor, Qt::Key_Return); // committed by a queued call
+        QTRY_COMPARE(list->model()->index(row, FilesPaneLogic::COLUMN_USER_NAME).data().toString(), QStringLiteral("Quoted one"));
+
+        // The row menu: "Rename" by its access key opens the same editor.
+        QTimer::singleShot(100, []() {
+            if (QWidget* menu = QApplication::activePopupWidget())
+                QTest::keyClick(menu, Qt::Key_R);
+        });
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        emit list->customContextMenuRequested(rect.center());
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Quoted one"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+
     void screenshotOfABrowsedFolder()
     {
         Frame()->resize(1000, 640);
