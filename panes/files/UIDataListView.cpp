@@ -391,25 +391,17 @@ void UIDataListView::GoUp()
         ActivateFromList(0, FilesPaneLogic::COLUMN_NAME); // the ".." row
 }
 
-void UIDataListView::GoBack()
-{
-    if (m_back.empty())
-        return;
-    m_forward.push_back(m_logic.folderNames());
-    const std::vector<std::string> names = m_back.back();
-    m_back.pop_back();
-    m_walkingHistory = true;
-    LoadFolderByNames(names);
-    m_walkingHistory = false;
-}
+void UIDataListView::GoBack() { WalkHistory(m_back, m_forward); }
 
-void UIDataListView::GoForward()
+void UIDataListView::GoForward() { WalkHistory(m_forward, m_back); }
+
+void UIDataListView::WalkHistory(std::vector<std::vector<std::string>>& from, std::vector<std::vector<std::string>>& to)
 {
-    if (m_forward.empty())
+    if (from.empty())
         return;
-    m_back.push_back(m_logic.folderNames());
-    const std::vector<std::string> names = m_forward.back();
-    m_forward.pop_back();
+    to.push_back(m_logic.folderNames());
+    const std::vector<std::string> names = from.back();
+    from.pop_back();
     m_walkingHistory = true;
     LoadFolderByNames(names);
     m_walkingHistory = false;

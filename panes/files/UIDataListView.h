@@ -100,6 +100,8 @@ public:
 private:
     void AfterListing(bool listed);
     void ShowRowMenu(const QPoint& position);
+    // Lists the last folder of from, keeping the one shown now in to.
+    void WalkHistory(std::vector<std::vector<std::string>>& from, std::vector<std::vector<std::string>>& to);
     QWidget* MainWindow() const;
 
     FilesPaneLogic m_logic;
