@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLocale>
 #include <QTimer>
 
@@ -54,6 +55,11 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
 {
     // 1. The command line.
     CommandLineInfo commandLine = ParseCommandLine(arguments);
+
+    // File types show the icon theme's pictures; a session without a
+    // desktop names no theme, and the one the program depends on serves.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
 
     // 2. Our own resources, from the program's folders only.
     theProgramFolder = GetExecutableFolder();

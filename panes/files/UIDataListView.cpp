@@ -16,6 +16,8 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
@@ -242,7 +244,13 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
         m_list->setColumnWidth(i, m_model->columns()[i].width);
     // The widths the user gave the columns last, kept as they change.
     const QString widthsKey = catalogueMode ? QStringLiteral("UIDataListView") : QStringLiteral("UIDataListViewDrive");
-    shell::LoadHeaderWidths(*header, widthsKey);
+    if (!shell::LoadHeaderWidths(*header, widthsKey)) {
+        // The locale's date and time decide how wide the time column starts.
+        const QString sample = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        m_list->setColumnWidth(FilesPaneLogic::COLUMN_MODIFIED,
+                               std::max(m_list->columnWidth(FilesPaneLogic::COLUMN_MODIFIED),
+                                        m_list->fontMetrics().horizontalAdvance(sample) + 16));
+    }
     QObject::connect(header, &QHeaderView::sectionResized, m_list,
                      [header, widthsKey]() { shell::SaveHeaderWidths(*header, widthsKey); });
     QObject::connect(header, &QHeaderView::sectionClicked, m_list, [this](int column) {

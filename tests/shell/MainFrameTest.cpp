@@ -6,6 +6,7 @@
 #include "panes/library/CTreeLogicalVols.h"
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
+#include "reports/ui/CFindDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -53,6 +54,17 @@ private:
         m_app.reset();
     }
     CMainFrame* Frame() const { return m_app ? m_app->mainFrame() : nullptr; }
+    // Saves widget's picture under the build folder's screenshots, named with
+    // the scale it was drawn at ("find-dialog@2x.png").
+    static bool SaveShot(QWidget* widget, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        const QImage shot = widget->grab().toImage();
+        const int scale = qRound(widget->devicePixelRatioF());
+        const QString file = QStringLiteral(ORBICA_BINARY_DIR "/screenshots/%1%2.png")
+                                 .arg(name, scale > 1 ? QStringLiteral("@%1x").arg(scale) : QString());
+        return !shot.isNull() && shot.save(file);
+    }
 
 private slots:
     void init()
@@ -379,10 +391,22 @@ private slots:
         QVERIFY(Start({path}));
         Frame()->resize(900, 560);
         QTest::qWait(50);
-        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
-        QImage shot = Frame()->grab().toImage();
-        QVERIFY(!shot.isNull());
-        QVERIFY(shot.save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/main-window.png")));
+        QVERIFY(SaveShot(Frame(), QStringLiteral("main-window")));
+    }
+
+    // The find dialog fits a 1600 x 1000 screen at twice the scale (800 x
+    // 500 of its own pixels), and is shot as people see it.
+    void findDialogFitsAScaledScreen()
+    {
+        QVERIFY(Start({}));
+        SearchCriteria criteria;
+        orbica::search_ui::CFindDialog dialog(&criteria, nullptr, QStringLiteral("Library"), {}, Frame());
+        const QSize wanted = dialog.sizeHint().expandedTo(dialog.minimumSizeHint());
+        QVERIFY2(wanted.width() <= 800 && wanted.height() <= 500,
+                 qPrintable(QStringLiteral("%1 x %2").arg(wanted.width()).arg(wanted.height())));
+        dialog.show();
+        QTest::qWait(20);
+        QVERIFY(SaveShot(&dialog, QStringLiteral("find-dialog")));
     }
 };
 

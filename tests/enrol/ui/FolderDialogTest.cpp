@@ -498,6 +498,23 @@ private slots:
         QCOMPARE(dialog.currentFolder(), folder);
     }
 
+    // The dialog fits a 1600 x 1000 screen at twice the scale (800 x 500 of
+    // its own pixels), and is shot as people see it.
+    void fitsAScaledScreen()
+    {
+        CEnrollFolderDialog dialog(Context(), nullptr);
+        const QSize wanted = dialog.minimumSizeHint();
+        QVERIFY2(wanted.width() <= 800 && wanted.height() <= 500,
+                 qPrintable(QStringLiteral("%1 x %2, %3 x %4").arg(wanted.width()).arg(wanted.height()).arg(dialog.sizeHint().width()).arg(dialog.sizeHint().height())));
+        dialog.show();
+        dialog.SetCurrentFolder(MakeFolder(QStringLiteral("shown/one")));
+        QTest::qWait(50);
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        const int scale = qRound(dialog.devicePixelRatioF());
+        QVERIFY(dialog.grab().toImage().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/add-folder-dialog%1.png")
+                                                 .arg(scale > 1 ? QStringLiteral("@%1x").arg(scale) : QString())));
+    }
+
     void helpersOfTheProgressAndTheEndMessage_data()
     {
         QTest::addColumn<qint64>("milliseconds");
