@@ -67,7 +67,7 @@ bool HttpGet(const HttpUrl& url, const HttpOptions& options, HttpResponse* respo
 
     std::string request = "GET ";
     request += options.proxy ? url.withoutCredentials() : url.target;
-    request += " HTTP/1.0\r\nHost: " + url.host + (url.port == 80 ? "" : ":" + std::to_string(url.port)) + "\r\n";
+    request += " HTTP/1.0\r\nHost: " + url.hostAndPort() + "\r\n";
     request += "User-Agent: " + options.userAgent + "\r\nAccept: */*\r\n";
     if (options.proxy && options.proxy->hasCredentials())
         request += "Proxy-Authorization: Basic " + EncodeBase64(options.proxy->user + ":" + options.proxy->password) + "\r\n";

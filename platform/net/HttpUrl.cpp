@@ -32,7 +32,13 @@ bool PercentDecode(std::string_view text, std::string* out)
 
 std::string HttpUrl::withoutCredentials() const
 {
-    return "http://" + host + (port == 80 ? std::string() : ":" + std::to_string(port)) + target;
+    return "http://" + hostAndPort() + target;
+}
+
+std::string HttpUrl::hostAndPort() const
+{
+    const std::string name = host.find(':') == std::string::npos ? host : "[" + host + "]";
+    return port == 80 ? name : name + ":" + std::to_string(port);
 }
 
 bool ParseHttpUrl(std::string_view text, HttpUrl* url, Error* error)
@@ -62,9 +68,25 @@ bool ParseHttpUrl(std::string_view text, HttpUrl* url, Error* error)
         }
         authority.remove_prefix(at + 1);
     }
-    const size_t colon = authority.rfind(':');
-    if (colon != std::string_view::npos && authority.find(']') == std::string_view::npos) {
-        const std::string_view port = authority.substr(colon + 1);
+    std::string_view host = authority;
+    std::string_view port;
+    bool hasPort = false;
+    if (!authority.empty() && authority.front() == '[') { // [IPv6 address]:port
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos || (close + 1 < authority.size() && authority[close + 1] != ':')) {
+            *error = Error(ErrorCode::InvalidArgument, "a bracketed address must end with \"]\"");
+            return false;
+        }
+        host = authority.substr(1, close - 1);
+        hasPort = close + 1 < authority.size();
+        if (hasPort)
+            port = authority.substr(close + 2);
+    } else if (const size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+        hasPort = true;
+    }
+    if (hasPort) {
         unsigned value = 0;
         auto [end, fault] = std::from_chars(port.data(), port.data() + port.size(), value);
         if (fault != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535) {
@@ -72,10 +94,8 @@ bool ParseHttpUrl(std::string_view text, HttpUrl* url, Error* error)
             return false;
         }
         url->port = static_cast<uint16_t>(value);
-        authority = authority.substr(0, colon);
     }
-    if (authority.size() >= 2 && authority.front() == '[' && authority.back() == ']')
-        authority = authority.substr(1, authority.size() - 2);
+    authority = host;
     if (authority.empty()) {
         *error = Error(ErrorCode::InvalidArgument, "the address names no host");
         return false;

@@ -18,6 +18,8 @@ struct HttpUrl {
     std::string password;
 
     bool hasCredentials() const { return !user.empty() || !password.empty(); }
+    // "host:port" ("[::1]:8080"), without the port when it is 80: the Host header.
+    std::string hostAndPort() const;
     // "http://host:port/target", without credentials (safe to show and log).
     std::string withoutCredentials() const;
 };
