@@ -238,7 +238,10 @@ uint8_t CCDDriveManager::ToggleTray(int index)
     Drive* drive = At(index);
     if (!drive)
         return 0;
-    StartStopUnit(!drive->info.trayOpen, index);
+    if (drive->info.trayOpen)
+        StartStopUnit(false, index);
+    else
+        EjectDisc(index);
     drive->info.trayOpen = drive->info.trayOpen ? 0 : 1;
     return drive->info.trayOpen;
 }
@@ -247,6 +250,19 @@ bool CCDDriveManager::StartStopUnit(bool eject, int index)
 {
     Drive* drive = At(index);
     return drive && Send(*drive, drives::StartStopUnit(eject));
+}
+
+bool CCDDriveManager::EjectDisc(int index)
+{
+    Drive* drive = At(index);
+    if (!drive)
+        return false;
+    Error error;
+    if (m_ejector && m_ejector->Eject(drive->info.device, &error))
+        return true;
+    if (error)
+        scsi::LogScsi(drive->info.device + ": " + error.describe() + "; ejecting with START STOP UNIT");
+    return StartStopUnit(true, index);
 }
 
 bool CCDDriveManager::StartStopUnitByDevice(bool eject, const std::string& device)

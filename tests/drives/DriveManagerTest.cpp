@@ -264,3 +264,41 @@ TEST(FaultInjectionTest, NoMediumMidScanLeavesTheDiscUnreadable)
 
 } // namespace
 } // namespace orbica::drives::test
+
+namespace orbica::drives::test {
+namespace {
+
+struct StubEjector : DiscEjector {
+    bool works = false;
+    std::vector<std::string> asked;
+    bool Eject(const std::string& device, Error* error) override
+    {
+        asked.push_back(device);
+        if (!works)
+            *error = Error(ErrorCode::NotFound, "no udisks service");
+        return works;
+    }
+};
+
+TEST(EjectTest, TheDesktopEjectorComesFirstAndStartStopUnitIsTheFallback)
+{
+    for (bool works : {true, false}) {
+        SCOPED_TRACE(works ? "ejector works" : "ejector absent");
+        FakeDriveRig rig("data.json");
+        auto ejector = std::make_shared<StubEjector>();
+        ejector->works = works;
+        rig.manager.SetEjector(ejector);
+        rig.drive->ClearLog();
+        EXPECT_TRUE(rig.manager.EjectDisc(0));
+        EXPECT_EQ(ejector->asked, std::vector<std::string>{"fake"});
+        EXPECT_EQ(rig.Count(OP_START_STOP_UNIT), works ? 0 : 1);
+        EXPECT_EQ(rig.drive->TrayOpen(), !works);
+        // Loading never goes through the ejector.
+        EXPECT_EQ(rig.manager.ToggleTray(0), 1);
+        EXPECT_EQ(rig.manager.ToggleTray(0), 0);
+        EXPECT_EQ(ejector->asked.size(), 2u);
+    }
+}
+
+} // namespace
+} // namespace orbica::drives::test

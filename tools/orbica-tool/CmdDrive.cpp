@@ -159,7 +159,7 @@ int RunAction(CCDDriveManager& manager, const std::string& action)
         return 0;
     }
     if (action == "eject" || action == "load") {
-        if (!manager.StartStopUnit(action == "eject", 0))
+        if (!(action == "eject" ? manager.EjectDisc(0) : manager.StartStopUnit(false, 0)))
             return Failed(manager, "the drive refused to " + action);
         std::printf("tray_open=%d\n", action == "eject" ? 1 : 0);
         return 0;
