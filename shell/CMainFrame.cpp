@@ -425,6 +425,9 @@ void CMainFrame::UpdateCommandStates()
                 enabled = current && m_libraryTree->IsChildItem(current);
             else if (id == ID_EDIT_PASTE)
                 enabled = current && m_libraryTree->CanMoveMarkedItemTo(current);
+            // Only an entry whose folder can be read again can be enrolled again.
+            else if (id == ID_UPDATE_ENTRY)
+                enabled = m_libraryTree->IsSelectionSourceAvailable();
         }
         it.value()->setEnabled(enabled);
     }
@@ -707,7 +710,8 @@ void CMainFrame::OnEnrolFolder(bool again)
                                  : theCurrentPosition;
     enrol::EnrolSettings stored;
     if (again) {
-        if (position.kind != CTreePosition::KIND_ENTRY)
+        if (position.kind != CTreePosition::KIND_ENTRY || !m_libraryTree ||
+            !m_libraryTree->IsSelectionSourceAvailable())
             return;
         std::lock_guard<LibraryLock> guard(m_controller.lock());
         if (!enrol::ReadEnrolSettings(m_controller.library().GetCatalogDoc(), position.categoryPath(),

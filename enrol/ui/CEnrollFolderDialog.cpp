@@ -319,9 +319,12 @@ void CEnrollFolderDialog::showEvent(QShowEvent* event)
     if (m_startedOnShow)
         return;
     m_startedOnShow = true;
-    // The first folder change: for a re-enrolment it starts the scan.
-    if (!m_currentFolder.isEmpty())
+    // The first folder change: for a re-enrolment of a folder that is still
+    // there it starts the scan.
+    if (!m_currentFolder.isEmpty()) {
+        m_startPending = true;
         QTimer::singleShot(0, this, [this]() { SetCurrentFolder(m_currentFolder); });
+    }
 }
 
 void CEnrollFolderDialog::SetCurrentFolder(const QString& path)
@@ -353,9 +356,16 @@ void CEnrollFolderDialog::OnFolderChange()
     m_add->setEnabled(usable);
     m_addException->setEnabled(usable);
     m_removeException->setEnabled(usable);
+    // A re-enrolment starts by itself only for the entry's own folder, on
+    // the first change that showing the dialog makes; any other folder waits
+    // for the user's Add, so nothing the user did not confirm is scanned
+    // over the entry.
+    const bool startNow = m_reEnrol && m_startPending && usable &&
+                          m_currentFolder == WithoutTrailingSlashes(QString::fromStdString(m_reEnrol->folderPath));
+    m_startPending = false;
     if (!m_reEnrol)
         m_exceptions->Clear();
-    else if (usable)
+    else if (startNow)
         OnAdd();
 }
 

@@ -203,6 +203,7 @@ private:
     QDateTime m_startTime;
     QDateTime m_endTime;
     bool m_startedOnShow = false;         // a re-enrolment starts once, when first shown
+    bool m_startPending = false;          // the next folder change is the one showing made
 };
 
 // Runs the dialog modally; the answer of its modal run.

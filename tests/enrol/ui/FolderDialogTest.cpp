@@ -218,6 +218,42 @@ private slots:
         QCOMPARE(m_settings->ReadInt("serialized_param", "param_dlgfolder", -1), -1);
     }
 
+    void aReEnrolmentStartsByItselfOnlyForItsOwnFolder()
+    {
+        std::atomic<int> runs{0};
+        auto counting = Fake([&](const EnrolRequest&, FakeWorker&) {
+            ++runs;
+            return EnrolResult::Done;
+        });
+        EnrolSettings stored;
+        stored.hasSettings = true;
+        stored.label = "Holiday";
+        {
+            // The entry's folder is gone: the first folder the user clicks is
+            // only chosen; the scan waits for Add.
+            stored.folderPath = "/nonexistent-folder-of-the-test/";
+            CEnrollFolderDialog dialog(Context(), &stored);
+            dialog.SetWorkerFactory(counting);
+            dialog.show();
+            QCoreApplication::processEvents();
+            dialog.SetCurrentFolder(MakeFolder(QStringLiteral("other")));
+            QCoreApplication::processEvents();
+            QVERIFY(!dialog.isScanning());
+            QCOMPARE(runs.load(), 0);
+            QVERIFY(Child<QPushButton>(&dialog, CEnrollFolderDialog::IDC_ADD)->isEnabled());
+        }
+        {
+            // The entry's own folder starts at once when the dialog shows.
+            stored.folderPath = MakeFolder(QStringLiteral("own")).toStdString();
+            CEnrollFolderDialog dialog(Context(), &stored);
+            dialog.SetWorkerFactory(counting);
+            QSignalSpy finished(&dialog, &CEnrollFolderDialog::scanFinished);
+            dialog.show();
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(runs.load(), 1);
+        }
+    }
+
     void addNeedsALabelAndEscapeNeverCloses()
     {
         bool ran = false;
