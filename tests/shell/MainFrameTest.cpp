@@ -99,6 +99,23 @@ private slots:
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg.bad"))));
     }
 
+    void aSettingsSaveThatFailsIsTold()
+    {
+        QVERIFY(Start({}));
+        Stop();
+        QVERIFY(Start({}));
+        m_messages.clear();
+        // The settings folder becomes a file: the save at exit cannot write.
+        const QString folder = m_home.filePath(QStringLiteral("config/orbica"));
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Stop();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("The settings could not be saved")), qPrintable(m_messages[0]));
+    }
+
     void aLanguageCodeThatIsNoWordFallsBackToEnglish()
     {
         {
