@@ -150,7 +150,8 @@ bool CCatalogApp::OpenDocumentFile(const std::string& path)
 {
     if (!m_mainFrame)
         return false;
-    theLibraryTitle = LibraryTitleFromPath(path);
+    // The title changes with the library, once it has opened: a file that
+    // does not open leaves the open library's name on its tree.
     bool opened = m_mainFrame->OpenLibraryFile(path); // adds to or removes from the recent list
     m_mainFrame->raise();
     m_mainFrame->activateWindow();

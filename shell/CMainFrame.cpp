@@ -537,7 +537,7 @@ void CMainFrame::OnLibraryNew()
     }
     theLibraryReadOnly = false;
     theLibraryPath = m_controller.path();
-    theLibraryTitle = QFileInfo(path).completeBaseName().toStdString();
+    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
     m_recent.Add(theLibraryPath);
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());

@@ -138,6 +138,12 @@ private slots:
                  QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "2\tcategory\tFilms"}));
         QCOMPARE(QString::fromStdString(theLibraryTitle), QStringLiteral("music"));
         QVERIFY(!theLibraryReadOnly);
+
+        // A file that does not open (as a second start forwards it) leaves
+        // the open library's name on its tree.
+        QVERIFY(!m_app->OpenDocumentFile(Library("other.cds").toStdString()));
+        QCOMPARE(QString::fromStdString(theLibraryTitle), QStringLiteral("music"));
+        QCOMPARE(Frame()->libraryTree()->topLevelItem(0)->text(0), QStringLiteral("MUSIC"));
     }
 
     void editCommandsFollowTheTreeSelection()
