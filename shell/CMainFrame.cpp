@@ -248,6 +248,12 @@ void CMainFrame::BuildToolBar()
         m_toolBar->addAction(m_actions[id]);
         ++button;
     }
+    // The picture after the buttons' is the find button's while a search runs.
+    if (button < normal.size()) {
+        m_findStopIcon.addPixmap(normal[button], QIcon::Normal);
+        if (button < hot.size())
+            m_findStopIcon.addPixmap(hot[button], QIcon::Active);
+    }
 }
 
 void CMainFrame::BuildStatusBar()
@@ -361,6 +367,10 @@ void CMainFrame::RetranslateUi()
             m_actions[id]->setIconText(QString::fromStdString(texts[next]));
         ++next;
     }
+    // The text after the buttons' goes with the find button's stop picture.
+    if (m_search)
+        m_search->SetStopLook(m_findStopIcon,
+                              next < texts.size() ? QString::fromStdString(texts[next]) : QString());
     m_libraryBar->setWindowTitle(Text(666));
     m_libraryTabs->setTabText(0, Text(666));
     m_libraryTabs->setTabText(1, QStringLiteral("Folders"));
