@@ -359,6 +359,7 @@ void CMainFrame::RetranslateUi()
     std::vector<std::string> texts;
     CUISettingXml interfaceSettings(m_language.code());
     interfaceSettings.GetToolBarTexts(&texts);
+    LoadNameTables(interfaceSettings);
     size_t next = 0;
     for (int id : TOOLBAR_LAYOUT) {
         if (id == 0)

@@ -6,6 +6,7 @@
 #include "reports/search/SearchResultText.h"
 #include "reports/ui/SearchTexts.h"
 #include "ui/PrivateMessages.h"
+#include "ui/ProgramGlobals.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -137,7 +138,10 @@ void UISearchListView::ShowRows()
         std::unique_lock<LibraryLock> guard;
         if (m_lock)
             guard = std::unique_lock<LibraryLock>(*m_lock);
-        rows = BuildSearchResultRows(*m_doc, m_hits, SearchText(TEXT_LIBRARY).toStdString());
+        // Field names in the interface language's tables.
+        const SearchFieldNames names{&shell::UIGeneralXMLNameDesc, &shell::UICDPartXMLFullNames,
+                                     &shell::ArchivePartXMLFullNames};
+        rows = BuildSearchResultRows(*m_doc, m_hits, SearchText(TEXT_LIBRARY).toStdString(), names);
     }
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
