@@ -373,8 +373,9 @@ void CMainFrame::RetranslateUi()
         m_search->SetStopLook(m_findStopIcon,
                               next < texts.size() ? QString::fromStdString(texts[next]) : QString());
     m_libraryBar->setWindowTitle(Text(666));
-    m_libraryTabs->setTabText(0, Text(666));
-    m_libraryTabs->setTabText(1, QStringLiteral("Folders"));
+    m_libraryTabs->setTabText(0, Text(527));
+    if (m_libraryTabs->count() > 1)
+        m_libraryTabs->setTabText(1, Text(595));
     m_statusPanes[0]->setText(Text(ID_STATUS_MESSAGE));
     m_actions[theLanguageCommand]->setChecked(true);
 }
