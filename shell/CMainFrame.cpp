@@ -80,6 +80,7 @@ bool IsAvailable(int id)
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
     case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
+    case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         return true;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
@@ -166,6 +167,8 @@ bool CMainFrame::Create()
     SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
     m_rightView = new panes::CRightView(this);
+    if (CInfoDetailsTab* pages = m_rightView->container())
+        connect(pages, &CMultiTab::tabClicked, this, [this]() { UpdateCommandStates(); });
     m_controller.SetFilesPaneSaver([this]() {
         auto* files = dynamic_cast<panes::UIDataListView*>(m_rightView->filesPage());
         return !files || !files->logic().partModified() || files->SavePartDocument();
@@ -441,6 +444,14 @@ void CMainFrame::UpdateCommandStates()
             else if (id == ID_UPDATE_ENTRY)
                 enabled = m_libraryTree->IsSelectionSourceAvailable();
         }
+        // The view commands apply as the right view's current page says.
+        if (id == ID_VIEW_MODE_1 || id == ID_VIEW_MODE_2) {
+            const CInfoDetailsTab* pages = m_rightView ? m_rightView->container() : nullptr;
+            const int mode = id == ID_VIEW_MODE_1 ? 1 : 2;
+            enabled = enabled && pages && (pages->GetViewModes() & (mode == 1 ? 1 : 2)) != 0;
+            it.value()->setCheckable(true);
+            it.value()->setChecked(enabled && pages->GetViewMode() == mode);
+        }
         it.value()->setEnabled(enabled);
     }
     m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());
@@ -462,6 +473,10 @@ void CMainFrame::OnCommand(int commandId)
     case ID_EDIT_CUT: m_libraryTree->MarkItemForMove(m_libraryTree->currentItem()); break;
     case ID_EDIT_PASTE: m_libraryTree->MoveMarkedItem(m_libraryTree->currentItem()); break;
     case ID_EDIT_DELETE: m_libraryTree->DeleteItem(m_libraryTree->currentItem()); break;
+    case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
+        if (m_rightView && m_rightView->container())
+            m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
+        break;
     case ID_APP_EXIT: close(); break;
     default: break;
     }

@@ -196,9 +196,14 @@ private slots:
         QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
         QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("\\") + QUOTED_FOLDER);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folder"));
+        // The files pane has one view form, details: only that command applies.
+        QVERIFY(!Frame()->action(ID_VIEW_MODE_1)->isEnabled());
+        QVERIFY(Frame()->action(ID_VIEW_MODE_2)->isEnabled());
+        QVERIFY(Frame()->action(ID_VIEW_MODE_2)->isChecked());
         Tree()->setCurrentItem(Item({2}));     // a category: no files pane, no counts
         QVERIFY(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text().isEmpty());
         QVERIFY(Frame()->rightView()->locationText().isEmpty());
+        QVERIFY(!Frame()->action(ID_VIEW_MODE_2)->isEnabled());
         Tree()->setCurrentItem(Item({2, 1}));
         DoubleClickRow(QUOTED_FOLDER);
 
