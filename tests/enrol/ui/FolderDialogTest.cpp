@@ -254,6 +254,26 @@ private slots:
         }
     }
 
+    void exceptionsAreSubFoldersOfTheChosenFolder()
+    {
+        const struct {
+            const char* root;
+            const char* folder;
+            bool inside;
+        } cases[] = {
+            {"/data/photos", "/data/photos/2024", true},
+            {"/data/photos/", "/data/photos/2024/", true},
+            {"/", "/usr", true},
+            {"/data/photos", "/data/photos", false},
+            {"/data/photos", "/data/photos-old/x", false},
+            {"/data/photos", "/data", false},
+            {"/data/photos", "/elsewhere", false},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(CEnrollFolderDialog::IsSubFolderOf(QString::fromUtf8(c.root), QString::fromUtf8(c.folder)) == c.inside,
+                     c.folder);
+    }
+
     void addNeedsALabelAndEscapeNeverCloses()
     {
         bool ran = false;
@@ -348,6 +368,8 @@ private slots:
         QCOMPARE(seen.typeFilterText, std::string("*.jpg;*.png"));
         QVERIFY(!seen.boxes.audio && seen.boxes.thumbnails && seen.boxes.filterOn);
         QVERIFY(!seen.reenrolEntry);
+        // A run with a type filter keeps its masks in the history.
+        QVERIFY(QString::fromStdString(m_settings->ReadString("TypeFiler", "AddOther0")).contains(QStringLiteral("*.jpg;*.png")));
         QCOMPARE(seen.categoryPath, std::vector<uint16_t>({3}));
         QVERIFY(!seen.saveLibrary); // the main window saves, told first
         // The tree is rebuilt and told to select the category that got the entry.
