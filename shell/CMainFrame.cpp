@@ -542,7 +542,7 @@ void CMainFrame::RebuildLibraryTree()
     }
     CInfoDetailsTab::ForgetLastSelection();
     if (!m_libraryTree->Rebuild(QString::fromStdString(theLibraryTitle)))
-        ShowError(this, Text(503));
+        ShowInformation(this, Text(503));
 }
 
 void CMainFrame::OnLibraryNew()

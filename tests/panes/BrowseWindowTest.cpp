@@ -278,6 +278,24 @@ private slots:
         QVERIFY(Item({1})->isExpanded()); // stays open across the rebuild
     }
 
+    void anOpenedBranchKeepsItsOrderAcrossARebuild()
+    {
+        Tree()->SetCategoryPrompt([](QString* name, QString* description) {
+            *name = QStringLiteral("A first");
+            description->clear();
+            return true;
+        });
+        Tree()->collapseItem(Item({2}));
+        Tree()->expandItem(Item({2}));  // the user opens it: its children are put in order
+        Tree()->setCurrentItem(Item({2}));
+        Frame()->action(ID_NEW_CATEGORY)->trigger(); // rebuilds the tree
+        QTreeWidgetItem* branch = Item({2});
+        QVERIFY(branch->isExpanded());
+        QCOMPARE(branch->childCount(), 2);
+        QCOMPARE(branch->child(0)->text(0), QStringLiteral("A first")); // in library order it would be second
+        QCOMPARE(branch->child(1)->text(0), QStringLiteral("Holiday & \"more\""));
+    }
+
     void dragAndDropMovesTheEntryWithItsStreams()
     {
         const std::string oldMain = library::ContentStreamName({2}, 1);
