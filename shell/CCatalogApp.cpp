@@ -10,7 +10,9 @@
 #include "shell/LibrarySchemeHandler.h"
 #include "shell/MainFrameLogic.h"
 #include "ui/MessageBoxes.h"
+#include "drives/CCDDriveManager.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/drives/UDisksEjector.h"
 #include "ui/controls/ControlSettings.h"
 
 #include "catalogue/CTreePosition.h"
@@ -121,6 +123,12 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     theCurrentPosition.Reset();
     theCurrentPosition.kind = CTreePosition::KIND_NOT_SET;
     m_controller = std::make_unique<CLibraryController>();
+
+    // The CD/DVD drives: a machine without any has an empty list.
+    m_driveManager = std::make_unique<drives::CCDDriveManager>();
+    m_driveManager->SetEjector(std::make_shared<ui::UDisksEjector>());
+    m_driveManager->EnumerateDrives();
+    theDriveManager = m_driveManager.get();
 
     // 9. The main window.
     m_mainFrame = new CMainFrame(*m_controller, *m_settings, *m_recent, *m_language);
@@ -266,6 +274,8 @@ int CCatalogApp::ExitInstance()
     m_coverlink.reset();
     m_singleInstance.reset();
     m_signalCloser.reset();
+    theDriveManager = nullptr;
+    m_driveManager.reset();
     theLibraryPath.clear();
     theLibraryTitle.clear();
     theLibraryReadOnly = true;

@@ -13,6 +13,10 @@
 #include <QPointer>
 
 #include <memory>
+
+namespace orbica::drives {
+class CCDDriveManager;
+}
 #include <string>
 
 namespace orbica {
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<com::InProcServer> m_coverlink;
     std::unique_ptr<CSingleInstance> m_singleInstance;
     std::unique_ptr<CSignalCloser> m_signalCloser;
+    std::unique_ptr<drives::CCDDriveManager> m_driveManager;
     QPointer<CMainFrame> m_mainFrame;
     QPointer<CSplashWnd> m_splash;
     QString m_instanceName;
