@@ -2,8 +2,11 @@
 // request) and the choice of site.
 #include "drives/cddb/CddbOnlineCheck.h"
 #include "drives/cddb/CddbSiteChoice.h"
+#include "catalogue/settings/CSettingsStore.h"
 
 #include <atomic>
+#include <filesystem>
+#include <unistd.h>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -135,6 +138,26 @@ TEST(CddbSiteChoiceTest, ALookupGetsTheSelectedSiteOnlyWhenThereIsAChoice)
     EXPECT_EQ(target.host, "default");
     SiteForLookup(TWO_SITES, 1, &target);
     EXPECT_EQ(target, TWO_SITES[1]);
+}
+
+TEST(CddbSiteChoiceTest, TheChoiceLivesInFreeDBSelectedSiteName)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("orbica-cddb-site-" + std::to_string(::getpid()) + ".cfg")).string();
+    {
+        CSettingsStore store(path, "tester");
+        ASSERT_TRUE(store.Open());
+        EXPECT_EQ(ReadSavedSite(store), "");
+        const SiteSelection first = ChooseSite(TWO_SITES, ReadSavedSite(store));
+        ASSERT_TRUE(first.saveHost);
+        ASSERT_TRUE(SaveSite(store, TWO_SITES[static_cast<size_t>(first.index)]));
+        store.Close();
+    }
+    CSettingsStore reopened(path, "tester");
+    ASSERT_TRUE(reopened.Open());
+    EXPECT_EQ(reopened.ReadString("FreeDBSelected", "site_name"), "gnudb.gnudb.org");
+    EXPECT_EQ(ChooseSite(TWO_SITES, ReadSavedSite(reopened)).index, 0);
+    std::filesystem::remove(path);
 }
 
 } // namespace
