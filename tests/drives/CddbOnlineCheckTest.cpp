@@ -35,14 +35,14 @@ struct Stand {
     std::atomic<bool> sitesOk {true};
     std::atomic<int> listened {0};
     std::atomic<bool> lastOnline {false};
-    std::vector<CddbSite> sites = TWO_SITES;
+    std::atomic<bool> emptyList {false}; // the server answers with no site
 
     CddbOnlineCheck Make(CddbOnlineCheck::Timing timing = {20ms, 400ms})
     {
         return CddbOnlineCheck([this] { return resolves.load(); },
                                [this](std::vector<CddbSite>* out) {
-                                   if (sitesOk)
-                                       *out = sites;
+                                   if (sitesOk && !emptyList)
+                                       *out = TWO_SITES;
                                    return sitesOk.load();
                                },
                                [this](bool online, std::vector<CddbSite>) {
@@ -71,13 +71,13 @@ TEST(CddbOnlineCheckTest, GoesOnlineWithACopyOfTheSitesAndOfflineWhenTheLookupFa
 TEST(CddbOnlineCheckTest, AnEmptySiteListKeepsItOfflineAndChecksStayFastUntilTheFirstAnswer)
 {
     Stand stand;
-    stand.sites.clear();
+    stand.emptyList = true;
     CddbOnlineCheck check = stand.Make({20ms, 5000ms});
     check.Start();
     ASSERT_TRUE(Eventually([&] { return check.PassCount() >= 5; }));
     EXPECT_FALSE(check.IsOnline());
     EXPECT_EQ(stand.listened, 0);
-    stand.sites = TWO_SITES;
+    stand.emptyList = false;
     ASSERT_TRUE(Eventually([&] { return check.IsOnline(); }));
     // Once the answer is taken, the next check is seconds away.
     check.FirstAnswerTaken();
