@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "ui/CLibraryController.h"
+#include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
 #include "shell/CVisualStyles.h"
 #include "ui/LanguageResources.h"
@@ -38,10 +39,12 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -82,6 +85,8 @@ bool IsAvailable(int id)
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         return true;
+    case ID_DRIVES:
+        return theDriveManager && theDriveManager->GetDriveCount() > 0;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
         return true;
@@ -375,6 +380,7 @@ void CMainFrame::RetranslateUi()
     if (m_search)
         m_search->SetStopLook(m_findStopIcon,
                               next < texts.size() ? QString::fromStdString(texts[next]) : QString());
+    UpdateDriveButton();
     m_libraryBar->setWindowTitle(Text(666));
     m_libraryTabs->setTabText(0, Text(527));
     if (m_libraryTabs->count() > 1)
@@ -477,6 +483,7 @@ void CMainFrame::OnCommand(int commandId)
         if (m_rightView && m_rightView->container())
             m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
         break;
+    case ID_DRIVES: OnDrives(); break;
     case ID_APP_EXIT: close(); break;
     default: break;
     }
@@ -600,6 +607,40 @@ void CMainFrame::OnLanguage(int commandId)
     theLanguageCommand = LanguageCodeToCommand(code);
     BuildMenu();
     RetranslateUi();
+}
+
+// With one drive the button shows its tray ("Tray open" or "Tray closed");
+// with several it keeps its name and opens a menu of the drives.
+void CMainFrame::UpdateDriveButton()
+{
+    if (theDriveManager && theDriveManager->GetDriveCount() == 1)
+        m_actions[ID_DRIVES]->setIconText(Text(theDriveManager->IsTrayOpen(0) ? 627 : 626));
+}
+
+void CMainFrame::OnDrives()
+{
+    if (!theDriveManager || theDriveManager->GetDriveCount() == 0)
+        return;
+    theDriveManager->RefreshTrayStates();
+    int index = 0;
+    if (theDriveManager->GetDriveCount() > 1) {
+        QMenu menu(this);
+        for (int i = 0; i < theDriveManager->GetDriveCount(); ++i) {
+            const drives::CDDriveInfo& drive = *theDriveManager->GetDrive(i);
+            QAction* item = menu.addAction(QStringLiteral("%1 %2 %3")
+                                               .arg(QString::fromStdString(drive.device), QChar(0x2192),
+                                                    Text(drive.trayOpen ? 627 : 626)));
+            item->setData(i);
+        }
+        QWidget* button = m_toolBar->widgetForAction(m_actions[ID_DRIVES]);
+        const QAction* chosen =
+            menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+        if (!chosen)
+            return;
+        index = chosen->data().toInt();
+    }
+    theDriveManager->ToggleTray(index);
+    UpdateDriveButton();
 }
 
 void CMainFrame::OnAbout()

@@ -107,6 +107,8 @@ private:
     // Commands 766 and 801: the add-folder dialog for a new entry or for the
     // selected entry's folder, enrolled again.
     void OnEnrolFolder(bool again);
+    void OnDrives();
+    void UpdateDriveButton();
     void OnAutosaveTimer();
     void SaveBarState();
     void RestoreBarState();

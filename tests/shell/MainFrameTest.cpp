@@ -13,6 +13,8 @@
 #include "tests/shell/LibraryFixture.h"
 
 #include "catalogue/settings/CSettingsStore.h"
+#include "drives/CCDDriveManager.h"
+#include "platform/scsi/FakeDriveTransport.h"
 
 #include <QDialog>
 #include <QDir>
@@ -162,6 +164,33 @@ private slots:
         Frame()->action(57635)->trigger();
         tree->setCurrentItem(root->child(1));          // "Films"
         QVERIFY(Frame()->action(57637)->isEnabled());
+    }
+
+    void driveButtonTogglesTheTrayOfTheOnlyDrive()
+    {
+        QVERIFY(Start({}));
+        orbica::drives::CCDDriveManager* machine = theDriveManager;
+        orbica::scsi::DiscModel model;
+        model.vendor = "HP ";
+        auto transport = std::make_unique<orbica::scsi::FakeDriveTransport>(model);
+        orbica::scsi::FakeDriveTransport* drive = transport.get();
+        orbica::drives::CCDDriveManager manager;
+        QCOMPARE(manager.AddDrive(std::move(transport)), 0);
+        theDriveManager = &manager;
+        Frame()->UpdateCommandStates();
+        Frame()->RetranslateUi();
+        QAction* button = Frame()->action(161);
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->iconText(), QStringLiteral("Tray closed"));
+        button->trigger();
+        QVERIFY(drive->TrayOpen());
+        QCOMPARE(button->iconText(), QStringLiteral("Tray open"));
+        button->trigger();
+        QVERIFY(!drive->TrayOpen());
+        QCOMPARE(button->iconText(), QStringLiteral("Tray closed"));
+        theDriveManager = machine;
+        Frame()->UpdateCommandStates();
+        QCOMPARE(button->isEnabled(), machine && machine->GetDriveCount() > 0);
     }
 
     void autosaveRewritesOnlyAModifiedLibrary()
