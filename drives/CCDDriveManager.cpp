@@ -258,11 +258,30 @@ bool CCDDriveManager::EjectDisc(int index)
     if (!drive)
         return false;
     Error error;
-    if (m_ejector && m_ejector->Eject(drive->info.device, &error))
+    if (m_desktop && m_desktop->Eject(drive->info.device, &error))
         return true;
     if (error)
         scsi::LogScsi(drive->info.device + ": " + error.describe() + "; ejecting with START STOP UNIT");
     return StartStopUnit(true, index);
+}
+
+bool CCDDriveManager::MountDisc(int index, std::string* mountPoint)
+{
+    Drive* drive = At(index);
+    if (!drive)
+        return false;
+    drive->info.mountPoint = FindMountPoint(drive->info.device);
+    if (drive->info.mountPoint.empty() && m_desktop) {
+        Error error;
+        if (!m_desktop->Mount(drive->info.device, &drive->info.mountPoint, &error)) {
+            drive->lastError = error.message;
+            drive->info.mountPoint.clear();
+        }
+    } else if (drive->info.mountPoint.empty()) {
+        drive->lastError = drive->info.device + " is not mounted";
+    }
+    *mountPoint = drive->info.mountPoint;
+    return !mountPoint->empty();
 }
 
 bool CCDDriveManager::StartStopUnitByDevice(bool eject, const std::string& device)

@@ -18,7 +18,7 @@
 #include "drives/CDDriveInfo.h"
 #include "drives/CdText.h"
 #include "drives/CddbDiscId.h"
-#include "drives/DiscEjector.h"
+#include "drives/DesktopDiscService.h"
 #include "platform/scsi/ScsiTransport.h"
 
 #include <functional>
@@ -51,8 +51,8 @@ public:
     void SetTransportFactory(TransportFactory factory) { m_transportFactory = std::move(factory); }
     void SetLabelQuery(LabelQuery query) { m_labelQuery = std::move(query); }
     void SetSysRoot(std::string root) { m_sysRoot = std::move(root); }
-    // The desktop's ejector, tried before START STOP UNIT (none by default).
-    void SetEjector(std::shared_ptr<DiscEjector> ejector) { m_ejector = std::move(ejector); }
+    // The desktop's disc service, tried before START STOP UNIT (none by default).
+    void SetDesktopService(std::shared_ptr<DesktopDiscService> service) { m_desktop = std::move(service); }
 
     int GetDriveCount() const { return static_cast<int>(m_drives.size()); }
     CDDriveInfo* GetDrive(int index);
@@ -70,9 +70,13 @@ public:
     uint8_t ToggleTray(int index);
     bool StartStopUnit(bool eject, int index);
     bool StartStopUnitByDevice(bool eject, const std::string& device);
-    // Ejects through the desktop's ejector (which unmounts the disc first),
+    // Ejects through the desktop's service (which unmounts the disc first),
     // or with START STOP UNIT when there is none or it fails.
     bool EjectDisc(int index);
+    // Where the drive's data disc is mounted, mounting it through the
+    // desktop's service when it is not; false (with the reason as the
+    // drive's last error) when it cannot be.
+    bool MountDisc(int index, std::string* mountPoint);
     // allow false locks the tray, true unlocks it. Prefer TrayLock, which
     // unlocks on every path.
     bool PreventMediumRemoval(int index, bool allow);
@@ -117,7 +121,7 @@ private:
     std::vector<std::string> m_floppies;
     TransportFactory m_transportFactory;
     LabelQuery m_labelQuery;
-    std::shared_ptr<DiscEjector> m_ejector;
+    std::shared_ptr<DesktopDiscService> m_desktop;
     std::string m_sysRoot = "/sys";
 };
 

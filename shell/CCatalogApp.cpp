@@ -12,7 +12,7 @@
 #include "ui/MessageBoxes.h"
 #include "drives/CCDDriveManager.h"
 #include "ui/ProgramGlobals.h"
-#include "ui/drives/UDisksEjector.h"
+#include "ui/drives/UDisksDiscService.h"
 #include "ui/controls/ControlSettings.h"
 
 #include "catalogue/CTreePosition.h"
@@ -126,7 +126,7 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
 
     // The CD/DVD drives: a machine without any has an empty list.
     m_driveManager = std::make_unique<drives::CCDDriveManager>();
-    m_driveManager->SetEjector(std::make_shared<ui::UDisksEjector>());
+    m_driveManager->SetDesktopService(std::make_shared<ui::UDisksDiscService>());
     m_driveManager->EnumerateDrives();
     theDriveManager = m_driveManager.get();
 

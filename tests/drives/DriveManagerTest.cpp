@@ -268,7 +268,7 @@ TEST(FaultInjectionTest, NoMediumMidScanLeavesTheDiscUnreadable)
 namespace orbica::drives::test {
 namespace {
 
-struct StubEjector : DiscEjector {
+struct StubDiscService : DesktopDiscService {
     bool works = false;
     std::vector<std::string> asked;
     bool Eject(const std::string& device, Error* error) override
@@ -278,6 +278,16 @@ struct StubEjector : DiscEjector {
             *error = Error(ErrorCode::NotFound, "no udisks service");
         return works;
     }
+    bool Mount(const std::string& device, std::string* mountPoint, Error* error) override
+    {
+        asked.push_back("mount " + device);
+        if (!works) {
+            *error = Error(ErrorCode::NotFound, "no udisks service");
+            return false;
+        }
+        *mountPoint = "/media/disc";
+        return true;
+    }
 };
 
 TEST(EjectTest, TheDesktopEjectorComesFirstAndStartStopUnitIsTheFallback)
@@ -285,9 +295,9 @@ TEST(EjectTest, TheDesktopEjectorComesFirstAndStartStopUnitIsTheFallback)
     for (bool works : {true, false}) {
         SCOPED_TRACE(works ? "ejector works" : "ejector absent");
         FakeDriveRig rig("data.json");
-        auto ejector = std::make_shared<StubEjector>();
+        auto ejector = std::make_shared<StubDiscService>();
         ejector->works = works;
-        rig.manager.SetEjector(ejector);
+        rig.manager.SetDesktopService(ejector);
         rig.drive->ClearLog();
         EXPECT_TRUE(rig.manager.EjectDisc(0));
         EXPECT_EQ(ejector->asked, std::vector<std::string>{"fake"});
@@ -298,6 +308,28 @@ TEST(EjectTest, TheDesktopEjectorComesFirstAndStartStopUnitIsTheFallback)
         EXPECT_EQ(rig.manager.ToggleTray(0), 0);
         EXPECT_EQ(ejector->asked.size(), 2u);
     }
+}
+
+TEST(MountTest, ADiscThatIsNotMountedIsMountedThroughTheDesktopService)
+{
+    for (bool works : {true, false}) {
+        SCOPED_TRACE(works ? "service works" : "service absent");
+        FakeDriveRig rig("data.json");
+        auto service = std::make_shared<StubDiscService>();
+        service->works = works;
+        rig.manager.SetDesktopService(service);
+        std::string mountPoint = "stale";
+        EXPECT_EQ(rig.manager.MountDisc(0, &mountPoint), works);
+        EXPECT_EQ(mountPoint, works ? "/media/disc" : "");
+        EXPECT_EQ(rig.manager.GetDrive(0)->mountPoint, mountPoint);
+        if (!works) {
+            EXPECT_EQ(rig.manager.GetLastError(0), "no udisks service");
+        }
+    }
+    FakeDriveRig alone("data.json");
+    std::string mountPoint;
+    EXPECT_FALSE(alone.manager.MountDisc(0, &mountPoint));
+    EXPECT_EQ(alone.manager.GetLastError(0), "fake is not mounted");
 }
 
 } // namespace

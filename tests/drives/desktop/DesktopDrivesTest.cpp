@@ -1,7 +1,7 @@
 // The desktop side of the drives: udev events classified, the monitor and
 // the udisks ejector harmless where their services are missing.
 #include "ui/drives/MediaChangeMonitor.h"
-#include "ui/drives/UDisksEjector.h"
+#include "ui/drives/UDisksDiscService.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -45,13 +45,16 @@ private slots:
     {
         if (qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS") || QFile::exists("/run/dbus/system_bus_socket"))
             QSKIP("a system bus runs here; ejecting would move a real tray");
-        orbica::ui::UDisksEjector ejector(2000);
+        orbica::ui::UDisksDiscService ejector(2000);
         orbica::Error error;
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!ejector.Eject("/dev/sr0", &error));
-        QVERIFY(timer.elapsed() < 2000);
         QVERIFY2(error.message.find("udisks") != std::string::npos, error.message.c_str());
+        std::string mountPoint;
+        QVERIFY(!ejector.Mount("/dev/sr0", &mountPoint, &error));
+        QVERIFY(mountPoint.empty());
+        QVERIFY(timer.elapsed() < 2000);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ui/drives/UDisksEjector.h"
+#include "ui/drives/UDisksDiscService.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -25,16 +25,43 @@ Error Refused(const std::string& device, const QString& what, const QDBusError& 
     return Error(ErrorCode::IoError, device + ": udisks " + what.toStdString() + ": " + fault.message().toStdString());
 }
 
+bool ServiceRuns(const QDBusConnection& bus, Error* error)
+{
+    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(SERVICE))
+        return true;
+    *error = Error(ErrorCode::NotFound, "udisks is not running on the system bus");
+    return false;
+}
+
+QString BlockPath(const std::string& device)
+{
+    return BLOCK_PATH + QString::fromStdString(device).section(QLatin1Char('/'), -1);
+}
+
 } // namespace
 
-bool UDisksEjector::Eject(const std::string& device, Error* error)
+bool UDisksDiscService::Mount(const std::string& device, std::string* mountPoint, Error* error)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(SERVICE)) {
-        *error = Error(ErrorCode::NotFound, "udisks is not running on the system bus");
+    if (!ServiceRuns(bus, error))
+        return false;
+    QDBusInterface filesystem(SERVICE, BlockPath(device), FILESYSTEM, bus);
+    filesystem.setTimeout(m_timeoutMs);
+    const QDBusReply<QString> mounted = filesystem.call(QStringLiteral("Mount"), QVariantMap());
+    if (!mounted.isValid()) {
+        *error = Refused(device, QStringLiteral("could not mount the disc"), mounted.error());
         return false;
     }
-    const QString blockPath = BLOCK_PATH + QString::fromStdString(device).section(QLatin1Char('/'), -1);
+    *mountPoint = mounted.value().toStdString();
+    return true;
+}
+
+bool UDisksDiscService::Eject(const std::string& device, Error* error)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!ServiceRuns(bus, error))
+        return false;
+    const QString blockPath = BlockPath(device);
     QDBusInterface properties(SERVICE, blockPath, PROPERTIES, bus);
     properties.setTimeout(m_timeoutMs);
     const QDBusReply<QDBusVariant> drive = properties.call(QStringLiteral("Get"), BLOCK, QStringLiteral("Drive"));
