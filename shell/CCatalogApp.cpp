@@ -12,6 +12,7 @@
 #include "ui/MessageBoxes.h"
 #include "drives/CCDDriveManager.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/drives/MediaChangeMonitor.h"
 #include "ui/drives/UDisksDiscService.h"
 #include "ui/controls/ControlSettings.h"
 
@@ -136,6 +137,9 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     if (!m_mainFrame->Create())
         return Fail(QString());
     m_mainFrame->PlaceAndShow();
+    m_mediaMonitor = std::make_unique<ui::MediaChangeMonitor>();
+    connect(m_mediaMonitor.get(), &ui::MediaChangeMonitor::mediaChanged, m_mainFrame.data(),
+            &CMainFrame::OnDriveMediaChanged);
     // The warning promised a new settings file: write it now, with the
     // window's first placement, rather than only at the end of the run.
     if (!m_settings->IsParsed())
@@ -274,6 +278,7 @@ int CCatalogApp::ExitInstance()
     m_coverlink.reset();
     m_singleInstance.reset();
     m_signalCloser.reset();
+    m_mediaMonitor.reset();
     theDriveManager = nullptr;
     m_driveManager.reset();
     theLibraryPath.clear();

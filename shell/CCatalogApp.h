@@ -17,6 +17,9 @@
 namespace orbica::drives {
 class CCDDriveManager;
 }
+namespace orbica::ui {
+class MediaChangeMonitor;
+}
 #include <string>
 
 namespace orbica {
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<CSingleInstance> m_singleInstance;
     std::unique_ptr<CSignalCloser> m_signalCloser;
     std::unique_ptr<drives::CCDDriveManager> m_driveManager;
+    std::unique_ptr<ui::MediaChangeMonitor> m_mediaMonitor;
     QPointer<CMainFrame> m_mainFrame;
     QPointer<CSplashWnd> m_splash;
     QString m_instanceName;

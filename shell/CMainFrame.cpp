@@ -617,6 +617,14 @@ void CMainFrame::UpdateDriveButton()
         m_actions[ID_DRIVES]->setIconText(Text(theDriveManager->IsTrayOpen(0) ? 627 : 626));
 }
 
+void CMainFrame::OnDriveMediaChanged()
+{
+    if (!theDriveManager)
+        return;
+    theDriveManager->RefreshTrayStates();
+    UpdateDriveButton();
+}
+
 void CMainFrame::OnDrives()
 {
     if (!theDriveManager || theDriveManager->GetDriveCount() == 0)

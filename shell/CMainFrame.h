@@ -82,6 +82,9 @@ public:
 
     // Updates the enabled state of every command (the framework's idle update).
     void UpdateCommandStates();
+    // A disc went in or out of a drive (or its tray moved): the drive
+    // button shows the tray again.
+    void OnDriveMediaChanged();
 
 signals:
     // A library was opened or created through the window (for the recent list).
