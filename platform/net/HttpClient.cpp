@@ -13,6 +13,33 @@ namespace {
 
 constexpr size_t RECEIVE_CHUNK = 16384;
 
+// Where the body starts (after the blank line ending the headers), npos while
+// the headers have not all arrived.
+size_t BodyStart(const std::string& answer)
+{
+    const size_t crlf = answer.find("\r\n\r\n");
+    if (crlf != std::string::npos)
+        return crlf + 4;
+    const size_t lf = answer.find("\n\n");
+    return lf == std::string::npos ? std::string::npos : lf + 2;
+}
+
+// The Content-Length the headers announce, npos when none can be read. Only
+// used to stop reading early; ParseHead checks the headers properly.
+size_t AnnouncedLength(std::string_view head)
+{
+    for (size_t at = head.find('\n'); at != std::string_view::npos; at = head.find('\n', at + 1)) {
+        const std::string_view line = head.substr(at + 1, 15);
+        if (line.size() == 15 && ::strncasecmp(line.data(), "Content-Length:", 15) == 0) {
+            std::string_view value = TrimBlanks(head.substr(at + 16, head.find('\n', at + 1) - at - 16));
+            size_t length = 0;
+            auto [end, fault] = std::from_chars(value.data(), value.data() + value.size(), length);
+            return fault == std::errc() && end == value.data() + value.size() ? length : std::string::npos;
+        }
+    }
+    return std::string::npos;
+}
+
 constexpr auto Trim = TrimBlanks;
 
 bool ParseHead(std::string_view head, HttpResponse* response, Error* error)
@@ -93,19 +120,22 @@ bool HttpGet(const HttpUrl& url, const HttpOptions& options, HttpResponse* respo
             return false;
         }
         answer.append(chunk, static_cast<size_t>(got));
+        // A server that keeps the connection open after the announced body
+        // must not make us wait for the time-out.
+        const size_t start = BodyStart(answer);
+        if (start != std::string::npos) {
+            const size_t announced = AnnouncedLength(std::string_view(answer).substr(0, start));
+            if (announced != std::string::npos && answer.size() - start >= announced)
+                break;
+        }
     }
 
-    size_t headEnd = answer.find("\r\n\r\n");
-    size_t bodyStart = headEnd == std::string::npos ? std::string::npos : headEnd + 4;
-    if (headEnd == std::string::npos) {
-        headEnd = answer.find("\n\n");
-        bodyStart = headEnd == std::string::npos ? std::string::npos : headEnd + 2;
-    }
-    if (headEnd == std::string::npos) {
+    const size_t bodyStart = BodyStart(answer);
+    if (bodyStart == std::string::npos) {
         *error = Error(ErrorCode::Truncated, "the server's answer ends inside its headers");
         return false;
     }
-    if (!ParseHead(std::string_view(answer).substr(0, headEnd), response, error))
+    if (!ParseHead(std::string_view(answer).substr(0, bodyStart), response, error))
         return false;
     response->body = answer.substr(bodyStart);
     if (const std::string* length = response->header("Content-Length")) {

@@ -105,6 +105,25 @@ TEST(CddbClientTest, ASlowServerTimesOut)
     EXPECT_NE(error.message.find("timed out"), std::string::npos) << error.describe();
 }
 
+TEST(CddbClientTest, AServerThatKeepsTheConnectionOpenIsNotWaitedFor)
+{
+    CddbServerFixture server([](const std::string&) {
+        CannedAnswer answer {CddbServerFixture::HttpAnswer("202 No match found\r\n")};
+        answer.holdOpenMs = 5000;
+        return answer;
+    });
+    CddbClientSettings settings = SettingsFor(server);
+    settings.timeoutMs = 4000;
+    CddbClient client(settings);
+    std::vector<CddbMatch> matches;
+    CddbReply reply;
+    Error error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client.Query("020aa801", 1, {150}, 2730, &matches, &reply, &error)) << error.describe();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    EXPECT_EQ(reply.code, 202);
+}
+
 TEST(CddbClientTest, ReadParsesTheRecordAndRefusalsFail)
 {
     const std::string record = "210 rock 020aa801 CD database entry follows (until terminating `.')\r\n"

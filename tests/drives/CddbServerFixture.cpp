@@ -78,6 +78,8 @@ void CddbServerFixture::Serve()
                 break;
             sent += static_cast<size_t>(n);
         }
+        for (int waited = 0; waited < answer.holdOpenMs && !m_stop; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ::close(peer);
     }
 }

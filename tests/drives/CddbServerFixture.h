@@ -14,6 +14,7 @@ namespace orbica::drives::test {
 struct CannedAnswer {
     std::string bytes;     // the whole HTTP answer
     int delayMs = 0;       // wait before answering
+    int holdOpenMs = 0;    // keep the connection open after answering
 };
 
 class CddbServerFixture {
