@@ -144,6 +144,8 @@ EnrolResult CEnrolmentRun::Run(const EnrolRequest& request, Error* error, IEnrol
     m_progress.folders.store(0);
     m_progress.partCount.store(-1);
     m_progress.deepestLevel.store(0);
+    m_progress.unreadableFolders.store(0);
+    m_progress.tooDeepFolders.store(0);
     m_knownTotal.store(0);
     m_done.store(false);
     m_filterActive.store(false);
