@@ -171,6 +171,8 @@ int RunContent(const Arguments& args)
 }
 
 orbica::tool::ToolCommandRegistrar registrar("picture", PICTURE_USAGE, RunPicture);
+orbica::tool::ToolUsageRegistrar addFolderUsage("lib", ADD_FOLDER_USAGE);
+orbica::tool::ToolUsageRegistrar contentUsage("lib", CONTENT_USAGE);
 
 } // namespace
 
