@@ -141,6 +141,8 @@ void CSearchCommand::OnFind()
 void CSearchCommand::StartSearch()
 {
     SetStopState(true);
+    if (UISearchListView* view = pane())
+        view->SetNotice({}); // the notice of the last search goes with its results
     m_engine = std::make_unique<CCatalogSearch>(m_criteria, m_notifier.get(), m_library);
     m_engine->SetHitLimit(m_hitLimit);
     const QString title =
