@@ -121,8 +121,9 @@ void Add(std::atomic<uint64_t>* counter, uint64_t value)
 
 bool Continues(const std::atomic<bool>* flag) { return !flag || flag->load(std::memory_order_relaxed); }
 
-// Nesting beyond this is not counted (the walk does not list it either).
-constexpr int MAX_COUNT_DEPTH = 512;
+// Nesting beyond this is not counted: the walk does not list it either, and
+// the entry's counts are these when the walk is pre-counted.
+constexpr int MAX_COUNT_DEPTH = CCatalogScanner::MAX_WALK_DEPTH;
 
 void CountFolder(int fd, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* files,
                  const std::atomic<bool>* continueFlag, int depth = 1)

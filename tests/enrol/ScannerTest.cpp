@@ -247,6 +247,8 @@ TEST_F(ScannerTest, DeepFoldersStayWithinWhatReadersAcceptAndAreCounted)
         ++levels;
     EXPECT_EQ(levels + 1, MAX_LISTED_LEVEL) << "folders of levels 2 .. MAX_LISTED_LEVEL + 1";
     EXPECT_EQ(ChildNames(folder), (std::vector<std::string>{"c", "d"})) << "the deepest is written without contents";
+    EXPECT_EQ(m_library.Entry(run.EntryNumber()).child_value("z"), std::to_string(counter.files))
+        << "the entry counts the files it holds";
     EXPECT_EQ(run.Progress().tooDeepFolders.load(), 1u);
     EXPECT_EQ(run.Progress().unreadableFolders.load(), 0u);
     EXPECT_EQ(DescribeLeftOutFolders(run.Progress()).size(), 1u);
