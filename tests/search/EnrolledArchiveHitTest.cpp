@@ -61,3 +61,37 @@ TEST(EnrolledArchiveHit, GoesToTheArchivesFolder)
     EXPECT_EQ(target.listPair.second, "pack.zip");
     std::filesystem::remove_all(folder);
 }
+
+// A chain of folders deeper than a content document holds, in the middle of
+// twenty sibling files: enrolment and search agree on the nesting, so every
+// sibling is found and no stream is unreadable.
+TEST(EnrolledDeepTree, EverySiblingOfADeepChainIsFound)
+{
+    const char* binDir = std::getenv("ORBICA_BIN_DIR");
+    const std::string tool = std::string(binDir ? binDir : ORBICA_BINARY_DIR "/bin") + "/orbica-tool";
+    const auto folder = std::filesystem::temp_directory_path() / ("orbica-deep-tree-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::path chain = folder / "tree" / "m";
+    for (int level = 0; level < 260; ++level)
+        chain /= "d";
+    std::filesystem::create_directories(chain);
+    for (int i = 0; i < 20; ++i)
+        std::ofstream(folder / "tree" / ("sibling-" + std::to_string(i) + ".txt")) << i;
+    const std::string library = (folder / "lib.cds").string();
+    ASSERT_EQ(std::system(("'" + tool + "' lib new '" + library + "' > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + tool + "' lib addcat '" + library + "' / Discs > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + tool + "' lib add-folder '" + library + "' 1 '" + (folder / "tree").string() +
+                           "' --label Tree > /dev/null 2>&1")
+                              .c_str()),
+              0);
+
+    const std::string errors = (folder / "errors.txt").string();
+    const std::string hits = RunCommand("'" + tool + "' search '" + library + "' sibling- 2>'" + errors + "'; echo status=$?");
+    size_t found = 0;
+    for (size_t at = hits.find("sibling-"); at != std::string::npos; at = hits.find("sibling-", at + 1))
+        ++found;
+    EXPECT_EQ(found, 20u) << hits;
+    EXPECT_NE(hits.find("status=0"), std::string::npos) << hits;
+    EXPECT_TRUE(std::filesystem::is_empty(errors));
+    std::filesystem::remove_all(folder);
+}
