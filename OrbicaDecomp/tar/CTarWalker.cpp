@@ -254,9 +254,12 @@ void CTarWalker::AddEntry(const uint8_t* header, uint64_t size)
     info.time = static_cast<int64_t>(std::min<uint64_t>(time, INT64_MAX));
 
     std::vector<std::string> components;
-    CExtract::GetListBySeperator(name, "/", &components);
-    if (!components.empty())
-        info.name = components.back();
-    m_lastNodeResult = CExtract::CreateNode(&m_document, components, &info);
+    CExtract::SplitMemberPath(name, "/", &components);
     ++m_entryCount;
+    if (components.empty()) {
+        m_lastNodeResult = true; // "./": the archive's own top folder
+        return;
+    }
+    info.name = components.back();
+    m_lastNodeResult = CExtract::CreateNode(&m_document, components, &info);
 }
