@@ -130,10 +130,16 @@ bool CTarWalker::WalkTarRecords(const uint8_t* data, size_t length)
     return !(m_ended || m_notTar);
 }
 
+bool CTarWalker::IsZeroRecord(const uint8_t* record)
+{
+    return std::all_of(record, record + RECORD_SIZE, [](uint8_t byte) { return byte == 0; });
+}
+
 bool CTarWalker::ProcessHeader()
 {
     if (m_header[0] == 0) {
         m_ended = true; // end-of-archive record
+        m_empty = !m_sawHeader && IsZeroRecord(m_header);
         return false;
     }
     if (!ChecksumMatches(m_header)) {

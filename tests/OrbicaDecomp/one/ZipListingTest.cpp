@@ -427,3 +427,22 @@ with zipfile.ZipFile('late.zip', 'w') as z:
     EXPECT_EQ(folder->crc, 0u);
     EXPECT_EQ(folder->packedSize, 0);
 }
+
+TEST_F(ZipListing, NtfsTimesOfSevenZipZipsAgreeWith7z)
+{
+    if (!HaveProgram("7z"))
+        GTEST_SKIP() << "7z is not installed";
+    // 7-Zip keeps the exact time in an NTFS block; its DOS time is rounded up
+    // to even seconds.
+    ASSERT_EQ(RunShell(dir.path(), "echo x > odd.txt && touch -d '2021-03-04 05:06:07' odd.txt && "
+                                   "7z a -tzip seven.zip odd.txt >/dev/null"),
+              0);
+    std::string peer;
+    RunShell(dir.path(), "7z l -slt seven.zip | grep '^Modified = ' | tail -1", &peer);
+    ASSERT_EQ(peer.substr(0, 30), "Modified = 2021-03-04 05:06:07");
+    ListingDocument document;
+    ASSERT_TRUE(List(dir.file("seven.zip"), ARCHIVE::TYPE_ZIP, document));
+    const auto entries = Flatten(document);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].time, 1614834367);
+}
