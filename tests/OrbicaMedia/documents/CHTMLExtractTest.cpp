@@ -85,6 +85,15 @@ TEST(CHTMLExtract, PagesAndExtensions)
          "<title>Tom &amp; Jerry &eacute;t&#233; &#x20AC; &bogus; &amp</title>"
          "<meta name=description content=\"caf&eacute; &lt;b&gt;\">",
          "htm", 1, "Tom & Jerry \u00E9t\u00E9 \u20AC &bogus; &amp", "caf\u00E9 <b>", ""},
+        {"a quote of the other kind inside a value", "s.htm",
+         "<meta name=\"description\" content=\"It's John's page\"><meta name=keywords content='say \"hi\"'>",
+         "htm", 1, "", "It's John's page", "say \"hi\""},
+        {"title with attributes", "t.htm", "<titlebar>no</titlebar><title lang=\"en\">Attributed</title>", "htm", 1,
+         "Attributed", "", ""},
+        {"tags inside comments do not count", "u.htm",
+         "<!-- <title>Old</title> <meta name=description content='old'> --><title>Real</title>"
+         "<meta name=description content='new'><!-- unclosed <title>X</title>",
+         "htm", 1, "Real", "new", ""},
         {"title past the part that is read", "q.htm", std::string(5000, ' ') + "<title>Late</title>", "htm", 1, "",
          "", ""},
     };
