@@ -228,6 +228,17 @@ bool ReadEmptyArchive(const orbica::RegularFile& file, std::string& comment)
     return true;
 }
 
+// Reads count bytes at offset through the read-ahead block (the central
+// record minizip has just read is in it) without moving minizip's position.
+bool ReadThroughCache(FileCursor& cursor, uint64_t offset, uint8_t* out, size_t count)
+{
+    const uint64_t position = cursor.position;
+    cursor.position = offset;
+    const uLong got = ReadCallback(nullptr, &cursor, out, uLong(count));
+    cursor.position = position;
+    return got == count;
+}
+
 } // namespace
 
 struct CZipDirectory::Reader {
@@ -468,9 +479,10 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
     // minizip leaves the zip64 sizes unread when the block holds only some
     // of them: the 32-bit fields of the record say which are there.
     const size_t extraSize = std::min<size_t>(info.size_file_extra, EXTRA_BUFFER_SIZE);
+    orbica::ByteCursor zip64Block(nullptr, 0);
     uint8_t central[CENTRAL_RECORD_SIZE];
-    const ZPOS64_T recordOffset = unzGetOffset64(handle);
-    if (m_reader->cursor.file.readAt(recordOffset, central, sizeof central) == int64_t(sizeof central)) {
+    if (FindExtraBlock(extra.data(), extraSize, ZIP64_ID, zip64Block) &&
+        ReadThroughCache(m_reader->cursor, unzGetOffset64(handle), central, sizeof central)) {
         orbica::ByteCursor fields(central, sizeof central);
         if (fields.u32le() == CENTRAL_RECORD_SIGNATURE && fields.skip(CENTRAL_PACKED_SIZE_OFFSET - 4)) {
             const uint32_t packedSize = fields.u32le();
