@@ -292,6 +292,7 @@ int CZipDirectory::Open(const std::string& path)
     // 2^64 - 1 entries) is walked like any other: the walk stops, as damaged,
     // at the first record that is not there.
     m_count = static_cast<int64_t>(std::min<uint64_t>(info.number_entry, INT64_MAX));
+    m_impossibleCount = info.number_entry > reader->cursor.file.size() / CENTRAL_RECORD_SIZE ? info.number_entry : 0;
     m_reader = std::move(reader);
     return ZIP_OK;
 }
@@ -302,6 +303,7 @@ int CZipDirectory::Close()
         unzClose(m_reader->handle);
     m_reader.reset();
     m_count = 0;
+    m_impossibleCount = 0;
     m_current = -1;
     m_cachedIndex = -1;
     return ZIP_OK;
@@ -423,6 +425,14 @@ void CZipDirectory::ApplyZip64Sizes(const uint8_t* extra, size_t size, uint32_t 
         packedSizeOut = int64_t(value);
 }
 
+std::string CZipDirectory::ClaimNote() const
+{
+    if (m_impossibleCount == 0)
+        return std::string();
+    return ": the end record claims " + std::to_string(m_impossibleCount) +
+           " entries, more than the file can hold; the archive is damaged";
+}
+
 int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
 {
     if (!m_reader || index < -1 || index >= m_count)
@@ -442,7 +452,7 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
     if (m_current < 0 || index < m_current) {
         m_current = -1;
         if (unzGoToFirstFile(handle) != UNZ_OK) {
-            m_error = Error(ErrorCode::Corrupt, "first central directory record unreadable");
+            m_error = Error(ErrorCode::Corrupt, "first central directory record unreadable" + ClaimNote());
             return ZIP_CORRUPT;
         }
         m_current = 0;
@@ -450,7 +460,7 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
     while (m_current < index) {
         if (unzGoToNextFile(handle) != UNZ_OK) {
             m_error = Error(ErrorCode::Corrupt, "central directory record " + std::to_string(m_current + 1) +
-                                                    " unreadable");
+                                                    " unreadable" + ClaimNote());
             m_current = -1;
             return ZIP_CORRUPT;
         }

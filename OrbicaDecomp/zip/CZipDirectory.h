@@ -69,9 +69,13 @@ public:
                                 int64_t& sizeOut, int64_t& packedSizeOut);
 
 private:
+    // What a failed walk adds when the end record's count cannot be true.
+    std::string ClaimNote() const;
+
     struct Reader;                  // minizip's handle and the file it reads
     std::unique_ptr<Reader> m_reader;
     int64_t m_count = 0;            // entries announced by the end record
+    uint64_t m_impossibleCount = 0; // the count claimed when the file has no room for it, else 0
     int64_t m_current = -1;         // entry minizip stands on
     int64_t m_cachedIndex = -1;     // index of m_cached, -1 when none
     ZipEntryRecord m_cached;        // the last record produced

@@ -394,6 +394,7 @@ open('claims.zip', 'wb').write(data)
     ListContext context;
     EXPECT_FALSE(List(dir.file("claims.zip"), ARCHIVE::TYPE_ZIP, document, &context));
     EXPECT_EQ(context.error.code, orbica::ErrorCode::Corrupt) << context.error.describe();
+    EXPECT_NE(context.error.describe().find("damaged"), std::string::npos) << context.error.describe();
     EXPECT_EQ(Flatten(document).size(), 2u); // what was read stays
 }
 
