@@ -9,6 +9,7 @@
 
 #include "shell/CommandIds.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -130,6 +131,7 @@ private:
     QTimer m_autosaveTimer;              // timer 1
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
+    QIcon m_findStopIcon;                          // the find button while a search runs
 };
 
 } // namespace orbica::shell
