@@ -150,12 +150,13 @@ bool CExtract::CreateNode(ListingDocument* document, const std::vector<std::stri
     const Kind lastKind = entry->directory ? Kind::Folder : Kind::File;
 
     // Missing folders take the entry's time and attributes; its size, packed
-    // size and CRC are the entry's own.
+    // size, CRC and comment are the entry's own.
     CExtractInfo folderInfo = *entry;
     folderInfo.directory = 1;
     folderInfo.size = 0;
     folderInfo.packedSize = 0;
     folderInfo.crc = 0;
+    folderInfo.comment.clear();
 
     NodeId parent = ListingDocument::ROOT;
     for (size_t i = 0; i + 1 < depth; ++i) {

@@ -60,7 +60,7 @@ public:
 
     // Adds the entry whose path components are components (outermost first)
     // unless it is there already, creating missing folders from a copy of
-    // entry with directory 1, size, packed size and CRC 0. A folder entry
+    // entry with directory 1, size, packed size and CRC 0 and no comment. A folder entry
     // whose folder was made up earlier from a member's path gives that folder
     // its values (an archive may hold a folder after its members). True when
     // the entry's node exists afterwards. Components beyond
