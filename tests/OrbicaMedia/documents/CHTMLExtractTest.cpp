@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -131,4 +132,24 @@ TEST(CHTMLExtract, KeywordsAloneAndFailures)
     orbica::media::SetErrorHook(nullptr);
     EXPECT_EQ(noScratch.isValidFormat(), 0);
     EXPECT_EQ(g_hookCalls, 1);
+}
+
+TEST(CHTMLExtract, AgreesWithExiftool)
+{
+    if (std::system("command -v exiftool >/dev/null") != 0)
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::string path = WritePage("peer.html", "<!DOCTYPE html>\n<html>\n<head>\n<!-- <title>Old</title> -->\n"
+                                                    "<title lang=\"en\">Real</title>\n"
+                                                    "<meta name=\"description\" content=\"It's John's page\">\n"
+                                                    "<meta name=\"keywords\" content='say \"hi\"'>\n"
+                                                    "</head>\n<body></body></html>\n");
+    auto peer = orbica::media::testing::KeyValueLines(
+        orbica::media::testing::RunCommand("exiftool -s -s -Title -Description -Keywords " + path));
+    char scratch[4096];
+    CHTMLExtract page(path.c_str(), scratch, sizeof(scratch), "html");
+    ASSERT_NE(page.getHtmlInfo(), nullptr);
+    EXPECT_EQ(page.getHtmlInfo()->title.str(), peer["Title"]);
+    EXPECT_EQ(page.getHtmlInfo()->description.str(), peer["Description"]);
+    EXPECT_EQ(page.getHtmlInfo()->keywords.str(), peer["Keywords"]);
+    EXPECT_EQ(peer["Title"], "Real");
 }
