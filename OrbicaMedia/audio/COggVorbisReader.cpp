@@ -103,15 +103,16 @@ int COggVorbisReader::load(AudioSource& source)
     m_audioSize = file.end > 0 ? file.end : static_cast<int64_t>(source.size()); // end of the last link
     const double seconds = ov_time_total(&file, -1);
     m_duration = seconds > 0 && seconds < static_cast<double>(INT32_MAX) ? static_cast<int64_t>(seconds) : 0;
-    const long bitrate = ov_bitrate(&file, -1);
-    m_bitrate = bitrate == OV_EINVAL || bitrate <= 0 ? 0.0f : static_cast<float>(bitrate * 0.001);
+    // The stream's bits over its playing time, as the other readers give it
+    // (libvorbisfile's ov_bitrate runs low on short files).
+    m_bitrate = seconds > 0 && m_audioSize > 0 ? static_cast<float>(double(m_audioSize) * 8 / seconds / 1000) : 0.0f;
 
     // Comment keys the record takes, compared without regard to case.
     static const std::pair<const char*, std::string COggVorbisReader::*> FIELDS[] = {
         {"title", &COggVorbisReader::m_title},     {"artist", &COggVorbisReader::m_artist},
         {"album", &COggVorbisReader::m_album},     {"genre", &COggVorbisReader::m_genre},
         {"date", &COggVorbisReader::m_date},       {"comment", &COggVorbisReader::m_comment},
-        {"lyrics", &COggVorbisReader::m_lyrics},
+        {"lyrics", &COggVorbisReader::m_lyrics},   {"tracknumber", &COggVorbisReader::m_trackNumber},
     };
     if (comments) {
         for (int i = 0; i < comments->comments; ++i) {
@@ -154,7 +155,7 @@ void COggVorbisReader::CopyTo(CGeneralTagsInfo& record) const
     record.sampleRate = m_sampleRate;
     record.audioSize = static_cast<int32_t>(std::min<int64_t>(m_audioSize, INT32_MAX));
     record.year = FirstNumber(m_date);
-    record.track = 0;
+    record.track = FirstNumber(m_trackNumber); // "4" or "4/12"
 }
 
 } // namespace orbica::media

@@ -34,7 +34,7 @@ protected:
         }
         RunQuiet("oggenc -Q -q 4 -t 'Title \xE2\x9C\x93' -a Artist -l Album -G Jazz -d 2003-12-18 -c comment=remark "
             "-c TRACKNUMBER=4 -c LYRICS=words -o " + s_dir->file("tagged.ogg") + " " + s_dir->file("in2.wav"));
-        RunQuiet("oggenc -Q -q 1 -o " + s_dir->file("six.ogg") + " " + s_dir->file("in6.wav"));
+        RunQuiet("oggenc -Q -q 1 -N 3/12 -o " + s_dir->file("six.ogg") + " " + s_dir->file("in6.wav"));
         RunQuiet("oggenc -Q -q 1 -o " + s_dir->file("eight.ogg") + " " + s_dir->file("in8.wav"));
         // Two titles in one comment header; a date without digits.
         RunQuiet("cp " + s_dir->file("six.ogg") + " " + s_dir->file("retagged.ogg"));
@@ -78,16 +78,20 @@ TEST_F(OggVorbisTest, StreamValuesAgreeWithFfprobe)
     EXPECT_EQ(info.length, "00:" + std::to_string(seconds));
     EXPECT_EQ(info.audioSize, static_cast<int32_t>(std::filesystem::file_size(s_dir->file("tagged.ogg"))));
 
-    // ffprobe's format bit rate is the file's bits over its duration; ours
-    // leaves out the header packets.
-    const double peer = std::stod(Probe("tagged.ogg", "format=bit_rate")) / 1000;
-    double ours = 0;
-    ASSERT_EQ(std::sscanf(info.bitrate.c_str(), "%lf kbps", &ours), 1) << info.bitrate.str();
-    EXPECT_NEAR(ours, peer, peer * 0.03);
+    // ffprobe's format bit rate is the file's bits over its duration, and
+    // so is ours, on long and short (2 s) files alike.
+    for (const char* name : {"tagged.ogg", "six.ogg", "eight.ogg"}) {
+        SCOPED_TRACE(name);
+        const double peer = std::stod(Probe(name, "format=bit_rate")) / 1000;
+        double ours = 0;
+        const CGeneralTagsInfo stream = Load(name);
+        ASSERT_EQ(std::sscanf(stream.bitrate.c_str(), "%lf kbps", &ours), 1) << stream.bitrate.str();
+        EXPECT_NEAR(ours, peer, peer * 0.005);
+    }
     EXPECT_NE(info.bitrate.str().find('.'), std::string::npos); // "%.1f kbps"
 }
 
-TEST_F(OggVorbisTest, CommentsAreUtf8AndTrackIsIgnored)
+TEST_F(OggVorbisTest, CommentsAreUtf8AndTheTrackNumberIsRead)
 {
     CGeneralTagsInfo info = Load("tagged.ogg");
     EXPECT_EQ(info.title, "Title \xE2\x9C\x93");
@@ -97,7 +101,8 @@ TEST_F(OggVorbisTest, CommentsAreUtf8AndTrackIsIgnored)
     EXPECT_EQ(info.comment, "remark");
     EXPECT_EQ(info.lyrics, "words");
     EXPECT_EQ(info.year, 2003);
-    EXPECT_EQ(info.track, 0);
+    EXPECT_EQ(info.track, 4);
+    EXPECT_EQ(Load("six.ogg").track, 3); // "3/12"
     EXPECT_NE(info.vendor.str().find("Xiph.Org"), std::string::npos);
 }
 
