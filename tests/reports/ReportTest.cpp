@@ -1,0 +1,340 @@
+// The report XML, its sorting, the saves and the stylesheet sandbox, over a
+// small library made here:
+//
+//   (root) "Loose"                    data folder, no content
+//   1 "Music" (comment "Rock & pop")
+//     "Émile"  audio CD, 2 tracks, price 9.99, cover "../../evil/x.jpg"
+//     "Zeta"   CD-Extra, price 0.02, cover "a/b.png"; data.bin + Track02.cda
+//     "Eddy"   audio CD, no tracks stored
+//   2 "Films"
+//     "Disc F" folder: docs/ (part 1), b.txt 20 bytes, a.txt 10 bytes
+#include "catalogue/ResourceFolder.h"
+#include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/CategoryOperations.h"
+#include "catalogue/library/LibraryStreamNames.h"
+#include "catalogue/library/NodeLookup.h"
+#include "catalogue/CatalogShortNames.h"
+#include "platform/xml/XPath.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XsltTransform.h"
+#include "reports/report/CReportFieldTree.h"
+#include "reports/report/ReportPipeline.h"
+#include "reports/report/ReportSave.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace orbica::report;
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orbica-report-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(m_path); }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+void SetChild(CCatalogXmlDoc& doc, const std::vector<uint16_t>& path, uint16_t n, const char* name,
+              const std::string& text)
+{
+    for (int i = 0; i < CatalogShortNamesCount; ++i)
+        if (CatalogShortName(i) == name)
+            doc.SetChildText(orbica::library::FindDisc(doc, path, n), i, text, nullptr);
+}
+
+bool Put(orbica::library::CLibraryFile& library, const std::string& name, const std::string& bytes)
+{
+    auto stream = library.GetStorage().createStream(name);
+    return stream && !stream->write(bytes.data(), bytes.size());
+}
+
+std::string Content(const std::string& items)
+{
+    return "<?xml version=\"1.0\"?><a1 xmlns=\"urn:CDs\" i=\"13\">" + items + "</a1>";
+}
+
+const std::string JPEG = std::string("\xFF\xD8\xFF\xE0", 4) + "jpegdata";
+
+bool BuildLibrary(const std::string& path)
+{
+    using namespace orbica::library;
+    CLibraryFile library;
+    if (library.CreateLibrary(path))
+        return false;
+    CCatalogXmlDoc& doc = library.GetCatalogDoc();
+    const uint16_t loose = AddDisc(doc, {}, "Loose");
+    SetChild(doc, {}, loose, "p", "13");
+    std::vector<uint16_t> music;
+    AddCategory(doc, "Music", "Rock & pop", &music);
+    std::vector<uint16_t> films;
+    AddCategory(doc, "Films", "", &films);
+    const uint16_t emile = AddDisc(doc, music, "\xC3\x89mile");
+    SetChild(doc, music, emile, "p", "1");
+    SetChild(doc, music, emile, "r", "\xC3\x89mile");
+    SetChild(doc, music, emile, "n", "2");
+    SetChild(doc, music, emile, "s", "9.99");
+    SetChild(doc, music, emile, "u", "../../evil/x.jpg");
+    const uint16_t zeta = AddDisc(doc, music, "Zeta");
+    SetChild(doc, music, zeta, "p", "3");
+    SetChild(doc, music, zeta, "r", "Zeta");
+    SetChild(doc, music, zeta, "n", "2");
+    SetChild(doc, music, zeta, "s", "0.02");
+    SetChild(doc, music, zeta, "u", "a/b.png");
+    const uint16_t eddy = AddDisc(doc, music, "Eddy");
+    SetChild(doc, music, eddy, "p", "1");
+    SetChild(doc, music, eddy, "r", "Eddy");
+    const uint16_t disc = AddDisc(doc, films, "Disc F");
+    SetChild(doc, films, disc, "p", "13");
+    SetChild(doc, films, disc, "x", "1");
+    return Put(library, ContentStreamName(music, emile),
+               Content("<b><c>Night</c><e>18000</e><g>ISRC1</g></b><b><c>Day</c><e>750</e></b>")) &&
+           Put(library, ContentStreamName(music, zeta),
+               Content("<b><c>data.bin</c><f>bin</f><e>5</e></b><b><c>Track02</c><f>cda</f><e>1500</e></b>")) &&
+           Put(library, ContentStreamName(films, disc),
+               Content("<a><c>docs</c><d>5F000000</d><d7>1</d7></a><b><c>b.txt</c><e>20</e></b>"
+                       "<b><c>a.txt</c><e>10</e></b>")) &&
+           Put(library, GetContentPartStreamName(films, disc, 1), Content("<b><c>deep.txt</c></b>")) &&
+           Put(library, GetImageStreamName(music, emile), JPEG) &&
+           Put(library, GetImageStreamName(music, zeta), "\x89PNGdata") && !library.Save();
+}
+
+struct Choice {
+    std::vector<std::string> levels;
+    std::vector<std::pair<std::string, std::vector<std::string>>> fields; // level, kept fields
+    std::vector<std::pair<std::string, std::string>> sorts;              // "level", "field[:desc]"
+};
+
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string bin = std::getenv("ORBICA_BIN_DIR") ? std::getenv("ORBICA_BIN_DIR") : ORBICA_BINARY_DIR "/bin";
+        m_resources = bin;
+        orbica::xml::SetXsltReadableFolder(m_resources);
+        ASSERT_FALSE(LoadReportResources(m_resources, "en", &m_texts));
+        m_libraryPath = m_folder.path() + "/fixture.cds";
+        ASSERT_TRUE(BuildLibrary(m_libraryPath));
+        bool readOnly = false, created = false;
+        ASSERT_FALSE(m_library.OpenLibrary(m_libraryPath, &readOnly, &created));
+    }
+
+    CReportFieldNode* Find(CReportFieldTree& tree, const std::string& name)
+    {
+        if (auto* node = tree.level(name))
+            return node;
+        for (const auto& top : tree.levels())
+            if (auto* child = top->child(name))
+                return child;
+        return nullptr;
+    }
+
+    ReportOutput Run(const Choice& choice, const std::string& title = "T", std::string lang = "")
+    {
+        pugi::xml_document fields;
+        EXPECT_FALSE(ParseFieldDocument(m_texts.fieldDocument, &fields));
+        CReportFieldTree tree(&fields);
+        for (const std::string& level : choice.levels)
+            Find(tree, level)->SetCheck(true);
+        for (const auto& [level, keep] : choice.fields)
+            for (const auto& child : Find(tree, level)->children())
+                if (child->isField())
+                    child->SetCheck(std::find(keep.begin(), keep.end(), child->name()) != keep.end());
+        for (const auto& [level, field] : choice.sorts) {
+            const bool desc = field.find(":desc") != std::string::npos;
+            Find(tree, level)->child(field.substr(0, field.find(':')))->SetSortKey(true, desc);
+        }
+        tree.WriteChoices();
+        ReportJob job = MakeReportJob({&m_library, &m_lock, "tok"}, fields, m_texts, title, nullptr, {"Unknown", "Audio CD"});
+        job.collationLanguage = lang;
+        return RunReport(job, nullptr);
+    }
+
+    static std::vector<std::string> Texts(const std::string& xml, const char* xpath)
+    {
+        pugi::xml_document document;
+        EXPECT_FALSE(orbica::xml::ParseXml(document, xml));
+        std::vector<std::string> out;
+        for (const auto& node : orbica::xml::SelectNodes(document, xpath))
+            out.push_back(node.attribute() ? node.attribute().value() : orbica::xml::TextOf(node.node()));
+        return out;
+    }
+
+    TempFolder m_folder;
+    std::string m_resources;
+    ReportResources m_texts;
+    std::string m_libraryPath;
+    orbica::library::CLibraryFile m_library;
+    orbica::LibraryLock m_lock;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(ReportTest, ReportXmlFollowsLevelsAndFields)
+{
+    struct Case {
+        Choice choice;
+        const char* xpath;
+        Strings expected;
+    };
+    const Case cases[] = {
+        // The root's own entries come first, under the library's name; categories follow as siblings.
+        {{{"category"}}, "/report/category/@name", {"Library", "Music", "Films"}},
+        {{{"category"}, {{"category", {"name"}}}}, "/report/category/@hasProperty", {"0", "0", "0"}},
+        {{{"category"}}, "/report/category[@name='Music']/price", {"10.01"}},
+        {{{"category"}}, "/report/category[@name='Music']/comment", {"Rock & pop"}},
+        {{{"category"}}, "/report/category[@name='Music']/audio-tracks", {"3"}},
+        // Without the category level the entries stand directly under the report.
+        {{{"file-structure"}}, "/report/file-structure/@cd-name", {"Loose", "\xC3\x89mile", "Zeta", "Eddy", "Disc F"}},
+        // Top level only (no continuation part), folders first; audio CDs have no file items; CD-Extras lose their tracks.
+        {{{"file-structure", "file-items"}}, "//file-structure[@cd-name='Disc F']/file-items/file-name",
+         {"docs", "b.txt", "a.txt"}},
+        {{{"file-structure", "file-items"}}, "//file-structure[@cd-name='Zeta']/file-items/file-name", {"data.bin"}},
+        {{{"file-structure", "file-items"}}, "//file-structure[@cd-name='\xC3\x89mile']/file-items", {}},
+        // Covers only where the picture stream exists.
+        {{{"file-structure"}}, "//file-structure/cover-image/@oriname", {"x.jpg", "b.png"}},
+        {{{"audio-details", "track-item"}}, "//audio-details/album", {"\xC3\x89mile", "Zeta", "Eddy"}},
+        {{{"audio-details", "track-item"}}, "//audio-details[album='\xC3\x89mile']/track-item/track-length", {"240", "10"}},
+        {{{"audio-details", "track-item"}}, "//audio-details[album='Zeta']/track-item/track-name", {"Track02"}},
+        {{{"summary"}}, "/report/*", {"25310.01"}}, // one summary: 2 categories, 5 entries, 3 tracks, 10.01
+        {{{"summary"}}, "/report/summary/total-price", {"10.01"}},
+    };
+    for (const Case& c : cases) {
+        const ReportOutput output = Run(c.choice);
+        ASSERT_EQ(output.result, REPORT_DONE) << c.xpath << ": " << output.error.describe();
+        EXPECT_EQ(Texts(output.sortedXml, c.xpath), c.expected) << c.xpath;
+    }
+}
+
+TEST_F(ReportTest, NoLevelChosenAndHostileTitle)
+{
+    EXPECT_EQ(Run({}).result, REPORT_NO_LEVEL);
+    const std::string title = "a]]>b<c>&\x01" "d";
+    const ReportOutput output = Run({{"summary"}}, title);
+    ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
+    EXPECT_EQ(Texts(output.sortedXml, "/report/@title"), Strings{"a]]>b<c>&\xEF\xBF\xBD" "d"});
+    EXPECT_NE(output.html.find("a]]&gt;b&lt;c&gt;&amp;"), std::string::npos);
+}
+
+TEST_F(ReportTest, SortKeysOrderAsAsked)
+{
+    struct Case {
+        Choice choice;
+        std::string lang;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {{{"audio-details"}, {}, {{"audio-details", "album"}}}, "", {"Eddy", "\xC3\x89mile", "Zeta"}},
+        {{{"audio-details"}, {}, {{"audio-details", "album:desc"}}}, "", {"Zeta", "\xC3\x89mile", "Eddy"}},
+        // A missing price sorts first, then by price.
+        {{{"audio-details"}, {}, {{"audio-details", "price"}, {"audio-details", "album"}}}, "",
+         {"Eddy", "Zeta", "\xC3\x89mile"}},
+    };
+    for (const Case& c : cases) {
+        const ReportOutput output = Run(c.choice, "T", c.lang);
+        ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
+        EXPECT_EQ(Texts(output.sortedXml, "//audio-details/album"), c.expected);
+    }
+    // Sort keys of an earlier report do not stay in the stylesheet.
+    const ReportOutput plain = Run({{"audio-details"}});
+    EXPECT_EQ(Texts(plain.sortedXml, "//audio-details/album"), (Strings{"\xC3\x89mile", "Zeta", "Eddy"}));
+}
+
+TEST_F(ReportTest, HtmlSaveWritesPicturesOnlyInsideTheFolder)
+{
+    const ReportOutput output = Run({{"file-structure", "audio-details"}});
+    ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
+    ASSERT_NE(output.html.find("orbica:"), std::string::npos);
+    const std::string folder = m_folder.path() + "/out";
+    fs::create_directories(folder);
+    const HtmlSaveResult saved = SaveReportHtml(output.html, folder + "/report.html", {&m_library, &m_lock, "tok"});
+    ASSERT_FALSE(saved.error) << saved.error.describe();
+    EXPECT_TRUE(saved.failedPictures.empty());
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(m_folder.path()))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), m_folder.path()).string());
+    std::sort(files.begin(), files.end());
+    // Covers shown twice (disc and audio part) are written twice under unique names.
+    EXPECT_EQ(files, (Strings{"fixture.cds", "out/image/img2-1-2.jpg", "out/image/img2-1.jpg", "out/image/img2-2-2.png",
+                              "out/image/img2-2.png", "out/report.html"}));
+    std::ifstream in(folder + "/report.html");
+    std::stringstream page;
+    page << in.rdbuf();
+    EXPECT_EQ(page.str().find("orbica:"), std::string::npos);
+    EXPECT_NE(page.str().find("src=\"image/img2-1.jpg\""), std::string::npos);
+    EXPECT_NE(page.str().find("charset=UTF-8"), std::string::npos);
+}
+
+TEST_F(ReportTest, XmlSaveStripsCoversFromACopy)
+{
+    const ReportOutput output = Run({{"file-structure"}});
+    const std::string path = m_folder.path() + "/report.xml";
+    ASSERT_FALSE(SaveReportXml(output.sortedXml, path));
+    std::ifstream in(path);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_EQ(saved.str().find("cover-image"), std::string::npos);
+    EXPECT_EQ(saved.str().find("orbica:"), std::string::npos);
+    EXPECT_NE(output.sortedXml.find("cover-image"), std::string::npos); // the shown report keeps them
+    EXPECT_TRUE(SaveReportXml(output.sortedXml, m_folder.path() + "/missing/report.xml"));
+}
+
+TEST(XsltSandboxTest, ReadsOutsideTheResourceFolderAndUrlsAreRefused)
+{
+    TempFolder allowed;
+    TempFolder outside;
+    std::ofstream(allowed.path() + "/in.xml") << "<v>inside</v>";
+    std::ofstream(outside.path() + "/secret.xml") << "<v>secret</v>";
+    orbica::xml::SetXsltReadableFolder(allowed.path());
+    auto run = [&](const std::string& uri, std::string* out) {
+        const std::string source =
+            "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            "<xsl:output method='text'/><xsl:template match='/'><xsl:value-of select=\"document('" + uri +
+            "')/v\"/></xsl:template></xsl:stylesheet>";
+        std::unique_ptr<orbica::xml::XsltStylesheet> sheet;
+        EXPECT_FALSE(orbica::xml::XsltStylesheet::Compile(source, allowed.path() + "/s.xsl", &sheet));
+        return sheet->Transform("<r/>", {}, out);
+    };
+    std::string out;
+    EXPECT_FALSE(run(allowed.path() + "/in.xml", &out));
+    EXPECT_EQ(out, "inside");
+    for (const std::string& uri : {outside.path() + "/secret.xml", "file://" + outside.path() + "/secret.xml",
+                                   allowed.path() + "/../" + fs::path(outside.path()).filename().string() + "/secret.xml",
+                                   std::string("http://127.0.0.1:9/x.xml")}) {
+        out.clear();
+        run(uri, &out);
+        EXPECT_EQ(out.find("secret"), std::string::npos) << uri;
+    }
+    // Writing files is refused outright.
+    const std::string writer =
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+        "xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'><xsl:template match='/'>"
+        "<exsl:document href='" + allowed.path() + "/written.txt'>x</exsl:document></xsl:template></xsl:stylesheet>";
+    std::unique_ptr<orbica::xml::XsltStylesheet> sheet;
+    if (!orbica::xml::XsltStylesheet::Compile(writer, allowed.path() + "/w.xsl", &sheet)) {
+        sheet->Transform("<r/>", {}, &out);
+        EXPECT_FALSE(fs::exists(allowed.path() + "/written.txt"));
+    }
+    // Entities and DOCTYPEs never reach the transformation.
+    std::unique_ptr<orbica::xml::XsltStylesheet> copy;
+    ASSERT_FALSE(orbica::xml::XsltStylesheet::Compile(
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:output method='text'/>"
+        "<xsl:template match='/'><xsl:value-of select='.'/></xsl:template></xsl:stylesheet>", allowed.path() + "/c.xsl", &copy));
+    EXPECT_TRUE(copy->Transform("<!DOCTYPE r [<!ENTITY e SYSTEM 'file://" + outside.path() + "/secret.xml'>]><r>&e;</r>", {}, &out));
+    orbica::xml::SetXsltReadableFolder({});
+}
+
+} // namespace
