@@ -31,6 +31,9 @@ class CSettingsStore;
 namespace orbica::search_ui {
 class CSearchCommand;
 }
+namespace orbica::reportui {
+class CReportCommand;
+}
 
 namespace orbica::panes {
 class CFolderView;
@@ -130,6 +133,7 @@ private:
     QTimer m_autosaveTimer;              // timer 1
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
+    reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
 };
 
 } // namespace orbica::shell

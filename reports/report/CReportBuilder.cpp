@@ -259,8 +259,13 @@ struct CReportBuilder::Run {
             writer.typedElement(name(LEVEL_AUDIO_DETAILS, static_cast<size_t>(field)), text,
                                 text.empty() ? XmlValueType::String : types[field]);
         }
-        if (audio.has(10))
-            PictureElement(name(LEVEL_AUDIO_DETAILS, 10), entry, library::GetImageStreamName(path, number));
+        // As for the disc part: only a picture that exists, so that the page
+        // shows no broken image for an entry without a cover.
+        if (audio.has(10)) {
+            const std::string cover = library::GetImageStreamName(path, number);
+            if (storage.hasElement(cover))
+                PictureElement(name(LEVEL_AUDIO_DETAILS, 10), entry, cover);
+        }
         if (audio.has(11)) {
             pugi::xml_document content;
             if (LoadContent(path, number, &content))

@@ -95,14 +95,21 @@ HtmlSaveResult SaveReportHtml(const std::string& html, const std::string& path, 
 {
     HtmlSaveResult result;
     const std::string folder = FolderOf(path);
-    std::string imageFolder = folder + "/image";
-    std::string linkPrefix = "image/";
-    struct stat info {};
-    if (::mkdir(imageFolder.c_str(), 0755) != 0 && !(errno == EEXIST && ::lstat(imageFolder.c_str(), &info) == 0 &&
-                                                    S_ISDIR(info.st_mode))) {
-        imageFolder = folder;
-        linkPrefix.clear();
-    }
+    std::string imageFolder;
+    std::string linkPrefix;
+    // The "image" folder is made at the first picture; a page without any makes none.
+    auto chooseImageFolder = [&]() {
+        if (!imageFolder.empty())
+            return;
+        imageFolder = folder + "/image";
+        linkPrefix = "image/";
+        struct stat info {};
+        if (::mkdir(imageFolder.c_str(), 0755) != 0 &&
+            !(errno == EEXIST && ::lstat(imageFolder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+            imageFolder = folder;
+            linkPrefix.clear();
+        }
+    };
 
     std::string page;
     page.reserve(html.size());
@@ -141,6 +148,7 @@ HtmlSaveResult SaveReportHtml(const std::string& html, const std::string& path, 
         for (int suffix = 2; usedNames.count(name); ++suffix)
             name = PictureFileName(*url.stream + "-" + std::to_string(suffix), PictureExtension(bytes));
         usedNames.insert(name);
+        chooseImageFolder();
         if (AtomicFileWriter::WriteFile(imageFolder + "/" + name, bytes)) {
             result.failedPictures.push_back(*url.stream);
             continue;

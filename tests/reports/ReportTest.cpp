@@ -1,25 +1,13 @@
-// The report XML, its sorting, the saves and the stylesheet sandbox, over a
-// small library made here:
-//
-//   (root) "Loose"                    data folder, no content
-//   1 "Music" (comment "Rock & pop")
-//     "Émile"  audio CD, 2 tracks, price 9.99, cover "../../evil/x.jpg"
-//     "Zeta"   CD-Extra, price 0.02, cover "a/b.png"; data.bin + Track02.cda
-//     "Eddy"   audio CD, no tracks stored
-//   2 "Films"
-//     "Disc F" folder: docs/ (part 1), b.txt 20 bytes, a.txt 10 bytes
-#include "catalogue/ResourceFolder.h"
+// The report XML, its sorting, the saves and the stylesheet sandbox, over
+// the library of ReportFixture.h.
 #include "catalogue/library/CLibraryFile.h"
-#include "catalogue/library/CategoryOperations.h"
-#include "catalogue/library/LibraryStreamNames.h"
-#include "catalogue/library/NodeLookup.h"
-#include "catalogue/CatalogShortNames.h"
 #include "platform/xml/XPath.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XsltTransform.h"
 #include "reports/report/CReportFieldTree.h"
 #include "reports/report/ReportPipeline.h"
 #include "reports/report/ReportSave.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -47,69 +35,7 @@ private:
     std::string m_path;
 };
 
-void SetChild(CCatalogXmlDoc& doc, const std::vector<uint16_t>& path, uint16_t n, const char* name,
-              const std::string& text)
-{
-    for (int i = 0; i < CatalogShortNamesCount; ++i)
-        if (CatalogShortName(i) == name)
-            doc.SetChildText(orbica::library::FindDisc(doc, path, n), i, text, nullptr);
-}
-
-bool Put(orbica::library::CLibraryFile& library, const std::string& name, const std::string& bytes)
-{
-    auto stream = library.GetStorage().createStream(name);
-    return stream && !stream->write(bytes.data(), bytes.size());
-}
-
-std::string Content(const std::string& items)
-{
-    return "<?xml version=\"1.0\"?><a1 xmlns=\"urn:CDs\" i=\"13\">" + items + "</a1>";
-}
-
 const std::string JPEG = std::string("\xFF\xD8\xFF\xE0", 4) + "jpegdata";
-
-bool BuildLibrary(const std::string& path)
-{
-    using namespace orbica::library;
-    CLibraryFile library;
-    if (library.CreateLibrary(path))
-        return false;
-    CCatalogXmlDoc& doc = library.GetCatalogDoc();
-    const uint16_t loose = AddDisc(doc, {}, "Loose");
-    SetChild(doc, {}, loose, "p", "13");
-    std::vector<uint16_t> music;
-    AddCategory(doc, "Music", "Rock & pop", &music);
-    std::vector<uint16_t> films;
-    AddCategory(doc, "Films", "", &films);
-    const uint16_t emile = AddDisc(doc, music, "\xC3\x89mile");
-    SetChild(doc, music, emile, "p", "1");
-    SetChild(doc, music, emile, "r", "\xC3\x89mile");
-    SetChild(doc, music, emile, "n", "2");
-    SetChild(doc, music, emile, "s", "9.99");
-    SetChild(doc, music, emile, "u", "../../evil/x.jpg");
-    const uint16_t zeta = AddDisc(doc, music, "Zeta");
-    SetChild(doc, music, zeta, "p", "3");
-    SetChild(doc, music, zeta, "r", "Zeta");
-    SetChild(doc, music, zeta, "n", "2");
-    SetChild(doc, music, zeta, "s", "0.02");
-    SetChild(doc, music, zeta, "u", "a/b.png");
-    const uint16_t eddy = AddDisc(doc, music, "Eddy");
-    SetChild(doc, music, eddy, "p", "1");
-    SetChild(doc, music, eddy, "r", "Eddy");
-    const uint16_t disc = AddDisc(doc, films, "Disc F");
-    SetChild(doc, films, disc, "p", "13");
-    SetChild(doc, films, disc, "x", "1");
-    return Put(library, ContentStreamName(music, emile),
-               Content("<b><c>Night</c><e>18000</e><g>ISRC1</g></b><b><c>Day</c><e>750</e></b>")) &&
-           Put(library, ContentStreamName(music, zeta),
-               Content("<b><c>data.bin</c><f>bin</f><e>5</e></b><b><c>Track02</c><f>cda</f><e>1500</e></b>")) &&
-           Put(library, ContentStreamName(films, disc),
-               Content("<a><c>docs</c><d>5F000000</d><d7>1</d7></a><b><c>b.txt</c><e>20</e></b>"
-                       "<b><c>a.txt</c><e>10</e></b>")) &&
-           Put(library, GetContentPartStreamName(films, disc, 1), Content("<b><c>deep.txt</c></b>")) &&
-           Put(library, GetImageStreamName(music, emile), JPEG) &&
-           Put(library, GetImageStreamName(music, zeta), "\x89PNGdata") && !library.Save();
-}
 
 struct Choice {
     std::vector<std::string> levels;
@@ -126,7 +52,7 @@ protected:
         orbica::xml::SetXsltReadableFolder(m_resources);
         ASSERT_FALSE(LoadReportResources(m_resources, "en", &m_texts));
         m_libraryPath = m_folder.path() + "/fixture.cds";
-        ASSERT_TRUE(BuildLibrary(m_libraryPath));
+        ASSERT_TRUE(report_test::BuildReportLibrary(m_libraryPath, JPEG));
         bool readOnly = false, created = false;
         ASSERT_FALSE(m_library.OpenLibrary(m_libraryPath, &readOnly, &created));
     }
@@ -268,8 +194,8 @@ TEST_F(ReportTest, HtmlSaveWritesPicturesOnlyInsideTheFolder)
             files.push_back(fs::relative(entry.path(), m_folder.path()).string());
     std::sort(files.begin(), files.end());
     // Covers shown twice (disc and audio part) are written twice under unique names.
-    EXPECT_EQ(files, (Strings{"fixture.cds", "out/image/img2-1-2.jpg", "out/image/img2-1.jpg", "out/image/img2-2-2.png",
-                              "out/image/img2-2.png", "out/report.html"}));
+    EXPECT_EQ(files, (Strings{"fixture.cds", "out/image/img2-1-2.jpg", "out/image/img2-1.jpg", "out/image/img2-2-2.jpg",
+                              "out/image/img2-2.jpg", "out/report.html"}));
     std::ifstream in(folder + "/report.html");
     std::stringstream page;
     page << in.rdbuf();

@@ -183,7 +183,7 @@ int RunReportCommand(const Arguments& args)
     }
 #ifdef ORBICA_HAVE_REPORT_PDF
     if (!pdfPath.empty())
-        if (orbica::Error error = orbica::reportui::PrintHtmlToPdf(output.html, pdfPath))
+        if (orbica::Error error = orbica::reportui::PrintHtmlToPdf(output.html, pdfPath, reportLibrary))
             return Fail(pdfPath + ": " + error.describe());
 #endif
     return 0;

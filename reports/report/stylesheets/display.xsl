@@ -158,13 +158,13 @@
     </table>
   </xsl:template>
 
-  <!-- One label and value line, left out when the field was not chosen. -->
+  <!-- One label and value line, left out when the field was not chosen or is empty. -->
   <xsl:template name="row">
     <xsl:param name="label"/>
     <xsl:param name="node"/>
     <xsl:param name="date" select="0"/>
     <xsl:param name="seconds" select="0"/>
-    <xsl:if test="$node">
+    <xsl:if test="normalize-space($node) != ''">
       <tr>
         <th><xsl:value-of select="$label"/></th>
         <td>
