@@ -11,6 +11,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cmath>
@@ -146,29 +147,56 @@ struct SortKey {
     bool descending = false;
     UCollator* collator = nullptr;
     xmlXPathObjectPtr* results = nullptr;
+    std::vector<std::string> collationKeys; // per node, for text keys with a collator
 };
 
-int CompareValues(const SortKey& key, xmlXPathObjectPtr a, xmlXPathObjectPtr b)
+// The collation key of each text value, made once per node so that the
+// sort compares bytes instead of collating n log n times.
+void MakeCollationKeys(SortKey& key, int count)
 {
-    // A missing value sorts before every present one.
-    if (!a || !b)
-        return (a ? 1 : 0) - (b ? 1 : 0);
-    if (key.number) {
-        const double x = a->floatval;
-        const double y = b->floatval;
-        if (std::isnan(x) || std::isnan(y))
-            return (std::isnan(x) ? 0 : 1) - (std::isnan(y) ? 0 : 1);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    const char* s = reinterpret_cast<const char*>(a->stringval ? a->stringval : BAD_CAST "");
-    const char* t = reinterpret_cast<const char*>(b->stringval ? b->stringval : BAD_CAST "");
-    if (key.collator) {
+    if (key.number || !key.collator)
+        return;
+    key.collationKeys.resize(static_cast<size_t>(count));
+    std::vector<UChar> wide;
+    std::vector<uint8_t> bytes(256);
+    for (int i = 0; i < count; ++i) {
+        xmlXPathObjectPtr value = key.results[i];
+        const char* text = reinterpret_cast<const char*>(value && value->stringval ? value->stringval : BAD_CAST "");
+        const int32_t length = static_cast<int32_t>(std::strlen(text));
+        wide.resize(static_cast<size_t>(length) + 1);
         UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult result = ucol_strcollUTF8(key.collator, s, -1, t, -1, &status);
-        if (U_SUCCESS(status))
-            return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+        int32_t wideLength = 0;
+        u_strFromUTF8Lenient(wide.data(), static_cast<int32_t>(wide.size()), &wideLength, text, length, &status);
+        if (U_FAILURE(status))
+            wideLength = 0;
+        int32_t needed = ucol_getSortKey(key.collator, wide.data(), wideLength, bytes.data(), static_cast<int32_t>(bytes.size()));
+        if (needed > static_cast<int32_t>(bytes.size())) {
+            bytes.resize(static_cast<size_t>(needed));
+            needed = ucol_getSortKey(key.collator, wide.data(), wideLength, bytes.data(), needed);
+        }
+        key.collationKeys[static_cast<size_t>(i)].assign(reinterpret_cast<const char*>(bytes.data()),
+                                                         needed > 0 ? static_cast<size_t>(needed) : 0);
     }
-    return std::strcmp(s, t);
+}
+
+int CompareValues(const SortKey& key, int a, int b)
+{
+    xmlXPathObjectPtr x = key.results[a];
+    xmlXPathObjectPtr y = key.results[b];
+    // A missing value sorts before every present one.
+    if (!x || !y)
+        return (x ? 1 : 0) - (y ? 1 : 0);
+    if (key.number) {
+        const double u = x->floatval;
+        const double v = y->floatval;
+        if (std::isnan(u) || std::isnan(v))
+            return (std::isnan(u) ? 0 : 1) - (std::isnan(v) ? 0 : 1);
+        return u < v ? -1 : (u > v ? 1 : 0);
+    }
+    if (!key.collationKeys.empty())
+        return key.collationKeys[static_cast<size_t>(a)].compare(key.collationKeys[static_cast<size_t>(b)]);
+    return std::strcmp(reinterpret_cast<const char*>(x->stringval ? x->stringval : BAD_CAST ""),
+                       reinterpret_cast<const char*>(y->stringval ? y->stringval : BAD_CAST ""));
 }
 
 void CollatingSort(xsltTransformContextPtr ctxt, xmlNodePtr* sorts, int sortCount)
@@ -195,10 +223,12 @@ void CollatingSort(xsltTransformContextPtr ctxt, xmlNodePtr* sorts, int sortCoun
             key.collator = collators.get(reinterpret_cast<const char*>(comp->lang), comp->lower_first,
                                          comp->case_order != nullptr);
         key.results = xsltComputeSortResult(ctxt, sorts[j]);
-        if (!key.results)
+        if (!key.results) {
             ok = false;
-        else
-            keys.push_back(key);
+        } else {
+            MakeCollationKeys(key, count);
+            keys.push_back(std::move(key));
+        }
     }
     if (ok) {
         std::vector<int> order(static_cast<size_t>(count));
@@ -206,7 +236,7 @@ void CollatingSort(xsltTransformContextPtr ctxt, xmlNodePtr* sorts, int sortCoun
             order[static_cast<size_t>(i)] = i;
         std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
             for (const SortKey& key : keys) {
-                int result = CompareValues(key, key.results[a], key.results[b]);
+                int result = CompareValues(key, a, b);
                 if (key.descending)
                     result = -result;
                 if (result != 0)

@@ -197,11 +197,10 @@ void CDlgReport::OnPreviewReady()
     if (!m_generationRequested || !m_pendingJob)
         return;
     m_generationRequested = false;
-    QPointer<CDlgReport> self(this);
-    m_worker.Start(std::move(*m_pendingJob), [self](std::shared_ptr<report::ReportOutput> output) {
-        // Posting to a deleted window drops the event; the window joins the
-        // worker before it goes, so self is read only while it lives.
-        QCoreApplication::postEvent(self.data(), new WorkerDoneEvent(std::move(output)));
+    // The window joins the worker before it goes, so this outlives every
+    // call of the callback; postEvent is safe from any thread.
+    m_worker.Start(std::move(*m_pendingJob), [this](std::shared_ptr<report::ReportOutput> output) {
+        QCoreApplication::postEvent(this, new WorkerDoneEvent(std::move(output)));
     });
     m_pendingJob.reset();
     UpdateCommandStates();
