@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,61 @@ TEST_F(ReportTest, XmlSaveStripsCoversFromACopy)
     EXPECT_EQ(saved.str().find("orbica:"), std::string::npos);
     EXPECT_NE(output.sortedXml.find("cover-image"), std::string::npos); // the shown report keeps them
     EXPECT_TRUE(SaveReportXml(output.sortedXml, m_folder.path() + "/missing/report.xml"));
+}
+
+TEST_F(ReportTest, EmptyLibrarySaysSo)
+{
+    orbica::library::CLibraryFile empty;
+    ASSERT_FALSE(empty.CreateLibrary(m_folder.path() + "/empty.cds"));
+    pugi::xml_document fields;
+    ASSERT_FALSE(ParseFieldDocument(m_texts.fieldDocument, &fields));
+    CReportFieldTree tree(&fields);
+    tree.level("category")->SetCheck(true);
+    tree.level("summary")->SetCheck(true);
+    tree.WriteChoices();
+    const ReportOutput output =
+        RunReport(MakeReportJob({&empty, &m_lock, "tok"}, fields, m_texts, "Nothing", nullptr, {}), nullptr);
+    ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
+    EXPECT_NE(output.html.find("The library holds no entries."), std::string::npos);
+    EXPECT_EQ(Texts(output.sortedXml, "/report/summary/entry-count"), Strings{"0"});
+}
+
+// orbica-tool report runs the same code; its exit status tells failures.
+TEST_F(ReportTest, ToolWritesTheReportAndFailsWithAMessage)
+{
+    m_library.Close(); // the tool opens the library itself, exclusively
+    const std::string tool = m_resources + "/orbica-tool";
+    const std::string out = m_folder.path() + "/tool";
+    fs::create_directories(out);
+    auto run = [&](const std::string& arguments) {
+        return std::system((tool + " report " + arguments + " 2>" + out + "/stderr.txt").c_str());
+    };
+    ASSERT_EQ(run(m_libraryPath + " --title 'Tool Shelf' --levels file-structure,audio-details,track-item --sort "
+                                  "audio-details=album:desc --xml " + out + "/r.xml --html " + out + "/r.html --pdf " +
+                  out + "/r.pdf"),
+              0);
+    std::ifstream xml(out + "/r.xml");
+    std::stringstream text;
+    text << xml.rdbuf();
+    EXPECT_EQ(Texts(text.str(), "//audio-details/album"), (Strings{"Zeta", "\xC3\x89mile", "Eddy"}));
+    EXPECT_TRUE(fs::exists(out + "/image/img2-1.jpg"));
+    FILE* pdf = ::popen(("pdftotext " + out + "/r.pdf - 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pdf, nullptr);
+    std::string pdfText;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pdf)) > 0;)
+        pdfText.append(buffer, n);
+    ::pclose(pdf);
+    EXPECT_NE(pdfText.find("Tool Shelf"), std::string::npos);
+
+    for (const std::string& arguments : {m_libraryPath + " --levels nothing",
+                                         m_libraryPath + " --levels category --fields category=colour",
+                                         m_libraryPath + " --levels summary --sort summary=entry-count",
+                                         m_folder.path() + "/missing.cds --xml " + out + "/m.xml",
+                                         m_libraryPath + " --html " + out + "/no/such/folder/r.html"}) {
+        EXPECT_NE(run(arguments), 0) << arguments;
+        EXPECT_GT(fs::file_size(out + "/stderr.txt"), 0u) << arguments;
+    }
 }
 
 TEST(XsltSandboxTest, ReadsOutsideTheResourceFolderAndUrlsAreRefused)
