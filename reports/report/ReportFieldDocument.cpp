@@ -87,8 +87,11 @@ ReportLevelChoice ReadLevelChoices(const pugi::xml_document& document, ReportLev
     for (pugi::xml_node child = node.child("level"); child; child = child.next_sibling("level"), ++index) {
         if (BoolAttribute(child, "sel"))
             choice.mask |= 1u << (index % 32);
+        // On a sub-level "srt" says whether its own fields sort; it is no
+        // sort position of this level.
+        const bool isField = !child.child("level");
         const int position = child.attribute("srt").as_int();
-        if (sortable && position > 0 && position < 256 && index < 256)
+        if (sortable && isField && position > 0 && position < 256 && index < 256)
             choice.sortKeys.push_back(
                 {static_cast<uint8_t>(index), static_cast<uint8_t>(position), BoolAttribute(child, "dsc")});
     }

@@ -12,6 +12,9 @@ CReportCommand::~CReportCommand() { delete m_window.data(); }
 
 void CReportCommand::OnReport()
 {
+    // A window that closed but whose deletion is still pending is not reused.
+    if (m_window && !m_window->isVisible())
+        delete m_window.data();
     if (m_window) {
         m_window->show();
         m_window->raise();

@@ -274,6 +274,53 @@ TEST_F(ReportTest, ToolWritesTheReportAndFailsWithAMessage)
     }
 }
 
+// The chooser model: ticking, sort positions and what it writes.
+TEST(ReportFieldTreeTest, TicksSortPositionsAndChoices)
+{
+    pugi::xml_document document;
+    ASSERT_FALSE(ParseFieldDocument("<ReportFields><level srt='1'><n>category</n>"
+                                    "<level><n>name</n></level><level><n>creation-date</n></level>"
+                                    "<level><n>cddvd-number</n></level><level><n>file-name</n></level>"
+                                    "<level srt='1'><n>sub</n><level><n>x</n></level></level></level></ReportFields>",
+                                    &document));
+    CReportFieldTree tree(&document);
+    CReportFieldNode* level = tree.level("category");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->label(), "category");
+    level->SetCheck(true);
+    ASSERT_EQ(level->children().size(), 5u);
+    EXPECT_EQ(level->child("file-name")->label(), "file name");
+    EXPECT_TRUE(level->child("name")->checked());
+    EXPECT_FALSE(level->child("sub")->checked()); // sub-levels stay unticked
+
+    auto positions = [level]() {
+        std::vector<int> out;
+        for (const auto& child : level->children())
+            out.push_back(child->sortPosition());
+        return out;
+    };
+    level->child("cddvd-number")->SetSortKey(true);
+    level->child("name")->SetSortKey(true);
+    level->child("creation-date")->SetSortKey(true);
+    EXPECT_EQ(positions(), (std::vector<int>{1, 2, 0, -1, -1}));
+    level->child("cddvd-number")->SetSortKey(false); // the later keys move up
+    EXPECT_EQ(positions(), (std::vector<int>{0, 1, -1, -1, -1}));
+    level->child("name")->SetCheck(false); // an unticked field is no sort key
+    EXPECT_EQ(positions(), (std::vector<int>{-1, 0, -1, -1, -1}));
+    level->child("creation-date")->SetSortKey(true); // already a key: no change
+    tree.WriteChoices();
+    const ReportLevelChoice choice = ReadLevelChoices(document, LEVEL_CATEGORY);
+    EXPECT_EQ(choice.mask, 0b1111u); // bit 0: the level (with its first field, though "name" is unticked); 1..3
+    ASSERT_EQ(choice.sortKeys.size(), 1u);
+    EXPECT_EQ(choice.sortKeys[0].field, 1);
+    level->ClearSortKeys();
+    EXPECT_EQ(positions(), (std::vector<int>{-1, -1, -1, -1, -1}));
+    level->SetCheck(false); // forgets its children
+    EXPECT_TRUE(level->children().empty());
+    tree.WriteChoices();
+    EXPECT_FALSE(ReadLevelChoices(document, LEVEL_CATEGORY).chosen());
+}
+
 TEST(XsltSandboxTest, ReadsOutsideTheResourceFolderAndUrlsAreRefused)
 {
     TempFolder allowed;
