@@ -14,7 +14,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6
   qt6-qpa-plugins qt6-wayland qt6-image-formats-plugins
-  gstreamer1.0-plugins-good fonts-dejavu-core xvfb
+  gstreamer1.0-plugins-good fonts-dejavu-core xvfb xdotool
   # independent peers used by tests and benchmarks
   python3 python3-olefile python3-mutagen python3-pefile libgsf-bin libxml2-utils
   lame id3v2 eyed3 vorbis-tools ffmpeg mediainfo libtag1-dev

@@ -22,7 +22,7 @@ constexpr LabelParameter LABELS[] = {
     {"mediatype", 612},    {"capacity", 613},     {"recdepth", 614}, {"tracks", 615},      {"location", 616},
     {"filesize", 617},     {"trackinfo", 618},    {"isrc", 619},     {"performer", 620},   {"composer", 621},
     {"swriter", 622},      {"artist", 631},       {"genre", 632},    {"year", 633},        {"length", 634},
-    {"catlognbr", 623},    {"categories", 624},   {"totalprice", 625}, {"emptytext", 637},
+    {"catlognbr", 623},    {"categories", 624},   {"totalprice", 625}, {"emptytext", 637}, {"filename", 638}, {"modified", 639},
 };
 
 Error Decode(const CTextCodec& codec, const std::string& folder, std::string_view name, std::string* out)

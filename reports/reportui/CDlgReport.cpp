@@ -46,6 +46,7 @@ private:
 
 constexpr int STRING_REPORT = 529;          // "Report" before the title in the status line
 constexpr int STRING_GENERATING = 805;
+constexpr int STRING_START_HINT = 807;
 constexpr int STRING_SAVE_TITLE = 806;      // "Save the report as %s"
 constexpr int STRING_FILTER = 712;          // "%s files"
 constexpr int STRING_PICTURES_FAILED = 808;
@@ -75,6 +76,7 @@ CDlgReport::CDlgReport(Setup setup, QWidget* parent) : QDialog(parent), m_setup(
     BuildControls();
     LoadResources();
     UpdateCommandStates();
+    ShowMessagePage(Text(STRING_START_HINT, "Tick the levels and fields of the report on the left, then press Generate."));
     resize(1000, 700);
 }
 
@@ -124,7 +126,7 @@ void CDlgReport::BuildControls()
     splitter->addWidget(left);
     splitter->addWidget(m_preview);
     splitter->setStretchFactor(1, 3);
-    splitter->setSizes({280, 720});
+    splitter->setSizes({330, 670});
     layout->addWidget(splitter, 1);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("Status"));

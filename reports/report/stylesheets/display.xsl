@@ -31,6 +31,8 @@
   <xsl:param name="totalprice" select="'Total price'"/>
   <xsl:param name="summary" select="'Summary'"/>
   <xsl:param name="emptytext" select="'The library holds no entries.'"/>
+  <xsl:param name="filename" select="'Name'"/>
+  <xsl:param name="modified" select="'Modified'"/>
   <xsl:param name="showCover_filepart" select="0"/>
   <xsl:param name="showCover_audiopart" select="0"/>
 
@@ -94,7 +96,7 @@
       </table>
       <xsl:if test="file-items">
         <table class="list">
-          <tr><th></th><th><xsl:if test="file-items/file-size"><xsl:value-of select="$filesize"/></xsl:if></th><th><xsl:if test="file-items/modification-date"><xsl:value-of select="$Creationdate"/></xsl:if></th></tr>
+          <tr><th><xsl:value-of select="$filename"/></th><th><xsl:if test="file-items/file-size"><xsl:value-of select="$filesize"/></xsl:if></th><th><xsl:if test="file-items/modification-date"><xsl:value-of select="$modified"/></xsl:if></th></tr>
           <xsl:for-each select="file-items">
             <tr>
               <td><xsl:value-of select="file-name"/><xsl:if test="@type = 'folder'">/</xsl:if></td>
