@@ -66,6 +66,12 @@ void CReportFieldNode::SetSortKey(bool on, bool descending)
     m_parent->Renumber();
 }
 
+void CReportFieldNode::SetDescending(bool descending)
+{
+    if (m_sortPosition >= 0)
+        m_descending = descending;
+}
+
 void CReportFieldNode::ClearSortKeys()
 {
     m_sortOrder.clear();

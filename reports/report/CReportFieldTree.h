@@ -46,6 +46,9 @@ public:
     // it out (the later keys move up). Nothing for a field that is not
     // ticked or not sortable.
     void SetSortKey(bool on, bool descending = false);
+    // Turns a sort key descending or ascending; keeps its place. Nothing for
+    // a field that is no sort key.
+    void SetDescending(bool descending);
     // A level's "no sort": no child is a sort key any more.
     void ClearSortKeys();
     // The child named name, or null.

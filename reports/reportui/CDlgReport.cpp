@@ -219,7 +219,9 @@ void CDlgReport::OnWorkerDone(int code)
         m_shown = output;
         m_preview->LoadFromStream(QByteArray::fromStdString(output->html));
         m_reportReady = true;
-        m_status->setText(Text(STRING_REPORT, "Report") + QStringLiteral(":\t") + m_title->text());
+        const QString title = m_title->text().trimmed();
+        m_status->setText(title.isEmpty() ? Text(STRING_REPORT, "Report")
+                                          : Text(STRING_REPORT, "Report") + QStringLiteral(":\t") + title);
         UpdateCommandStates();
         emit reportShown();
         return;

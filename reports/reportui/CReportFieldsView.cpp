@@ -1,6 +1,7 @@
 #include "reports/reportui/CReportFieldsView.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -12,6 +13,8 @@ namespace {
 constexpr int NODE_ROLE = Qt::UserRole + 1;
 constexpr int NO_SORT_STRING = 820;
 constexpr int SORT_STRING = 819;
+constexpr int ASCENDING_STRING = 822;
+constexpr int DESCENDING_STRING = 823;
 
 } // namespace
 
@@ -24,6 +27,8 @@ CReportFieldsView::CReportFieldsView(QWidget* parent) : QTreeWidget(parent)
     header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     setRootIsDecorated(true);
     connect(this, &QTreeWidget::itemChanged, this, &CReportFieldsView::OnItemChanged);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &CReportFieldsView::OnContextMenu);
 }
 
 void CReportFieldsView::SetDocument(pugi::xml_document* document)
@@ -109,6 +114,32 @@ void CReportFieldsView::OnItemChanged(QTreeWidgetItem* item, int column)
     }
     // Rebuilding the rows inside their own signal would delete the item.
     QTimer::singleShot(0, this, &CReportFieldsView::Refresh);
+}
+
+void CReportFieldsView::OnContextMenu(const QPoint& position)
+{
+    // The direction of a sort key: a menu on a ticked sortable field.
+    QTreeWidgetItem* item = itemAt(position);
+    report::CReportFieldNode* node = NodeOf(item);
+    if (!node || !node->isField() || !node->sortable() || !node->checked())
+        return;
+    QMenu menu(this);
+    QAction* ascending = menu.addAction(m_text && !m_text(ASCENDING_STRING).isEmpty() ? m_text(ASCENDING_STRING)
+                                                                                      : QStringLiteral("Sort ascending"));
+    QAction* descending = menu.addAction(m_text && !m_text(DESCENDING_STRING).isEmpty() ? m_text(DESCENDING_STRING)
+                                                                                        : QStringLiteral("Sort descending"));
+    ascending->setCheckable(true);
+    descending->setCheckable(true);
+    ascending->setChecked(node->sortPosition() >= 0 && !node->descending());
+    descending->setChecked(node->sortPosition() >= 0 && node->descending());
+    QAction* chosen = menu.exec(viewport()->mapToGlobal(position));
+    if (!chosen)
+        return;
+    if (node->sortPosition() < 0)
+        node->SetSortKey(true, chosen == descending);
+    else
+        node->SetDescending(chosen == descending);
+    Refresh();
 }
 
 } // namespace orbica::reportui

@@ -1,7 +1,8 @@
 // The report field chooser: a tree of check boxes over CReportFieldTree.
 // Column 0 ticks levels and fields; column 1 of a sortable field is its sort
-// box, showing its place among the level's sort keys; a sortable level's
-// column 1 is its "no sort" button.
+// box, showing its place among the level's sort keys (an arrow marks a
+// descending key; the row's context menu sets the direction); a sortable
+// level's column 1 is its "no sort" button.
 #pragma once
 
 #include "reports/report/CReportFieldTree.h"
@@ -29,6 +30,7 @@ public:
 private:
     void AddNode(QTreeWidgetItem* parentItem, report::CReportFieldNode* node);
     void OnItemChanged(QTreeWidgetItem* item, int column);
+    void OnContextMenu(const QPoint& position);
     static report::CReportFieldNode* NodeOf(const QTreeWidgetItem* item);
 
     std::unique_ptr<report::CReportFieldTree> m_tree;

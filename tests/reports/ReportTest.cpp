@@ -308,11 +308,14 @@ TEST(ReportFieldTreeTest, TicksSortPositionsAndChoices)
     level->child("name")->SetCheck(false); // an unticked field is no sort key
     EXPECT_EQ(positions(), (std::vector<int>{-1, 0, -1, -1, -1}));
     level->child("creation-date")->SetSortKey(true); // already a key: no change
+    level->child("creation-date")->SetDescending(true); // keeps its place
+    EXPECT_EQ(positions(), (std::vector<int>{-1, 0, -1, -1, -1}));
     tree.WriteChoices();
     const ReportLevelChoice choice = ReadLevelChoices(document, LEVEL_CATEGORY);
     EXPECT_EQ(choice.mask, 0b1111u); // bit 0: the level (with its first field, though "name" is unticked); 1..3
     ASSERT_EQ(choice.sortKeys.size(), 1u);
     EXPECT_EQ(choice.sortKeys[0].field, 1);
+    EXPECT_TRUE(choice.sortKeys[0].descending);
     level->ClearSortKeys();
     EXPECT_EQ(positions(), (std::vector<int>{-1, -1, -1, -1, -1}));
     level->SetCheck(false); // forgets its children
