@@ -350,16 +350,15 @@ TEST(XsltSandboxTest, ReadsOutsideTheResourceFolderAndUrlsAreRefused)
         run(uri, &out);
         EXPECT_EQ(out.find("secret"), std::string::npos) << uri;
     }
-    // Writing files is refused outright.
+    // Writing files is refused outright (xsl:document of XSLT 1.1).
     const std::string writer =
-        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
-        "xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'><xsl:template match='/'>"
-        "<exsl:document href='" + allowed.path() + "/written.txt'>x</exsl:document></xsl:template></xsl:stylesheet>";
+        "<xsl:stylesheet version='1.1' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:template match='/'>"
+        "<xsl:document href='" + allowed.path() + "/written.txt' method='text'>x</xsl:document></xsl:template>"
+        "</xsl:stylesheet>";
     std::unique_ptr<orbica::xml::XsltStylesheet> sheet;
-    if (!orbica::xml::XsltStylesheet::Compile(writer, allowed.path() + "/w.xsl", &sheet)) {
-        sheet->Transform("<r/>", {}, &out);
-        EXPECT_FALSE(fs::exists(allowed.path() + "/written.txt"));
-    }
+    ASSERT_FALSE(orbica::xml::XsltStylesheet::Compile(writer, allowed.path() + "/w.xsl", &sheet));
+    EXPECT_TRUE(sheet->Transform("<r/>", {}, &out));
+    EXPECT_FALSE(fs::exists(allowed.path() + "/written.txt"));
     // Entities and DOCTYPEs never reach the transformation.
     std::unique_ptr<orbica::xml::XsltStylesheet> copy;
     ASSERT_FALSE(orbica::xml::XsltStylesheet::Compile(
