@@ -3,12 +3,14 @@
 #include "OrbicaDecomp/ArchiveTime.h"
 #include "OrbicaDecomp/CExtract.h"
 #include "platform/core/ByteCursor.h"
+#include "platform/core/CallFromC.h"
 #include "platform/text/Utf8.h"
 
 #include <unzip.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using orbica::Error;
@@ -36,7 +38,7 @@ voidpf OpenCallback(voidpf opaque, const void* /*filename*/, int mode)
     return opaque;
 }
 
-uLong ReadCallback(voidpf, voidpf stream, void* buffer, uLong size)
+uLong ReadFromCursor(voidpf stream, void* buffer, uLong size)
 {
     auto* cursor = static_cast<FileCursor*>(stream);
     auto* out = static_cast<uint8_t*>(buffer);
@@ -78,6 +80,18 @@ uLong ReadCallback(voidpf, voidpf stream, void* buffer, uLong size)
         cursor->blockStart = position;
     }
     return done;
+}
+
+// minizip is C: a failure inside (the read-ahead block cannot grow) is a
+// failed read, never an exception through its frames.
+uLong ReadCallback(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    const std::optional<uLong> done =
+        orbica::CallFromC(std::optional<uLong>(), [&] { return std::optional<uLong>(ReadFromCursor(stream, buffer, size)); });
+    if (done)
+        return *done;
+    static_cast<FileCursor*>(stream)->failed = true;
+    return 0;
 }
 
 uLong WriteCallback(voidpf, voidpf, const void*, uLong) { return 0; }

@@ -3,9 +3,13 @@
 #include "OrbicaMedia/CGeneralTagsInfo.h"
 #include "OrbicaMedia/MediaTextConversion.h"
 
+#include "platform/core/CallFromC.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +24,8 @@ struct SourceStream {
     uint64_t position;
 };
 
+// libvorbisfile is C: a source that throws reads as the end of the input
+// (with errno set, which the library takes for a failed read).
 size_t ReadCallback(void* buffer, size_t size, size_t count, void* handle)
 {
     auto* stream = static_cast<SourceStream*>(handle);
@@ -27,14 +33,19 @@ size_t ReadCallback(void* buffer, size_t size, size_t count, void* handle)
         return 0;
     if (count > SIZE_MAX / size)
         count = SIZE_MAX / size;
-    const size_t got = stream->source->readAt(stream->position, buffer, size * count);
-    stream->position += got;
-    return got / size;
+    const std::optional<size_t> got = CallFromC(std::optional<size_t>(), [&] {
+        return std::optional<size_t>(stream->source->readAt(stream->position, buffer, size * count));
+    });
+    if (!got) {
+        errno = EIO;
+        return 0;
+    }
+    stream->position += *got;
+    return *got / size;
 }
 
-int SeekCallback(void* handle, ogg_int64_t offset, int whence)
+int Seek(SourceStream* stream, ogg_int64_t offset, int whence)
 {
-    auto* stream = static_cast<SourceStream*>(handle);
     int64_t base = 0;
     switch (whence) {
     case SEEK_SET: base = 0; break;
@@ -46,6 +57,11 @@ int SeekCallback(void* handle, ogg_int64_t offset, int whence)
         return -1;
     stream->position = static_cast<uint64_t>(base + offset);
     return 0;
+}
+
+int SeekCallback(void* handle, ogg_int64_t offset, int whence)
+{
+    return CallFromC(-1, [&] { return Seek(static_cast<SourceStream*>(handle), offset, whence); });
 }
 
 long TellCallback(void* handle) { return static_cast<long>(static_cast<SourceStream*>(handle)->position); }

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "OrbicaMedia/audio/COggVorbisReader.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
 using namespace audio_test;
 
@@ -115,6 +120,42 @@ TEST_F(OggVorbisTest, DamagedFilesAreRefused)
     // Headers whole but the audio cut short: still read, with what is there.
     EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2), CGeneralTagsInfo::TYPE_OGG, info), 1);
     EXPECT_EQ(info.title, "Title \xE2\x9C\x93");
+}
+
+// Serves the bytes and throws at a read that reaches past limit.
+class ThrowingSource final : public orbica::media::AudioSource {
+public:
+    ThrowingSource(const Bytes& bytes, uint64_t limit) : m_bytes(bytes), m_limit(limit) {}
+    uint64_t size() const override { return m_bytes.size(); }
+    size_t readAt(uint64_t offset, void* buffer, size_t count) override
+    {
+        if (offset >= m_bytes.size())
+            return 0;
+        count = std::min<size_t>(count, m_bytes.size() - offset);
+        if (offset + count > m_limit)
+            throw std::runtime_error("the source failed");
+        std::memcpy(buffer, m_bytes.data() + offset, count);
+        return count;
+    }
+
+private:
+    const Bytes& m_bytes;
+    uint64_t m_limit;
+};
+
+TEST_F(OggVorbisTest, ASourceThatThrowsIsAFailedReadInsideTheLibrary)
+{
+    std::ifstream in(s_dir->file("tagged.ogg"), std::ios::binary);
+    const Bytes whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (uint64_t limit : {uint64_t(0), uint64_t(whole.size() / 2)}) {
+        ThrowingSource source(whole, limit);
+        orbica::media::COggVorbisReader reader;
+        int loaded = -1;
+        EXPECT_NO_THROW(loaded = reader.load(source)) << "limit " << limit;
+        if (limit == 0) {
+            EXPECT_EQ(loaded, 0);
+        }
+    }
 }
 
 } // namespace
