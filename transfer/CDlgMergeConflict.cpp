@@ -46,6 +46,8 @@ CDlgMergeConflict::CDlgMergeConflict(MergeConflictInfo& info, QWidget* parent) :
     };
     addSide(0, tr("Incoming:"), info.incomingSummary, info.incomingDetail);
     addSide(2, tr("Existing:"), info.existingSummary, info.existingDetail);
+    grid->setColumnStretch(2, 1);
+    grid->setHorizontalSpacing(12);
     layout->addLayout(grid);
 
     auto* row = new QHBoxLayout;

@@ -60,6 +60,7 @@ CDlgTransferProgress::CDlgTransferProgress(transfer::LibraryTransferJob& job, co
     m_result = new QLabel(this);
     m_result->setTextFormat(Qt::PlainText);
     m_result->setWordWrap(true);
+    m_result->setMinimumHeight(m_result->fontMetrics().lineSpacing() * 3); // a path and a line of text
     m_result->setObjectName(QStringLiteral("resultText"));
     resultRow->addWidget(m_icon, 0, Qt::AlignTop);
     resultRow->addWidget(m_result, 1);

@@ -38,6 +38,14 @@ private:
     QString Library(const QString& name) const { return m_home.filePath(name); }
     CMainFrame* Frame() const { return m_app->mainFrame(); }
 
+    // With ORBICA_SCREENSHOTS naming a folder, the windows are kept there as pictures.
+    static void SaveScreenshot(QWidget* window, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ORBICA_SCREENSHOTS");
+        if (!folder.isEmpty())
+            window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
     // Clicks after the timer's slot has returned: a dialog a click opens runs
     // its own event loop, in which this timer would not fire again.
     static void ClickLater(QPushButton* button) { QTimer::singleShot(0, button, &QPushButton::click); }
@@ -56,6 +64,7 @@ private:
                 QTimer::singleShot(0, rename, [rename] { QTest::keyClick(rename->nameEdit(), Qt::Key_Return); });
             } else if (auto* conflict = qobject_cast<CDlgMergeConflict*>(modal)) {
                 conflicts->append(conflict->findChild<QLabel*>(QStringLiteral("conflictName"))->text());
+                SaveScreenshot(conflict, QStringLiteral("conflict"));
                 QString answer = answers.takeFirst();
                 if (answer.startsWith(QStringLiteral("rename:"))) {
                     answers.prepend(answer.mid(7));
@@ -67,8 +76,7 @@ private:
             } else if (auto* progress = qobject_cast<CDlgTransferProgress*>(modal)) {
                 if (progress->closeButton()->text() == QStringLiteral("Close") && progress->isVisible()) {
                     *result = progress->resultText();
-                    if (qEnvironmentVariableIsSet("ORBICA_SCREENSHOTS"))
-                        progress->grab().save(m_home.filePath(QStringLiteral("progress.png")));
+                    SaveScreenshot(progress, QStringLiteral("progress"));
                     ClickLater(progress->closeButton());
                     timer->deleteLater();
                 }
