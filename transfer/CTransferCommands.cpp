@@ -73,6 +73,7 @@ QString CTransferCommands::ChooseFile(bool exporting)
 
 void CTransferCommands::RunJob(LibraryTransferJob& job)
 {
+    m_running = true;
     CDlgTransferProgress progress(job, &m_language, m_window);
     CTransferBridge bridge(job);
     bridge.SetDialogParent(&progress);
@@ -100,6 +101,7 @@ void CTransferCommands::RunJob(LibraryTransferJob& job)
     delete worker;
     job.observer = nullptr;
     m_lastStatus = job.status();
+    m_running = false;
 }
 
 void CTransferCommands::OnExportLibrary(const CTreePosition& position)
@@ -152,7 +154,9 @@ void CTransferCommands::OnExportXml(const CTreePosition& position, const QString
         return;
     CExportXMLDialog dialog(m_controller.library(), m_controller.lock(), position.categoryPath(), pathText,
                             &m_language, m_window);
+    m_running = true;
     dialog.exec();
+    m_running = false;
 }
 
 } // namespace orbica::transfer_ui

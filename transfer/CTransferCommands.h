@@ -51,6 +51,8 @@ public:
     void OnExportXml(const CTreePosition& position, const QString& pathText);
 
     transfer::TransferStatus lastStatus() const { return m_lastStatus; }
+    // True while a command's window is open: the library must not close then.
+    bool isRunning() const { return m_running; }
 
 private:
     QString ChooseFile(bool exporting);
@@ -62,6 +64,7 @@ private:
     FileChooser m_chooser;
     transfer::ConflictPolicy m_importPolicy = transfer::ConflictPolicy::Ask;
     transfer::TransferStatus m_lastStatus = transfer::TransferStatus::Running;
+    bool m_running = false; // a progress window or the XML export dialog is open
 };
 
 } // namespace orbica::transfer_ui
