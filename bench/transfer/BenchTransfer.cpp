@@ -81,6 +81,14 @@ int main(int argc, char** argv)
     int entries = 2000;
     int files = 1000;
     int runs = 3;
+    bool doImport = true;
+    bool doExport = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--import-only"))
+            doExport = false;
+        else if (!std::strcmp(argv[i], "--export-only"))
+            doImport = false;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--entries"))
             entries = std::atoi(argv[i + 1]);
@@ -104,7 +112,7 @@ int main(int argc, char** argv)
     std::printf("library: %d entries, %d files each, %.1f MB\n", entries, files,
                 std::filesystem::file_size(source) / 1048576.0);
 
-    double import = BestOf(runs, [&] {
+    double import = !doImport ? 1 : BestOf(runs, [&] {
         CLibraryFile library;
         if (library.CreateLibrary(target) || library.Save())
             return false;
@@ -113,9 +121,9 @@ int main(int argc, char** argv)
         job.libraryPath = source;
         return ImportLibraryFile(job, library) && job.status() == TransferStatus::Succeeded;
     });
-    double cp = BestOf(runs, [&] { return std::system(("cp " + source + " " + copy).c_str()) == 0; });
+    double cp = !doImport ? 1 : BestOf(runs, [&] { return std::system(("cp " + source + " " + copy).c_str()) == 0; });
 
-    double exportMs = BestOf(runs, [&] {
+    double exportMs = !doExport ? 1 : BestOf(runs, [&] {
         CLibraryFile library;
         bool readOnly = false, created = false;
         if (library.OpenLibrary(source, &readOnly, &created))
@@ -125,7 +133,7 @@ int main(int argc, char** argv)
         CLibraryXmlExport exporter(library.GetCatalogDoc(), library.GetStorage(), options);
         return !exporter.Run();
     });
-    double xmllint = BestOf(runs, [&] {
+    double xmllint = !doExport ? 1 : BestOf(runs, [&] {
         return std::system(("xmllint --huge --format " + xml + " > /dev/null").c_str()) == 0;
     });
 
@@ -133,12 +141,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_transfer: a run failed\n");
         status = 1;
     } else {
-        double importRatio = import / cp;
-        double exportRatio = exportMs / xmllint;
-        std::printf("import: %.0f ms, cp: %.0f ms, ratio %.2f (goal <= %.1f) %s\n", import, cp, importRatio,
-                    IMPORT_GOAL, importRatio <= IMPORT_GOAL ? "ok" : "MISSED");
-        std::printf("xml export: %.0f ms, xmllint --format: %.0f ms, ratio %.2f (goal <= %.1f) %s\n", exportMs,
-                    xmllint, exportRatio, EXPORT_GOAL, exportRatio <= EXPORT_GOAL ? "ok" : "MISSED");
+        if (doImport)
+            std::printf("import: %.0f ms, cp: %.0f ms, ratio %.2f (goal <= %.1f) %s\n", import, cp, import / cp,
+                        IMPORT_GOAL, import / cp <= IMPORT_GOAL ? "ok" : "MISSED");
+        if (doExport)
+            std::printf("xml export: %.0f ms, xmllint --format: %.0f ms, ratio %.2f (goal <= %.1f) %s\n", exportMs,
+                        xmllint, exportMs / xmllint, EXPORT_GOAL, exportMs / xmllint <= EXPORT_GOAL ? "ok" : "MISSED");
     }
     std::filesystem::remove_all(folder);
     return status;

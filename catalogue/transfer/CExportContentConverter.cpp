@@ -22,6 +22,29 @@ std::string_view Trim(std::string_view text)
     return text.substr(begin, end - begin + 1);
 }
 
+// The ISO form of a catalogue time (hexadecimal seconds since 1970), as
+// FormatDateTime writes it without locale, without its picture parsing:
+// the export formats one time per file. False for anything but 1 to 15
+// hexadecimal digits.
+bool FormatHexTimeFast(std::string_view text, std::string* out)
+{
+    if (text.empty() || text.size() > 15)
+        return false;
+    int64_t seconds = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1));
+        if (digit < 0)
+            return false;
+        seconds = seconds * 16 + digit;
+    }
+    const SystemTime time = SystemTimeFromSeconds(seconds, true);
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02uT%02u:%02u:%02u", time.year, time.month, time.day, time.hour,
+                  time.minute, time.second);
+    *out = buffer;
+    return true;
+}
+
 bool IsDateName(std::string_view name)
 {
     return name == "d" || name == "a2" || name == "d1" || name == "d2" || name == "d3" || name == "d4";
@@ -126,6 +149,9 @@ std::string CExportContentConverter::FormatValue(std::string_view name, const st
     if (IsDateName(name)) {
         if (text.find('T') != std::string::npos)
             return text;
+        std::string fast;
+        if (FormatHexTimeFast(text, &fast))
+            return fast;
         int64_t seconds = 0;
         ParseDateTime(text, &seconds);
         std::string out;

@@ -3,6 +3,7 @@
 // stay inside their folder, and every short name maps to its long name.
 #include "tests/catalogue/transfer/TransferFixture.h"
 
+#include "catalogue/TextHelpers.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/transfer/CExportContentConverter.h"
 #include "catalogue/transfer/CLibraryXmlExport.h"
@@ -155,7 +156,8 @@ TEST(ExportContentConverter, EveryShortNameIsWrittenUnderItsLongName)
     std::string content = "<a1 xmlns=\"urn:CDs\"><b><c>all.bin</c>";
     for (const auto& [shortName, longName] : table)
         if (shortName != "b" && shortName != "c")
-            content += "<" + std::string(shortName) + ">v-" + std::string(shortName) + "</" + std::string(shortName) + ">";
+            content += "<" + std::string(shortName) + ">" + (shortName == "d" ? std::string("0") : "v-" + std::string(shortName)) +
+                       "</" + std::string(shortName) + ">";
     for (const char* unnamed : {"f", "i", "y", "a1", "a9", "d7", "d8", "d9", "e0", "e1", "e3"})
         content += std::string("<") + unnamed + ">dropped</" + unnamed + ">";
     content += "</b></a1>";
@@ -182,6 +184,10 @@ TEST(ExportContentConverter, EveryShortNameIsWrittenUnderItsLongName)
             EXPECT_NE(output.find(element + "v-" + std::string(shortName) + "<"), std::string::npos);
     }
     EXPECT_NE(output.find("<file><name>all.bin</name>"), std::string::npos) << output;
+    // A catalogue time (hexadecimal seconds) is written as the ISO time.
+    std::string iso;
+    FormatDateTime(SystemTimeFromSeconds(0, true), false, iso);
+    EXPECT_NE(output.find("<modified-date>" + iso + "</modified-date>"), std::string::npos) << output;
 }
 
 } // namespace
