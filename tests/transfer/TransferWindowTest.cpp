@@ -8,6 +8,7 @@
 #include "transfer/CDlgMergeConflict.h"
 #include "transfer/CDlgRename.h"
 #include "transfer/CDlgTransferProgress.h"
+#include "transfer/CDlgWaitMessage.h"
 #include "transfer/CTransferCommands.h"
 #include "ui/MessageBoxes.h"
 
@@ -180,6 +181,20 @@ private slots:
         QTest::keyClick(&ended, Qt::Key_Escape);
         QVERIFY(!ended.isVisible());
         QCOMPARE(m_messages.size(), 3);
+    }
+
+    void aWaitWindowClosedTwiceEnablesTheMainWindowOnce()
+    {
+        QWidget main;
+        main.show();
+        CDlgWaitMessage wait(QStringLiteral("Looking up the disc"), &main);
+        QVERIFY(!main.isEnabled());
+        QVERIFY(wait.isShown());
+        wait.Close();
+        QVERIFY(main.isEnabled());
+        main.setEnabled(false); // disabled by someone else meanwhile
+        wait.Close();
+        QVERIFY(!main.isEnabled());
     }
 };
 

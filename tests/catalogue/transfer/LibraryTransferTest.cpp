@@ -374,6 +374,18 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
     std::ofstream(otherPath, std::ios::binary | std::ios::trunc) << "not a compound file at all";
     EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
     EXPECT_NE(lastError.find("There is an error in the import library file '" + otherPath + "'"), std::string::npos);
+    // A catalogue that declares entities is refused before anything of it is read.
+    {
+        CLibraryFile hostile;
+        ASSERT_FALSE(hostile.CreateLibrary(otherPath));
+        hostile.GetStorage().createStream("categories")->write(
+            "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a><b g=\"1\"><c>&x;</c></b></a>");
+        ASSERT_FALSE(hostile.GetCompoundFile()->commit());
+    }
+    const std::string catalogue = CatalogueXml(open);
+    EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
+    EXPECT_NE(lastError.find("There is an error in the import library file"), std::string::npos) << lastError;
+    EXPECT_EQ(CatalogueXml(open), catalogue);
     std::filesystem::remove(otherPath);
     EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
     EXPECT_EQ(lastError, "Import library file '" + otherPath + "' doesn't exist.");
