@@ -448,7 +448,10 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
             SetOutput(&own);
             m_writer->startElement(content::FILE);
             size_t depthBefore = m_writer->depth();
-            m_filePath.assign(path).append(1, '/').append(item.name);
+            m_filePath.assign(path);
+            if (m_filePath.empty() || m_filePath.back() != '/') // the top of "/" ends in one already
+                m_filePath.push_back('/');
+            m_filePath.append(item.name);
             try {
                 WriteFileEntry(item, m_filePath, depth, bits);
             } catch (...) {
@@ -465,7 +468,7 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
         if (depth == 1 && item.hidden && !m_discWalk)
             continue;
         m_folderNames.push_back(item.name);
-        std::string fullPath = path + "/" + item.name;
+        std::string fullPath = !path.empty() && path.back() == '/' ? path + item.name : path + "/" + item.name;
         uint32_t folderBits = BitsForFolder(fullPath, depth, bits);
         if (folderBits & OPTION_SUBFOLDERS) {
             // A folder below the depth limit is written without being listed.

@@ -9,6 +9,7 @@
 
 #include "shell/CommandIds.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -139,6 +140,7 @@ private:
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
     transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)
+    QIcon m_findStopIcon;                          // the find button while a search runs
 };
 
 } // namespace orbica::shell

@@ -319,9 +319,12 @@ void CEnrollFolderDialog::showEvent(QShowEvent* event)
     if (m_startedOnShow)
         return;
     m_startedOnShow = true;
-    // The first folder change: for a re-enrolment it starts the scan.
-    if (!m_currentFolder.isEmpty())
+    // The first folder change: for a re-enrolment of a folder that is still
+    // there it starts the scan.
+    if (!m_currentFolder.isEmpty()) {
+        m_startPending = true;
         QTimer::singleShot(0, this, [this]() { SetCurrentFolder(m_currentFolder); });
+    }
 }
 
 void CEnrollFolderDialog::SetCurrentFolder(const QString& path)
@@ -353,9 +356,16 @@ void CEnrollFolderDialog::OnFolderChange()
     m_add->setEnabled(usable);
     m_addException->setEnabled(usable);
     m_removeException->setEnabled(usable);
+    // A re-enrolment starts by itself only for the entry's own folder, on
+    // the first change that showing the dialog makes; any other folder waits
+    // for the user's Add, so nothing the user did not confirm is scanned
+    // over the entry.
+    const bool startNow = m_reEnrol && m_startPending && usable &&
+                          m_currentFolder == WithoutTrailingSlashes(QString::fromStdString(m_reEnrol->folderPath));
+    m_startPending = false;
     if (!m_reEnrol)
         m_exceptions->Clear();
-    else if (usable)
+    else if (startNow)
         OnAdd();
 }
 
@@ -395,8 +405,25 @@ void CEnrollFolderDialog::SaveFilterHistory() { m_filter->SaveHistory(true); }
 void CEnrollFolderDialog::OnAddException()
 {
     QString folder = QFileDialog::getExistingDirectory(this, Text(667), m_currentFolder);
-    if (!folder.isEmpty())
-        m_exceptions->AddFolder(WithoutTrailingSlashes(folder));
+    if (folder.isEmpty())
+        return;
+    folder = WithoutTrailingSlashes(QFileInfo(folder).absoluteFilePath());
+    // An exception names a sub-folder of the folder being added; one
+    // elsewhere would never be reached by the walk.
+    if (!IsSubFolderOf(m_currentFolder, folder)) {
+        shell::ShowWarning(this, tr("The folder %1 is not inside %2: exceptions can only be made for its sub-folders.")
+                                     .arg(folder, WithoutTrailingSlashes(m_currentFolder)));
+        return;
+    }
+    m_exceptions->AddFolder(folder);
+}
+
+bool CEnrollFolderDialog::IsSubFolderOf(const QString& root, const QString& folder)
+{
+    const QString top = WithoutTrailingSlashes(root);
+    const QString prefix = top.endsWith(QLatin1Char('/')) ? top : top + QLatin1Char('/');
+    const QString below = WithoutTrailingSlashes(folder);
+    return below.size() > prefix.size() && below.startsWith(prefix);
 }
 
 uint32_t CEnrollFolderDialog::StoredOptionBits() const
@@ -436,6 +463,10 @@ void CEnrollFolderDialog::OnAdd()
     request.rootPath = WithoutTrailingSlashes(m_currentFolder).toStdString();
     request.mediaType = m_mediaType;
     request.typeFilterText = m_filter->currentText().trimmed().toStdString();
+    // A run that filters by type keeps its masks in the history, as a pick
+    // in the combo or Enter there does.
+    if (m_filterOn->isChecked() && !request.typeFilterText.empty())
+        SaveFilterHistory();
     request.boxes = DecodeOptionBits(StoredOptionBits());
     request.depthIndex = std::max(0, m_depth->currentIndex());
     request.categoryPath = m_targetPath;

@@ -64,8 +64,6 @@ CSearchCommand::CSearchCommand(QWidget* mainWindow, const SearchLibrary& library
       m_notifier(std::make_unique<SearchEventNotifier>(this))
 {
     setObjectName(QStringLiteral("CSearchCommand"));
-    if (m_findAction)
-        m_findText = m_findAction->text();
     // The bottom bar's container makes the result page when it is first needed.
     QObject* window = mainWindow;
     SearchLibrary known = library;
@@ -194,13 +192,39 @@ void CSearchCommand::EnsurePane()
     m_pane->SetCatalogDoc(m_library.library ? &m_library.library->GetCatalogDoc() : nullptr, m_library.lock);
 }
 
+void CSearchCommand::SetStopLook(const QIcon& icon, const QString& iconText)
+{
+    m_stopIcon = icon;
+    m_stopIconText = iconText;
+    if (m_showsStop && m_findAction) {
+        if (!icon.isNull())
+            m_findAction->setIcon(icon);
+        if (!iconText.isEmpty())
+            m_findAction->setIconText(iconText);
+    }
+}
+
 void CSearchCommand::SetStopState(bool stop)
 {
-    if (!m_findAction)
+    if (!m_findAction || stop == m_showsStop)
         return;
     m_findAction->setCheckable(true);
     m_findAction->setChecked(stop);
-    m_findAction->setText(stop ? tr("Stop the search") : m_findText);
+    if (stop) {
+        m_idleText = m_findAction->text();
+        m_idleIconText = m_findAction->iconText();
+        m_idleIcon = m_findAction->icon();
+        m_findAction->setText(tr("Stop the search"));
+        if (!m_stopIcon.isNull())
+            m_findAction->setIcon(m_stopIcon);
+        if (!m_stopIconText.isEmpty())
+            m_findAction->setIconText(m_stopIconText);
+    } else {
+        m_findAction->setText(m_idleText);
+        m_findAction->setIconText(m_idleIconText);
+        m_findAction->setIcon(m_idleIcon);
+    }
+    m_showsStop = stop;
 }
 
 void CSearchCommand::StopAndWait()

@@ -191,6 +191,18 @@ TEST_F(ScannerTest, SubFolderExceptionsMatchTheExactPathOnly)
     EXPECT_STREQ(stored.child_value("a5"), "3C");
 }
 
+TEST_F(ScannerTest, ExceptionsMatchBelowTheWholeFileSystem)
+{
+    // "/" ends in a slash of its own: its children are "/name", never
+    // "//name", or no exception below it would ever match. One level only.
+    EnrolRequest request = PlainRequest("/");
+    request.depthIndex = 1;
+    request.exceptions.push_back({"/tmp", 0x3C});
+    EnrolAndParse(request);
+    EXPECT_FALSE(ChildByName(Root(), "a", "tmp")) << "the exception without 0x40 removes the folder";
+    EXPECT_TRUE(ChildByName(Root(), "a", "usr"));
+}
+
 TEST_F(ScannerTest, ExceptionBitsTurnThumbnailsOnForOneFolder)
 {
     QImage picture(100, 80, QImage::Format_RGB32);

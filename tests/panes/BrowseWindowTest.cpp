@@ -196,9 +196,14 @@ private slots:
         QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
         QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("\\") + QUOTED_FOLDER);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folder"));
+        // The files pane has one view form, details: only that command applies.
+        QVERIFY(!Frame()->action(ID_VIEW_MODE_1)->isEnabled());
+        QVERIFY(Frame()->action(ID_VIEW_MODE_2)->isEnabled());
+        QVERIFY(Frame()->action(ID_VIEW_MODE_2)->isChecked());
         Tree()->setCurrentItem(Item({2}));     // a category: no files pane, no counts
         QVERIFY(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text().isEmpty());
         QVERIFY(Frame()->rightView()->locationText().isEmpty());
+        QVERIFY(!Frame()->action(ID_VIEW_MODE_2)->isEnabled());
         Tree()->setCurrentItem(Item({2, 1}));
         DoubleClickRow(QUOTED_FOLDER);
 
@@ -271,6 +276,24 @@ private slots:
         QCOMPARE(Tree()->currentItem()->text(0), QStringLiteral("New & \"one\""));
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
         QVERIFY(Item({1})->isExpanded()); // stays open across the rebuild
+    }
+
+    void anOpenedBranchKeepsItsOrderAcrossARebuild()
+    {
+        Tree()->SetCategoryPrompt([](QString* name, QString* description) {
+            *name = QStringLiteral("A first");
+            description->clear();
+            return true;
+        });
+        Tree()->collapseItem(Item({2}));
+        Tree()->expandItem(Item({2}));  // the user opens it: its children are put in order
+        Tree()->setCurrentItem(Item({2}));
+        Frame()->action(ID_NEW_CATEGORY)->trigger(); // rebuilds the tree
+        QTreeWidgetItem* branch = Item({2});
+        QVERIFY(branch->isExpanded());
+        QCOMPARE(branch->childCount(), 2);
+        QCOMPARE(branch->child(0)->text(0), QStringLiteral("A first")); // in library order it would be second
+        QCOMPARE(branch->child(1)->text(0), QStringLiteral("Holiday & \"more\""));
     }
 
     void dragAndDropMovesTheEntryWithItsStreams()

@@ -183,6 +183,17 @@ private slots:
         QCOMPARE(window.listPair, (FolderItemPair{"\\docs", "archive.zip"}));
         QCOMPARE(window.archivePair, (FolderItemPair{"\\inner", "notes.txt"}));
 
+        // While the next search runs, the pane shows its progress lines and
+        // none of the last search's hits: a double-click there goes nowhere.
+        window.path.clear();
+        window.entry = -1;
+        pane->ShowContent(UISearchListView::MODE_PROGRESS, QStringLiteral("Searching"));
+        QVERIFY(pane->hits().empty());
+        QCOMPARE(pane->displayMode(), int(UISearchListView::MODE_PROGRESS));
+        pane->GoToHit(0);
+        QVERIFY(window.path.empty());
+        QCOMPARE(window.entry, -1);
+
         // A search without hits shows the status line instead of the list.
         command.SetDialogRunner([](SearchCriteria* criteria, const QString&, const std::vector<uint16_t>&) {
             criteria->text = "*no such name";

@@ -218,6 +218,62 @@ private slots:
         QCOMPARE(m_settings->ReadInt("serialized_param", "param_dlgfolder", -1), -1);
     }
 
+    void aReEnrolmentStartsByItselfOnlyForItsOwnFolder()
+    {
+        std::atomic<int> runs{0};
+        auto counting = Fake([&](const EnrolRequest&, FakeWorker&) {
+            ++runs;
+            return EnrolResult::Done;
+        });
+        EnrolSettings stored;
+        stored.hasSettings = true;
+        stored.label = "Holiday";
+        {
+            // The entry's folder is gone: the first folder the user clicks is
+            // only chosen; the scan waits for Add.
+            stored.folderPath = "/nonexistent-folder-of-the-test/";
+            CEnrollFolderDialog dialog(Context(), &stored);
+            dialog.SetWorkerFactory(counting);
+            dialog.show();
+            QCoreApplication::processEvents();
+            dialog.SetCurrentFolder(MakeFolder(QStringLiteral("other")));
+            QCoreApplication::processEvents();
+            QVERIFY(!dialog.isScanning());
+            QCOMPARE(runs.load(), 0);
+            QVERIFY(Child<QPushButton>(&dialog, CEnrollFolderDialog::IDC_ADD)->isEnabled());
+        }
+        {
+            // The entry's own folder starts at once when the dialog shows.
+            stored.folderPath = MakeFolder(QStringLiteral("own")).toStdString();
+            CEnrollFolderDialog dialog(Context(), &stored);
+            dialog.SetWorkerFactory(counting);
+            QSignalSpy finished(&dialog, &CEnrollFolderDialog::scanFinished);
+            dialog.show();
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(runs.load(), 1);
+        }
+    }
+
+    void exceptionsAreSubFoldersOfTheChosenFolder()
+    {
+        const struct {
+            const char* root;
+            const char* folder;
+            bool inside;
+        } cases[] = {
+            {"/data/photos", "/data/photos/2024", true},
+            {"/data/photos/", "/data/photos/2024/", true},
+            {"/", "/usr", true},
+            {"/data/photos", "/data/photos", false},
+            {"/data/photos", "/data/photos-old/x", false},
+            {"/data/photos", "/data", false},
+            {"/data/photos", "/elsewhere", false},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(CEnrollFolderDialog::IsSubFolderOf(QString::fromUtf8(c.root), QString::fromUtf8(c.folder)) == c.inside,
+                     c.folder);
+    }
+
     void addNeedsALabelAndEscapeNeverCloses()
     {
         bool ran = false;
@@ -312,6 +368,8 @@ private slots:
         QCOMPARE(seen.typeFilterText, std::string("*.jpg;*.png"));
         QVERIFY(!seen.boxes.audio && seen.boxes.thumbnails && seen.boxes.filterOn);
         QVERIFY(!seen.reenrolEntry);
+        // A run with a type filter keeps its masks in the history.
+        QVERIFY(QString::fromStdString(m_settings->ReadString("TypeFiler", "AddOther0")).contains(QStringLiteral("*.jpg;*.png")));
         QCOMPARE(seen.categoryPath, std::vector<uint16_t>({3}));
         QVERIFY(!seen.saveLibrary); // the main window saves, told first
         // The tree is rebuilt and told to select the category that got the entry.
