@@ -69,6 +69,12 @@ CExportXMLDialog::CExportXMLDialog(library::CLibraryFile& library, LibraryLock& 
     filterRow->addWidget(m_filter, 1);
     layout->addLayout(filterRow);
 
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("exportStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     m_export = new QPushButton(tr("&Export"), this);
@@ -139,6 +145,7 @@ void CExportXMLDialog::StartExport()
                                                                options);
     SetControlsEnabled(false);
     m_lastResult.clear();
+    m_status->setText(tr("Exporting..."));
     m_worker = QThread::create([this] {
         // The worker reads the library; the lock keeps the autosave away.
         std::lock_guard<LibraryLock> guard(m_lock);
@@ -156,11 +163,16 @@ void CExportXMLDialog::OnExportEnded()
     delete m_worker;
     m_worker = nullptr;
     const bool ok = !m_error;
-    if (ok)
-        m_lastResult = tr("%1 entries written to %2").arg(m_exporter->entriesWritten()).arg(m_output->text());
-    else
+    if (ok) {
+        const int entries = m_exporter->entriesWritten();
+        const QString count = entries == 1 ? tr("1 entry") : tr("%1 entries").arg(entries);
+        m_lastResult = (m_exporter->stopped() ? tr("Stopped: %1 written to %2") : tr("%1 written to %2"))
+                           .arg(count, m_output->text());
+    } else {
         m_lastResult = QString::fromStdString(m_error.describe());
+    }
     SetControlsEnabled(true);
+    m_status->setText(ok ? m_lastResult : tr("The XML export failed."));
     emit exportEnded(ok);
     if (!ok)
         shell::ShowError(this, tr("The XML export failed.\n%1").arg(m_lastResult));

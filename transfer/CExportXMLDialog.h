@@ -74,6 +74,7 @@ private:
     QCheckBox* m_coverFiles = nullptr;
     QCheckBox* m_useFilter = nullptr;
     shell::CHistoryComboBox* m_filter = nullptr;
+    QLabel* m_status = nullptr; // the last export's result
     QThread* m_worker = nullptr;
     std::unique_ptr<transfer::CLibraryXmlExport> m_exporter;
     Error m_error;

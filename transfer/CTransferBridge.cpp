@@ -44,6 +44,10 @@ ConflictAnswer CTransferBridge::AskOnUiThread(transfer::MergeConflictInfo& info)
         return ConflictAnswer::Stop;
     CDlgMergeConflict dialog(info, m_dialogParent);
     int code = dialog.exec();
+    if (m_dialogParent) { // the progress window comes back to the front
+        m_dialogParent->raise();
+        m_dialogParent->activateWindow();
+    }
     if (code < static_cast<int>(ConflictAnswer::Merge) || code > static_cast<int>(ConflictAnswer::Stop))
         return ConflictAnswer::Skip;
     return static_cast<ConflictAnswer>(code);

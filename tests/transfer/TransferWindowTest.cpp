@@ -9,6 +9,8 @@
 #include "transfer/CDlgRename.h"
 #include "transfer/CDlgTransferProgress.h"
 #include "transfer/CDlgWaitMessage.h"
+#include "transfer/CExportXMLDialog.h"
+#include "ui/CLibraryController.h"
 #include "transfer/CTransferCommands.h"
 #include "ui/MessageBoxes.h"
 
@@ -181,6 +183,27 @@ private slots:
         QTest::keyClick(&ended, Qt::Key_Escape);
         QVERIFY(!ended.isVisible());
         QCOMPARE(m_messages.size(), 3);
+    }
+
+    void xmlExportRunsOnItsWorkerAndSaysWhatItWrote()
+    {
+        CLibraryController& controller = m_app->controller();
+        CExportXMLDialog dialog(controller.library(), controller.lock(), {1}, QStringLiteral("Music"), nullptr);
+        dialog.show();
+        QVERIFY(!dialog.exportButton()->isEnabled()); // no output file yet
+        const QString out = Library("library.xml");
+        dialog.outputEdit()->setText(out);
+        QVERIFY(dialog.exportButton()->isEnabled());
+        QSignalSpy ended(&dialog, &CExportXMLDialog::exportEnded);
+        dialog.exportButton()->click();
+        QVERIFY(!dialog.exportButton()->isEnabled()); // disabled while the worker runs
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.first().first().toBool(), true);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("exportStatus"))->text(),
+                 QStringLiteral("1 entry written to %1").arg(out));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("<label>Best of</label>"));
     }
 
     void aWaitWindowClosedTwiceEnablesTheMainWindowOnce()
