@@ -329,6 +329,53 @@ TEST_F(LibraryTransferTest, ACancelTheWorkerHasNotSeenIsACancel)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path("")), {}), 2); // no partial file left
 }
 
+TEST_F(LibraryTransferTest, AFailedExportLeavesNoFileAndAnOldFileAsItWas)
+{
+    const std::string out = folder.Path("old.cds");
+    std::ofstream(out) << "keep me";
+    for (bool whole : {false, true}) {
+        LibraryTransferJob job;
+        job.libraryPath = out;
+        if (!whole)
+            job.categoryPath = {1};
+        TransferHooks hooks;
+        int copies = 0;
+        hooks.beforeCopy = [&copies] { return ++copies == 2 ? Error(ErrorCode::IoError, "disk full") : Error(); };
+        EXPECT_FALSE(ExportCategoryToLibrary(job, open, nullptr, hooks));
+        EXPECT_EQ(job.status(), TransferStatus::Failed);
+        EXPECT_NE(job.errorText().find("disk full"), std::string::npos) << job.errorText();
+        EXPECT_EQ(ReadFile(out), "keep me");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path("")), {}), 3); // no partial file
+    }
+}
+
+TEST_F(LibraryTransferTest, LongNamesAreComparedWhole)
+{
+    const std::string longName(60, 'L');
+    const std::string samePrefix = std::string(49, 'L') + std::string(11, 'M');
+    open.Close();
+    auto addCategories = [](const std::string& path, std::vector<std::string> names) {
+        CLibraryFile lib;
+        bool readOnly = false, created = false;
+        ASSERT_FALSE(lib.OpenLibrary(path, &readOnly, &created));
+        for (const std::string& name : names) {
+            CategoryPath added;
+            AddCategory(lib.GetCatalogDoc(), name, "", &added);
+        }
+        ASSERT_FALSE(lib.Save());
+    };
+    addCategories(openPath, {longName});
+    addCategories(otherPath, {longName, samePrefix});
+    bool readOnly = false, created = false;
+    ASSERT_FALSE(open.OpenLibrary(openPath, &readOnly, &created));
+    Answers answers({"merge", "skip", "skip"});
+    EXPECT_EQ(Import(&answers), TransferStatus::Succeeded) << lastError;
+    // Music and its Alpha, then the long name, equal in all its 60
+    // characters; the one that shares only its first 49 is no conflict.
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"Music", "Alpha", longName}));
+    EXPECT_TRUE(FindCategory(open.GetCatalogDoc(), {5})); // samePrefix added after Music, Films, the long name, Series
+}
+
 TEST_F(LibraryTransferTest, TheOpenLibraryIsRecognisedThroughASymlink)
 {
     const std::string link = folder.Path("link.cds");
