@@ -169,6 +169,23 @@ TEST_F(LibraryTransferTest, ExportedCategoryReadsBackWithRenamedStreamsAndSameBy
     EXPECT_NE(listing.find("categories "), std::string::npos);
 }
 
+TEST_F(LibraryTransferTest, ANestedCategoryBecomesTheNewFilesFirstCategoryWithRenamedStreams)
+{
+    const std::string out = folder.Path("rock.cds");
+    LibraryTransferJob job;
+    job.libraryPath = out;
+    job.categoryPath = {1, 1}; // Music/Rock
+    ASSERT_TRUE(ExportCategoryToLibrary(job, open)) << job.errorText();
+    CLibraryFile exported;
+    bool readOnly = false, created = false;
+    ASSERT_FALSE(exported.OpenLibrary(out, &readOnly, &created));
+    EXPECT_STREQ(FindCategory(exported.GetCatalogDoc(), {1}).child("c").text().get(), "Rock");
+    EXPECT_TRUE(FindDisc(exported.GetCatalogDoc(), {1}, 1));
+    std::map<std::string, std::string> copied = StreamContents(exported);
+    EXPECT_EQ(copied["col1-1.xml"], StreamContents(open)["col1-1-1.xml"]);
+    EXPECT_EQ(copied.size(), 2u); // Gamma's content and the catalogue
+}
+
 TEST_F(LibraryTransferTest, WholeLibraryExportWritesTheCatalogueAsItIsInMemory)
 {
     CategoryPath unsaved;
