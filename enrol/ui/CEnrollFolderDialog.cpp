@@ -4,6 +4,7 @@
 #include "enrol/ui/CSubFolderList.h"
 #include "enrol/ui/EnrolMessages.h"
 
+#include "enrol/ContentDocument.h"
 #include "enrol/FolderMediaType.h"
 
 #include "catalogue/CCatalogXmlDoc.h"
@@ -143,6 +144,8 @@ namespace {
 
 constexpr int TEXT_ENROLLED_AGAIN = 564;         // "The folder ... was enrolled again ..."
 constexpr int TEXT_ENROLLED_AGAIN_CAPTION = 565; // "Folder enrolled again"
+constexpr int TEXT_FOLDERS_UNREADABLE = 9110;     // "%s folders could not be read ..."
+constexpr int TEXT_FOLDERS_TOO_DEEP = 9111;       // "%s folders lie deeper than %s levels ..."
 
 } // namespace
 
@@ -563,8 +566,12 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
         return; // a run that was stopped and replaced before its notice came
     // The worker posted this as its last act: the join is immediate. After
     // a Stop the worker is gone already and this is its late notice.
+    uint64_t unreadableFolders = 0;
+    uint64_t tooDeepFolders = 0;
     if (m_worker) {
         m_worker->Join();
+        unreadableFolders = m_worker->Progress().unreadableFolders.load();
+        tooDeepFolders = m_worker->Progress().tooDeepFolders.load();
         m_worker.reset();
     }
     LockChooser(false);
@@ -590,6 +597,14 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
         message = FormatStringArgs(Text(m_reEnrol ? TEXT_ENROLLED_AGAIN : 559),
                                    {label, categoryName, label, FormatElapsed(m_startTime.msecsTo(m_endTime))});
         caption = Text(m_reEnrol ? TEXT_ENROLLED_AGAIN_CAPTION : 563);
+        // What the entry holds without contents is told, never left silent.
+        if (unreadableFolders)
+            message += QStringLiteral("\n\n") +
+                       FormatStringArgs(Text(TEXT_FOLDERS_UNREADABLE), {QString::number(unreadableFolders)});
+        if (tooDeepFolders)
+            message += QStringLiteral("\n\n") +
+                       FormatStringArgs(Text(TEXT_FOLDERS_TOO_DEEP),
+                                        {QString::number(tooDeepFolders), QString::number(MAX_LISTED_LEVEL)});
         if (m_context.mainFrame) {
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,

@@ -30,6 +30,21 @@ public:
     std::optional<QString> text;
 };
 
+// The notice under the results: a heading and one line per stream (the
+// first few, then how many more).
+QString UnreadableNotice(const std::vector<UnreadableStream>& streams)
+{
+    constexpr size_t MAX_LINES = 10;
+    if (streams.empty())
+        return {};
+    QString text = SearchText(TEXT_UNREADABLE);
+    for (size_t i = 0; i < streams.size() && i < MAX_LINES; ++i)
+        text += QStringLiteral("\n") + QString::fromStdString(DescribeUnreadableStream(streams[i]));
+    if (streams.size() > MAX_LINES)
+        text += QStringLiteral("\n(+%1)").arg(streams.size() - MAX_LINES);
+    return text;
+}
+
 } // namespace
 
 // Queues what the engine's threads report to the command's thread.
@@ -124,6 +139,8 @@ void CSearchCommand::OnFind()
 void CSearchCommand::StartSearch()
 {
     SetStopState(true);
+    if (UISearchListView* view = pane())
+        view->SetNotice({}); // the notice of the last search goes with its results
     m_engine = std::make_unique<CCatalogSearch>(m_criteria, m_notifier.get(), m_library);
     m_engine->SetHitLimit(m_hitLimit);
     const QString title =
@@ -249,8 +266,10 @@ void CSearchCommand::OnSearchFinished()
     if (m_engine->HitLimitReached())
         summary += QLatin1Char(' ') + SearchText(TEXT_LIMIT_REACHED);
     const int count = static_cast<int>(hits.size());
-    if (UISearchListView* view = Pane())
+    if (UISearchListView* view = Pane()) {
         view->SetHits(hits);
+        view->SetNotice(UnreadableNotice(m_engine->GetUnreadableStreams()));
+    }
     ShowInBottomBar(SHOW_RESULTS, summary);
     m_engine->SetStopFlag(1);
     m_engine.reset();

@@ -67,10 +67,17 @@ UISearchListView::UISearchListView(QWidget* parent, QObject* mainWindow) : QWidg
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::Window, Qt::white);
     m_status->setPalette(palette);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("ctl%1").arg(NOTICE_ID));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_list);
     layout->addWidget(m_status);
+    layout->addWidget(m_notice);
     m_list->hide();
     m_status->hide();
+    m_notice->hide();
 
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { GoToHit(m_list->indexOfTopLevelItem(item)); });
@@ -130,6 +137,12 @@ void UISearchListView::ShowContent(int request, const QString& text)
         m_title.clear();
     }
     UpdateVisibility();
+}
+
+void UISearchListView::SetNotice(const QString& text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void UISearchListView::ShowRows()

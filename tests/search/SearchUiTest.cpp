@@ -203,6 +203,37 @@ private slots:
         QVERIFY(finished.wait(10000));
         QVERIFY(pane->statusLine()->isVisible());
         QVERIFY(!list->isVisible());
+        QVERIFY(!pane->noticeLine()->isVisible()); // every stream was read
+    }
+
+    void streamsThatCannotBeReadAreNamedUnderTheResults()
+    {
+        const std::string path = m_folder.filePath("damaged.cds").toStdString();
+        QVERIFY(search_test::BuildFixtureLibrary(path));
+        library::CLibraryFile library;
+        bool readOnly = false, created = false;
+        QVERIFY(!library.OpenLibrary(path, &readOnly, &created));
+        const std::string damaged = "<?xml version=\"1.0\"?><a1 xmlns=\"urn:CDs\"><b><c>readme, cut off";
+        auto stream = library.GetStorage().createStream("col2-1.xml");
+        QVERIFY(stream && !stream->write(damaged.data(), damaged.size()));
+        LibraryLock lock;
+
+        QWidget window;
+        auto* bottomBar = new QDockWidget(&window);
+        bottomBar->setWidget(new QTabWidget(bottomBar));
+        CSearchCommand command(&window, SearchLibrary{&library, &lock}, nullptr, bottomBar, nullptr);
+        command.SetDialogRunner([](SearchCriteria* criteria, const QString&, const std::vector<uint16_t>&) {
+            criteria->text = "*readme";
+            return true;
+        });
+        QSignalSpy finished(&command, &CSearchCommand::searchFinished);
+        window.show();
+        command.OnFind();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toInt(), 3);
+        QLabel* notice = command.pane()->noticeLine();
+        QVERIFY2(!notice->isHidden(), qPrintable(notice->text()));
+        QVERIFY2(notice->text().contains(QStringLiteral("Films\\Disc 2 (col2-1.xml): ")), qPrintable(notice->text()));
     }
 
 private:

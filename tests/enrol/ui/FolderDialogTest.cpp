@@ -1,6 +1,7 @@
 // The add-folder dialog with a stand-in worker body: options through the
 // settings, the label check, Escape, the sub-folder list, and the worker's
 // life (progress window, cancel, close during a scan, the end notice).
+#include "enrol/ContentDocument.h"
 #include "enrol/ui/CEnrollFolderDialog.h"
 #include "enrol/ui/CProgressWindow.h"
 #include "enrol/ui/CSubFolderList.h"
@@ -348,8 +349,10 @@ private slots:
         EnrolContext context = Context();
         context.position = &position;
         CEnrollFolderDialog dialog(context, nullptr);
-        dialog.SetWorkerFactory(Fake([&](const EnrolRequest& request, FakeWorker&) {
+        dialog.SetWorkerFactory(Fake([&](const EnrolRequest& request, FakeWorker& worker) {
             seen = request;
+            worker.progress.unreadableFolders = 2;
+            worker.progress.tooDeepFolders = 1;
             return EnrolResult::Done;
         }));
         QSignalSpy finished(&dialog, &CEnrollFolderDialog::scanFinished);
@@ -379,6 +382,10 @@ private slots:
         QCOMPARE(m_frame.selectedPath, std::vector<uint16_t>({3}));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].startsWith(QStringLiteral("The folder \"Holiday\" was added")));
+        // What the entry holds without contents is told.
+        QVERIFY2(m_messages[0].contains(QStringLiteral("\n\n2 folder(s) could not be read;")), qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].contains(QStringLiteral("1 folder(s) lie deeper than %1 levels;").arg(MAX_LISTED_LEVEL)),
+                 qPrintable(m_messages[0]));
         QVERIFY(!dialog.isScanning());
         QVERIFY(Child<QPushButton>(&dialog, CEnrollFolderDialog::IDC_ADD)->isEnabled());
     }
