@@ -194,6 +194,13 @@ int RunXmlExport(const Arguments& args)
     return 0;
 }
 
+// The options of these verbs, for the tool's option check.
+orbica::tool::ToolUsageRegistrar exportUsage("lib", "lib export FILE POS OUT.cds, lib export-all FILE OUT.cds");
+orbica::tool::ToolUsageRegistrar importUsage(
+    "lib", "lib import FILE OTHER.cds [--answers merge,merge-all,skip,skip-all,rename:NAME,stop] [--policy ask|merge|skip]");
+orbica::tool::ToolUsageRegistrar xmlExportUsage(
+    "lib", "lib xml-export FILE OUT.xml [--covers DIR] [--masks \"*.mp3;*.jpg\"] [--pos POS] [--no-audio]");
+
 } // namespace
 
 int orbica::tool::RunLibTransferVerb(const Arguments& args)
