@@ -12,6 +12,9 @@
 #include "catalogue/CTreePosition.h"
 #include "reports/ui/CSearchCommand.h"
 #include "reports/ui/SearchTexts.h"
+#ifdef ORBICA_HAVE_REPORT_UI
+#include "reports/reportui/CReportCommand.h"
+#endif
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CLibraryBar.h"
 #include "ui/controls/CTabBar.h"
@@ -93,6 +96,10 @@ bool IsAvailable(int id)
 #endif
 #ifdef ORBICA_HAVE_TRANSFER_UI
     case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML:
+        return true;
+#endif
+#ifdef ORBICA_HAVE_REPORT_UI
+    case ID_REPORT:
         return true;
 #endif
     default:
@@ -193,6 +200,15 @@ bool CMainFrame::Create()
         },
         []() { return std::vector<uint16_t>(theCurrentPosition.categoryPath()); });
     search_ui::SetSearchTextSource([this](int id) { return m_language.String(id); });
+#ifdef ORBICA_HAVE_REPORT_UI
+    reportui::CDlgReport::Setup reportSetup;
+    reportSetup.library = {&m_controller.library(), &m_controller.lock(), {}};
+    reportSetup.token = [this]() { return m_controller.streamToken(); };
+    reportSetup.resourceFolder = theResourceFolder;
+    reportSetup.languageCode = m_language.code();
+    reportSetup.text = [this](int id) { return Text(id); };
+    m_report = new reportui::CReportCommand(this, reportSetup);
+#endif
     setCentralWidget(m_rightView);
     BuildMenu();
     RetranslateUi();
@@ -478,6 +494,9 @@ void CMainFrame::OnCommand(int commandId)
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_FIND: m_search->OnFind(); break;
+#ifdef ORBICA_HAVE_REPORT_UI
+    case ID_REPORT: m_report->OnReport(); break;
+#endif
     case ID_ADD_FOLDER: OnEnrolFolder(false); break;
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
@@ -735,6 +754,11 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     case WM_GET_LIBRARY_STORAGE:
         message->setResult(reinterpret_cast<qintptr>(m_controller.library().GetCompoundFile()));
         return true;
+#ifdef ORBICA_HAVE_REPORT_UI
+    case WM_REPORT_CLOSED:
+        m_report->OnWindowClosed();
+        return true;
+#endif
     default:
         return false;
     }
@@ -848,6 +872,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             m_controller.Close(true);
         }
         m_search->StopAndWait();
+#ifdef ORBICA_HAVE_REPORT_UI
+        m_report->CloseWindow();
+#endif
         m_closing = true;
         m_autosaveTimer.stop();
         SaveBarState();

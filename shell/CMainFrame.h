@@ -32,6 +32,9 @@ class CSettingsStore;
 namespace orbica::search_ui {
 class CSearchCommand;
 }
+namespace orbica::reportui {
+class CReportCommand;
+}
 
 namespace orbica::transfer_ui {
 class CTransferCommands;
@@ -140,6 +143,7 @@ private:
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
     transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)
+    reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
     QIcon m_findStopIcon;                          // the find button while a search runs
 };
 
