@@ -393,6 +393,18 @@ TEST_F(LibraryTransferTest, LongNamesAreComparedWhole)
     EXPECT_TRUE(FindCategory(open.GetCatalogDoc(), {5})); // samePrefix added after Music, Films, the long name, Series
 }
 
+TEST_F(LibraryTransferTest, ACategoryWithNoFreeNumberFailsTheImportAndChangesNothing)
+{
+    // Music's last child carries the largest number: Omega has none left.
+    CCatalogXmlDoc::SetAttribute(FindDisc(open.GetCatalogDoc(), {1}, 3), "g", int64_t{65535});
+    const std::string catalogue = CatalogueXml(open);
+    const auto streams = StreamContents(open);
+    EXPECT_EQ(Import(nullptr, ConflictPolicy::MergeAll), TransferStatus::Failed);
+    EXPECT_NE(lastError.find("The library tree could not be changed."), std::string::npos) << lastError;
+    EXPECT_EQ(CatalogueXml(open), catalogue);
+    EXPECT_EQ(StreamContents(open), streams);
+}
+
 TEST_F(LibraryTransferTest, TheOpenLibraryIsRecognisedThroughASymlink)
 {
     const std::string link = folder.Path("link.cds");
