@@ -10,7 +10,10 @@
 #include "shell/LibrarySchemeHandler.h"
 #include "shell/MainFrameLogic.h"
 #include "ui/MessageBoxes.h"
+#include "drives/CCDDriveManager.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/drives/MediaChangeMonitor.h"
+#include "ui/drives/UDisksDiscService.h"
 #include "ui/controls/ControlSettings.h"
 
 #include "catalogue/CTreePosition.h"
@@ -41,6 +44,15 @@ constexpr int SPLASH_ELAPSE_MS = 1000;
 CCatalogApp::CCatalogApp() = default;
 
 CCatalogApp::~CCatalogApp() = default;
+
+void CCatalogApp::SaveSettings(QWidget* parent)
+{
+    if (!m_settings || !m_settings->IsModified() || m_settings->Save() || !m_settings->IsModified())
+        return;
+    ShowError(parent, QStringLiteral("The settings could not be saved to %1.\n%2")
+                          .arg(QString::fromStdString(m_settings->GetFilePath()),
+                               QString::fromStdString(m_settings->GetLastError().describe())));
+}
 
 bool CCatalogApp::Fail(const QString& message)
 {
@@ -133,16 +145,25 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     theCurrentPosition.kind = CTreePosition::KIND_NOT_SET;
     m_controller = std::make_unique<CLibraryController>();
 
+    // The CD/DVD drives: a machine without any has an empty list.
+    m_driveManager = std::make_unique<drives::CCDDriveManager>();
+    m_driveManager->SetDesktopService(std::make_shared<ui::UDisksDiscService>());
+    m_driveManager->EnumerateDrives();
+    theDriveManager = m_driveManager.get();
+
     // 9. The main window.
     m_mainFrame = new CMainFrame(*m_controller, *m_settings, *m_recent, *m_language);
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose, false);
     if (!m_mainFrame->Create())
         return Fail(QString());
     m_mainFrame->PlaceAndShow();
+    m_mediaMonitor = std::make_unique<ui::MediaChangeMonitor>();
+    connect(m_mediaMonitor.get(), &ui::MediaChangeMonitor::mediaChanged, m_mainFrame.data(),
+            &CMainFrame::OnDriveMediaChanged);
     // A new settings file is written now, with the window's first
     // placement, rather than only at the end of the run.
     if (!m_settings->IsParsed())
-        m_settings->Save();
+        SaveSettings(m_mainFrame);
     if (m_splash)
         m_splash->RequestClose();
     InstallWebSchemeHandlers();
@@ -165,6 +186,8 @@ bool CCatalogApp::OpenDocumentFile(const std::string& path)
 {
     if (!m_mainFrame)
         return false;
+    // The title changes with the library, once it has opened: a file that
+    // does not open leaves the open library's name on its tree.
     bool opened = m_mainFrame->OpenLibraryFile(path); // adds to or removes from the recent list
     m_mainFrame->raise();
     m_mainFrame->activateWindow();
@@ -282,13 +305,18 @@ int CCatalogApp::ExitInstance()
     if (m_controller)
         m_controller->Close(true); // the window's close saved what could be saved
     m_controller.reset();
-    if (m_settingsOpened)
-        m_settings->Close();
+    if (m_settingsOpened) {
+        SaveSettings(nullptr);
+        m_settings->Close(); // tries once more when the save above failed
+    }
     m_settingsOpened = false;
     UnregisterCoverlink();
     m_coverlink.reset();
     m_singleInstance.reset();
     m_signalCloser.reset();
+    m_mediaMonitor.reset();
+    theDriveManager = nullptr;
+    m_driveManager.reset();
     theLibraryPath.clear();
     theLibraryTitle.clear();
     theLibraryReadOnly = true;

@@ -13,6 +13,13 @@
 #include <QPointer>
 
 #include <memory>
+
+namespace orbica::drives {
+class CCDDriveManager;
+}
+namespace orbica::ui {
+class MediaChangeMonitor;
+}
 #include <string>
 
 namespace orbica {
@@ -62,6 +69,9 @@ private:
     bool LoadLanguageLibrary();
     bool RegisterCoverlink();
     void UnregisterCoverlink();
+    // Writes the settings when they changed; a failed write is told to the
+    // user and the changes stay pending for the next try.
+    void SaveSettings(QWidget* parent);
     bool Fail(const QString& message);
     // A later start handed libraryPath over; an empty text when it opened
     // (or was open already), else the reason it did not.
@@ -75,6 +85,8 @@ private:
     std::unique_ptr<com::InProcServer> m_coverlink;
     std::unique_ptr<CSingleInstance> m_singleInstance;
     std::unique_ptr<CSignalCloser> m_signalCloser;
+    std::unique_ptr<drives::CCDDriveManager> m_driveManager;
+    std::unique_ptr<ui::MediaChangeMonitor> m_mediaMonitor;
     QPointer<CMainFrame> m_mainFrame;
     QPointer<CSplashWnd> m_splash;
     QString m_instanceName;

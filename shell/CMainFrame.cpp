@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "ui/CLibraryController.h"
+#include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
 #include "shell/CVisualStyles.h"
 #include "ui/LanguageResources.h"
@@ -13,6 +14,9 @@
 #include "catalogue/CTreePosition.h"
 #include "reports/ui/CSearchCommand.h"
 #include "reports/ui/SearchTexts.h"
+#ifdef ORBICA_HAVE_REPORT_UI
+#include "reports/reportui/CReportCommand.h"
+#endif
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CLibraryBar.h"
 #include "ui/controls/CTabBar.h"
@@ -28,6 +32,11 @@
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/settings/CUISettingXml.h"
 
+#ifdef ORBICA_HAVE_TRANSFER_UI
+#include "catalogue/library/MediaTypeImages.h"
+#include "transfer/CTransferCommands.h"
+#endif
+
 #ifdef ORBICA_HAVE_ENROL_UI
 #include "catalogue/CTreePosition.h"
 #include "catalogue/library/MediaTypeImages.h"
@@ -39,10 +48,12 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -81,9 +92,20 @@ bool IsAvailable(int id)
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
     case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
+    case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         return true;
+    case ID_DRIVES:
+        return theDriveManager && theDriveManager->GetDriveCount() > 0;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
+        return true;
+#endif
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML:
+        return true;
+#endif
+#ifdef ORBICA_HAVE_REPORT_UI
+    case ID_REPORT:
         return true;
 #endif
     default:
@@ -91,7 +113,7 @@ bool IsAvailable(int id)
     }
 }
 
-#ifdef ORBICA_HAVE_ENROL_UI
+#if defined(ORBICA_HAVE_ENROL_UI) || defined(ORBICA_HAVE_TRANSFER_UI)
 // The position of a library-tree item: the numbers of its categories from
 // the top down and, for an entry, its own number.
 CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
@@ -177,6 +199,8 @@ bool CMainFrame::Create()
     SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
     m_rightView = new panes::CRightView(this);
+    if (CInfoDetailsTab* pages = m_rightView->container())
+        connect(pages, &CMultiTab::tabClicked, this, [this]() { UpdateCommandStates(); });
     m_controller.SetFilesPaneSaver([this]() {
         auto* files = dynamic_cast<panes::UIDataListView*>(m_rightView->filesPage());
         return !files || !files->logic().partModified() || files->SavePartDocument();
@@ -192,6 +216,15 @@ bool CMainFrame::Create()
         },
         []() { return std::vector<uint16_t>(theCurrentPosition.categoryPath()); });
     search_ui::SetSearchTextSource([this](int id) { return m_language.String(id); });
+#ifdef ORBICA_HAVE_REPORT_UI
+    reportui::CDlgReport::Setup reportSetup;
+    reportSetup.library = {&m_controller.library(), &m_controller.lock(), {}};
+    reportSetup.token = [this]() { return m_controller.streamToken(); };
+    reportSetup.resourceFolder = theResourceFolder;
+    reportSetup.languageCode = m_language.code();
+    reportSetup.text = [this](int id) { return Text(id); };
+    m_report = new reportui::CReportCommand(this, reportSetup);
+#endif
     setCentralWidget(m_rightView);
     BuildMenu();
     RetranslateUi();
@@ -258,6 +291,12 @@ void CMainFrame::BuildToolBar()
         m_actions[id]->setIcon(icon);
         m_toolBar->addAction(m_actions[id]);
         ++button;
+    }
+    // The picture after the buttons' is the find button's while a search runs.
+    if (button < normal.size()) {
+        m_findStopIcon.addPixmap(normal[button], QIcon::Normal);
+        if (button < hot.size())
+            m_findStopIcon.addPixmap(hot[button], QIcon::Active);
     }
 }
 
@@ -365,6 +404,7 @@ void CMainFrame::RetranslateUi()
     std::vector<std::string> texts;
     CUISettingXml interfaceSettings(m_language.code());
     interfaceSettings.GetToolBarTexts(&texts);
+    LoadNameTables(interfaceSettings);
     size_t next = 0;
     for (int id : TOOLBAR_LAYOUT) {
         if (id == 0)
@@ -373,9 +413,15 @@ void CMainFrame::RetranslateUi()
             m_actions[id]->setIconText(QString::fromStdString(texts[next]));
         ++next;
     }
+    // The text after the buttons' goes with the find button's stop picture.
+    if (m_search)
+        m_search->SetStopLook(m_findStopIcon,
+                              next < texts.size() ? QString::fromStdString(texts[next]) : QString());
+    UpdateDriveButton();
     m_libraryBar->setWindowTitle(Text(666));
-    m_libraryTabs->setTabText(0, Text(666));
-    m_libraryTabs->setTabText(1, QStringLiteral("Folders"));
+    m_libraryTabs->setTabText(0, Text(527));
+    if (m_libraryTabs->count() > 1)
+        m_libraryTabs->setTabText(1, Text(595));
     m_statusPanes[0]->setText(Text(ID_STATUS_MESSAGE));
     m_actions[theLanguageCommand]->setChecked(true);
 }
@@ -440,6 +486,8 @@ void CMainFrame::UpdateCommandStates()
         bool enabled = IsAvailable(id);
         if (enabled && ChangesLibrary(id))
             enabled = !readOnly && open;
+        if (id == ID_EXPORT_LIBRARY || id == ID_EXPORT_XML)
+            enabled = enabled && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
         if (enabled && m_libraryTree && IsEditCommand(id) && !LibraryTreeHasFocus()) {
@@ -454,6 +502,17 @@ void CMainFrame::UpdateCommandStates()
                 enabled = current && m_libraryTree->IsChildItem(current);
             else if (id == ID_EDIT_PASTE)
                 enabled = current && m_libraryTree->CanMoveMarkedItemTo(current);
+            // Only an entry whose folder can be read again can be enrolled again.
+            else if (id == ID_UPDATE_ENTRY)
+                enabled = m_libraryTree->IsSelectionSourceAvailable();
+        }
+        // The view commands apply as the right view's current page says.
+        if (id == ID_VIEW_MODE_1 || id == ID_VIEW_MODE_2) {
+            const CInfoDetailsTab* pages = m_rightView ? m_rightView->container() : nullptr;
+            const int mode = id == ID_VIEW_MODE_1 ? 1 : 2;
+            enabled = enabled && pages && (pages->GetViewModes() & (mode == 1 ? 1 : 2)) != 0;
+            it.value()->setCheckable(true);
+            it.value()->setChecked(enabled && pages->GetViewMode() == mode);
         }
         it.value()->setEnabled(enabled);
     }
@@ -479,13 +538,24 @@ void CMainFrame::OnCommand(int commandId)
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_FIND: m_search->OnFind(); break;
+#ifdef ORBICA_HAVE_REPORT_UI
+    case ID_REPORT: m_report->OnReport(); break;
+#endif
     case ID_ADD_FOLDER: OnEnrolFolder(false); break;
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
     case ID_EDIT_CUT: m_libraryTree->MarkItemForMove(m_libraryTree->currentItem()); break;
     case ID_EDIT_PASTE: m_libraryTree->MoveMarkedItem(m_libraryTree->currentItem()); break;
     case ID_EDIT_DELETE: m_libraryTree->DeleteItem(m_libraryTree->currentItem()); break;
+    case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
+        if (m_rightView && m_rightView->container())
+            m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
+        break;
+    case ID_DRIVES: OnDrives(); break;
     case ID_APP_EXIT: close(); break;
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML: OnTransfer(commandId); break;
+#endif
     default: break;
     }
     UpdateCommandStates();
@@ -559,7 +629,7 @@ void CMainFrame::RebuildLibraryTree()
     }
     CInfoDetailsTab::ForgetLastSelection();
     if (!m_libraryTree->Rebuild(QString::fromStdString(theLibraryTitle)))
-        ShowError(this, Text(503));
+        ShowInformation(this, Text(503));
 }
 
 void CMainFrame::OnLibraryNew()
@@ -581,7 +651,7 @@ void CMainFrame::OnLibraryNew()
     }
     theLibraryReadOnly = false;
     theLibraryPath = m_controller.path();
-    theLibraryTitle = QFileInfo(path).completeBaseName().toStdString();
+    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
     m_recent.Add(theLibraryPath);
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
@@ -617,6 +687,48 @@ void CMainFrame::OnLanguage(int commandId)
     theLanguageCommand = LanguageCodeToCommand(code);
     BuildMenu();
     RetranslateUi();
+}
+
+// With one drive the button shows its tray ("Tray open" or "Tray closed");
+// with several it keeps its name and opens a menu of the drives.
+void CMainFrame::UpdateDriveButton()
+{
+    if (theDriveManager && theDriveManager->GetDriveCount() == 1)
+        m_actions[ID_DRIVES]->setIconText(Text(theDriveManager->IsTrayOpen(0) ? 627 : 626));
+}
+
+void CMainFrame::OnDriveMediaChanged()
+{
+    if (!theDriveManager)
+        return;
+    theDriveManager->RefreshTrayStates();
+    UpdateDriveButton();
+}
+
+void CMainFrame::OnDrives()
+{
+    if (!theDriveManager || theDriveManager->GetDriveCount() == 0)
+        return;
+    theDriveManager->RefreshTrayStates();
+    int index = 0;
+    if (theDriveManager->GetDriveCount() > 1) {
+        QMenu menu(this);
+        for (int i = 0; i < theDriveManager->GetDriveCount(); ++i) {
+            const drives::CDDriveInfo& drive = *theDriveManager->GetDrive(i);
+            QAction* item = menu.addAction(QStringLiteral("%1 %2 %3")
+                                               .arg(QString::fromStdString(drive.device), QChar(0x2192),
+                                                    Text(drive.trayOpen ? 627 : 626)));
+            item->setData(i);
+        }
+        QWidget* button = m_toolBar->widgetForAction(m_actions[ID_DRIVES]);
+        const QAction* chosen =
+            menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+        if (!chosen)
+            return;
+        index = chosen->data().toInt();
+    }
+    theDriveManager->ToggleTray(index);
+    UpdateDriveButton();
 }
 
 void CMainFrame::OnAbout()
@@ -739,9 +851,46 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     case WM_GET_LIBRARY_STORAGE:
         message->setResult(reinterpret_cast<qintptr>(m_controller.library().GetCompoundFile()));
         return true;
+#ifdef ORBICA_HAVE_REPORT_UI
+    case WM_REPORT_CLOSED:
+        m_report->OnWindowClosed();
+        return true;
+#endif
     default:
         return false;
     }
+}
+
+transfer_ui::CTransferCommands* CMainFrame::transferCommands()
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (!m_transfer)
+        m_transfer = new transfer_ui::CTransferCommands(m_controller, m_language, this);
+#endif
+    return m_transfer;
+}
+
+void CMainFrame::OnTransfer(int commandId)
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    transferCommands();
+    CTreePosition position = theCurrentPosition.kind == CTreePosition::KIND_NOT_SET
+                                 ? PositionOfTreeItem(m_libraryTree->currentItem())
+                                 : theCurrentPosition;
+    if (commandId == ID_EXPORT_XML) {
+        m_transfer->OnExportXml(position, m_libraryTree->GetSelectionPathText(QStringLiteral(" -> ")));
+        return;
+    }
+    if (commandId == ID_EXPORT_LIBRARY) {
+        m_transfer->OnExportLibrary(position);
+        return;
+    }
+    m_search->StopAndWait();
+    if (m_transfer->OnImportLibrary()) {
+        UpdateTitle(m_controller.path(), m_controller.isModified());
+        RebuildLibraryTree();
+    }
+#endif
 }
 
 void CMainFrame::OnEnrolFolder(bool again)
@@ -755,7 +904,8 @@ void CMainFrame::OnEnrolFolder(bool again)
                                  : theCurrentPosition;
     enrol::EnrolSettings stored;
     if (again) {
-        if (position.kind != CTreePosition::KIND_ENTRY)
+        if (position.kind != CTreePosition::KIND_ENTRY || !m_libraryTree ||
+            !m_libraryTree->IsSelectionSourceAvailable())
             return;
         std::lock_guard<LibraryLock> guard(m_controller.lock());
         if (!enrol::ReadEnrolSettings(m_controller.library().GetCatalogDoc(), position.categoryPath(),
@@ -801,6 +951,12 @@ void CMainFrame::RestoreBarState()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (m_transfer && m_transfer->isRunning()) {
+        event->ignore(); // the transfer's window ends first; its worker uses the library
+        return;
+    }
+#endif
     if (!m_closing) {
         if (m_controller.isOpen()) // while the tree still shows the library
             SaveTreeExpansion(m_settings, m_controller.path(), m_libraryTree->ExpandedPaths());
@@ -816,6 +972,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             m_controller.Close(true);
         }
         m_search->StopAndWait();
+#ifdef ORBICA_HAVE_REPORT_UI
+        m_report->CloseWindow();
+#endif
         m_closing = true;
         m_autosaveTimer.stop();
         SaveBarState();

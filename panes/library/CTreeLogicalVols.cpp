@@ -232,9 +232,16 @@ std::vector<library::CategoryPath> CTreeLogicalVols::ExpandedPaths() const
 
 void CTreeLogicalVols::ExpandPaths(const std::vector<library::CategoryPath>& paths)
 {
-    for (const library::CategoryPath& path : paths)
-        if (QTreeWidgetItem* item = ItemOf(m_logic.FindByItemPath(path)))
+    // They come back as the user left them: open, and in the order the
+    // user's opening gave their children.
+    for (const library::CategoryPath& path : paths) {
+        PaneTree::Node* node = m_logic.FindByItemPath(path);
+        if (QTreeWidgetItem* item = ItemOf(node)) {
             ExpandByCode(item);
+            if (node != m_logic.root())
+                m_logic.SortChildren(node);
+        }
+    }
 }
 
 bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)

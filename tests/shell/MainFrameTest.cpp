@@ -14,6 +14,8 @@
 #include "tests/shell/LibraryFixture.h"
 
 #include "catalogue/settings/CSettingsStore.h"
+#include "drives/CCDDriveManager.h"
+#include "platform/scsi/FakeDriveTransport.h"
 
 #include <QDialog>
 #include <QDir>
@@ -120,6 +122,23 @@ private slots:
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg.bad"))));
     }
 
+    void aSettingsSaveThatFailsIsTold()
+    {
+        QVERIFY(Start({}));
+        Stop();
+        QVERIFY(Start({}));
+        m_messages.clear();
+        // The settings folder becomes a file: the save at exit cannot write.
+        const QString folder = m_home.filePath(QStringLiteral("config/orbica"));
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Stop();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("The settings could not be saved")), qPrintable(m_messages[0]));
+    }
+
     void aLanguageCodeThatIsNoWordFallsBackToEnglish()
     {
         {
@@ -142,6 +161,12 @@ private slots:
                  QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "2\tcategory\tFilms"}));
         QCOMPARE(QString::fromStdString(theLibraryTitle), QStringLiteral("music"));
         QVERIFY(!theLibraryReadOnly);
+
+        // A file that does not open (as a second start forwards it) leaves
+        // the open library's name on its tree.
+        QVERIFY(!m_app->OpenDocumentFile(Library("other.cds").toStdString()));
+        QCOMPARE(QString::fromStdString(theLibraryTitle), QStringLiteral("music"));
+        QCOMPARE(Frame()->libraryTree()->topLevelItem(0)->text(0), QStringLiteral("MUSIC"));
     }
 
     void editCommandsFollowTheTreeSelection()
@@ -218,6 +243,33 @@ private slots:
         QVERIFY(files);
         QCOMPARE(files->header()->sectionSize(0), 333);
         QCOMPARE(files->header()->sectionSize(1), 77);
+    }
+
+    void driveButtonTogglesTheTrayOfTheOnlyDrive()
+    {
+        QVERIFY(Start({}));
+        orbica::drives::CCDDriveManager* machine = theDriveManager;
+        orbica::scsi::DiscModel model;
+        model.vendor = "HP ";
+        auto transport = std::make_unique<orbica::scsi::FakeDriveTransport>(model);
+        orbica::scsi::FakeDriveTransport* drive = transport.get();
+        orbica::drives::CCDDriveManager manager;
+        QCOMPARE(manager.AddDrive(std::move(transport)), 0);
+        theDriveManager = &manager;
+        Frame()->UpdateCommandStates();
+        Frame()->RetranslateUi();
+        QAction* button = Frame()->action(161);
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->iconText(), QStringLiteral("Tray closed"));
+        button->trigger();
+        QVERIFY(drive->TrayOpen());
+        QCOMPARE(button->iconText(), QStringLiteral("Tray open"));
+        button->trigger();
+        QVERIFY(!drive->TrayOpen());
+        QCOMPARE(button->iconText(), QStringLiteral("Tray closed"));
+        theDriveManager = machine;
+        Frame()->UpdateCommandStates();
+        QCOMPARE(button->isEnabled(), machine && machine->GetDriveCount() > 0);
     }
 
     void autosaveRewritesOnlyAModifiedLibrary()

@@ -216,6 +216,19 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(QStringLiteral("is already the entry \"Holiday\"")), qPrintable(m_messages[0]));
         QCOMPARE(ChildTexts(TreeItem({"Music"})), QStringList({"Best of", "Holiday"}));
+
+        // Enrolling again needs an entry whose folder is still there: not a
+        // category, not an entry whose folder is gone (the dialog would
+        // otherwise scan whatever folder the user clicked first over it).
+        QAction* update = Frame()->action(ID_UPDATE_ENTRY);
+        LibraryTree()->setCurrentItem(TreeItem({"Music"}));
+        QVERIFY(!update->isEnabled());
+        LibraryTree()->setCurrentItem(TreeItem({"Music", "Holiday"}));
+        QVERIFY(update->isEnabled());
+        QVERIFY(QDir(folder).removeRecursively());
+        LibraryTree()->setCurrentItem(TreeItem({"Music"}));
+        LibraryTree()->setCurrentItem(TreeItem({"Music", "Holiday"}));
+        QVERIFY(!update->isEnabled());
     }
 
     void autosaveSkipsWhileTheRunWorks()
