@@ -4,11 +4,13 @@
 // lists the hit's folder in the files pane with the item selected.
 #include "panes/files/UIDataListView.h"
 #include "panes/rightview/CRightView.h"
+#include "reports/search/FindOptions.h"
 #include "reports/ui/CFindDialog.h"
 #include "reports/ui/CSearchCommand.h"
 #include "reports/ui/UISearchListView.h"
 
 #include "catalogue/CTreePosition.h"
+#include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "enrol/CEnrolmentRun.h"
 #include "shell/CCatalogApp.h"
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -152,10 +155,20 @@ private slots:
         QVERIFY(pane->statusLine()->text().contains(QStringLiteral("search again")));
     }
 
-    // An empty text is refused with a word, and the dialog stays open.
+    // An empty text is refused with a word, and the dialog stays open; the
+    // last text comes back selected, so that typing replaces it.
     void anEmptyTextWithALimitKeepsTheDialogOpen()
     {
         SearchCriteria criteria;
+        {
+            CSettingsStore settings(m_home.filePath(QStringLiteral("find.cfg")).toStdString(), "tester");
+            QVERIFY(settings.Open());
+            SaveFindHistory(settings, {"report", "older"});
+            search_ui::CFindDialog again(&criteria, &settings, QString(), {});
+            auto* text = again.findChild<QComboBox*>(QStringLiteral("ctl642"));
+            QCOMPARE(text->currentText(), QStringLiteral("report"));
+            QCOMPARE(text->lineEdit()->selectedText(), QStringLiteral("report"));
+        }
         search_ui::CFindDialog dialog(&criteria, nullptr, QString(), {});
         dialog.findChild<QComboBox*>(QStringLiteral("ctl642"))->setEditText(QStringLiteral("  "));
         m_messages.clear();
