@@ -18,6 +18,25 @@ Error WithPath(const Error& error, const std::string& path)
     return Error(error.code, path + ": " + error.message, error.offset);
 }
 
+// A compound file without "categories" is a library only while it holds
+// nothing at all (one made but never saved); with other elements it is some
+// other program's document (a Word or Excel file), which must never be
+// taken for an empty library and written into.
+Error CheckHoldsLibrary(const storage::Storage& root)
+{
+    if (root.hasElement(std::string(CATEGORIES_STREAM)))
+        return {};
+    std::vector<storage::ElementInfo> elements;
+    if (Error error = root.list(elements))
+        return error;
+    if (elements.empty())
+        return {};
+    return Error(ErrorCode::NotThisFormat, "it is a compound file but not a library: it holds no stream \"" +
+                                               std::string(CATEGORIES_STREAM) + "\" and " +
+                                               std::to_string(elements.size()) +
+                                               " other elements (perhaps a document of another program)");
+}
+
 } // namespace
 
 CLibraryFile::CLibraryFile() = default;
@@ -134,7 +153,9 @@ Error CLibraryFile::OpenLibraryFile(std::unique_ptr<storage::CompoundFile> file,
     storage::Storage root = file->root();
     CCatalogXmlDoc loaded;
     bool wasCreated = false;
-    Error error = LoadFromStorage(std::string(CATEGORIES_STREAM), root, loaded, &wasCreated, true);
+    Error error = CheckHoldsLibrary(root);
+    if (!error)
+        error = LoadFromStorage(std::string(CATEGORIES_STREAM), root, loaded, &wasCreated, true);
     if (!error && std::string_view(loaded.GetRoot().name()) != ELEMENT_ROOT)
         error = Error(ErrorCode::Corrupt, "the stream \"categories\" holds no library catalogue (its root element is \"" +
                                               std::string(loaded.GetRoot().name()) + "\", not \"a\")");

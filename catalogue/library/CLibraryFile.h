@@ -10,9 +10,12 @@
 //     open leaves the current library open, usable and savable.
 //  2. A "categories" stream that does not parse, or whose root is not "a",
 //     fails the open with a message; nothing is written to that file.
-//  3. A missing or empty "categories" stream (a new library never saved)
-//     opens as an empty library and *created is set, so that the caller
-//     marks the library modified and the next save writes it.
+//  3. An empty "categories" stream, or a file with no elements at all (a
+//     new library never saved), opens as an empty library and *created is
+//     set, so that the caller marks the library modified and the next save
+//     writes it. A compound file without "categories" but with other
+//     elements is another program's document: refused (NotThisFormat) and
+//     never written.
 //  4. Save() writes the whole document into "categories" and commits; the
 //     compound file's commit is atomic, so the file on disk holds either the
 //     old catalogue with the old streams or the new one with the new streams.

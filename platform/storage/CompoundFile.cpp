@@ -1,8 +1,10 @@
 #include "platform/storage/CompoundFile.h"
 
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/RegularFile.h"
 #include "platform/storage/CompoundFileState.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -86,6 +88,16 @@ std::unique_ptr<CompoundFile> CompoundFile::OpenOn(std::unique_ptr<FileIo> io, O
     if (Error loadError = detail::CompoundFileState::Load(std::move(io), mode == OpenMode::ReadWrite, state))
         return Failed<std::unique_ptr<CompoundFile>>(error, loadError);
     return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(state)));
+}
+
+bool CompoundFile::HasSignature(const std::string& path)
+{
+    RegularFile file;
+    if (file.open(path))
+        return false;
+    uint8_t start[sizeof(detail::SIGNATURE)] = {};
+    return file.readAt(0, start, sizeof(start)) == int64_t(sizeof(start)) &&
+           std::equal(start, start + sizeof(start), detail::SIGNATURE);
 }
 
 Storage CompoundFile::root() const

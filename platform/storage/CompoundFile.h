@@ -54,6 +54,10 @@ public:
     static std::unique_ptr<CompoundFile> CreateOn(std::unique_ptr<FileIo> io, Error* error = nullptr);
     static std::unique_ptr<CompoundFile> OpenOn(std::unique_ptr<FileIo> io, OpenMode mode, Error* error = nullptr);
 
+    // Whether the file at path begins with the compound-file signature (a
+    // library, or a document of another program); false when it cannot be read.
+    static bool HasSignature(const std::string& path);
+
     // The root storage.
     Storage root() const;
 

@@ -59,7 +59,6 @@ namespace orbica::storage::detail {
 
 namespace {
 
-constexpr uint8_t SIGNATURE[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr size_t PENDING_LIMIT = size_t(4) << 20;  // gathered writes flushed at this size
 constexpr size_t ZERO_CHUNK = 65536;
 constexpr uint64_t VERSION3_MAX_STREAM = 0xFFFFFFFFull;

@@ -31,6 +31,7 @@
 
 namespace orbica::storage::detail {
 
+constexpr uint8_t SIGNATURE[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}; // first bytes of the file
 constexpr uint32_t FREE_SECTOR = 0xFFFFFFFF;
 constexpr uint32_t END_OF_CHAIN = 0xFFFFFFFE;
 constexpr uint32_t FAT_SECTOR = 0xFFFFFFFD;

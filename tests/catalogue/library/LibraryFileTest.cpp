@@ -14,8 +14,9 @@ namespace {
 
 using LibraryFileTest = LibraryFixture;
 
-// A compound file whose "categories" holds exactly bytes (or no such stream).
-void MakeRawLibrary(const std::string& path, const std::string* categories)
+// A compound file whose "categories" holds exactly bytes (or no such stream),
+// beside one other stream unless bare.
+void MakeRawLibrary(const std::string& path, const std::string* categories, bool bare = false)
 {
     Error error;
     std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::Create(path, &error);
@@ -26,18 +27,20 @@ void MakeRawLibrary(const std::string& path, const std::string* categories)
         ASSERT_TRUE(stream) << error.describe();
         ASSERT_FALSE(stream->write(*categories));
     }
-    std::unique_ptr<storage::StorageStream> other = root.createStream("col1-1.xml", &error);
-    ASSERT_TRUE(other);
-    ASSERT_FALSE(other->write(std::string("<a1 xmlns=\"urn:CDs\"/>")));
+    if (!bare) {
+        std::unique_ptr<storage::StorageStream> other = root.createStream("col1-1.xml", &error);
+        ASSERT_TRUE(other);
+        ASSERT_FALSE(other->write(std::string("<a1 xmlns=\"urn:CDs\"/>")));
+    }
     ASSERT_FALSE(file->commit());
 }
 
-TEST_F(LibraryFileTest, MissingOrEmptyCatalogueOpensAsEmptyLibrary)
+TEST_F(LibraryFileTest, EmptyCatalogueOrEmptyFileOpensAsEmptyLibrary)
 {
     const std::string empty;
-    for (const std::string* categories : {static_cast<const std::string*>(nullptr), &empty}) {
-        std::string path = TempPath(categories ? "empty.cds" : "missing.cds");
-        MakeRawLibrary(path, categories);
+    for (bool bare : {false, true}) {
+        std::string path = TempPath(bare ? "bare.cds" : "empty.cds");
+        MakeRawLibrary(path, bare ? nullptr : &empty, bare);
         bool readOnly = true;
         bool created = false;
         ASSERT_FALSE(m_library.OpenLibrary(path, &readOnly, &created));
@@ -54,6 +57,23 @@ TEST_F(LibraryFileTest, MissingOrEmptyCatalogueOpensAsEmptyLibrary)
         EXPECT_FALSE(created);
         m_library.Close();
     }
+}
+
+TEST_F(LibraryFileTest, CompoundFileOfAnotherProgramIsRefusedAndLeftAlone)
+{
+    // A Word or Excel file: streams, but no "categories".
+    BuildFixture(TempPath("current.cds"));
+    std::string path = TempPath("report.doc");
+    MakeRawLibrary(path, nullptr);
+    std::string bytesBefore = ReadFileBytes(path);
+    bool readOnly = false;
+    bool created = false;
+    Error error = m_library.OpenLibrary(path, &readOnly, &created);
+    EXPECT_EQ(error.code, ErrorCode::NotThisFormat);
+    EXPECT_NE(error.message.find("not a library"), std::string::npos) << error.message;
+    EXPECT_EQ(ReadFileBytes(path), bytesBefore);
+    EXPECT_EQ(m_library.GetPath(), TempPath("current.cds"));
+    EXPECT_FALSE(m_library.Save());
 }
 
 TEST_F(LibraryFileTest, NewLibraryKeepsItsCategoriesAcrossReopen)
