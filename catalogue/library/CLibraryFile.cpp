@@ -1,5 +1,6 @@
 #include "catalogue/library/CLibraryFile.h"
 
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "platform/xml/XmlDocument.h"
@@ -35,6 +36,20 @@ Error CheckHoldsLibrary(const storage::Storage& root)
                                                std::string(CATEGORIES_STREAM) + "\" and " +
                                                std::to_string(elements.size()) +
                                                " other elements (perhaps a document of another program)");
+}
+
+// Nothing that walks the catalogue may meet a nesting deeper than the
+// limits, so a deeper one is refused here, before anything walks it.
+Error CheckCatalogueDepth(const pugi::xml_node& root)
+{
+    const CatalogueDepth depth = MeasureCatalogueDepth(root);
+    if (depth.categories > MAX_CATEGORY_DEPTH)
+        return Error(ErrorCode::Corrupt, "the stream \"categories\" is damaged: its categories nest more than " +
+                                             std::to_string(MAX_CATEGORY_DEPTH) + " levels deep");
+    if (depth.elements > MAX_CATALOGUE_ELEMENT_DEPTH)
+        return Error(ErrorCode::Corrupt, "the stream \"categories\" is damaged: its elements nest more than " +
+                                             std::to_string(MAX_CATALOGUE_ELEMENT_DEPTH) + " levels deep");
+    return {};
 }
 
 } // namespace
@@ -159,6 +174,8 @@ Error CLibraryFile::OpenLibraryFile(std::unique_ptr<storage::CompoundFile> file,
     if (!error && std::string_view(loaded.GetRoot().name()) != ELEMENT_ROOT)
         error = Error(ErrorCode::Corrupt, "the stream \"categories\" holds no library catalogue (its root element is \"" +
                                               std::string(loaded.GetRoot().name()) + "\", not \"a\")");
+    if (!error)
+        error = CheckCatalogueDepth(loaded.GetRoot());
     if (error) {
         file->close(); // nothing of this file was changed or committed
         return WithPath(Error(error.code, "the library cannot be opened: " + error.message, error.offset), path);

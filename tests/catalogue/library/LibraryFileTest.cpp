@@ -1,5 +1,6 @@
 #include "LibraryFixture.h"
 
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/NodeLookup.h"
 #include "platform/storage/CompoundFile.h"
@@ -122,6 +123,83 @@ TEST_F(LibraryFileTest, DamagedCatalogueIsRefusedAndTheFileIsLeftAlone)
     SaveAndReopen();
     pugi::xml_node found;
     EXPECT_TRUE(FindChildByName(m_library.GetCatalogDoc().GetRoot(), "After not a catalogue", true, &found));
+}
+
+// A catalogue of categories nested depth deep ("b" in "b"), each with a name;
+// inner, when given, is put inside the deepest one.
+std::string NestedCatalogue(int depth, const std::string& inner = {})
+{
+    std::string xml = "<a>";
+    for (int level = 0; level < depth; ++level)
+        xml += "<b g=\"1\"><c>L</c>";
+    xml += inner;
+    for (int level = 0; level < depth; ++level)
+        xml += "</b>";
+    return xml + "</a>";
+}
+
+TEST_F(LibraryFileTest, CatalogueNestedTooDeeplyIsRefusedAsDamaged)
+{
+    BuildFixture(TempPath("current.cds"));
+    std::string nestedEntry = "<e g=\"1\"><h>x</h>";
+    for (int level = 0; level < 100000; ++level)
+        nestedEntry += "<a1>";
+    for (int level = 0; level < 100000; ++level)
+        nestedEntry += "</a1>";
+    nestedEntry += "</e>";
+    const struct {
+        const char* name;
+        std::string categories;
+    } cases[] = {
+        {"100000 categories", NestedCatalogue(100000)},
+        {"one level too many", NestedCatalogue(MAX_CATEGORY_DEPTH + 1)},
+        {"elements nested in an entry", NestedCatalogue(1, nestedEntry)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = TempPath("deep.cds");
+        MakeRawLibrary(path, &c.categories);
+        std::string bytesBefore = ReadFileBytes(path);
+        bool readOnly = false;
+        bool created = false;
+        Error error = m_library.OpenLibrary(path, &readOnly, &created);
+        EXPECT_EQ(error.code, ErrorCode::Corrupt);
+        EXPECT_NE(error.message.find("damaged"), std::string::npos) << error.message;
+        EXPECT_EQ(ReadFileBytes(path), bytesBefore);
+        EXPECT_EQ(m_library.GetPath(), TempPath("current.cds"));
+    }
+}
+
+TEST_F(LibraryFileTest, NoChangeNestsCategoriesPastTheLimit)
+{
+    // The deepest catalogue that opens cannot be made deeper, by adding or
+    // by moving, so every library saved can be opened again.
+    m_path = TempPath("deepest.cds");
+    const std::string deepest = NestedCatalogue(MAX_CATEGORY_DEPTH);
+    MakeRawLibrary(m_path, &deepest);
+    bool readOnly = false;
+    bool created = false;
+    ASSERT_FALSE(m_library.OpenLibrary(m_path, &readOnly, &created));
+    CCatalogXmlDoc& doc = m_library.GetCatalogDoc();
+    CategoryPath bottom(MAX_CATEGORY_DEPTH, 1);
+    CategoryPath added = bottom;
+    Error error;
+    EXPECT_EQ(AddCategory(doc, "Deeper", "", &added, &error), 0);
+    EXPECT_EQ(error.code, ErrorCode::InvalidArgument);
+    EXPECT_EQ(added, bottom);
+
+    CategoryPath top;
+    ASSERT_EQ(AddCategory(doc, "Two", "", &top), 1);
+    CategoryPath inner = top;
+    ASSERT_EQ(AddCategory(doc, "Levels", "", &inner), 1);
+    storage::Storage root = m_library.GetStorage();
+    CategoryPath nearBottom(MAX_CATEGORY_DEPTH - 1, 1);
+    EXPECT_FALSE(MoveCategory(doc, top, nearBottom, root, &error));
+    EXPECT_EQ(error.code, ErrorCode::InvalidArgument);
+    CategoryPath fits(MAX_CATEGORY_DEPTH - 2, 1);
+    EXPECT_TRUE(MoveCategory(doc, top, fits, root, &error)) << error.describe();
+    EXPECT_EQ(MeasureCatalogueDepth(doc.GetRoot()).categories, MAX_CATEGORY_DEPTH);
+    SaveAndReopen();
 }
 
 TEST_F(LibraryFileTest, FileThatCannotBeOpenedKeepsTheCurrentLibrary)
