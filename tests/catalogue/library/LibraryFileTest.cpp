@@ -88,11 +88,30 @@ TEST_F(LibraryFileTest, NewLibraryKeepsItsCategoriesAcrossReopen)
     EXPECT_EQ(name, "Jazz");
 }
 
+// A catalogue of categories nested depth deep ("b" in "b"), each with a name;
+// inner, when given, is put inside the deepest one.
+std::string NestedCatalogue(int depth, const std::string& inner = {})
+{
+    std::string xml = "<a>";
+    for (int level = 0; level < depth; ++level)
+        xml += "<b g=\"1\"><c>L</c>";
+    xml += inner;
+    for (int level = 0; level < depth; ++level)
+        xml += "</b>";
+    return xml + "</a>";
+}
+
 TEST_F(LibraryFileTest, DamagedCatalogueIsRefusedAndTheFileIsLeftAlone)
 {
     // The open library stays open and savable through every refused open.
     BuildFixture(TempPath("current.cds"));
     CategoryPath extra;
+    std::string nestedEntry = "<e g=\"1\"><h>x</h>";
+    for (int level = 0; level < 100000; ++level)
+        nestedEntry += "<a1>";
+    for (int level = 0; level < 100000; ++level)
+        nestedEntry += "</a1>";
+    nestedEntry += "</e>";
     const struct {
         const char* name;
         std::string categories;
@@ -100,6 +119,10 @@ TEST_F(LibraryFileTest, DamagedCatalogueIsRefusedAndTheFileIsLeftAlone)
         {"cut short", "<?xml version=\"1.0\"?><a><b g=\"1\"><c>Music</c>"},
         {"not XML", std::string("\x01\x02garbage\xff", 11)},
         {"tags crossed", "<a><b g=\"1\"><c>Music</b></c></a>"},
+        // Nesting that would overflow the stack of every walk of the catalogue.
+        {"100000 categories", NestedCatalogue(100000)},
+        {"one level too many", NestedCatalogue(MAX_CATEGORY_DEPTH + 1)},
+        {"elements nested in an entry", NestedCatalogue(1, nestedEntry)},
         {"not a catalogue", "<Settings><x/></Settings>"},
     };
     for (const auto& c : cases) {
@@ -123,51 +146,6 @@ TEST_F(LibraryFileTest, DamagedCatalogueIsRefusedAndTheFileIsLeftAlone)
     SaveAndReopen();
     pugi::xml_node found;
     EXPECT_TRUE(FindChildByName(m_library.GetCatalogDoc().GetRoot(), "After not a catalogue", true, &found));
-}
-
-// A catalogue of categories nested depth deep ("b" in "b"), each with a name;
-// inner, when given, is put inside the deepest one.
-std::string NestedCatalogue(int depth, const std::string& inner = {})
-{
-    std::string xml = "<a>";
-    for (int level = 0; level < depth; ++level)
-        xml += "<b g=\"1\"><c>L</c>";
-    xml += inner;
-    for (int level = 0; level < depth; ++level)
-        xml += "</b>";
-    return xml + "</a>";
-}
-
-TEST_F(LibraryFileTest, CatalogueNestedTooDeeplyIsRefusedAsDamaged)
-{
-    BuildFixture(TempPath("current.cds"));
-    std::string nestedEntry = "<e g=\"1\"><h>x</h>";
-    for (int level = 0; level < 100000; ++level)
-        nestedEntry += "<a1>";
-    for (int level = 0; level < 100000; ++level)
-        nestedEntry += "</a1>";
-    nestedEntry += "</e>";
-    const struct {
-        const char* name;
-        std::string categories;
-    } cases[] = {
-        {"100000 categories", NestedCatalogue(100000)},
-        {"one level too many", NestedCatalogue(MAX_CATEGORY_DEPTH + 1)},
-        {"elements nested in an entry", NestedCatalogue(1, nestedEntry)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string path = TempPath("deep.cds");
-        MakeRawLibrary(path, &c.categories);
-        std::string bytesBefore = ReadFileBytes(path);
-        bool readOnly = false;
-        bool created = false;
-        Error error = m_library.OpenLibrary(path, &readOnly, &created);
-        EXPECT_EQ(error.code, ErrorCode::Corrupt);
-        EXPECT_NE(error.message.find("damaged"), std::string::npos) << error.message;
-        EXPECT_EQ(ReadFileBytes(path), bytesBefore);
-        EXPECT_EQ(m_library.GetPath(), TempPath("current.cds"));
-    }
 }
 
 TEST_F(LibraryFileTest, NoChangeNestsCategoriesPastTheLimit)
