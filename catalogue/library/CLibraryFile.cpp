@@ -5,6 +5,8 @@
 #include "catalogue/library/LibraryStreamNames.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <algorithm>
+#include <cctype>
 #include <unistd.h>
 
 namespace orbica::library {
@@ -17,6 +19,15 @@ constexpr uint64_t MAX_CATALOGUE_BYTES = orbica::xml::MAX_DOCUMENT_BYTES;
 Error WithPath(const Error& error, const std::string& path)
 {
     return Error(error.code, path + ": " + error.message, error.offset);
+}
+
+// Element names compare without regard to letter case, as the format does.
+bool IsCatalogueStreamName(std::string_view name)
+{
+    return name.size() == CATEGORIES_STREAM.size() &&
+           std::equal(name.begin(), name.end(), CATEGORIES_STREAM.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 // A compound file without "categories" is a library only while it holds
@@ -187,6 +198,23 @@ Error CLibraryFile::OpenLibraryFile(std::unique_ptr<storage::CompoundFile> file,
     return {};
 }
 
+Error CLibraryFile::WriteCatalogue(storage::CompoundFile& file) const
+{
+    std::string bytes;
+    Error error = m_document.SaveXml(bytes);
+    if (error)
+        return error;
+    storage::Storage root = file.root();
+    std::unique_ptr<storage::StorageStream> stream = root.createStream(std::string(CATEGORIES_STREAM), &error);
+    if (!stream)
+        return error;
+    error = stream->write(bytes);
+    stream.reset();
+    if (error)
+        return error;
+    return file.commit();
+}
+
 Error CLibraryFile::Save()
 {
     if (!m_file)
@@ -195,22 +223,40 @@ Error CLibraryFile::Save()
         return Error(ErrorCode::AccessDenied, m_path + ": the library is open read-only");
     if (!m_document.GetRoot())
         return Error(ErrorCode::InvalidArgument, m_path + ": there is no catalogue to save");
+    if (Error error = WriteCatalogue(*m_file))
+        return WithPath(error, m_path);
+    return {};
+}
 
-    std::string bytes;
-    Error error = m_document.SaveXml(bytes);
-    if (error)
-        return WithPath(error, m_path);
-    storage::Storage root = m_file->root();
-    std::unique_ptr<storage::StorageStream> stream = root.createStream(std::string(CATEGORIES_STREAM), &error);
-    if (!stream)
-        return WithPath(error, m_path);
-    error = stream->write(bytes);
-    stream.reset();
-    if (error)
-        return WithPath(error, m_path);
-    error = m_file->commit();
-    if (error)
-        return WithPath(error, m_path);
+Error CLibraryFile::SaveAs(const std::string& path)
+{
+    if (!m_file)
+        return Error(ErrorCode::InvalidArgument, "no library is open");
+    if (!m_document.GetRoot())
+        return Error(ErrorCode::InvalidArgument, m_path + ": there is no catalogue to save");
+    Error error;
+    std::unique_ptr<storage::CompoundFile> copy = storage::CompoundFile::CreateBeside(path, &error);
+    if (!copy)
+        return WithPath(error, path);
+    // The entries' streams as the open file holds them now (saved or not),
+    // then the catalogue; a failure closes the copy, which removes it.
+    storage::Storage from = m_file->root();
+    storage::Storage to = copy->root();
+    std::vector<storage::ElementInfo> elements;
+    if ((error = from.list(elements)))
+        return WithPath(Error(error.code, "the open library cannot be read: " + error.message), path);
+    for (const storage::ElementInfo& element : elements) {
+        if (IsCatalogueStreamName(element.name))
+            continue;
+        if ((error = from.copyElementTo(element.name, to)))
+            return WithPath(Error(error.code, "\"" + element.name + "\" cannot be copied: " + error.message), path);
+    }
+    if ((error = WriteCatalogue(*copy)) || (error = copy->publish()))
+        return WithPath(error, path);
+    m_file->close(); // its changes live on in the copy
+    m_file = std::move(copy);
+    m_path = path;
+    m_readOnly = false;
     return {};
 }
 

@@ -58,7 +58,17 @@ public:
     Error OpenLibraryFile(std::unique_ptr<storage::CompoundFile> file, const std::string& path, bool* created);
 
     // Writes the library document into "categories" and commits the file.
+    // A failed save leaves the file as after the last save and can be tried
+    // again (a full disk); a file another program replaced or changed is
+    // never written into (Conflict): SaveAs keeps the work then.
     Error Save();
+
+    // Saves the open library to a new file at path: every stream of the open
+    // file, the document as "categories". The new file takes the name path
+    // only once it is complete and committed; then it is the open library
+    // and the old file is closed. On failure nothing changes (a file at path
+    // stays as it was) and the open library stays as it is.
+    Error SaveAs(const std::string& path);
 
     // Drops uncommitted changes and closes the file; the document is emptied.
     void Close();
@@ -83,6 +93,8 @@ public:
                                  bool* created, bool createIfMissing);
 
 private:
+    // Writes the document into file's "categories" and commits file.
+    Error WriteCatalogue(storage::CompoundFile& file) const;
     void Adopt(std::unique_ptr<storage::CompoundFile> file, CCatalogXmlDoc& loaded, const std::string& path,
                bool readOnly);
 
