@@ -67,11 +67,17 @@ constexpr uint64_t VERSION3_MAX_STREAM = 0xFFFFFFFFull;
 constexpr size_t MAX_UNWRITTEN_BYTES = size_t(256) << 20;
 constexpr size_t FINGERPRINT_READ_BYTES = size_t(1) << 20; // table sectors read at once
 
-uint64_t HashBytes(const uint8_t* data, size_t count)
+// A hash of one sector (a multiple of 8 bytes), a word at a time: only to
+// notice that another program wrote there, so speed matters, not strength.
+uint64_t HashSector(const uint8_t* data, size_t count)
 {
-    uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
-    for (size_t i = 0; i < count; ++i)
-        hash = (hash ^ data[i]) * 0x100000001b3ull;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+    for (size_t i = 0; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
     return hash;
 }
 
@@ -1133,6 +1139,11 @@ Error CompoundFileState::hashSectors(const std::vector<uint32_t>& sectors, std::
     std::vector<uint8_t> buffer;
     const size_t perRead = std::max<size_t>(1, FINGERPRINT_READ_BYTES / m_sectorSize);
     for (size_t i = 0; i < sectors.size();) {
+        if (sectors[i] > MAX_REGULAR_SECTOR) { // not placed yet
+            hashes.push_back(0);
+            ++i;
+            continue;
+        }
         size_t run = 1;
         while (i + run < sectors.size() && run < perRead && sectors[i + run] == sectors[i] + run)
             ++run;
@@ -1141,7 +1152,7 @@ Error CompoundFileState::hashSectors(const std::vector<uint32_t>& sectors, std::
         if (Error error = m_io->readAt(sectorOffset(sectors[i]), buffer.data(), buffer.size(), &done))
             return error;
         for (size_t k = 0; k < run; ++k)
-            hashes.push_back(HashBytes(&buffer[k * m_sectorSize], m_sectorSize));
+            hashes.push_back(HashSector(&buffer[k * m_sectorSize], m_sectorSize));
         i += run;
     }
     return {};
@@ -1154,19 +1165,36 @@ Error CompoundFileState::recordCommittedFile()
     size_t done = 0;
     if (Error error = m_io->readAt(0, m_committedHeader.data(), HEADER_BYTES, &done))
         return error;
-    m_committedTables.clear();
-    for (uint32_t sector : m_fatLocations) {
-        if (sector <= MAX_REGULAR_SECTOR)
-            m_committedTables.push_back(sector);
-    }
-    for (uint32_t sector : m_difatLocations) {
-        if (sector <= MAX_REGULAR_SECTOR)
-            m_committedTables.push_back(sector);
-    }
-    if (Error error = hashSectors(m_committedTables, m_committedHashes))
+    m_committedFatSectors = m_fatLocations;
+    m_committedDifatSectors = m_difatLocations;
+    if (Error error = hashSectors(m_committedFatSectors, m_committedFatHashes))
+        return error;
+    if (Error error = hashSectors(m_committedDifatSectors, m_committedDifatHashes))
         return error;
     m_recorded = true;
     return {};
+}
+
+void CompoundFileState::recordCommit(const uint8_t* header)
+{
+    // What this commit wrote is known without reading it back; the table
+    // sectors it did not write kept their places and their contents.
+    m_committedHeader.assign(header, header + HEADER_BYTES);
+    auto update = [](std::vector<uint64_t>& hashes, const std::vector<std::pair<size_t, uint64_t>>& written,
+                     size_t count) {
+        hashes.resize(count, 0);
+        for (const auto& [index, hash] : written) {
+            if (index < count)
+                hashes[index] = hash;
+        }
+    };
+    update(m_committedFatHashes, m_writtenFatHashes, m_fatLocations.size());
+    update(m_committedDifatHashes, m_writtenDifatHashes, m_difatLocations.size());
+    m_committedFatSectors = m_fatLocations;
+    m_committedDifatSectors = m_difatLocations;
+    m_writtenFatHashes.clear();
+    m_writtenDifatHashes.clear();
+    m_recorded = true;
 }
 
 Error CompoundFileState::checkFileAsCommitted(bool tables)
@@ -1186,10 +1214,12 @@ Error CompoundFileState::checkFileAsCommitted(bool tables)
                                                "(its header is not the one written then)");
     }
     if (!error && tables) {
-        std::vector<uint64_t> hashes;
-        if (Error readError = hashSectors(m_committedTables, hashes))
+        std::vector<uint64_t> fat, difat;
+        if (Error readError = hashSectors(m_committedFatSectors, fat))
             return readError;
-        if (hashes != m_committedHashes)
+        if (Error readError = hashSectors(m_committedDifatSectors, difat))
+            return readError;
+        if (fat != m_committedFatHashes || difat != m_committedDifatHashes)
             error = Error(ErrorCode::Conflict, "the file was changed by another program since it was last saved "
                                                "(its allocation tables are not the ones written then)");
     }
@@ -1244,8 +1274,7 @@ Error CompoundFileState::commit()
     if (Error error = m_io->sync())
         return fail(error);
     finishCommit();
-    if (recordCommittedFile()) // unreadable now: later checks cannot compare, so they pass
-        m_recorded = false;
+    recordCommit(header);
     return {};
 }
 
@@ -1434,6 +1463,8 @@ Error CompoundFileState::relocateFatAndDifat()
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
     std::vector<uint8_t> sector(m_sectorSize);
+    m_writtenFatHashes.clear();
+    m_writtenDifatHashes.clear();
     for (const auto& [location, k] : order) {
         for (uint32_t i = 0; i < m_entriesPerSector; ++i) {
             const size_t index = k * m_entriesPerSector + i;
@@ -1441,6 +1472,7 @@ Error CompoundFileState::relocateFatAndDifat()
         }
         if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))
             return error;
+        m_writtenFatHashes.emplace_back(k, HashSector(sector.data(), m_sectorSize));
     }
     order.clear();
     for (uint32_t j : m_difatDirtyList) {
@@ -1458,6 +1490,7 @@ Error CompoundFileState::relocateFatAndDifat()
                    j + 1 < m_difatLocations.size() ? m_difatLocations[j + 1] : END_OF_CHAIN);
         if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))
             return error;
+        m_writtenDifatHashes.emplace_back(j, HashSector(sector.data(), m_sectorSize));
     }
     return {};
 }

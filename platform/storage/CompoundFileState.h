@@ -161,7 +161,8 @@ private:
     // Invariant 7: the file as the last commit left it; with tables, its FAT
     // and DIFAT sectors are read and compared too.
     Error checkFileAsCommitted(bool tables);
-    Error recordCommittedFile();
+    Error recordCommittedFile();          // at open: read from the file
+    void recordCommit(const uint8_t* header); // after a commit: from what it wrote
     Error hashSectors(const std::vector<uint32_t>& sectors, std::vector<uint64_t>& hashes) const;
 
     bool hasChanges() const;
@@ -222,9 +223,13 @@ private:
     bool m_recorded = false;                 // the fields below describe the last commit
     bool m_overwritten = false;              // another program changed the file (invariant 7)
     Error m_overwrittenError;                // what was found then
-    std::vector<uint8_t> m_committedHeader;  // the header as on disk after the last commit
-    std::vector<uint32_t> m_committedTables; // the FAT and DIFAT sectors then
-    std::vector<uint64_t> m_committedHashes; // a hash of each of their contents
+    std::vector<uint8_t> m_committedHeader;        // the header as on disk after the last commit
+    std::vector<uint32_t> m_committedFatSectors;   // where each FAT sector was then
+    std::vector<uint64_t> m_committedFatHashes;    // and a hash of its content
+    std::vector<uint32_t> m_committedDifatSectors; // the same for the DIFAT
+    std::vector<uint64_t> m_committedDifatHashes;
+    std::vector<std::pair<size_t, uint64_t>> m_writtenFatHashes;   // FAT sectors this commit wrote
+    std::vector<std::pair<size_t, uint64_t>> m_writtenDifatHashes; // DIFAT sectors this commit wrote
 };
 
 } // namespace orbica::storage::detail
