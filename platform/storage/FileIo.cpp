@@ -99,11 +99,11 @@ public:
         struct stat info {};
         if (::stat(m_path.c_str(), &info) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
-                return Error(ErrorCode::Conflict, m_path + " was deleted or moved away by another program");
+                return Error(ErrorCode::Conflict, "the file was deleted or moved away by another program");
             return Error::FromErrno(errno, "stat " + m_path);
         }
         if (info.st_dev != m_device || info.st_ino != m_inode)
-            return Error(ErrorCode::Conflict, m_path + " was replaced by another file");
+            return Error(ErrorCode::Conflict, "another file was put in its place");
         return {};
     }
 
@@ -115,7 +115,7 @@ public:
         if (::fstat(m_fd, &info) != 0)
             return Error::FromErrno(errno, "fstat " + m_path);
         if (uint64_t(info.st_size) != m_size)
-            return Error(ErrorCode::Conflict, m_path + " was changed by another program (its length is " +
+            return Error(ErrorCode::Conflict, "another program wrote to the file (its length is " +
                                                   std::to_string(info.st_size) + " bytes, not " +
                                                   std::to_string(m_size) + ")");
         return {};
