@@ -13,6 +13,9 @@
 #include "catalogue/CTreePosition.h"
 #include "reports/ui/CSearchCommand.h"
 #include "reports/ui/SearchTexts.h"
+#ifdef ORBICA_HAVE_REPORT_UI
+#include "reports/reportui/CReportCommand.h"
+#endif
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CLibraryBar.h"
 #include "ui/controls/CTabBar.h"
@@ -81,9 +84,14 @@ bool IsAvailable(int id)
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
     case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
+    case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         return true;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
+        return true;
+#endif
+#ifdef ORBICA_HAVE_REPORT_UI
+    case ID_REPORT:
         return true;
 #endif
     default:
@@ -167,6 +175,8 @@ bool CMainFrame::Create()
     SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
     m_rightView = new panes::CRightView(this);
+    if (CInfoDetailsTab* pages = m_rightView->container())
+        connect(pages, &CMultiTab::tabClicked, this, [this]() { UpdateCommandStates(); });
     m_controller.SetFilesPaneSaver([this]() {
         auto* files = dynamic_cast<panes::UIDataListView*>(m_rightView->filesPage());
         return !files || !files->logic().partModified() || files->SavePartDocument();
@@ -182,6 +192,15 @@ bool CMainFrame::Create()
         },
         []() { return std::vector<uint16_t>(theCurrentPosition.categoryPath()); });
     search_ui::SetSearchTextSource([this](int id) { return m_language.String(id); });
+#ifdef ORBICA_HAVE_REPORT_UI
+    reportui::CDlgReport::Setup reportSetup;
+    reportSetup.library = {&m_controller.library(), &m_controller.lock(), {}};
+    reportSetup.token = [this]() { return m_controller.streamToken(); };
+    reportSetup.resourceFolder = theResourceFolder;
+    reportSetup.languageCode = m_language.code();
+    reportSetup.text = [this](int id) { return Text(id); };
+    m_report = new reportui::CReportCommand(this, reportSetup);
+#endif
     setCentralWidget(m_rightView);
     BuildMenu();
     RetranslateUi();
@@ -248,6 +267,12 @@ void CMainFrame::BuildToolBar()
         m_actions[id]->setIcon(icon);
         m_toolBar->addAction(m_actions[id]);
         ++button;
+    }
+    // The picture after the buttons' is the find button's while a search runs.
+    if (button < normal.size()) {
+        m_findStopIcon.addPixmap(normal[button], QIcon::Normal);
+        if (button < hot.size())
+            m_findStopIcon.addPixmap(hot[button], QIcon::Active);
     }
 }
 
@@ -354,6 +379,7 @@ void CMainFrame::RetranslateUi()
     std::vector<std::string> texts;
     CUISettingXml interfaceSettings(m_language.code());
     interfaceSettings.GetToolBarTexts(&texts);
+    LoadNameTables(interfaceSettings);
     size_t next = 0;
     for (int id : TOOLBAR_LAYOUT) {
         if (id == 0)
@@ -362,9 +388,14 @@ void CMainFrame::RetranslateUi()
             m_actions[id]->setIconText(QString::fromStdString(texts[next]));
         ++next;
     }
+    // The text after the buttons' goes with the find button's stop picture.
+    if (m_search)
+        m_search->SetStopLook(m_findStopIcon,
+                              next < texts.size() ? QString::fromStdString(texts[next]) : QString());
     m_libraryBar->setWindowTitle(Text(666));
-    m_libraryTabs->setTabText(0, Text(666));
-    m_libraryTabs->setTabText(1, QStringLiteral("Folders"));
+    m_libraryTabs->setTabText(0, Text(527));
+    if (m_libraryTabs->count() > 1)
+        m_libraryTabs->setTabText(1, Text(595));
     m_statusPanes[0]->setText(Text(ID_STATUS_MESSAGE));
     m_actions[theLanguageCommand]->setChecked(true);
 }
@@ -426,6 +457,17 @@ void CMainFrame::UpdateCommandStates()
                 enabled = current && m_libraryTree->IsChildItem(current);
             else if (id == ID_EDIT_PASTE)
                 enabled = current && m_libraryTree->CanMoveMarkedItemTo(current);
+            // Only an entry whose folder can be read again can be enrolled again.
+            else if (id == ID_UPDATE_ENTRY)
+                enabled = m_libraryTree->IsSelectionSourceAvailable();
+        }
+        // The view commands apply as the right view's current page says.
+        if (id == ID_VIEW_MODE_1 || id == ID_VIEW_MODE_2) {
+            const CInfoDetailsTab* pages = m_rightView ? m_rightView->container() : nullptr;
+            const int mode = id == ID_VIEW_MODE_1 ? 1 : 2;
+            enabled = enabled && pages && (pages->GetViewModes() & (mode == 1 ? 1 : 2)) != 0;
+            it.value()->setCheckable(true);
+            it.value()->setChecked(enabled && pages->GetViewMode() == mode);
         }
         it.value()->setEnabled(enabled);
     }
@@ -442,12 +484,19 @@ void CMainFrame::OnCommand(int commandId)
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_FIND: m_search->OnFind(); break;
+#ifdef ORBICA_HAVE_REPORT_UI
+    case ID_REPORT: m_report->OnReport(); break;
+#endif
     case ID_ADD_FOLDER: OnEnrolFolder(false); break;
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
     case ID_EDIT_CUT: m_libraryTree->MarkItemForMove(m_libraryTree->currentItem()); break;
     case ID_EDIT_PASTE: m_libraryTree->MoveMarkedItem(m_libraryTree->currentItem()); break;
     case ID_EDIT_DELETE: m_libraryTree->DeleteItem(m_libraryTree->currentItem()); break;
+    case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
+        if (m_rightView && m_rightView->container())
+            m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
+        break;
     case ID_APP_EXIT: close(); break;
     default: break;
     }
@@ -531,7 +580,7 @@ void CMainFrame::RebuildLibraryTree()
     }
     CInfoDetailsTab::ForgetLastSelection();
     if (!m_libraryTree->Rebuild(QString::fromStdString(theLibraryTitle)))
-        ShowError(this, Text(503));
+        ShowInformation(this, Text(503));
 }
 
 void CMainFrame::OnLibraryNew()
@@ -553,7 +602,7 @@ void CMainFrame::OnLibraryNew()
     }
     theLibraryReadOnly = false;
     theLibraryPath = m_controller.path();
-    theLibraryTitle = QFileInfo(path).completeBaseName().toStdString();
+    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
     m_recent.Add(theLibraryPath);
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
@@ -710,6 +759,11 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     case WM_GET_LIBRARY_STORAGE:
         message->setResult(reinterpret_cast<qintptr>(m_controller.library().GetCompoundFile()));
         return true;
+#ifdef ORBICA_HAVE_REPORT_UI
+    case WM_REPORT_CLOSED:
+        m_report->OnWindowClosed();
+        return true;
+#endif
     default:
         return false;
     }
@@ -726,7 +780,8 @@ void CMainFrame::OnEnrolFolder(bool again)
                                  : theCurrentPosition;
     enrol::EnrolSettings stored;
     if (again) {
-        if (position.kind != CTreePosition::KIND_ENTRY)
+        if (position.kind != CTreePosition::KIND_ENTRY || !m_libraryTree ||
+            !m_libraryTree->IsSelectionSourceAvailable())
             return;
         std::lock_guard<LibraryLock> guard(m_controller.lock());
         if (!enrol::ReadEnrolSettings(m_controller.library().GetCatalogDoc(), position.categoryPath(),
@@ -782,6 +837,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             m_controller.Close(true); // saved under the new name, or discarded
         }
         m_search->StopAndWait();
+#ifdef ORBICA_HAVE_REPORT_UI
+        m_report->CloseWindow();
+#endif
         m_closing = true;
         m_autosaveTimer.stop();
         SaveBarState();

@@ -9,6 +9,7 @@
 
 #include "shell/CommandIds.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -30,6 +31,9 @@ class CSettingsStore;
 
 namespace orbica::search_ui {
 class CSearchCommand;
+}
+namespace orbica::reportui {
+class CReportCommand;
 }
 
 namespace orbica::panes {
@@ -134,6 +138,8 @@ private:
     QTimer m_autosaveTimer;              // timer 1
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
+    reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
+    QIcon m_findStopIcon;                          // the find button while a search runs
 };
 
 } // namespace orbica::shell

@@ -42,6 +42,7 @@ public:
     static constexpr int PROGRESS_LINES = 5;
     static constexpr int LIST_ID = 2307;
     static constexpr int STATUS_ID = 2308;
+    static constexpr int NOTICE_ID = 2309;
     static constexpr unsigned ARCHIVE_ROW_COLOUR = 0xCC6600; // COLORREF: blue 0xCC, green 0x66, red 0
 
     // mainWindow receives the go-to messages (sent, on this thread).
@@ -64,6 +65,10 @@ public:
     QString titleText() const { return m_title; }
     QTreeWidget* list() const { return m_list; }
     QLabel* statusLine() const { return m_status; }
+    // The line under the results that names what the search could not
+    // read; empty hides it.
+    void SetNotice(const QString& text);
+    QLabel* noticeLine() const { return m_notice; }
     // Goes to the hit of row (the double-click; fromMenu: the menu's form,
     // which takes the stored texts as they are).
     void GoToHit(int row, bool fromMenu = false);
@@ -79,6 +84,7 @@ private:
     std::vector<SearchHit> m_hits;
     QTreeWidget* m_list = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_notice = nullptr;
     int m_mode = MODE_NONE;
     QString m_title;
 };

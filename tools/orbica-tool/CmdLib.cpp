@@ -417,5 +417,7 @@ int RunLibCommand(const Arguments& args)
 }
 
 orbica::tool::ToolCommandRegistrar registrar("lib", USAGE, RunLibCommand);
+orbica::tool::ToolUsageRegistrar addEntryUsage(
+    "lib", "lib addentry FILE CATEGORY LABEL [--streams] [--type N] [--tracks N] [--price N] [--parts N]");
 
 } // namespace
