@@ -17,6 +17,11 @@ QString DescribeSaveFailure(const std::string& path, const Error& error, bool le
                               "since Orbica opened it.\nOrbica saved nothing into it, so whatever is there now "
                               "is left as it is.\n\nSave the library under a new name to keep your work.")
                    .arg(file);
+    } else if (error.code == ErrorCode::AccessDenied) {
+        text = QStringLiteral("The library %1 may not be written (it was opened read-only, or the system refuses "
+                              "it).\nYour changes are still open.\n\nSave the library under a new name to keep "
+                              "them.")
+                   .arg(file);
     } else {
         text = QStringLiteral("The library %1 could not be saved.\nNothing is lost: the file is as it was after "
                               "the last save, and your changes are still open.\n\nMake room on the disk (or mend "
