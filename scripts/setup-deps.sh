@@ -21,6 +21,8 @@ PACKAGES=(
   zip unzip libarchive-tools p7zip-full gcab cabextract arj lhasa unar
   qpdf ghostscript poppler-utils mingw-w64 pev
   sqlite3 ripgrep libvips-tools imagemagick libimage-exiftool-perl
+  # trying the program as a user: a window manager under Xvfb
+  openbox
 )
 
 missing=()

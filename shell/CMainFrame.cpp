@@ -31,6 +31,11 @@
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/settings/CUISettingXml.h"
 
+#ifdef ORBICA_HAVE_TRANSFER_UI
+#include "catalogue/library/MediaTypeImages.h"
+#include "transfer/CTransferCommands.h"
+#endif
+
 #ifdef ORBICA_HAVE_ENROL_UI
 #include "catalogue/CTreePosition.h"
 #include "catalogue/library/MediaTypeImages.h"
@@ -90,6 +95,10 @@ bool IsAvailable(int id)
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
         return true;
 #endif
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML:
+        return true;
+#endif
 #ifdef ORBICA_HAVE_REPORT_UI
     case ID_REPORT:
         return true;
@@ -99,7 +108,7 @@ bool IsAvailable(int id)
     }
 }
 
-#ifdef ORBICA_HAVE_ENROL_UI
+#if defined(ORBICA_HAVE_ENROL_UI) || defined(ORBICA_HAVE_TRANSFER_UI)
 // The position of a library-tree item: the numbers of its categories from
 // the top down and, for an entry, its own number.
 CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
@@ -448,6 +457,8 @@ void CMainFrame::UpdateCommandStates()
         bool enabled = IsAvailable(id);
         if (enabled && ChangesLibrary(id))
             enabled = !readOnly && open;
+        if (id == ID_EXPORT_LIBRARY || id == ID_EXPORT_XML)
+            enabled = enabled && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
         if (enabled && m_libraryTree) {
@@ -498,6 +509,9 @@ void CMainFrame::OnCommand(int commandId)
             m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
         break;
     case ID_APP_EXIT: close(); break;
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML: OnTransfer(commandId); break;
+#endif
     default: break;
     }
     UpdateCommandStates();
@@ -769,6 +783,38 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     }
 }
 
+transfer_ui::CTransferCommands* CMainFrame::transferCommands()
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (!m_transfer)
+        m_transfer = new transfer_ui::CTransferCommands(m_controller, m_language, this);
+#endif
+    return m_transfer;
+}
+
+void CMainFrame::OnTransfer(int commandId)
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    transferCommands();
+    CTreePosition position = theCurrentPosition.kind == CTreePosition::KIND_NOT_SET
+                                 ? PositionOfTreeItem(m_libraryTree->currentItem())
+                                 : theCurrentPosition;
+    if (commandId == ID_EXPORT_XML) {
+        m_transfer->OnExportXml(position, m_libraryTree->GetSelectionPathText(QStringLiteral(" -> ")));
+        return;
+    }
+    if (commandId == ID_EXPORT_LIBRARY) {
+        m_transfer->OnExportLibrary(position);
+        return;
+    }
+    m_search->StopAndWait();
+    if (m_transfer->OnImportLibrary()) {
+        UpdateTitle(m_controller.path(), m_controller.isModified());
+        RebuildLibraryTree();
+    }
+#endif
+}
+
 void CMainFrame::OnEnrolFolder(bool again)
 {
 #ifdef ORBICA_HAVE_ENROL_UI
@@ -826,6 +872,12 @@ void CMainFrame::RestoreBarState()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (m_transfer && m_transfer->isRunning()) {
+        event->ignore(); // the transfer's window ends first; its worker uses the library
+        return;
+    }
+#endif
     if (!m_closing) {
         if (Error error = m_controller.Close()) {
             UpdateTitle(m_controller.path(), true);
