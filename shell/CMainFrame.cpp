@@ -6,6 +6,7 @@
 #include "shell/CVisualStyles.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "shell/SaveFailurePrompt.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -526,10 +527,10 @@ void CMainFrame::OnCommand(int commandId)
 bool CMainFrame::SaveLibrary()
 {
     if (Error error = m_controller.Save()) {
-        ShowError(this, QStringLiteral("The library could not be saved.\n%1").arg(QString::fromStdString(error.describe())));
         UpdateTitle(m_controller.path(), true);
         UpdateCommandStates();
-        return false;
+        return AskAfterFailedSave(this, m_controller.path(), error, false) == SaveFailureChoice::SaveAs &&
+               SaveLibraryAs();
     }
     UpdateTitle(m_controller.path(), false);
     UpdateCommandStates();
@@ -544,10 +545,34 @@ bool CMainFrame::SaveBeforeLeaving()
     if (!error)
         return true;
     // The library being left could not be saved: ask before dropping its changes.
-    QString question = QStringLiteral("The open library could not be saved:\n%1\n\nLeave it and discard the changes?")
-                           .arg(QString::fromStdString(error.describe()));
     UpdateTitle(m_controller.path(), true);
-    return AskYesNo(this, question);
+    switch (AskAfterFailedSave(this, m_controller.path(), error, true)) {
+    case SaveFailureChoice::SaveAs: return SaveLibraryAs();
+    case SaveFailureChoice::Discard: return true;
+    case SaveFailureChoice::Cancel: return false;
+    }
+    return false;
+}
+
+bool CMainFrame::SaveLibraryAs()
+{
+    const QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
+    if (!SaveLibraryUnderNewName(this, m_controller, QStringLiteral("Save the library as"), filter))
+        return false;
+    ShowOpenLibrary();
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::ShowOpenLibrary()
+{
+    theLibraryReadOnly = m_controller.isReadOnly();
+    theLibraryPath = m_controller.path();
+    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
+    m_recent.Add(theLibraryPath);
+    UpdateRecentMenu();
+    UpdateTitle(theLibraryPath, m_controller.isModified());
+    RebuildLibraryTree();
 }
 
 bool CMainFrame::OpenLibraryFile(const std::string& path)
@@ -561,13 +586,7 @@ bool CMainFrame::OpenLibraryFile(const std::string& path)
         UpdateRecentMenu();
         return false;
     }
-    theLibraryReadOnly = m_controller.isReadOnly();
-    theLibraryPath = m_controller.path();
-    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
-    m_recent.Add(theLibraryPath);
-    UpdateRecentMenu();
-    UpdateTitle(theLibraryPath, m_controller.isModified());
-    RebuildLibraryTree();
+    ShowOpenLibrary();
     m_libraryTree->setFocus();
     UpdateCommandStates();
     emit libraryOpened(QString::fromStdString(theLibraryPath));
@@ -909,16 +928,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 #endif
     if (!m_closing) {
-        Error error = m_controller.Close();
-        if (error) {
-            QString question = QStringLiteral("The library could not be saved:\n%1\n\nClose anyway and discard the changes?")
-                                   .arg(QString::fromStdString(error.describe()));
-            if (!AskYesNo(this, question)) {
+        if (Error error = m_controller.Close()) {
+            UpdateTitle(m_controller.path(), true);
+            const SaveFailureChoice choice = AskAfterFailedSave(this, m_controller.path(), error, true);
+            if (choice == SaveFailureChoice::Cancel || (choice == SaveFailureChoice::SaveAs && !SaveLibraryAs())) {
                 event->ignore();
-                UpdateTitle(m_controller.path(), true);
                 return;
             }
-            m_controller.Close(true);
+            m_controller.Close(true); // saved under the new name, or discarded
         }
         m_search->StopAndWait();
 #ifdef ORBICA_HAVE_REPORT_UI
