@@ -6,6 +6,7 @@
 #include "shell/CVisualStyles.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "shell/SaveFailurePrompt.h"
 #include "shell/TreeExpansionSettings.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
@@ -564,10 +565,10 @@ void CMainFrame::OnCommand(int commandId)
 bool CMainFrame::SaveLibrary()
 {
     if (Error error = m_controller.Save()) {
-        ShowError(this, QStringLiteral("The library could not be saved.\n%1").arg(QString::fromStdString(error.describe())));
         UpdateTitle(m_controller.path(), true);
         UpdateCommandStates();
-        return false;
+        return AskAfterFailedSave(this, m_controller.path(), error, false) == SaveFailureChoice::SaveAs &&
+               SaveLibraryAs();
     }
     UpdateTitle(m_controller.path(), false);
     UpdateCommandStates();
@@ -582,10 +583,35 @@ bool CMainFrame::SaveBeforeLeaving()
     if (!error)
         return true;
     // The library being left could not be saved: ask before dropping its changes.
-    QString question = QStringLiteral("The open library could not be saved:\n%1\n\nLeave it and discard the changes?")
-                           .arg(QString::fromStdString(error.describe()));
     UpdateTitle(m_controller.path(), true);
-    return AskYesNo(this, question);
+    switch (AskAfterFailedSave(this, m_controller.path(), error, true)) {
+    case SaveFailureChoice::SaveAs: return SaveLibraryAs();
+    case SaveFailureChoice::Discard: return true;
+    case SaveFailureChoice::Cancel: return false;
+    }
+    return false;
+}
+
+bool CMainFrame::SaveLibraryAs()
+{
+    const QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
+    if (!SaveLibraryUnderNewName(this, m_controller, QStringLiteral("Save the library as"), filter))
+        return false;
+    ShowOpenLibrary();
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::ShowOpenLibrary()
+{
+    theLibraryReadOnly = m_controller.isReadOnly();
+    theLibraryPath = m_controller.path();
+    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
+    m_recent.Add(theLibraryPath);
+    UpdateRecentMenu();
+    UpdateTitle(theLibraryPath, m_controller.isModified());
+    RebuildLibraryTree();
+    m_libraryTree->ExpandPaths(LoadTreeExpansion(m_settings, theLibraryPath)); // as the last run left them
 }
 
 bool CMainFrame::OpenLibraryFile(const std::string& path, std::string* failure)
@@ -606,15 +632,8 @@ bool CMainFrame::OpenLibraryFile(const std::string& path, std::string* failure)
         UpdateCommandStates();
         return false;
     }
-    theLibraryReadOnly = m_controller.isReadOnly();
-    theLibraryPath = m_controller.path();
-    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
-    m_recent.Add(theLibraryPath);
-    UpdateRecentMenu();
-    UpdateTitle(theLibraryPath, m_controller.isModified());
-    RebuildLibraryTree();
-    m_libraryTree->ExpandPaths(LoadTreeExpansion(m_settings, theLibraryPath)); // as the last run left them
-    m_search->LibraryChanged();
+    ShowOpenLibrary();
+    m_search->LibraryChanged(); // hits of the library before name what is not here
     m_libraryTree->setFocus();
     UpdateCommandStates();
     emit libraryOpened(QString::fromStdString(theLibraryPath));
@@ -656,6 +675,7 @@ void CMainFrame::OnLibraryNew()
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
     RebuildLibraryTree();
+    m_search->LibraryChanged();
     emit libraryOpened(path);
 }
 
@@ -960,16 +980,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (!m_closing) {
         if (m_controller.isOpen()) // while the tree still shows the library
             SaveTreeExpansion(m_settings, m_controller.path(), m_libraryTree->ExpandedPaths());
-        Error error = m_controller.Close();
-        if (error) {
-            QString question = QStringLiteral("The library could not be saved:\n%1\n\nClose anyway and discard the changes?")
-                                   .arg(QString::fromStdString(error.describe()));
-            if (!AskYesNo(this, question)) {
+        if (Error error = m_controller.Close()) {
+            UpdateTitle(m_controller.path(), true);
+            const SaveFailureChoice choice = AskAfterFailedSave(this, m_controller.path(), error, true);
+            if (choice == SaveFailureChoice::Cancel || (choice == SaveFailureChoice::SaveAs && !SaveLibraryAs())) {
                 event->ignore();
-                UpdateTitle(m_controller.path(), true);
                 return;
             }
-            m_controller.Close(true);
+            m_controller.Close(true); // saved under the new name, or discarded
         }
         m_search->StopAndWait();
 #ifdef ORBICA_HAVE_REPORT_UI

@@ -116,6 +116,10 @@ private:
     void UpdateRecentMenu();
     void OnCommand(int commandId);
     bool SaveBeforeLeaving();
+    // Saves the library under a name the user picks (after a failed save).
+    bool SaveLibraryAs();
+    // The globals, title, recent list and tree for the library now open.
+    void ShowOpenLibrary();
     void OnLibraryNew();
     void OnLibraryOpen();
     void OnLanguage(int commandId);
