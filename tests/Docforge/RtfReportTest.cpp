@@ -120,6 +120,41 @@ TEST(RtfReportTest, ToolWritesABalancedReportWithOneScaledPicturePerCover)
     EXPECT_EQ(docforge_test::GroupBalance(ReadFile(audio)), 0);
 }
 
+// The cover of a row comes from the library registered under the URL's
+// token, or, after put_StorageFile, from that file; nothing else is read.
+TEST(RtfReportTest, CoversComeFromARegisteredTokenOrTheGivenStorageFileOnly)
+{
+    TempFolder folder;
+    const std::string library = folder.path() + "/fixture.cds";
+    ASSERT_TRUE(report_test::BuildReportLibrary(library, PictureBytes(100, 300, false)));
+    std::string listing;
+    ASSERT_EQ(Shell(Tool() + " storage ls " + library, &listing), 0);
+    const size_t img = listing.find("img");
+    ASSERT_NE(img, std::string::npos);
+    const std::string stream = listing.substr(img, listing.find('\t', img) - img);
+
+    const auto pictures = [&](docforge::CRtfCtl& writer, const std::string& reference) {
+        const std::string path = folder.path() + "/c.rtf";
+        writer.put_OutFileName(path);
+        writer.StartWrite();
+        writer.WriteFileCDPart(true, "", false, reference, "Disc", "", "", "", "", "");
+        writer.EndWrite();
+        return docforge_test::PictureHeaders(ReadFile(path));
+    };
+    const std::vector<std::string> one = {"{\\pict\\picw555\\pich1693\\picwgoal315\\pichgoal960\\jpegblip"};
+    docforge::CRtfCtl tokens;
+    EXPECT_TRUE(pictures(tokens, "orbica://pointer=|1234|stream=|" + stream + "|").empty()); // unregistered
+    EXPECT_TRUE(pictures(tokens, "orbica://stream=|" + stream + "|").empty());               // no token
+    docforge::CRtfCtl file;
+    EXPECT_EQ(file.put_StorageFile(folder.path() + "/missing.cds"), com::E_FAIL);
+    EXPECT_TRUE(pictures(file, "orbica://stream=|" + stream + "|").empty());
+    ASSERT_EQ(file.put_StorageFile(library), com::S_OK);
+    EXPECT_EQ(pictures(file, "orbica://stream=|" + stream + "|"), one);
+    EXPECT_EQ(pictures(file, "  orbica:%2F%2Fpointer=|x|stream=|" + stream + "|  "), one);
+    EXPECT_TRUE(pictures(file, "orbica://stream=|nosuchstream|").empty());
+    EXPECT_TRUE(pictures(file, "/" + stream).empty());
+}
+
 TEST(RtfReportTest, WriteErrorLeavesNoFileAndFails)
 {
     TempFolder folder;
