@@ -206,6 +206,7 @@ TEST(RtfReportTest, HostileTextsSurviveLibreOffice)
         writer.WriteHeaderFooter("Title {x}");
         for (const auto& [typed, shown] : texts) {
             writer.WriteWithFileAudioCategory(typed, "", "", "", "", "");
+            writer.WriteFileCDPart(false, "", false, "", typed, "", "", "", "", "");
             writer.WriteSummary(false, typed);
         }
         ASSERT_EQ(writer.EndWrite(), com::S_OK);
@@ -220,7 +221,7 @@ TEST(RtfReportTest, HostileTextsSurviveLibreOffice)
         size_t count = 0;
         for (size_t at = pdfText.find(shown); at != std::string::npos; at = pdfText.find(shown, at + 1))
             ++count;
-        EXPECT_EQ(count, 2u) << shown << "\n" << pdfText;
+        EXPECT_EQ(count, 3u) << shown << "\n" << pdfText;
     }
 }
 
