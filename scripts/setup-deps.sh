@@ -20,7 +20,8 @@ PACKAGES=(
   python3 python3-olefile python3-mutagen python3-pefile libgsf-bin libxml2-utils
   lame id3v2 eyed3 vorbis-tools ffmpeg mediainfo libtag1-dev
   zip unzip libarchive-tools p7zip-full gcab cabextract arj lhasa unar
-  qpdf ghostscript poppler-utils mingw-w64 pev
+  qpdf ghostscript poppler-utils mingw-w64 pev libreoffice-writer-nogui
+  fonts-wqy-microhei fonts-symbola
   sqlite3 ripgrep libvips-tools imagemagick libimage-exiftool-perl
   # trying the program as a user: a window manager under Xvfb
   openbox
