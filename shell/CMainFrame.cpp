@@ -2,10 +2,16 @@
 
 #include "ui/CLibraryController.h"
 #include "shell/CRecentLibraryList.h"
+#include "shell/CDlgPreference.h"
 #include "shell/CVisualStyles.h"
+#include "shell/EditCommands.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "ui/EntryPicture.h"
+#include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/CHelpWindow.h"
+#include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
 
@@ -84,6 +90,8 @@ bool IsAvailable(int id)
     case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
+    case ID_PREFERENCES: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE: case ID_EDIT_COPY:
+    case ID_HELP_INDEX: case ID_HELP_FINDER:
         return true;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
@@ -158,7 +166,11 @@ CMainFrame::CMainFrame(CLibraryController& controller, CSettingsStore& settings,
     connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutosaveTimer);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // Focus moves while the children go; the command states no longer matter then.
+    disconnect(m_focusConnection);
+}
 
 QString CMainFrame::Text(int stringId) const { return QString::fromStdString(m_language.String(stringId)); }
 
@@ -173,6 +185,10 @@ bool CMainFrame::Create()
     panes::SetPaneLibrary(&m_controller);
     SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
+    SetInterfaceTextSource([this](int id) { return m_language.String(id); });
+    CHelpWindow::InstallF1(this, QStringLiteral("CMainFrame"));
+    // The edit commands follow the focus and the clipboard.
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
     m_rightView = new panes::CRightView(this);
     if (CInfoDetailsTab* pages = m_rightView->container())
         connect(pages, &CMultiTab::tabClicked, this, [this]() { UpdateCommandStates(); });
@@ -450,12 +466,16 @@ void CMainFrame::UpdateCommandStates()
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
         if (enabled && m_libraryTree) {
-            // The edit commands act on the library tree's selection.
-            const QTreeWidgetItem* current = m_libraryTree->currentItem();
-            if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT)
-                enabled = current && m_libraryTree->IsChildItem(current);
-            else if (id == ID_EDIT_PASTE)
-                enabled = current && m_libraryTree->CanMoveMarkedItemTo(current);
+            // The edit commands act on the focused edit or the focused library tree.
+            if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE)
+                enabled = IsEditCommandEnabled(id, QApplication::focusWidget(), m_libraryTree, readOnly);
+            // A picture belongs to an entry; only a stored one can be removed.
+            else if (id == ID_ITEM_PICTURE)
+                enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY && theCurrentPosition.entryNumber > 0;
+            else if (id == ID_REMOVE_ITEM_PICTURE)
+                enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY &&
+                          HasEntryPicture(m_controller.library(), theCurrentPosition.categoryPath(),
+                                          theCurrentPosition.entryNumber);
             // Only an entry whose folder can be read again can be enrolled again.
             else if (id == ID_UPDATE_ENTRY)
                 enabled = m_libraryTree->IsSelectionSourceAvailable();
@@ -489,9 +509,14 @@ void CMainFrame::OnCommand(int commandId)
     case ID_ADD_FOLDER: OnEnrolFolder(false); break;
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
-    case ID_EDIT_CUT: m_libraryTree->MarkItemForMove(m_libraryTree->currentItem()); break;
-    case ID_EDIT_PASTE: m_libraryTree->MoveMarkedItem(m_libraryTree->currentItem()); break;
-    case ID_EDIT_DELETE: m_libraryTree->DeleteItem(m_libraryTree->currentItem()); break;
+    case ID_EDIT_CUT: case ID_EDIT_PASTE: case ID_EDIT_DELETE: case ID_EDIT_COPY:
+        if (IsEditCommandEnabled(commandId, QApplication::focusWidget(), m_libraryTree, theLibraryReadOnly))
+            DoEditCommand(commandId, QApplication::focusWidget(), m_libraryTree);
+        break;
+    case ID_PREFERENCES: OnPreferences(); break;
+    case ID_ITEM_PICTURE: OnItemPicture(); break;
+    case ID_REMOVE_ITEM_PICTURE: OnRemoveItemPicture(); break;
+    case ID_HELP_INDEX: case ID_HELP_FINDER: CHelpWindow::ShowTopic(this, QStringLiteral("CMainFrame")); break;
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         if (m_rightView && m_rightView->container())
             m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
@@ -619,6 +644,50 @@ void CMainFrame::OnLanguage(int commandId)
     theLanguageCommand = LanguageCodeToCommand(code);
     BuildMenu();
     RetranslateUi();
+}
+
+void CMainFrame::OnPreferences()
+{
+    CDlgPreference dialog(m_settings, this);
+    if (dialog.exec() == QDialog::Accepted && m_rightView && m_rightView->container())
+        m_rightView->container()->RefreshDiscInfo();
+}
+
+void CMainFrame::OnItemPicture()
+{
+    ChangeEntryPicture(false);
+}
+
+void CMainFrame::OnRemoveItemPicture()
+{
+    ChangeEntryPicture(true);
+}
+
+void CMainFrame::ChangeEntryPicture(bool remove)
+{
+    if (theLibraryReadOnly || theCurrentPosition.kind != CTreePosition::KIND_ENTRY || theCurrentPosition.entryNumber == 0)
+        return;
+    const CTreePosition position = theCurrentPosition;
+    QString path;
+    if (remove ? !AskYesNo(this, Text(550)) : (path = CPictureFileDialog::ChoosePicture(this)).isEmpty())
+        return;
+    Error error;
+    {
+        std::lock_guard<LibraryLock> guard(m_controller.lock());
+        error = remove ? RemoveEntryPicture(m_controller.library(), position.categoryPath(), position.entryNumber)
+                       : StoreEntryPicture(m_controller.library(), position.categoryPath(), position.entryNumber,
+                                           path.toStdString());
+    }
+    if (error) {
+        const QString text = remove ? InterfaceText(9173, "The picture could not be removed:\n%1")
+                                    : InterfaceText(9172, "The picture could not be stored:\n%1");
+        ShowError(this, text.arg(QString::fromStdString(error.describe())));
+        return;
+    }
+    m_controller.SetModified(true);
+    UpdateTitle(m_controller.path(), true);
+    // The panes show the entry again, with or without its picture.
+    m_libraryTree->ReselectCurrent();
 }
 
 void CMainFrame::OnAbout()

@@ -107,6 +107,10 @@ private:
     void OnLibraryOpen();
     void OnLanguage(int commandId);
     void OnAbout();
+    void OnPreferences();       // command 155
+    void OnItemPicture();       // command 722
+    void OnRemoveItemPicture(); // command 728
+    void ChangeEntryPicture(bool remove);
     // Commands 766 and 801: the add-folder dialog for a new entry or for the
     // selected entry's folder, enrolled again.
     void OnEnrolFolder(bool again);
@@ -136,6 +140,7 @@ private:
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
     reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
     QIcon m_findStopIcon;                          // the find button while a search runs
+    QMetaObject::Connection m_focusConnection;     // the edit commands follow the focus
 };
 
 } // namespace orbica::shell

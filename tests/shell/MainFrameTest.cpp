@@ -151,6 +151,11 @@ private slots:
         QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(Library("edit.cds").toStdString())), QString());
         QVERIFY(Start({Library("edit.cds").toStdString()}));
         auto* tree = Frame()->libraryTree();
+        // The commands act on the tree only while it has the focus.
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
         QTreeWidgetItem* root = tree->topLevelItem(0);
         tree->setCurrentItem(root);
         QVERIFY(!Frame()->action(143)->isEnabled());   // the library itself is never deleted
