@@ -186,7 +186,6 @@ bool CMainFrame::Create()
     SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
     SetInterfaceTextSource([this](int id) { return m_language.String(id); });
-    CHelpWindow::InstallF1(this, QStringLiteral("CMainFrame"));
     // The edit commands follow the focus and the clipboard.
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
     m_rightView = new panes::CRightView(this);
@@ -362,6 +361,9 @@ void CMainFrame::BuildMenu()
             continue;
         fill(menuBar()->addMenu(MenuLabelOf(top.text)), top.children);
     }
+    // F1 opens the help whatever the language's menu says.
+    if (m_actions[ID_HELP_INDEX]->shortcut().isEmpty())
+        m_actions[ID_HELP_INDEX]->setShortcut(QKeySequence::HelpContents);
     UpdateRecentMenu();
 }
 

@@ -359,8 +359,10 @@ private slots:
         QCOMPARE(texts(), QStringList({QStringLiteral("&Fichier"), QStringLiteral("Nouveau"), QStringLiteral("Rechercher"),
                                        QStringLiteral("Bibliothèque")}));
         QVERIFY(Frame()->action(771)->isChecked());
-        // Help opens at the main window's page, in the language shown.
-        Frame()->action(57669)->trigger();
+        // F1 opens the help at the main window's page, in the language shown.
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QTest::keyClick(Frame(), Qt::Key_F1);
         auto* help = Frame()->findChild<CHelpWindow*>();
         QVERIFY(help);
         QVERIFY2(help->currentPage().endsWith(QStringLiteral("/help/fr/index.html")), qPrintable(help->currentPage()));
