@@ -1,12 +1,14 @@
 #include "shell/CMainFrame.h"
 
 #include "ui/CLibraryController.h"
+#include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
 #include "shell/CDlgPreference.h"
 #include "shell/CVisualStyles.h"
 #include "shell/EditCommands.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "shell/SaveFailurePrompt.h"
 #include "ui/EntryPicture.h"
 #include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
@@ -36,6 +38,11 @@
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/settings/CUISettingXml.h"
 
+#ifdef ORBICA_HAVE_TRANSFER_UI
+#include "catalogue/library/MediaTypeImages.h"
+#include "transfer/CTransferCommands.h"
+#endif
+
 #ifdef ORBICA_HAVE_ENROL_UI
 #include "catalogue/CTreePosition.h"
 #include "catalogue/library/MediaTypeImages.h"
@@ -47,10 +54,12 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -93,8 +102,14 @@ bool IsAvailable(int id)
     case ID_PREFERENCES: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE: case ID_EDIT_COPY:
     case ID_HELP_INDEX: case ID_HELP_FINDER:
         return true;
+    case ID_DRIVES:
+        return theDriveManager && theDriveManager->GetDriveCount() > 0;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
+        return true;
+#endif
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML:
         return true;
 #endif
 #ifdef ORBICA_HAVE_REPORT_UI
@@ -106,7 +121,7 @@ bool IsAvailable(int id)
     }
 }
 
-#ifdef ORBICA_HAVE_ENROL_UI
+#if defined(ORBICA_HAVE_ENROL_UI) || defined(ORBICA_HAVE_TRANSFER_UI)
 // The position of a library-tree item: the numbers of its categories from
 // the top down and, for an entry, its own number.
 CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
@@ -409,6 +424,7 @@ void CMainFrame::RetranslateUi()
     if (m_search)
         m_search->SetStopLook(m_findStopIcon,
                               next < texts.size() ? QString::fromStdString(texts[next]) : QString());
+    UpdateDriveButton();
     m_libraryBar->setWindowTitle(Text(666));
     m_libraryTabs->setTabText(0, Text(527));
     if (m_libraryTabs->count() > 1)
@@ -465,6 +481,8 @@ void CMainFrame::UpdateCommandStates()
         bool enabled = IsAvailable(id);
         if (enabled && ChangesLibrary(id))
             enabled = !readOnly && open;
+        if (id == ID_EXPORT_LIBRARY || id == ID_EXPORT_XML)
+            enabled = enabled && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
         if (enabled && m_libraryTree) {
@@ -523,7 +541,11 @@ void CMainFrame::OnCommand(int commandId)
         if (m_rightView && m_rightView->container())
             m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
         break;
+    case ID_DRIVES: OnDrives(); break;
     case ID_APP_EXIT: close(); break;
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML: OnTransfer(commandId); break;
+#endif
     default: break;
     }
     UpdateCommandStates();
@@ -532,10 +554,10 @@ void CMainFrame::OnCommand(int commandId)
 bool CMainFrame::SaveLibrary()
 {
     if (Error error = m_controller.Save()) {
-        ShowError(this, QStringLiteral("The library could not be saved.\n%1").arg(QString::fromStdString(error.describe())));
         UpdateTitle(m_controller.path(), true);
         UpdateCommandStates();
-        return false;
+        return AskAfterFailedSave(this, m_controller.path(), error, false) == SaveFailureChoice::SaveAs &&
+               SaveLibraryAs();
     }
     UpdateTitle(m_controller.path(), false);
     UpdateCommandStates();
@@ -550,10 +572,34 @@ bool CMainFrame::SaveBeforeLeaving()
     if (!error)
         return true;
     // The library being left could not be saved: ask before dropping its changes.
-    QString question = QStringLiteral("The open library could not be saved:\n%1\n\nLeave it and discard the changes?")
-                           .arg(QString::fromStdString(error.describe()));
     UpdateTitle(m_controller.path(), true);
-    return AskYesNo(this, question);
+    switch (AskAfterFailedSave(this, m_controller.path(), error, true)) {
+    case SaveFailureChoice::SaveAs: return SaveLibraryAs();
+    case SaveFailureChoice::Discard: return true;
+    case SaveFailureChoice::Cancel: return false;
+    }
+    return false;
+}
+
+bool CMainFrame::SaveLibraryAs()
+{
+    const QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
+    if (!SaveLibraryUnderNewName(this, m_controller, QStringLiteral("Save the library as"), filter))
+        return false;
+    ShowOpenLibrary();
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::ShowOpenLibrary()
+{
+    theLibraryReadOnly = m_controller.isReadOnly();
+    theLibraryPath = m_controller.path();
+    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
+    m_recent.Add(theLibraryPath);
+    UpdateRecentMenu();
+    UpdateTitle(theLibraryPath, m_controller.isModified());
+    RebuildLibraryTree();
 }
 
 bool CMainFrame::OpenLibraryFile(const std::string& path)
@@ -567,13 +613,7 @@ bool CMainFrame::OpenLibraryFile(const std::string& path)
         UpdateRecentMenu();
         return false;
     }
-    theLibraryReadOnly = m_controller.isReadOnly();
-    theLibraryPath = m_controller.path();
-    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
-    m_recent.Add(theLibraryPath);
-    UpdateRecentMenu();
-    UpdateTitle(theLibraryPath, m_controller.isModified());
-    RebuildLibraryTree();
+    ShowOpenLibrary();
     m_libraryTree->setFocus();
     UpdateCommandStates();
     emit libraryOpened(QString::fromStdString(theLibraryPath));
@@ -690,6 +730,48 @@ void CMainFrame::ChangeEntryPicture(bool remove)
     UpdateTitle(m_controller.path(), true);
     // The panes show the entry again, with or without its picture.
     m_libraryTree->ReselectCurrent();
+}
+
+// With one drive the button shows its tray ("Tray open" or "Tray closed");
+// with several it keeps its name and opens a menu of the drives.
+void CMainFrame::UpdateDriveButton()
+{
+    if (theDriveManager && theDriveManager->GetDriveCount() == 1)
+        m_actions[ID_DRIVES]->setIconText(Text(theDriveManager->IsTrayOpen(0) ? 627 : 626));
+}
+
+void CMainFrame::OnDriveMediaChanged()
+{
+    if (!theDriveManager)
+        return;
+    theDriveManager->RefreshTrayStates();
+    UpdateDriveButton();
+}
+
+void CMainFrame::OnDrives()
+{
+    if (!theDriveManager || theDriveManager->GetDriveCount() == 0)
+        return;
+    theDriveManager->RefreshTrayStates();
+    int index = 0;
+    if (theDriveManager->GetDriveCount() > 1) {
+        QMenu menu(this);
+        for (int i = 0; i < theDriveManager->GetDriveCount(); ++i) {
+            const drives::CDDriveInfo& drive = *theDriveManager->GetDrive(i);
+            QAction* item = menu.addAction(QStringLiteral("%1 %2 %3")
+                                               .arg(QString::fromStdString(drive.device), QChar(0x2192),
+                                                    Text(drive.trayOpen ? 627 : 626)));
+            item->setData(i);
+        }
+        QWidget* button = m_toolBar->widgetForAction(m_actions[ID_DRIVES]);
+        const QAction* chosen =
+            menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+        if (!chosen)
+            return;
+        index = chosen->data().toInt();
+    }
+    theDriveManager->ToggleTray(index);
+    UpdateDriveButton();
 }
 
 void CMainFrame::OnAbout()
@@ -821,6 +903,38 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     }
 }
 
+transfer_ui::CTransferCommands* CMainFrame::transferCommands()
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (!m_transfer)
+        m_transfer = new transfer_ui::CTransferCommands(m_controller, m_language, this);
+#endif
+    return m_transfer;
+}
+
+void CMainFrame::OnTransfer(int commandId)
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    transferCommands();
+    CTreePosition position = theCurrentPosition.kind == CTreePosition::KIND_NOT_SET
+                                 ? PositionOfTreeItem(m_libraryTree->currentItem())
+                                 : theCurrentPosition;
+    if (commandId == ID_EXPORT_XML) {
+        m_transfer->OnExportXml(position, m_libraryTree->GetSelectionPathText(QStringLiteral(" -> ")));
+        return;
+    }
+    if (commandId == ID_EXPORT_LIBRARY) {
+        m_transfer->OnExportLibrary(position);
+        return;
+    }
+    m_search->StopAndWait();
+    if (m_transfer->OnImportLibrary()) {
+        UpdateTitle(m_controller.path(), m_controller.isModified());
+        RebuildLibraryTree();
+    }
+#endif
+}
+
 void CMainFrame::OnEnrolFolder(bool again)
 {
 #ifdef ORBICA_HAVE_ENROL_UI
@@ -878,17 +992,21 @@ void CMainFrame::RestoreBarState()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (m_transfer && m_transfer->isRunning()) {
+        event->ignore(); // the transfer's window ends first; its worker uses the library
+        return;
+    }
+#endif
     if (!m_closing) {
-        Error error = m_controller.Close();
-        if (error) {
-            QString question = QStringLiteral("The library could not be saved:\n%1\n\nClose anyway and discard the changes?")
-                                   .arg(QString::fromStdString(error.describe()));
-            if (!AskYesNo(this, question)) {
+        if (Error error = m_controller.Close()) {
+            UpdateTitle(m_controller.path(), true);
+            const SaveFailureChoice choice = AskAfterFailedSave(this, m_controller.path(), error, true);
+            if (choice == SaveFailureChoice::Cancel || (choice == SaveFailureChoice::SaveAs && !SaveLibraryAs())) {
                 event->ignore();
-                UpdateTitle(m_controller.path(), true);
                 return;
             }
-            m_controller.Close(true);
+            m_controller.Close(true); // saved under the new name, or discarded
         }
         m_search->StopAndWait();
 #ifdef ORBICA_HAVE_REPORT_UI

@@ -36,6 +36,10 @@ namespace orbica::reportui {
 class CReportCommand;
 }
 
+namespace orbica::transfer_ui {
+class CTransferCommands;
+}
+
 namespace orbica::panes {
 class CFolderView;
 class CRightView;
@@ -77,6 +81,8 @@ public:
     void RebuildLibraryTree();
 
     QAction* action(int commandId) const { return m_actions.value(commandId); }
+    // The transfer commands, made on first use; null without them.
+    transfer_ui::CTransferCommands* transferCommands();
     panes::CTreeLogicalVols* libraryTree() const { return m_libraryTree; }
     panes::CFolderView* folderTree() const { return m_folderTree; }
     panes::CRightView* rightView() const { return m_rightView; }
@@ -85,6 +91,9 @@ public:
 
     // Updates the enabled state of every command (the framework's idle update).
     void UpdateCommandStates();
+    // A disc went in or out of a drive (or its tray moved): the drive
+    // button shows the tray again.
+    void OnDriveMediaChanged();
 
 signals:
     // A library was opened or created through the window (for the recent list).
@@ -103,6 +112,10 @@ private:
     void UpdateRecentMenu();
     void OnCommand(int commandId);
     bool SaveBeforeLeaving();
+    // Saves the library under a name the user picks (after a failed save).
+    bool SaveLibraryAs();
+    // The globals, title, recent list and tree for the library now open.
+    void ShowOpenLibrary();
     void OnLibraryNew();
     void OnLibraryOpen();
     void OnLanguage(int commandId);
@@ -114,6 +127,10 @@ private:
     // Commands 766 and 801: the add-folder dialog for a new entry or for the
     // selected entry's folder, enrolled again.
     void OnEnrolFolder(bool again);
+    // Commands 717, 718 and 668: library export, import and XML export.
+    void OnTransfer(int commandId);
+    void OnDrives();
+    void UpdateDriveButton();
     void OnAutosaveTimer();
     void SaveBarState();
     void RestoreBarState();
@@ -138,6 +155,7 @@ private:
     QTimer m_autosaveTimer;              // timer 1
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
+    transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)
     reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
     QIcon m_findStopIcon;                          // the find button while a search runs
     QMetaObject::Connection m_focusConnection;     // the edit commands follow the focus
