@@ -1,10 +1,16 @@
-// The category, rename and picture-open dialogs: what they hand back, which
-// names they refuse (and that they say so), and the picture preview.
+// The category and picture-open dialogs and the rules of a new name: what
+// they hand back, which names are refused (and that they say so), and the
+// picture preview.
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/CCategoryDialog.h"
-#include "ui/dialogs/CDlgRename.h"
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/dialogs/NameRules.h"
+#ifdef ORBICA_HAVE_TRANSFER_UI
+#include "transfer/CDlgRename.h"
+#endif
+
+#include <QDialogButtonBox>
+#include <QLabel>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -70,35 +76,37 @@ private slots:
         QCOMPARE(NameVerdictMessage(verdict).isEmpty(), verdict == NameVerdict::Accepted);
     }
 
-    void renameDialogRefusesWithAMessageAndStaysOpen()
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    // The import's rename dialog says why a name is refused and offers OK
+    // only for one it accepts.
+    void renameDialogSaysWhyANameIsRefused()
     {
-        QString name = QStringLiteral("  Best of ");
-        CDlgRename dialog(&name, CDlgRename::KIND_ENTRY);
-        QCOMPARE(dialog.prompt(), QStringLiteral("Rename cd"));
-        QCOMPARE(dialog.newNameEdit()->text(), QStringLiteral("Best of"));
-        dialog.show();
-
-        const QStringList refused = {QStringLiteral("   "), QStringLiteral(" Best of"), QString(100, 'x')};
-        for (const QString& typed : refused) {
-            dialog.newNameEdit()->setText(typed);
-            dialog.accept();
-            QVERIFY2(dialog.isVisible(), qPrintable(typed));
-            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        orbica::transfer_ui::CDlgRename dialog(QStringLiteral("Best of"), 1, [](const QString& name) {
+            return name == QStringLiteral("Taken");
+        });
+        auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QLabel* hint = nullptr;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Type a new name.")) // the unchanged name at the start
+                hint = label;
+        QVERIFY(hint);
+        const QList<QPair<QString, QString>> refused = {
+            {QStringLiteral("Jazz\tBlues"), NameVerdictMessage(NameVerdict::ForbiddenCharacter)},
+            {QStringLiteral("Taken"), QString()},
+            {QStringLiteral("  "), QString()},
+        };
+        for (const auto& [typed, message] : refused) {
+            dialog.nameEdit()->setText(typed);
+            QVERIFY2(!ok->isEnabled(), qPrintable(typed));
+            QVERIFY2(!hint->text().isEmpty(), qPrintable(typed));
+            if (!message.isEmpty())
+                QCOMPARE(hint->text(), message);
         }
-        QCOMPARE(m_messages, QStringList({NameVerdictMessage(NameVerdict::Empty),
-                                          NameVerdictMessage(NameVerdict::Unchanged),
-                                          NameVerdictMessage(NameVerdict::TooLong)}));
-        QCOMPARE(name, QStringLiteral("  Best of ")); // nothing handed back yet
-
-        dialog.newNameEdit()->setText(QStringLiteral(" Best of 2 "));
-        dialog.accept();
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(name, QStringLiteral("Best of 2"));
-
-        QString category = QStringLiteral("Films");
-        CDlgRename categoryDialog(&category, CDlgRename::KIND_CATEGORY);
-        QCOMPARE(categoryDialog.prompt(), QStringLiteral("Rename category"));
+        dialog.nameEdit()->setText(QStringLiteral(" Best of 2 "));
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(dialog.newName(), QStringLiteral("Best of 2"));
     }
+#endif
 
     void categoryDialogHandsBackTheTextsAsTyped()
     {
