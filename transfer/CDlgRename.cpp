@@ -1,5 +1,7 @@
 #include "transfer/CDlgRename.h"
 
+#include "ui/dialogs/CHelpWindow.h"
+
 #include "ui/dialogs/NameRules.h"
 
 #include <QDialogButtonBox>
@@ -14,6 +16,8 @@ CDlgRename::CDlgRename(const QString& currentName, int kind, std::function<bool(
                        QWidget* parent)
     : QDialog(parent), m_current(currentName), m_isTaken(std::move(isTaken))
 {
+    setObjectName(QStringLiteral("CDlgRename"));
+    shell::CHelpWindow::InstallF1(this, objectName());
     setWindowTitle(kind == 0 ? tr("Rename category") : tr("Rename entry"));
     auto* layout = new QVBoxLayout(this);
     auto* current = new QLabel(tr("Current name: %1").arg(currentName), this);
