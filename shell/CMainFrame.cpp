@@ -3,12 +3,18 @@
 #include "ui/CLibraryController.h"
 #include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
+#include "shell/CDlgPreference.h"
 #include "shell/CVisualStyles.h"
+#include "shell/EditCommands.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
 #include "shell/SaveFailurePrompt.h"
 #include "shell/TreeExpansionSettings.h"
+#include "ui/EntryPicture.h"
+#include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/CHelpWindow.h"
+#include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
 
@@ -94,6 +100,8 @@ bool IsAvailable(int id)
     case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
+    case ID_PREFERENCES: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE: case ID_EDIT_COPY:
+    case ID_HELP_INDEX: case ID_HELP_FINDER:
         return true;
     case ID_DRIVES:
         return theDriveManager && theDriveManager->GetDriveCount() > 0;
@@ -138,11 +146,6 @@ CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
 }
 
 #endif
-
-bool IsEditCommand(int id)
-{
-    return id == ID_EDIT_DELETE || id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE;
-}
 
 QKeySequence ShortcutOf(const std::string& menuText)
 {
@@ -199,6 +202,9 @@ bool CMainFrame::Create()
     panes::SetPaneLibrary(&m_controller);
     SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
+    SetInterfaceTextSource([this](int id) { return m_language.String(id); });
+    // The edit commands follow the focus and the clipboard.
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
     m_rightView = new panes::CRightView(this);
     if (CInfoDetailsTab* pages = m_rightView->container())
         connect(pages, &CMultiTab::tabClicked, this, [this]() { UpdateCommandStates(); });
@@ -373,6 +379,9 @@ void CMainFrame::BuildMenu()
             continue;
         fill(menuBar()->addMenu(MenuLabelOf(top.text)), top.children);
     }
+    // F1 opens the help whatever the language's menu says.
+    if (m_actions[ID_HELP_INDEX]->shortcut().isEmpty())
+        m_actions[ID_HELP_INDEX]->setShortcut(QKeySequence::HelpContents);
     UpdateRecentMenu();
 }
 
@@ -491,18 +500,17 @@ void CMainFrame::UpdateCommandStates()
             enabled = enabled && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
-        if (enabled && m_libraryTree && IsEditCommand(id) && !LibraryTreeHasFocus()) {
-            // The edit commands belong to the widget with the focus; only the
-            // library tree has them (a files pane's Delete must not delete
-            // the entry it shows).
-            enabled = false;
-        } else if (enabled && m_libraryTree) {
-            // The edit commands act on the library tree's selection.
-            const QTreeWidgetItem* current = m_libraryTree->currentItem();
-            if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT)
-                enabled = current && m_libraryTree->IsChildItem(current);
-            else if (id == ID_EDIT_PASTE)
-                enabled = current && m_libraryTree->CanMoveMarkedItemTo(current);
+        if (enabled && m_libraryTree) {
+            // The edit commands act on the focused edit or the focused library tree.
+            if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE)
+                enabled = IsEditCommandEnabled(id, focusWidget(), m_libraryTree, readOnly);
+            // A picture belongs to an entry; only a stored one can be removed.
+            else if (id == ID_ITEM_PICTURE)
+                enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY && theCurrentPosition.entryNumber > 0;
+            else if (id == ID_REMOVE_ITEM_PICTURE)
+                enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY &&
+                          HasEntryPicture(m_controller.library(), theCurrentPosition.categoryPath(),
+                                          theCurrentPosition.entryNumber);
             // Only an entry whose folder can be read again can be enrolled again.
             else if (id == ID_UPDATE_ENTRY)
                 enabled = m_libraryTree->IsSelectionSourceAvailable();
@@ -520,17 +528,8 @@ void CMainFrame::UpdateCommandStates()
     m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());
 }
 
-bool CMainFrame::LibraryTreeHasFocus() const
-{
-    const QWidget* focus = focusWidget(); // the last one inside this window, also while it is inactive
-    return focus && (focus == m_libraryTree || m_libraryTree->isAncestorOf(focus));
-}
-
 void CMainFrame::OnCommand(int commandId)
 {
-    if (IsEditCommand(commandId) && !LibraryTreeHasFocus())
-        return; // a shortcut that came before the states followed the focus
-
     switch (commandId) {
     case ID_LIBRARY_NEW: OnLibraryNew(); break;
     case ID_LIBRARY_OPEN: OnLibraryOpen(); break;
@@ -545,9 +544,17 @@ void CMainFrame::OnCommand(int commandId)
     case ID_ADD_FOLDER: OnEnrolFolder(false); break;
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
-    case ID_EDIT_CUT: m_libraryTree->MarkItemForMove(m_libraryTree->currentItem()); break;
-    case ID_EDIT_PASTE: m_libraryTree->MoveMarkedItem(m_libraryTree->currentItem()); break;
-    case ID_EDIT_DELETE: m_libraryTree->DeleteItem(m_libraryTree->currentItem()); break;
+    case ID_EDIT_CUT: case ID_EDIT_PASTE: case ID_EDIT_DELETE: case ID_EDIT_COPY:
+        // A shortcut can come before the states followed the focus: ask again.
+        // The window's focus widget is the last one inside it, also while
+        // another window is active.
+        if (IsEditCommandEnabled(commandId, focusWidget(), m_libraryTree, theLibraryReadOnly))
+            DoEditCommand(commandId, focusWidget(), m_libraryTree);
+        break;
+    case ID_PREFERENCES: OnPreferences(); break;
+    case ID_ITEM_PICTURE: OnItemPicture(); break;
+    case ID_REMOVE_ITEM_PICTURE: OnRemoveItemPicture(); break;
+    case ID_HELP_INDEX: case ID_HELP_FINDER: CHelpWindow::ShowTopic(this, QStringLiteral("CMainFrame")); break;
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         if (m_rightView && m_rightView->container())
             m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
@@ -707,6 +714,50 @@ void CMainFrame::OnLanguage(int commandId)
     theLanguageCommand = LanguageCodeToCommand(code);
     BuildMenu();
     RetranslateUi();
+}
+
+void CMainFrame::OnPreferences()
+{
+    CDlgPreference dialog(m_settings, this);
+    if (dialog.exec() == QDialog::Accepted && m_rightView && m_rightView->container())
+        m_rightView->container()->RefreshDiscInfo();
+}
+
+void CMainFrame::OnItemPicture()
+{
+    ChangeEntryPicture(false);
+}
+
+void CMainFrame::OnRemoveItemPicture()
+{
+    ChangeEntryPicture(true);
+}
+
+void CMainFrame::ChangeEntryPicture(bool remove)
+{
+    if (theLibraryReadOnly || theCurrentPosition.kind != CTreePosition::KIND_ENTRY || theCurrentPosition.entryNumber == 0)
+        return;
+    const CTreePosition position = theCurrentPosition;
+    QString path;
+    if (remove ? !AskYesNo(this, Text(550)) : (path = CPictureFileDialog::ChoosePicture(this)).isEmpty())
+        return;
+    Error error;
+    {
+        std::lock_guard<LibraryLock> guard(m_controller.lock());
+        error = remove ? RemoveEntryPicture(m_controller.library(), position.categoryPath(), position.entryNumber)
+                       : StoreEntryPicture(m_controller.library(), position.categoryPath(), position.entryNumber,
+                                           path.toStdString());
+    }
+    if (error) {
+        const QString text = remove ? InterfaceText(9173, "The picture could not be removed:\n%1")
+                                    : InterfaceText(9172, "The picture could not be stored:\n%1");
+        ShowError(this, text.arg(QString::fromStdString(error.describe())));
+        return;
+    }
+    m_controller.SetModified(true);
+    UpdateTitle(m_controller.path(), true);
+    // The panes show the entry again, with or without its picture.
+    m_libraryTree->ReselectCurrent();
 }
 
 // With one drive the button shows its tray ("Tray open" or "Tray closed");

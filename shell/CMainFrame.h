@@ -107,7 +107,6 @@ protected:
 
 private:
     // The edit commands act on the library tree only while it has the focus.
-    bool LibraryTreeHasFocus() const;
     void CreateActions();
     void BuildMenu();
     void BuildToolBar();
@@ -124,6 +123,10 @@ private:
     void OnLibraryOpen();
     void OnLanguage(int commandId);
     void OnAbout();
+    void OnPreferences();       // command 155
+    void OnItemPicture();       // command 722
+    void OnRemoveItemPicture(); // command 728
+    void ChangeEntryPicture(bool remove);
     // Commands 766 and 801: the add-folder dialog for a new entry or for the
     // selected entry's folder, enrolled again.
     void OnEnrolFolder(bool again);
@@ -159,6 +162,7 @@ private:
     transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)
     reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
     QIcon m_findStopIcon;                          // the find button while a search runs
+    QMetaObject::Connection m_focusConnection;     // the edit commands follow the focus
 };
 
 } // namespace orbica::shell
