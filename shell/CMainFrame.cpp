@@ -203,7 +203,7 @@ bool CMainFrame::Create()
     SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
     SetInterfaceTextSource([this](int id) { return m_language.String(id); });
-    // The edit commands follow the focus and the clipboard.
+    // The edit commands follow the focus (the paste state is asked again when used).
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
     m_rightView = new panes::CRightView(this);
     if (CInfoDetailsTab* pages = m_rightView->container())
@@ -350,7 +350,6 @@ void CMainFrame::BuildDockBars()
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
     connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this]() { UpdateCommandStates(); });
-    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
 }
 
 void CMainFrame::BuildMenu()

@@ -162,7 +162,6 @@ private:
     transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)
     reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
     QIcon m_findStopIcon;                          // the find button while a search runs
-    QMetaObject::Connection m_focusConnection;     // the edit commands follow the focus
 };
 
 } // namespace orbica::shell
