@@ -26,7 +26,9 @@
 #endif
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CLibraryBar.h"
+#include "ui/controls/CMoreTabs.h"
 #include "ui/controls/CTabBar.h"
+#include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlSettings.h"
 #include "ui/controls/MainWindowDockState.h"
 
@@ -34,6 +36,7 @@
 #include "panes/files/UIDataListView.h"
 #include "panes/library/CFolderView.h"
 #include "panes/library/CTreeLogicalVols.h"
+#include "panes/properties/UIPropertyView.h"
 #include "panes/rightview/CRightView.h"
 
 #include "catalogue/settings/CSettingsStore.h"
@@ -182,11 +185,19 @@ CMainFrame::CMainFrame(CLibraryController& controller, CSettingsStore& settings,
     connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutosaveTimer);
 }
 
+namespace {
+
+// The bottom bar is made as a CTabBar (BuildDockBars).
+CTabBar* TabBarOf(QDockWidget* bar) { return static_cast<CTabBar*>(bar); }
+
+} // namespace
+
 CMainFrame::~CMainFrame()
 {
     // The children go before the QObject part of this window would end the
     // connection, and each of them may move the focus on its way out.
     disconnect(m_focusConnection);
+    CMoreTabs::SetPropertyPaneFactory({});
 }
 
 QString CMainFrame::Text(int stringId) const { return QString::fromStdString(m_language.String(stringId)); }
@@ -213,6 +224,8 @@ bool CMainFrame::Create()
         return !files || !files->logic().partModified() || files->SavePartDocument();
     });
     BuildDockBars();
+    CMoreTabs::SetPropertyPaneFactory(
+        [this](int, QWidget* owner) -> panes::UIBaseView* { return new panes::UIPropertyView(owner, &m_controller); });
     m_search = new search_ui::CSearchCommand(this, SearchLibrary{&m_controller.library(), &m_controller.lock()},
                                              &m_settings, m_bottomBar, m_actions[ID_FIND]);
     m_search->SetSelectionSource(
@@ -533,7 +546,12 @@ void CMainFrame::OnCommand(int commandId)
     case ID_LIBRARY_NEW: OnLibraryNew(); break;
     case ID_LIBRARY_OPEN: OnLibraryOpen(); break;
     case ID_LIBRARY_SAVE: SaveLibrary(); break;
-    case ID_TOGGLE_BOTTOM_BAR: m_bottomBar->setVisible(!m_bottomBar->isVisible()); break;
+    case ID_TOGGLE_BOTTOM_BAR:
+        if (m_bottomBar->isVisible() || theCurrentPosition.kind > CTreePosition::KIND_LIBRARY)
+            m_bottomBar->setVisible(!m_bottomBar->isVisible());
+        else // the property page of the node selected in the library tree
+            TabBarOf(m_bottomBar)->ShowItem((1 << 16) | (theCurrentPosition.kind << 8) | panes::PANE_PROPERTIES, 0);
+        break;
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_FIND: m_search->OnFind(); break;
@@ -568,8 +586,15 @@ void CMainFrame::OnCommand(int commandId)
     UpdateCommandStates();
 }
 
+void CMainFrame::CommitPropertyPage()
+{
+    if (m_bottomBar && TabBarOf(m_bottomBar)->HasPropertyPage())
+        SendControlMessage(TabBarOf(m_bottomBar)->panes(), WM_COMMIT_PAGES);
+}
+
 bool CMainFrame::SaveLibrary()
 {
+    CommitPropertyPage();
     if (Error error = m_controller.Save()) {
         UpdateTitle(m_controller.path(), true);
         UpdateCommandStates();
@@ -583,6 +608,7 @@ bool CMainFrame::SaveLibrary()
 
 bool CMainFrame::SaveBeforeLeaving()
 {
+    CommitPropertyPage();
     if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
         return true;
     Error error = m_controller.Save();
@@ -876,7 +902,11 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
                                                 : QString());
         return true;
     case WM_HAS_PROPERTY_PAGE:
-        message->setResult(0);
+        message->setResult(m_bottomBar && TabBarOf(m_bottomBar)->HasPropertyPage() ? 1 : 0);
+        return true;
+    case WM_SHOW_BOTTOM_ITEM:
+        if (m_bottomBar)
+            TabBarOf(m_bottomBar)->ShowItem(static_cast<int>(message->wParam()), message->lParam());
         return true;
     case WM_FILES_PANE_MODIFIED:
         m_controller.SetFilesPaneModified(message->wParam() != 0);

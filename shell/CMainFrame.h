@@ -73,6 +73,8 @@ public:
     bool OpenLibraryFile(const std::string& path, std::string* failure = nullptr);
     // Saves the open library; a failure keeps the "*" and says so.
     bool SaveLibrary();
+    // Edits still open in the property page go into the library first.
+    void CommitPropertyPage();
 
     void SetAutosaveInterval(int milliseconds);
     int autosaveInterval() const { return m_autosaveTimer.interval(); }
