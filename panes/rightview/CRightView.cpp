@@ -1,6 +1,7 @@
 #include "panes/rightview/CRightView.h"
 
 #include "panes/PaneServices.h"
+#include "panes/archive/UIArchiveListView.h"
 #include "panes/category/UICategoryListView.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/files/UIDataListView.h"
@@ -34,6 +35,9 @@ std::map<int, CRightView::PaneCreator>& Creators()
              return new UIDataListView(owner, catalogueMode);
          }},
         {PANE_CATEGORY_DISCS, [](QWidget* owner, bool) -> UIBaseView* { return new UICategoryListView(owner); }},
+        {PANE_ARCHIVE, [](QWidget* owner, bool catalogueMode) -> UIBaseView* {
+             return new UIArchiveListView(owner, catalogueMode);
+         }},
     };
     return creators;
 }
@@ -92,6 +96,10 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
             pane->SavePartDocument();
             pane->CloseThumbnailStream();
         }
+    };
+    hooks.clearArchiveListing = [](UIBaseView* archive) {
+        if (auto* pane = dynamic_cast<UIArchiveListView*>(archive))
+            pane->ClearListing();
     };
     shell::CInfoDetailsTab::SetPaneHooks(std::move(hooks));
 

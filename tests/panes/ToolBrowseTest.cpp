@@ -109,4 +109,51 @@ TEST(ToolBrowseTest, ListsTheRootAndAFolderOfAContinuationPart)
     fs::remove_all(dir);
 }
 
+TEST(ToolBrowseTest, AnArchiveOfAnEntryIsBrowsedFolderByFolderWithItsComment)
+{
+    const fs::path dir = fs::temp_directory_path() / ("panes-tool-arc-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "zipped" / "A" / "B");
+    fs::create_directories(dir / "src");
+    std::ofstream(dir / "zipped" / "A" / "x.txt") << "xx";
+    std::ofstream(dir / "zipped" / "A" / "B" / "y.txt") << "yyy";
+    std::ofstream(dir / "zipped" / "top.txt") << "top!";
+    std::ofstream(dir / "comment.txt") << "first\n\nsecond\n";
+    const std::string zip = (dir / "src" / "arch.zip").string();
+    const std::string make = "cd " + Quote((dir / "zipped").string()) + " && zip -qr " + Quote(zip) + " . && zip -qz " +
+                             Quote(zip) + " < " + Quote((dir / "comment.txt").string());
+    ASSERT_EQ(std::system(make.c_str()), 0) << "zip is installed by scripts/setup-deps.sh";
+    const std::string library = (dir / "t.cds").string();
+    int status = 0;
+    RunTool({"lib", "new", library}, &status);
+    RunTool({"lib", "addcat", library, "", "Cat"}, &status);
+    RunTool({"lib", "add-folder", library, "1", (dir / "src").string(), "--label", "L", "--archives"}, &status);
+    ASSERT_EQ(status, 0);
+
+    std::vector<std::string> root = Lines(RunTool({"browse", "archive", library, "1:1", "arch.zip"}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(root.size(), 6u);
+    EXPECT_EQ(root[0], "location \\");
+    EXPECT_EQ(root[1].rfind("folder\tA\t-1\t-1\t", 0), 0u) << root[1];
+    EXPECT_EQ(root[2].rfind("file\ttop.txt\t4\t", 0), 0u) << root[2];
+    EXPECT_EQ(root[3], "comment");
+    EXPECT_EQ(root[4], "first"); // the blank line is reduced by one
+    EXPECT_EQ(root[5], "second");
+
+    std::vector<std::string> inner =
+        Lines(RunTool({"browse", "archive", library, "1:1", "arch.zip", "A", "--sort", "0", "--descending"}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_GE(inner.size(), 4u);
+    EXPECT_EQ(inner[0], "location <<arch.zip>> - \\A");
+    EXPECT_EQ(inner[1], "up\t..");
+    EXPECT_EQ(inner[2].rfind("folder\tB\t", 0), 0u) << inner[2];
+    EXPECT_EQ(inner[3].rfind("file\tx.txt\t2\t", 0), 0u) << inner[3];
+
+    RunTool({"browse", "archive", library, "1:1", "arch.zip", "nowhere"}, &status);
+    EXPECT_NE(status, 0);
+    RunTool({"browse", "archive", library, "1:1", "missing.zip"}, &status);
+    EXPECT_NE(status, 0);
+    fs::remove_all(dir);
+}
+
 } // namespace
