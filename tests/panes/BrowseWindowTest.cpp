@@ -4,6 +4,7 @@
 // continuation part), shown in the library tree, listed in the files pane,
 // navigated with the folder tree following, renamed, moved by drag and
 // drop and deleted.
+#include "panes/archive/UIArchiveListView.h"
 #include "panes/category/UICategoryListView.h"
 #include "panes/files/UIDataListView.h"
 #include "panes/library/CFolderView.h"
@@ -30,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -102,6 +105,7 @@ private:
         WriteFile(m_folder + "/top & \"quoted\".txt", "x");
         for (int i = 0; i < BIG_FOLDER_FILES; ++i)
             WriteFile(m_folder + QStringLiteral("/Big/f%1.dat").arg(i, 4, 10, QLatin1Char('0')), "1");
+        MakeArchive(m_folder + "/" + QUOTED_FOLDER + "/inner/arch.zip");
 
         library::CLibraryFile file;
         QVERIFY(!file.CreateLibrary(m_library.toStdString()));
@@ -125,6 +129,23 @@ private:
         QVERIFY2(!error, error.describe().c_str());
         QVERIFY(HasPartOne(file));
         file.Close();
+    }
+    // A zip with a folder A (holding x.txt) and top.txt, commented
+    // "Zip comment", made with the zip program (scripts/setup-deps.sh).
+    void MakeArchive(const QString& path)
+    {
+        const QString source = m_home.filePath(QStringLiteral("zipped"));
+        QDir().mkpath(source + "/A");
+        WriteFile(source + "/A/x.txt", "xx");
+        WriteFile(source + "/top.txt", "top!");
+        QProcess zip;
+        zip.setWorkingDirectory(source);
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-qrz"), path, QStringLiteral(".")});
+        QVERIFY(zip.waitForStarted());
+        zip.write("Zip comment\n");
+        zip.closeWriteChannel();
+        QVERIFY(zip.waitForFinished());
+        QCOMPARE(zip.exitCode(), 0);
     }
     static bool HasPartOne(library::CLibraryFile& file)
     {
@@ -434,6 +455,43 @@ private slots:
         QVERIFY(!Item({1, 1}));
         QCOMPARE(Tree()->currentItem(), Item({1}));
         QCOMPARE(pane->detailsView()->model()->rowCount(), 0);
+    }
+
+    void aZipInTheFilesPaneOpensInTheArchivePane()
+    {
+        Frame()->resize(1000, 640);
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow(QUOTED_FOLDER);
+        DoubleClickRow("inner");
+        QCOMPARE(Rows(), QStringList({"..", "arch.zip"}));
+        DoubleClickRow("arch.zip");
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        auto* archive = dynamic_cast<panes::UIArchiveListView*>(tabs->FindPageByType(panes::PANE_ARCHIVE));
+        QVERIFY(archive);
+        QAbstractItemModel* model = archive->listView()->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("A"));
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("top.txt"));
+        QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("4"));
+        QCOMPARE(archive->commentBox()->toPlainText(), QStringLiteral("Zip comment"));
+        QVERIFY(archive->listView()->isVisible());
+
+        emit archive->listView()->doubleClicked(model->index(0, 0));
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral(".."));
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("x.txt"));
+        QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("<<arch.zip>> - \\A"));
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/archive-pane.png")));
+
+        // The same archive again keeps the folder; the entry's tree node
+        // left and back reads the listing again at its root.
+        DoubleClickRow("arch.zip");
+        QCOMPARE(archive->logic().folderPath(), std::string("\\A"));
+        Tree()->setCurrentItem(Item({2}));
+        QCOMPARE(archive->logic().RowCount(), 0);
+        QVERIFY(archive->commentBox()->toPlainText().isEmpty());
     }
 
     void screenshotOfABrowsedFolder()
