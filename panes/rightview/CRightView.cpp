@@ -5,11 +5,13 @@
 #include "panes/category/UICategoryListView.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/files/UIDataListView.h"
+#include "panes/thumbs/UIThumbnailView.h"
 
 #include "catalogue/CTreePosition.h"
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
+#include "platform/storage/StorageStream.h"
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramGlobals.h"
@@ -20,6 +22,7 @@
 #include <QPainter>
 
 #include <map>
+#include <mutex>
 
 namespace orbica::panes {
 
@@ -35,6 +38,7 @@ std::map<int, CRightView::PaneCreator>& Creators()
              return new UIDataListView(owner, catalogueMode);
          }},
         {PANE_CATEGORY_DISCS, [](QWidget* owner, bool) -> UIBaseView* { return new UICategoryListView(owner); }},
+        {PANE_THUMBNAILS, [](QWidget* owner, bool) -> UIBaseView* { return new UIThumbnailView(owner); }},
         {PANE_ARCHIVE, [](QWidget* owner, bool catalogueMode) -> UIBaseView* {
              return new UIArchiveListView(owner, catalogueMode);
          }},
@@ -96,6 +100,26 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
             pane->SavePartDocument();
             pane->CloseThumbnailStream();
         }
+    };
+    hooks.linkThumbnails = [](UIBaseView* files, UIBaseView* thumbnails) {
+        auto* filesPane = dynamic_cast<UIDataListView*>(files);
+        auto* pane = dynamic_cast<UIThumbnailView*>(thumbnails);
+        if (!filesPane || !pane)
+            return;
+        // The pane holds its own reference on the "thu" stream: it stays
+        // valid for the pane whatever the files pane does with its own.
+        std::shared_ptr<storage::ByteStream> stream;
+        shell::CLibraryController* controller = PaneLibrary();
+        if (controller && controller->isOpen()) {
+            std::lock_guard<LibraryLock> guard(controller->lock());
+            storage::Storage root = controller->library().GetStorage();
+            const std::string name =
+                library::GetThumbnailStreamName(theCurrentPosition.categoryPath(), theCurrentPosition.entryNumber);
+            if (root.hasElement(name))
+                stream = root.openStream(name, storage::OpenMode::ReadOnly);
+        }
+        pane->ShowPictures(std::move(stream), ThumbnailPaneLogic::CollectPictures(filesPane->logic()),
+                           filesPane->diskFolderPath());
     };
     hooks.clearArchiveListing = [](UIBaseView* archive) {
         if (auto* pane = dynamic_cast<UIArchiveListView*>(archive))

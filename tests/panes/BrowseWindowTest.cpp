@@ -6,6 +6,7 @@
 // drop and deleted.
 #include "panes/archive/UIArchiveListView.h"
 #include "panes/category/UICategoryListView.h"
+#include "panes/thumbs/UIThumbnailView.h"
 #include "panes/files/UIDataListView.h"
 #include "panes/library/CFolderView.h"
 #include "panes/library/CTreeLogicalVols.h"
@@ -106,6 +107,15 @@ private:
         for (int i = 0; i < BIG_FOLDER_FILES; ++i)
             WriteFile(m_folder + QStringLiteral("/Big/f%1.dat").arg(i, 4, 10, QLatin1Char('0')), "1");
         MakeArchive(m_folder + "/" + QUOTED_FOLDER + "/inner/arch.zip");
+        // Pictures, each recorded with a thumbnail, and a text file among them.
+        QDir().mkpath(m_folder + "/" + QUOTED_FOLDER + "/inner/pics");
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < 3; ++i) {
+            QImage picture(120 + 40 * i, 80, QImage::Format_RGB32);
+            picture.fill(colours[i]);
+            QVERIFY(picture.save(m_folder + "/" + QUOTED_FOLDER + QStringLiteral("/inner/pics/p%1.png").arg(i)));
+        }
+        WriteFile(m_folder + "/" + QUOTED_FOLDER + "/inner/pics/notes.txt", "n");
 
         library::CLibraryFile file;
         QVERIFY(!file.CreateLibrary(m_library.toStdString()));
@@ -463,7 +473,7 @@ private slots:
         Tree()->setCurrentItem(Item({2, 1}));
         DoubleClickRow(QUOTED_FOLDER);
         DoubleClickRow("inner");
-        QCOMPARE(Rows(), QStringList({"..", "arch.zip"}));
+        QCOMPARE(Rows(), QStringList({"..", "pics", "arch.zip"}));
         DoubleClickRow("arch.zip");
         CInfoDetailsTab* tabs = Frame()->rightView()->container();
         auto* archive = dynamic_cast<panes::UIArchiveListView*>(tabs->FindPageByType(panes::PANE_ARCHIVE));
@@ -492,6 +502,40 @@ private slots:
         Tree()->setCurrentItem(Item({2}));
         QCOMPARE(archive->logic().RowCount(), 0);
         QVERIFY(archive->commentBox()->toPlainText().isEmpty());
+    }
+
+    void aFolderOfPicturesShowsThumbnails()
+    {
+        Frame()->resize(1000, 640);
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow(QUOTED_FOLDER);
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        QVERIFY(!tabs->FindPageByType(panes::PANE_THUMBNAILS)); // no pictures here
+        DoubleClickRow("inner");
+        DoubleClickRow("pics");
+        auto* thumbs = dynamic_cast<panes::UIThumbnailView*>(tabs->FindPageByType(panes::PANE_THUMBNAILS));
+        QVERIFY(thumbs);
+        QAbstractItemModel* model = thumbs->listView()->model();
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("120x80x24b\np0.png"));
+        QVERIFY(model->index(2, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("p2.png \n")));
+        // The thumbnail is drawn at the centre of its cell.
+        const QImage cell = model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+        QVERIFY(!cell.isNull());
+        const QColor centre = cell.pixelColor(cell.width() / 2, cell.height() / 2); // a lossy thumbnail
+        QVERIFY(centre.green() > 240 && centre.red() < 16 && centre.blue() < 16);
+        // The enrolled folder is at hand: its picture file resolves.
+        QCOMPARE(thumbs->PictureFile(0), m_folder + "/" + QUOTED_FOLDER + "/inner/pics/p0.png");
+
+        tabs->setCurrentIndex(tabs->IndexOfType(panes::PANE_THUMBNAILS));
+        tabs->ShowCurrentPage();
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/thumbnail-pane.png")));
+
+        // Back up: no pictures, no thumbnail page.
+        Files()->LoadFolder(QStringLiteral("\\") + QUOTED_FOLDER);
+        QVERIFY(!tabs->FindPageByType(panes::PANE_THUMBNAILS));
     }
 
     void screenshotOfABrowsedFolder()

@@ -22,6 +22,8 @@ namespace orbica::tool {
 int RunBrowseCategory(const Arguments& args);
 // browse archive LIBRARY POS FILEPATH [INNER] [--sort COLUMN] [--descending]
 int RunBrowseArchive(const Arguments& args);
+// browse thumbs LIBRARY POS FOLDER
+int RunBrowseThumbs(const Arguments& args);
 
 // Splits the words of args from first on into *words and the options
 // "--sort COLUMN" (0 to columns - 1) and "--descending". False for a bad

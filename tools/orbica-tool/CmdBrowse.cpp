@@ -48,6 +48,8 @@ int RunBrowseCommand(const orbica::tool::Arguments& args)
         return tool::RunBrowseCategory(args);
     if (!args.empty() && args[0] == "archive")
         return tool::RunBrowseArchive(args);
+    if (!args.empty() && args[0] == "thumbs")
+        return tool::RunBrowseThumbs(args);
     std::vector<std::string> words;
     int sortColumn = panes::FilesPaneLogic::COLUMN_NAME;
     bool ascending = true;
