@@ -2,6 +2,7 @@
 
 #include "panes/PaneServices.h"
 #include "panes/archive/UIArchiveListView.h"
+#include "panes/cover/UICoverView.h"
 #include "panes/category/UICategoryListView.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/files/UIDataListView.h"
@@ -38,6 +39,7 @@ std::map<int, CRightView::PaneCreator>& Creators()
              return new UIDataListView(owner, catalogueMode);
          }},
         {PANE_CATEGORY_DISCS, [](QWidget* owner, bool) -> UIBaseView* { return new UICategoryListView(owner); }},
+        {PANE_COVER_PICTURE, [](QWidget* owner, bool) -> UIBaseView* { return new UICoverView(owner); }},
         {PANE_THUMBNAILS, [](QWidget* owner, bool) -> UIBaseView* { return new UIThumbnailView(owner); }},
         {PANE_ARCHIVE, [](QWidget* owner, bool catalogueMode) -> UIBaseView* {
              return new UIArchiveListView(owner, catalogueMode);

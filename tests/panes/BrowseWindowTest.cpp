@@ -6,6 +6,7 @@
 // drop and deleted.
 #include "panes/archive/UIArchiveListView.h"
 #include "panes/category/UICategoryListView.h"
+#include "panes/cover/UICoverView.h"
 #include "panes/thumbs/UIThumbnailView.h"
 #include "panes/files/UIDataListView.h"
 #include "panes/library/CFolderView.h"
@@ -34,6 +35,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -536,6 +538,60 @@ private slots:
         // Back up: no pictures, no thumbnail page.
         Files()->LoadFolder(QStringLiteral("\\") + QUOTED_FOLDER);
         QVERIFY(!tabs->FindPageByType(panes::PANE_THUMBNAILS));
+    }
+
+    void anEntrysCoverShowsFittedAndZoomed()
+    {
+        // A 900 x 300 blue cover with a red last column for "Best of".
+        {
+            QImage cover(900, 300, QImage::Format_RGB32);
+            cover.fill(Qt::blue);
+            for (int y = 0; y < cover.height(); ++y)
+                cover.setPixelColor(cover.width() - 1, y, Qt::red);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(cover.save(&buffer, "PNG"));
+            std::lock_guard<LibraryLock> guard(m_app->controller().lock());
+            storage::Storage root = m_app->controller().library().GetStorage();
+            auto stream = root.createStream(library::GetImageStreamName({1}, 1));
+            QVERIFY(stream);
+            QVERIFY(!stream->write(png.constData(), static_cast<size_t>(png.size())));
+            pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 1);
+            QVERIFY(entry);
+            entry.append_child("u").text().set("/covers/best.png");
+        }
+        Frame()->resize(1000, 640);
+        Tree()->setCurrentItem(Item({1, 1}));
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        auto* cover = dynamic_cast<panes::UICoverView*>(tabs->FindPageByType(panes::PANE_COVER_PICTURE));
+        QVERIFY(cover);
+        panes::CoverWindow* window = cover->window();
+        tabs->setCurrentIndex(tabs->IndexOfType(panes::PANE_COVER_PICTURE));
+        tabs->ShowCurrentPage();
+        QTRY_VERIFY(!window->picture().isNull()); // decoded off the user-interface thread
+        QVERIFY(window->fitMode());
+        QVERIFY(window->zoom() < 100);
+        QVERIFY(!window->horizontalBar()->isVisible());
+        QString caption;
+        cover->GetCaption(&caption);
+        QCOMPARE(caption, QStringLiteral("Cover:%1%").arg(window->zoom()));
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/cover-fitted.png")));
+
+        // At 100 % the picture scrolls; its end shows the red last column.
+        window->Apply(panes::CoverZoomLogic::Command::Zoom100);
+        QVERIFY(!window->fitMode());
+        QVERIFY(window->horizontalBar()->isVisible());
+        window->horizontalBar()->setValue(window->horizontalBar()->maximum());
+        const QImage shot = window->grab().toImage();
+        const int lastColumn = 1 + window->layout().viewWidth - 1;
+        const int row = 1 + window->layout().yOffset + 10; // the picture is centred vertically
+        QVERIFY(window->layout().yOffset > 0);
+        QCOMPARE(shot.pixelColor(lastColumn, row), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(lastColumn - 1, row), QColor(Qt::blue));
+        QVERIFY(window->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/cover-scrolled.png")));
     }
 
     void screenshotOfABrowsedFolder()
