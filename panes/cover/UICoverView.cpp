@@ -33,23 +33,6 @@ QCache<QString, QImage>& DecodedCovers()
     return cache;
 }
 
-QByteArray ReadStream(const std::string& name)
-{
-    shell::CLibraryController* controller = PaneLibrary();
-    if (!controller || !controller->isOpen())
-        return {};
-    std::lock_guard<LibraryLock> guard(controller->lock());
-    storage::Storage root = controller->library().GetStorage();
-    if (!root.hasElement(name))
-        return {};
-    std::unique_ptr<storage::StorageStream> stream = root.openStream(name, storage::OpenMode::ReadOnly);
-    if (!stream || stream->size() == 0 || stream->size() > MAX_COVER_BYTES)
-        return {};
-    QByteArray bytes(static_cast<qsizetype>(stream->size()), Qt::Uninitialized);
-    if (stream->readExactly(bytes.data(), static_cast<size_t>(bytes.size())))
-        return {};
-    return bytes;
-}
 
 QImage Decode(const QByteArray& bytes)
 {
@@ -223,7 +206,7 @@ int UICoverView::ShowContent(int, qintptr lParam)
     }
     // The stream is read each time (a cover may have been replaced); only
     // the decode is saved, keyed by the bytes themselves.
-    const QByteArray bytes = ReadStream(content->streamName);
+    const QByteArray bytes = ReadLibraryStream(content->streamName, MAX_COVER_BYTES);
     const QString key = QString::fromStdString(content->streamName) + ":" + QString::number(bytes.size()) + ":" +
                         QString::number(qHash(bytes));
     bool found = false;
