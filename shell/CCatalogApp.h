@@ -13,6 +13,13 @@
 #include <QPointer>
 
 #include <memory>
+
+namespace orbica::drives {
+class CCDDriveManager;
+}
+namespace orbica::ui {
+class MediaChangeMonitor;
+}
 #include <string>
 
 namespace orbica {
@@ -56,6 +63,7 @@ public:
 
     // The name of the single-instance socket (tests run apart from the user's).
     void SetInstanceName(const QString& name) { m_instanceName = name; }
+    const QString& instanceName() const { return m_instanceName; }
 
 private:
     bool LoadLanguageLibrary();
@@ -65,7 +73,9 @@ private:
     // user and the changes stay pending for the next try.
     void SaveSettings(QWidget* parent);
     bool Fail(const QString& message);
-    void OnActivationRequested(const QString& libraryPath);
+    // A later start handed libraryPath over; an empty text when it opened
+    // (or was open already), else the reason it did not.
+    QString OnActivationRequested(const QString& libraryPath);
     void OnCloseRequested();
 
     std::unique_ptr<CSettingsStore> m_settings;
@@ -75,6 +85,8 @@ private:
     std::unique_ptr<com::InProcServer> m_coverlink;
     std::unique_ptr<CSingleInstance> m_singleInstance;
     std::unique_ptr<CSignalCloser> m_signalCloser;
+    std::unique_ptr<drives::CCDDriveManager> m_driveManager;
+    std::unique_ptr<ui::MediaChangeMonitor> m_mediaMonitor;
     QPointer<CMainFrame> m_mainFrame;
     QPointer<CSplashWnd> m_splash;
     QString m_instanceName;

@@ -1,10 +1,13 @@
 #include "shell/CMainFrame.h"
 
 #include "ui/CLibraryController.h"
+#include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
 #include "shell/CVisualStyles.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "shell/SaveFailurePrompt.h"
+#include "shell/TreeExpansionSettings.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -30,6 +33,11 @@
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/settings/CUISettingXml.h"
 
+#ifdef ORBICA_HAVE_TRANSFER_UI
+#include "catalogue/library/MediaTypeImages.h"
+#include "transfer/CTransferCommands.h"
+#endif
+
 #ifdef ORBICA_HAVE_ENROL_UI
 #include "catalogue/CTreePosition.h"
 #include "catalogue/library/MediaTypeImages.h"
@@ -41,10 +49,12 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -85,8 +95,14 @@ bool IsAvailable(int id)
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         return true;
+    case ID_DRIVES:
+        return theDriveManager && theDriveManager->GetDriveCount() > 0;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
+        return true;
+#endif
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML:
         return true;
 #endif
 #ifdef ORBICA_HAVE_REPORT_UI
@@ -98,7 +114,7 @@ bool IsAvailable(int id)
     }
 }
 
-#ifdef ORBICA_HAVE_ENROL_UI
+#if defined(ORBICA_HAVE_ENROL_UI) || defined(ORBICA_HAVE_TRANSFER_UI)
 // The position of a library-tree item: the numbers of its categories from
 // the top down and, for an entry, its own number.
 CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
@@ -122,6 +138,11 @@ CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
 }
 
 #endif
+
+bool IsEditCommand(int id)
+{
+    return id == ID_EDIT_DELETE || id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE;
+}
 
 QKeySequence ShortcutOf(const std::string& menuText)
 {
@@ -158,7 +179,12 @@ CMainFrame::CMainFrame(CLibraryController& controller, CSettingsStore& settings,
     connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutosaveTimer);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The children go before the QObject part of this window would end the
+    // connection, and each of them may move the focus on its way out.
+    disconnect(m_focusConnection);
+}
 
 QString CMainFrame::Text(int stringId) const { return QString::fromStdString(m_language.String(stringId)); }
 
@@ -318,6 +344,7 @@ void CMainFrame::BuildDockBars()
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
     connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this]() { UpdateCommandStates(); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
 }
 
 void CMainFrame::BuildMenu()
@@ -391,6 +418,7 @@ void CMainFrame::RetranslateUi()
     if (m_search)
         m_search->SetStopLook(m_findStopIcon,
                               next < texts.size() ? QString::fromStdString(texts[next]) : QString());
+    UpdateDriveButton();
     m_libraryBar->setWindowTitle(Text(666));
     m_libraryTabs->setTabText(0, Text(527));
     if (m_libraryTabs->count() > 1)
@@ -411,9 +439,21 @@ void CMainFrame::PlaceAndShow()
     int height = m_settings.ReadInt(WINDOW_SECTION, "cy_win_af", 0);
 
     if (!maximized && IsSavedPlacement(stored)) {
-        // The saved corner with the saved size.
-        resize(width > 0 ? width : DEFAULT_WINDOW_WIDTH, height > 0 ? height : DEFAULT_WINDOW_HEIGHT);
-        move(stored.left, stored.top);
+        // The saved corner with the saved size, inside the screen it lands
+        // on (it may have been saved at another scale, or on another screen).
+        const QScreen* target = QGuiApplication::screenAt(QPoint(stored.left, stored.top));
+        if (!target)
+            target = QGuiApplication::primaryScreen();
+        const QRect area = target ? target->availableGeometry() : QRect(0, 0, 1024, 768);
+        WindowRect saved;
+        saved.left = stored.left;
+        saved.top = stored.top;
+        saved.right = stored.left + (width > 0 ? width : DEFAULT_WINDOW_WIDTH);
+        saved.bottom = stored.top + (height > 0 ? height : DEFAULT_WINDOW_HEIGHT);
+        const WindowRect fitted =
+            FitWindowRect(saved, WindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+        resize(fitted.width(), fitted.height());
+        move(fitted.left, fitted.top);
     } else if (!maximized) {
         QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                         : QRect(0, 0, 1024, 768);
@@ -447,9 +487,16 @@ void CMainFrame::UpdateCommandStates()
         bool enabled = IsAvailable(id);
         if (enabled && ChangesLibrary(id))
             enabled = !readOnly && open;
+        if (id == ID_EXPORT_LIBRARY || id == ID_EXPORT_XML)
+            enabled = enabled && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
-        if (enabled && m_libraryTree) {
+        if (enabled && m_libraryTree && IsEditCommand(id) && !LibraryTreeHasFocus()) {
+            // The edit commands belong to the widget with the focus; only the
+            // library tree has them (a files pane's Delete must not delete
+            // the entry it shows).
+            enabled = false;
+        } else if (enabled && m_libraryTree) {
             // The edit commands act on the library tree's selection.
             const QTreeWidgetItem* current = m_libraryTree->currentItem();
             if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT)
@@ -473,8 +520,17 @@ void CMainFrame::UpdateCommandStates()
     m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());
 }
 
+bool CMainFrame::LibraryTreeHasFocus() const
+{
+    const QWidget* focus = focusWidget(); // the last one inside this window, also while it is inactive
+    return focus && (focus == m_libraryTree || m_libraryTree->isAncestorOf(focus));
+}
+
 void CMainFrame::OnCommand(int commandId)
 {
+    if (IsEditCommand(commandId) && !LibraryTreeHasFocus())
+        return; // a shortcut that came before the states followed the focus
+
     switch (commandId) {
     case ID_LIBRARY_NEW: OnLibraryNew(); break;
     case ID_LIBRARY_OPEN: OnLibraryOpen(); break;
@@ -496,7 +552,11 @@ void CMainFrame::OnCommand(int commandId)
         if (m_rightView && m_rightView->container())
             m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
         break;
+    case ID_DRIVES: OnDrives(); break;
     case ID_APP_EXIT: close(); break;
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML: OnTransfer(commandId); break;
+#endif
     default: break;
     }
     UpdateCommandStates();
@@ -505,10 +565,10 @@ void CMainFrame::OnCommand(int commandId)
 bool CMainFrame::SaveLibrary()
 {
     if (Error error = m_controller.Save()) {
-        ShowError(this, QStringLiteral("The library could not be saved.\n%1").arg(QString::fromStdString(error.describe())));
         UpdateTitle(m_controller.path(), true);
         UpdateCommandStates();
-        return false;
+        return AskAfterFailedSave(this, m_controller.path(), error, false) == SaveFailureChoice::SaveAs &&
+               SaveLibraryAs();
     }
     UpdateTitle(m_controller.path(), false);
     UpdateCommandStates();
@@ -523,23 +583,27 @@ bool CMainFrame::SaveBeforeLeaving()
     if (!error)
         return true;
     // The library being left could not be saved: ask before dropping its changes.
-    QString question = QStringLiteral("The open library could not be saved:\n%1\n\nLeave it and discard the changes?")
-                           .arg(QString::fromStdString(error.describe()));
     UpdateTitle(m_controller.path(), true);
-    return AskYesNo(this, question);
+    switch (AskAfterFailedSave(this, m_controller.path(), error, true)) {
+    case SaveFailureChoice::SaveAs: return SaveLibraryAs();
+    case SaveFailureChoice::Discard: return true;
+    case SaveFailureChoice::Cancel: return false;
+    }
+    return false;
 }
 
-bool CMainFrame::OpenLibraryFile(const std::string& path)
+bool CMainFrame::SaveLibraryAs()
 {
-    if (!SaveBeforeLeaving())
+    const QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
+    if (!SaveLibraryUnderNewName(this, m_controller, QStringLiteral("Save the library as"), filter))
         return false;
-    m_search->StopAndWait();
-    if (Error error = m_controller.Open(path, true)) {
-        ShowError(this, QString::fromStdString(DescribeOpenFailure(path, error)));
-        m_recent.Remove(path);
-        UpdateRecentMenu();
-        return false;
-    }
+    ShowOpenLibrary();
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::ShowOpenLibrary()
+{
     theLibraryReadOnly = m_controller.isReadOnly();
     theLibraryPath = m_controller.path();
     theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
@@ -547,6 +611,29 @@ bool CMainFrame::OpenLibraryFile(const std::string& path)
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
     RebuildLibraryTree();
+    m_libraryTree->ExpandPaths(LoadTreeExpansion(m_settings, theLibraryPath)); // as the last run left them
+}
+
+bool CMainFrame::OpenLibraryFile(const std::string& path, std::string* failure)
+{
+    if (!SaveBeforeLeaving())
+        return false;
+    m_search->StopAndWait();
+    if (Error error = m_controller.Open(path, true)) {
+        const std::string message = DescribeOpenFailure(path, error);
+        if (failure)
+            *failure = message;
+        else
+            ShowError(this, QString::fromStdString(message));
+        m_recent.Remove(path);
+        UpdateRecentMenu();
+        // The library open before stays, saved or not, and says so.
+        UpdateTitle(m_controller.path(), m_controller.isModified());
+        UpdateCommandStates();
+        return false;
+    }
+    ShowOpenLibrary();
+    m_search->LibraryChanged(); // hits of the library before name what is not here
     m_libraryTree->setFocus();
     UpdateCommandStates();
     emit libraryOpened(QString::fromStdString(theLibraryPath));
@@ -588,6 +675,7 @@ void CMainFrame::OnLibraryNew()
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
     RebuildLibraryTree();
+    m_search->LibraryChanged();
     emit libraryOpened(path);
 }
 
@@ -619,6 +707,48 @@ void CMainFrame::OnLanguage(int commandId)
     theLanguageCommand = LanguageCodeToCommand(code);
     BuildMenu();
     RetranslateUi();
+}
+
+// With one drive the button shows its tray ("Tray open" or "Tray closed");
+// with several it keeps its name and opens a menu of the drives.
+void CMainFrame::UpdateDriveButton()
+{
+    if (theDriveManager && theDriveManager->GetDriveCount() == 1)
+        m_actions[ID_DRIVES]->setIconText(Text(theDriveManager->IsTrayOpen(0) ? 627 : 626));
+}
+
+void CMainFrame::OnDriveMediaChanged()
+{
+    if (!theDriveManager)
+        return;
+    theDriveManager->RefreshTrayStates();
+    UpdateDriveButton();
+}
+
+void CMainFrame::OnDrives()
+{
+    if (!theDriveManager || theDriveManager->GetDriveCount() == 0)
+        return;
+    theDriveManager->RefreshTrayStates();
+    int index = 0;
+    if (theDriveManager->GetDriveCount() > 1) {
+        QMenu menu(this);
+        for (int i = 0; i < theDriveManager->GetDriveCount(); ++i) {
+            const drives::CDDriveInfo& drive = *theDriveManager->GetDrive(i);
+            QAction* item = menu.addAction(QStringLiteral("%1 %2 %3")
+                                               .arg(QString::fromStdString(drive.device), QChar(0x2192),
+                                                    Text(drive.trayOpen ? 627 : 626)));
+            item->setData(i);
+        }
+        QWidget* button = m_toolBar->widgetForAction(m_actions[ID_DRIVES]);
+        const QAction* chosen =
+            menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+        if (!chosen)
+            return;
+        index = chosen->data().toInt();
+    }
+    theDriveManager->ToggleTray(index);
+    UpdateDriveButton();
 }
 
 void CMainFrame::OnAbout()
@@ -704,6 +834,7 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
         return true;
     case WM_LIBRARY_MODIFIED:
         m_controller.SetModified(true);
+        m_search->LibraryChanged();
         if (message->wParam())
             SaveLibrary();
         else
@@ -750,6 +881,38 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     }
 }
 
+transfer_ui::CTransferCommands* CMainFrame::transferCommands()
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (!m_transfer)
+        m_transfer = new transfer_ui::CTransferCommands(m_controller, m_language, this);
+#endif
+    return m_transfer;
+}
+
+void CMainFrame::OnTransfer(int commandId)
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    transferCommands();
+    CTreePosition position = theCurrentPosition.kind == CTreePosition::KIND_NOT_SET
+                                 ? PositionOfTreeItem(m_libraryTree->currentItem())
+                                 : theCurrentPosition;
+    if (commandId == ID_EXPORT_XML) {
+        m_transfer->OnExportXml(position, m_libraryTree->GetSelectionPathText(QStringLiteral(" -> ")));
+        return;
+    }
+    if (commandId == ID_EXPORT_LIBRARY) {
+        m_transfer->OnExportLibrary(position);
+        return;
+    }
+    m_search->StopAndWait();
+    if (m_transfer->OnImportLibrary()) {
+        UpdateTitle(m_controller.path(), m_controller.isModified());
+        RebuildLibraryTree();
+    }
+#endif
+}
+
 void CMainFrame::OnEnrolFolder(bool again)
 {
 #ifdef ORBICA_HAVE_ENROL_UI
@@ -776,6 +939,7 @@ void CMainFrame::OnEnrolFolder(bool again)
     context.mainFrame = this;
     context.position = &position;
     enrol::ui::RunEnrollFolderDialog(context, again ? &stored : nullptr, this);
+    m_search->LibraryChanged();
     UpdateTitle(m_controller.path(), m_controller.isModified());
 #else
     (void)again;
@@ -807,17 +971,23 @@ void CMainFrame::RestoreBarState()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (m_transfer && m_transfer->isRunning()) {
+        event->ignore(); // the transfer's window ends first; its worker uses the library
+        return;
+    }
+#endif
     if (!m_closing) {
-        Error error = m_controller.Close();
-        if (error) {
-            QString question = QStringLiteral("The library could not be saved:\n%1\n\nClose anyway and discard the changes?")
-                                   .arg(QString::fromStdString(error.describe()));
-            if (!AskYesNo(this, question)) {
+        if (m_controller.isOpen()) // while the tree still shows the library
+            SaveTreeExpansion(m_settings, m_controller.path(), m_libraryTree->ExpandedPaths());
+        if (Error error = m_controller.Close()) {
+            UpdateTitle(m_controller.path(), true);
+            const SaveFailureChoice choice = AskAfterFailedSave(this, m_controller.path(), error, true);
+            if (choice == SaveFailureChoice::Cancel || (choice == SaveFailureChoice::SaveAs && !SaveLibraryAs())) {
                 event->ignore();
-                UpdateTitle(m_controller.path(), true);
                 return;
             }
-            m_controller.Close(true);
+            m_controller.Close(true); // saved under the new name, or discarded
         }
         m_search->StopAndWait();
 #ifdef ORBICA_HAVE_REPORT_UI

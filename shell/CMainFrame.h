@@ -36,6 +36,10 @@ namespace orbica::reportui {
 class CReportCommand;
 }
 
+namespace orbica::transfer_ui {
+class CTransferCommands;
+}
+
 namespace orbica::panes {
 class CFolderView;
 class CRightView;
@@ -63,8 +67,10 @@ public:
     // "Orbica+", "Orbica+ - [path]" or "Orbica+ - [path*]".
     void UpdateTitle(const std::string& path, bool modified);
 
-    // Opens a library in place of the open one; false when it stays as it was.
-    bool OpenLibraryFile(const std::string& path);
+    // Opens a library in place of the open one; false when it stays as it
+    // was. The reason of a failure goes to *failure when given, else into a
+    // message box.
+    bool OpenLibraryFile(const std::string& path, std::string* failure = nullptr);
     // Saves the open library; a failure keeps the "*" and says so.
     bool SaveLibrary();
 
@@ -77,6 +83,8 @@ public:
     void RebuildLibraryTree();
 
     QAction* action(int commandId) const { return m_actions.value(commandId); }
+    // The transfer commands, made on first use; null without them.
+    transfer_ui::CTransferCommands* transferCommands();
     panes::CTreeLogicalVols* libraryTree() const { return m_libraryTree; }
     panes::CFolderView* folderTree() const { return m_folderTree; }
     panes::CRightView* rightView() const { return m_rightView; }
@@ -85,6 +93,9 @@ public:
 
     // Updates the enabled state of every command (the framework's idle update).
     void UpdateCommandStates();
+    // A disc went in or out of a drive (or its tray moved): the drive
+    // button shows the tray again.
+    void OnDriveMediaChanged();
 
 signals:
     // A library was opened or created through the window (for the recent list).
@@ -95,6 +106,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The edit commands act on the library tree only while it has the focus.
+    bool LibraryTreeHasFocus() const;
     void CreateActions();
     void BuildMenu();
     void BuildToolBar();
@@ -103,6 +116,10 @@ private:
     void UpdateRecentMenu();
     void OnCommand(int commandId);
     bool SaveBeforeLeaving();
+    // Saves the library under a name the user picks (after a failed save).
+    bool SaveLibraryAs();
+    // The globals, title, recent list and tree for the library now open.
+    void ShowOpenLibrary();
     void OnLibraryNew();
     void OnLibraryOpen();
     void OnLanguage(int commandId);
@@ -110,6 +127,10 @@ private:
     // Commands 766 and 801: the add-folder dialog for a new entry or for the
     // selected entry's folder, enrolled again.
     void OnEnrolFolder(bool again);
+    // Commands 717, 718 and 668: library export, import and XML export.
+    void OnTransfer(int commandId);
+    void OnDrives();
+    void UpdateDriveButton();
     void OnAutosaveTimer();
     void SaveBarState();
     void RestoreBarState();
@@ -132,8 +153,10 @@ private:
     panes::CRightView* m_rightView = nullptr;
     QMenu* m_recentMenu = nullptr;       // the recent libraries, under the File menu
     QTimer m_autosaveTimer;              // timer 1
+    QMetaObject::Connection m_focusConnection; // the application's focus changes
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
+    transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)
     reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
     QIcon m_findStopIcon;                          // the find button while a search runs
 };

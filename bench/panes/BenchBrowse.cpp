@@ -53,8 +53,8 @@ std::string PartXml(const std::string& folderPath, int files, uint32_t seed)
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a1 xmlns=\"urn:CDs\" i=\"-1\"><e2>" + folderPath + "</e2>";
     char line[160];
     for (int i : order) {
-        std::snprintf(line, sizeof line, "<b><c>File %07d.dat</c><e>%u</e><d>%X</d></b>", i, random() % 5000000,
-                      0x40000000u + random() % 100000000u);
+        std::snprintf(line, sizeof line, "<b><c>File %07d.dat</c><e>%u</e><d>%X</d></b>", i,
+                      static_cast<unsigned>(random() % 5000000), static_cast<unsigned>(0x40000000u + random() % 100000000u));
         xml += line;
     }
     return xml + "</a1>";
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
             entry.entryNumber = 1;
             logic.ShowContent(&main, library::ContentStreamName({1}, 1), entry);
             start = Clock::now();
-            logic.LoadFolder("\\F0");
+            logic.LoadFolder("/F0");
             listing = std::min(listing, Milliseconds(Clock::now() - start));
             if (logic.RowCount() != files + 1) {
                 std::fprintf(stderr, "listed %d rows, expected %d\n", logic.RowCount(), files + 1);
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
             entry.entryNumber = 1;
             logic.ShowContent(&main, library::ContentStreamName({1}, 1), entry);
             for (int k = 0; k < browse && k < folders; ++k) {
-                logic.LoadFolder("\\F" + std::to_string(k * (folders / std::max(1, std::min(browse, folders)))));
+                logic.LoadFolder("/F" + std::to_string(k * (folders / std::max(1, std::min(browse, folders)))));
                 peak = std::max(peak, ResidentBytes() - before); // the part and its rows are held here
                 logic.LoadFolder("");
             }
