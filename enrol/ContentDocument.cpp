@@ -1,6 +1,6 @@
 #include "enrol/ContentDocument.h"
 
-#include "platform/core/ByteCursor.h"
+#include "platform/storage/LengthPrefixedRecord.h"
 
 #include <charconv>
 
@@ -67,25 +67,7 @@ Error AppendThumbnailRecord(storage::ByteStream& stream, std::string_view encode
 
 Error ReadThumbnailRecord(storage::ByteStream& stream, uint64_t offset, std::string& out)
 {
-    out.clear();
-    uint64_t size = stream.size();
-    if (offset > size || size - offset < 4)
-        return Error(ErrorCode::Truncated, "thumbnail record count past the stream's end", static_cast<int64_t>(offset));
-    if (Error error = stream.seek(static_cast<int64_t>(offset), storage::SeekOrigin::Begin))
-        return error;
-    uint8_t head[4];
-    if (Error error = stream.readExactly(head, sizeof head))
-        return error;
-    ByteCursor cursor(head, sizeof head);
-    uint32_t count = 0;
-    cursor.readU32LE(count);
-    if (count > MAX_THUMBNAIL_BYTES)
-        return Error(ErrorCode::Corrupt, "thumbnail record of " + std::to_string(count) + " bytes",
-                     static_cast<int64_t>(offset));
-    if (size - offset - 4 < count)
-        return Error(ErrorCode::Truncated, "thumbnail record runs past the stream's end", static_cast<int64_t>(offset));
-    out.resize(count);
-    return stream.readExactly(out.data(), count);
+    return storage::ReadLengthPrefixedRecord(stream, offset, MAX_THUMBNAIL_BYTES, out);
 }
 
 } // namespace orbica::enrol

@@ -1,6 +1,10 @@
 #include "panes/PaneServices.h"
 
 #include "ui/controls/CMultiTab.h"
+#include "platform/storage/StorageStream.h"
+#include "ui/CLibraryController.h"
+
+#include <mutex>
 
 namespace orbica::panes {
 
@@ -40,6 +44,24 @@ QString CountText(qint64 count, const CountedNoun& noun)
     if (count == 1)
         return FormatNumbers(PaneText(noun.singularId, noun.singular), {count});
     return FormatNumbers(PaneText(noun.pluralId, noun.plural), {count});
+}
+
+QByteArray ReadLibraryStream(const std::string& name, uint64_t maxBytes)
+{
+    shell::CLibraryController* controller = PaneLibrary();
+    if (!controller || !controller->isOpen())
+        return {};
+    std::lock_guard<LibraryLock> guard(controller->lock());
+    storage::Storage root = controller->library().GetStorage();
+    if (!root.hasElement(name))
+        return {};
+    std::unique_ptr<storage::StorageStream> stream = root.openStream(name, storage::OpenMode::ReadOnly);
+    if (!stream || stream->size() == 0 || stream->size() > maxBytes)
+        return {};
+    QByteArray bytes(static_cast<qsizetype>(stream->size()), Qt::Uninitialized);
+    if (stream->readExactly(bytes.data(), static_cast<size_t>(bytes.size())))
+        return {};
+    return bytes;
 }
 
 } // namespace orbica::panes

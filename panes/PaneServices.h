@@ -3,7 +3,11 @@
 // message boxes.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <cstdint>
+#include <string>
 
 #include <initializer_list>
 
@@ -17,6 +21,10 @@ namespace orbica::panes {
 // sets it.
 void SetPaneLibrary(shell::CLibraryController* controller);
 shell::CLibraryController* PaneLibrary();
+
+// The whole of the open library's stream name, read under the library
+// lock; empty when there is none, it is empty or larger than maxBytes.
+QByteArray ReadLibraryStream(const std::string& name, uint64_t maxBytes);
 
 // String id of the interface language, or fallback when the language has no
 // such text. "%s" in the text is replaced by argument when given.

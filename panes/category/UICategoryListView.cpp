@@ -66,22 +66,7 @@ std::vector<ColumnInfo> LoadColumns()
 // is none or it is too large.
 QByteArray ReadCoverStream(const library::CategoryPath& path, uint16_t number)
 {
-    shell::CLibraryController* controller = PaneLibrary();
-    if (!controller || !controller->isOpen())
-        return {};
-    std::lock_guard<LibraryLock> guard(controller->lock());
-    storage::Storage root = controller->library().GetStorage();
-    const std::string name = library::GetImageStreamName(path, number);
-    if (!root.hasElement(name))
-        return {};
-    std::unique_ptr<storage::StorageStream> stream = root.openStream(name, storage::OpenMode::ReadOnly);
-    if (!stream || stream->size() == 0 || stream->size() > MAX_COVER_BYTES)
-        return {};
-    QByteArray bytes(static_cast<qsizetype>(stream->size()), Qt::Uninitialized);
-    size_t read = 0;
-    if (stream->read(bytes.data(), static_cast<size_t>(bytes.size()), &read) || read != static_cast<size_t>(bytes.size()))
-        return {};
-    return bytes;
+    return ReadLibraryStream(library::GetImageStreamName(path, number), MAX_COVER_BYTES);
 }
 
 // A picture no larger than the box, decoded at that size (not decoded whole

@@ -4,6 +4,7 @@
 #include "panes/files/FileListPresentation.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/library/CFolderView.h"
+#include "panes/thumbs/ThumbnailPaneLogic.h"
 
 #include "catalogue/CTreePosition.h"
 #include "catalogue/library/LibrarySchema.h"
@@ -385,10 +386,12 @@ void UIDataListView::AfterListing(bool listed)
     }
     const QByteArray location = QString::fromStdString(m_logic.folderPath()).toUtf8();
     shell::SendControlMessage(MainWindow(), shell::WM_SET_LOCATION_TEXT, 0, reinterpret_cast<qintptr>(location.constData()));
-    // No player tracks or thumbnails are recorded here: the container
-    // removes those pages.
+    // No player tracks are recorded here: the container removes that page.
+    // The thumbnail page comes when any picture of the folder has a
+    // thumbnail (the container pairs it with this pane).
     shell::SendControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, 0, 0);
-    shell::SendControlMessage(m_owner, shell::WM_SHOW_THUMBNAIL_PAGE, 0, 0);
+    const bool thumbnails = listed && ThumbnailPaneLogic::AnyThumbnail(ThumbnailPaneLogic::CollectPictures(m_logic));
+    shell::SendControlMessage(m_owner, shell::WM_SHOW_THUMBNAIL_PAGE, thumbnails ? 1 : 0, 0);
     if (m_folderTree)
         m_folderTree->FolderListed(m_logic.folderNames(), m_logic.GetFolderLevel());
 }

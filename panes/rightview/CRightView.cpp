@@ -1,14 +1,18 @@
 #include "panes/rightview/CRightView.h"
 
 #include "panes/PaneServices.h"
+#include "panes/archive/UIArchiveListView.h"
+#include "panes/cover/UICoverView.h"
 #include "panes/category/UICategoryListView.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/files/UIDataListView.h"
+#include "panes/thumbs/UIThumbnailView.h"
 
 #include "catalogue/CTreePosition.h"
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
+#include "platform/storage/StorageStream.h"
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgramGlobals.h"
@@ -19,6 +23,7 @@
 #include <QPainter>
 
 #include <map>
+#include <mutex>
 
 namespace orbica::panes {
 
@@ -34,6 +39,11 @@ std::map<int, CRightView::PaneCreator>& Creators()
              return new UIDataListView(owner, catalogueMode);
          }},
         {PANE_CATEGORY_DISCS, [](QWidget* owner, bool) -> UIBaseView* { return new UICategoryListView(owner); }},
+        {PANE_COVER_PICTURE, [](QWidget* owner, bool) -> UIBaseView* { return new UICoverView(owner); }},
+        {PANE_THUMBNAILS, [](QWidget* owner, bool) -> UIBaseView* { return new UIThumbnailView(owner); }},
+        {PANE_ARCHIVE, [](QWidget* owner, bool catalogueMode) -> UIBaseView* {
+             return new UIArchiveListView(owner, catalogueMode);
+         }},
     };
     return creators;
 }
@@ -92,6 +102,30 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
             pane->SavePartDocument();
             pane->CloseThumbnailStream();
         }
+    };
+    hooks.linkThumbnails = [](UIBaseView* files, UIBaseView* thumbnails) {
+        auto* filesPane = dynamic_cast<UIDataListView*>(files);
+        auto* pane = dynamic_cast<UIThumbnailView*>(thumbnails);
+        if (!filesPane || !pane)
+            return;
+        // The pane holds its own reference on the "thu" stream: it stays
+        // valid for the pane whatever the files pane does with its own.
+        std::shared_ptr<storage::ByteStream> stream;
+        shell::CLibraryController* controller = PaneLibrary();
+        if (controller && controller->isOpen()) {
+            std::lock_guard<LibraryLock> guard(controller->lock());
+            storage::Storage root = controller->library().GetStorage();
+            const std::string name =
+                library::GetThumbnailStreamName(theCurrentPosition.categoryPath(), theCurrentPosition.entryNumber);
+            if (root.hasElement(name))
+                stream = root.openStream(name, storage::OpenMode::ReadOnly);
+        }
+        pane->ShowPictures(std::move(stream), ThumbnailPaneLogic::CollectPictures(filesPane->logic()),
+                           filesPane->diskFolderPath());
+    };
+    hooks.clearArchiveListing = [](UIBaseView* archive) {
+        if (auto* pane = dynamic_cast<UIArchiveListView*>(archive))
+            pane->ClearListing();
     };
     shell::CInfoDetailsTab::SetPaneHooks(std::move(hooks));
 

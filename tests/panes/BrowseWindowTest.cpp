@@ -4,7 +4,10 @@
 // continuation part), shown in the library tree, listed in the files pane,
 // navigated with the folder tree following, renamed, moved by drag and
 // drop and deleted.
+#include "panes/archive/UIArchiveListView.h"
 #include "panes/category/UICategoryListView.h"
+#include "panes/cover/UICoverView.h"
+#include "panes/thumbs/UIThumbnailView.h"
 #include "panes/files/UIDataListView.h"
 #include "panes/library/CFolderView.h"
 #include "panes/library/CTreeLogicalVols.h"
@@ -31,6 +34,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -103,6 +109,16 @@ private:
         WriteFile(m_folder + "/top & \"quoted\".txt", "x");
         for (int i = 0; i < BIG_FOLDER_FILES; ++i)
             WriteFile(m_folder + QStringLiteral("/Big/f%1.dat").arg(i, 4, 10, QLatin1Char('0')), "1");
+        MakeArchive(m_folder + "/" + QUOTED_FOLDER + "/inner/arch.zip");
+        // Pictures, each recorded with a thumbnail, and a text file among them.
+        QDir().mkpath(m_folder + "/" + QUOTED_FOLDER + "/inner/pics");
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < 3; ++i) {
+            QImage picture(120 + 40 * i, 80, QImage::Format_RGB32);
+            picture.fill(colours[i]);
+            QVERIFY(picture.save(m_folder + "/" + QUOTED_FOLDER + QStringLiteral("/inner/pics/p%1.png").arg(i)));
+        }
+        WriteFile(m_folder + "/" + QUOTED_FOLDER + "/inner/pics/notes.txt", "n");
 
         library::CLibraryFile file;
         QVERIFY(!file.CreateLibrary(m_library.toStdString()));
@@ -126,6 +142,23 @@ private:
         QVERIFY2(!error, error.describe().c_str());
         QVERIFY(HasPartOne(file));
         file.Close();
+    }
+    // A zip with a folder A (holding x.txt) and top.txt, commented
+    // "Zip comment", made with the zip program (scripts/setup-deps.sh).
+    void MakeArchive(const QString& path)
+    {
+        const QString source = m_home.filePath(QStringLiteral("zipped"));
+        QDir().mkpath(source + "/A");
+        WriteFile(source + "/A/x.txt", "xx");
+        WriteFile(source + "/top.txt", "top!");
+        QProcess zip;
+        zip.setWorkingDirectory(source);
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-qrz"), path, QStringLiteral(".")});
+        QVERIFY(zip.waitForStarted());
+        zip.write("Zip comment\n");
+        zip.closeWriteChannel();
+        QVERIFY(zip.waitForFinished());
+        QCOMPARE(zip.exitCode(), 0);
     }
     static bool HasPartOne(library::CLibraryFile& file)
     {
@@ -550,6 +583,131 @@ private slots:
         QVERIFY(!Item({1, 1}));
         QCOMPARE(Tree()->currentItem(), Item({1}));
         QCOMPARE(pane->detailsView()->model()->rowCount(), 0);
+    }
+
+    void aZipInTheFilesPaneOpensInTheArchivePane()
+    {
+        Frame()->resize(1000, 640);
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow(QUOTED_FOLDER);
+        DoubleClickRow("inner");
+        QCOMPARE(Rows(), QStringList({"..", "pics", "arch.zip"}));
+        DoubleClickRow("arch.zip");
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        auto* archive = dynamic_cast<panes::UIArchiveListView*>(tabs->FindPageByType(panes::PANE_ARCHIVE));
+        QVERIFY(archive);
+        QAbstractItemModel* model = archive->listView()->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("A"));
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("top.txt"));
+        QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("4"));
+        QCOMPARE(archive->commentBox()->toPlainText(), QStringLiteral("Zip comment"));
+        QVERIFY(archive->listView()->isVisible());
+
+        emit archive->listView()->doubleClicked(model->index(0, 0));
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral(".."));
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("x.txt"));
+        QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("<<arch.zip>> - \\A"));
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/archive-pane.png")));
+
+        // The same archive again keeps the folder; the entry's tree node
+        // left and back reads the listing again at its root.
+        DoubleClickRow("arch.zip");
+        QCOMPARE(archive->logic().folderPath(), std::string("\\A"));
+        Tree()->setCurrentItem(Item({2}));
+        QCOMPARE(archive->logic().RowCount(), 0);
+        QVERIFY(archive->commentBox()->toPlainText().isEmpty());
+    }
+
+    void aFolderOfPicturesShowsThumbnails()
+    {
+        Frame()->resize(1000, 640);
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow(QUOTED_FOLDER);
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        QVERIFY(!tabs->FindPageByType(panes::PANE_THUMBNAILS)); // no pictures here
+        DoubleClickRow("inner");
+        DoubleClickRow("pics");
+        auto* thumbs = dynamic_cast<panes::UIThumbnailView*>(tabs->FindPageByType(panes::PANE_THUMBNAILS));
+        QVERIFY(thumbs);
+        QAbstractItemModel* model = thumbs->listView()->model();
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("120x80x24b\np0.png"));
+        QVERIFY(model->index(2, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("p2.png \n")));
+        // The thumbnail is drawn at the centre of its cell.
+        const QImage cell = model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+        QVERIFY(!cell.isNull());
+        const QColor centre = cell.pixelColor(cell.width() / 2, cell.height() / 2); // a lossy thumbnail
+        QVERIFY(centre.green() > 240 && centre.red() < 16 && centre.blue() < 16);
+        // The enrolled folder is at hand: its picture file resolves.
+        QCOMPARE(thumbs->PictureFile(0), m_folder + "/" + QUOTED_FOLDER + "/inner/pics/p0.png");
+
+        tabs->setCurrentIndex(tabs->IndexOfType(panes::PANE_THUMBNAILS));
+        tabs->ShowCurrentPage();
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/thumbnail-pane.png")));
+
+        // Back up: no pictures, no thumbnail page.
+        Files()->LoadFolder(QStringLiteral("\\") + QUOTED_FOLDER);
+        QVERIFY(!tabs->FindPageByType(panes::PANE_THUMBNAILS));
+    }
+
+    void anEntrysCoverShowsFittedAndZoomed()
+    {
+        // A 900 x 300 blue cover with a red last column for "Best of".
+        {
+            QImage cover(900, 300, QImage::Format_RGB32);
+            cover.fill(Qt::blue);
+            for (int y = 0; y < cover.height(); ++y)
+                cover.setPixelColor(cover.width() - 1, y, Qt::red);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(cover.save(&buffer, "PNG"));
+            std::lock_guard<LibraryLock> guard(m_app->controller().lock());
+            storage::Storage root = m_app->controller().library().GetStorage();
+            auto stream = root.createStream(library::GetImageStreamName({1}, 1));
+            QVERIFY(stream);
+            QVERIFY(!stream->write(png.constData(), static_cast<size_t>(png.size())));
+            pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 1);
+            QVERIFY(entry);
+            entry.append_child("u").text().set("/covers/best.png");
+        }
+        Frame()->resize(1000, 640);
+        Tree()->setCurrentItem(Item({1, 1}));
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        auto* cover = dynamic_cast<panes::UICoverView*>(tabs->FindPageByType(panes::PANE_COVER_PICTURE));
+        QVERIFY(cover);
+        panes::CoverWindow* window = cover->window();
+        tabs->setCurrentIndex(tabs->IndexOfType(panes::PANE_COVER_PICTURE));
+        tabs->ShowCurrentPage();
+        QTRY_VERIFY(!window->picture().isNull()); // decoded off the user-interface thread
+        QVERIFY(window->fitMode());
+        QVERIFY(window->zoom() < 100);
+        QVERIFY(!window->horizontalBar()->isVisible());
+        QString caption;
+        cover->GetCaption(&caption);
+        QCOMPARE(caption, QStringLiteral("Cover:%1%").arg(window->zoom()));
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/cover-fitted.png")));
+
+        // At 100 % the picture scrolls; its end shows the red last column.
+        window->Apply(panes::CoverZoomLogic::Command::Zoom100);
+        QVERIFY(!window->fitMode());
+        QVERIFY(window->horizontalBar()->isVisible());
+        window->horizontalBar()->setValue(window->horizontalBar()->maximum());
+        const QImage shot = window->grab().toImage();
+        const int lastColumn = 1 + window->layout().viewWidth - 1;
+        const int row = 1 + window->layout().yOffset + 10; // the picture is centred vertically
+        QVERIFY(window->layout().yOffset > 0);
+        QCOMPARE(shot.pixelColor(lastColumn, row), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(lastColumn - 1, row), QColor(Qt::blue));
+        QVERIFY(window->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/cover-scrolled.png")));
     }
 
     void screenshotOfABrowsedFolder()

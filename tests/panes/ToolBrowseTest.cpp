@@ -117,6 +117,73 @@ TEST(ToolBrowseTest, ListsTheRootAndAFolderOfAContinuationPart)
     fs::remove_all(dir);
 }
 
+TEST(ToolBrowseTest, AnArchiveOfAnEntryIsBrowsedFolderByFolderWithItsComment)
+{
+    const fs::path dir = fs::temp_directory_path() / ("panes-tool-arc-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "zipped" / "A" / "B");
+    fs::create_directories(dir / "src");
+    std::ofstream(dir / "zipped" / "A" / "x.txt") << "xx";
+    std::ofstream(dir / "zipped" / "A" / "B" / "y.txt") << "yyy";
+    std::ofstream(dir / "zipped" / "top.txt") << "top!";
+    std::ofstream(dir / "comment.txt") << "first\n\nsecond\n";
+    // A picture of one red pixel and a text file beside it.
+    fs::create_directories(dir / "pics");
+    {
+        static const unsigned char png[] = {
+            0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+            0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+            0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18,
+            0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+        std::ofstream(dir / "pics" / "one.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+        std::ofstream(dir / "pics" / "notes.txt") << "n";
+    }
+    const std::string zip = (dir / "src" / "arch.zip").string();
+    const std::string make = "cd " + Quote((dir / "zipped").string()) + " && zip -qr " + Quote(zip) + " . && zip -qz " +
+                             Quote(zip) + " < " + Quote((dir / "comment.txt").string());
+    ASSERT_EQ(std::system(make.c_str()), 0) << "zip is installed by scripts/setup-deps.sh";
+    const std::string library = (dir / "t.cds").string();
+    int status = 0;
+    RunTool({"lib", "new", library}, &status);
+    RunTool({"lib", "addcat", library, "", "Cat"}, &status);
+    RunTool({"lib", "add-folder", library, "1", (dir / "src").string(), "--label", "L", "--archives"}, &status);
+    ASSERT_EQ(status, 0);
+
+    std::vector<std::string> root = Lines(RunTool({"browse", "archive", library, "1:1", "arch.zip"}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(root.size(), 6u);
+    EXPECT_EQ(root[0], "location \\");
+    EXPECT_EQ(root[1].rfind("folder\tA\t-1\t-1\t", 0), 0u) << root[1];
+    EXPECT_EQ(root[2].rfind("file\ttop.txt\t4\t", 0), 0u) << root[2];
+    EXPECT_EQ(root[3], "comment");
+    EXPECT_EQ(root[4], "first"); // the blank line is reduced by one
+    EXPECT_EQ(root[5], "second");
+
+    std::vector<std::string> inner =
+        Lines(RunTool({"browse", "archive", library, "1:1", "arch.zip", "A", "--sort", "0", "--descending"}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_GE(inner.size(), 4u);
+    EXPECT_EQ(inner[0], "location <<arch.zip>> - \\A");
+    EXPECT_EQ(inner[1], "up\t..");
+    EXPECT_EQ(inner[2].rfind("folder\tB\t", 0), 0u) << inner[2];
+    EXPECT_EQ(inner[3].rfind("file\tx.txt\t2\t", 0), 0u) << inner[3];
+
+    // The same folder's pictures as the thumbnail pane lists them.
+    RunTool({"lib", "add-folder", library, "1", (dir / "pics").string(), "--label", "P", "--thumbs"}, &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> thumbs = Lines(RunTool({"browse", "thumbs", library, "1:2", ""}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(thumbs.size(), 1u); // the text file is no picture
+    EXPECT_EQ(thumbs[0].rfind("one.png\t1x1x24b\t", 0), 0u) << thumbs[0];
+    EXPECT_EQ(thumbs[0].substr(thumbs[0].rfind('\t')), "\t1x1");
+
+    RunTool({"browse", "archive", library, "1:1", "arch.zip", "nowhere"}, &status);
+    EXPECT_NE(status, 0);
+    RunTool({"browse", "archive", library, "1:1", "missing.zip"}, &status);
+    EXPECT_NE(status, 0);
+    fs::remove_all(dir);
+}
+
 // "\" is an ordinary character of a Linux name: "sub\dir" is one folder,
 // beside a folder "sub" of its own, and its file is found under it.
 TEST(ToolBrowseTest, NamesHoldingABackslashBrowseAndAreFound)

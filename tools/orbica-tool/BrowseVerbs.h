@@ -3,9 +3,39 @@
 
 #include "tools/orbica-tool/ToolCommand.h"
 
+#include "catalogue/CCatalogXmlDoc.h"
+#include "catalogue/library/LibraryStreamNames.h"
+
+#include <string>
+#include <vector>
+
+namespace orbica::library {
+class CLibraryFile;
+}
+namespace orbica::panes {
+class FilesPaneLogic;
+}
+
 namespace orbica::tool {
 
 // browse category LIBRARY POS [--sort COLUMN] [--descending]
 int RunBrowseCategory(const Arguments& args);
+// browse archive LIBRARY POS FILEPATH [INNER] [--sort COLUMN] [--descending]
+int RunBrowseArchive(const Arguments& args);
+// browse thumbs LIBRARY POS FOLDER
+int RunBrowseThumbs(const Arguments& args);
+
+// Splits the words of args from first on into *words and the options
+// "--sort COLUMN" (0 to columns - 1) and "--descending". False for a bad
+// column.
+bool ParseSortOptions(const Arguments& args, size_t first, int columns, int* column, bool* ascending,
+                      std::vector<std::string>* words);
+
+// Shows the entry's folder ("\A\B", "" its root) in logic as the files pane
+// lists it; main receives the entry's main content document and must
+// outlive logic's use. False with *failure set when that fails.
+bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& path, uint16_t entry,
+                     const std::string& folder, CCatalogXmlDoc& main, panes::FilesPaneLogic& logic,
+                     std::string* failure);
 
 } // namespace orbica::tool

@@ -17,6 +17,7 @@
 #include "panes/files/LibraryContentStreams.h"
 
 #include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/LibraryPositionText.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
 
@@ -45,6 +46,10 @@ int RunBrowseCommand(const orbica::tool::Arguments& args)
     using namespace orbica;
     if (!args.empty() && args[0] == "category")
         return tool::RunBrowseCategory(args);
+    if (!args.empty() && args[0] == "archive")
+        return tool::RunBrowseArchive(args);
+    if (!args.empty() && args[0] == "thumbs")
+        return tool::RunBrowseThumbs(args);
     std::vector<std::string> words;
     int sortColumn = panes::FilesPaneLogic::COLUMN_NAME;
     bool ascending = true;
@@ -83,29 +88,11 @@ int RunBrowseCommand(const orbica::tool::Arguments& args)
     bool readOnly = true, created = false;
     if (Error error = file.OpenLibrary(words[0], &readOnly, &created))
         return tool::Fail(words[0] + ": " + error.describe());
-    const auto entry = static_cast<uint16_t>(entryNumber);
-    pugi::xml_node element = library::FindDisc(file.GetCatalogDoc(), path, entry);
-    if (!element)
-        return tool::Fail("the library has no entry " + words[1] + " " + words[2]);
-
-    const std::string mainName = library::ContentStreamName(path, entry);
     CCatalogXmlDoc main;
-    if (Error error = panes::MakeContentLoader(&file)(mainName, main))
-        return tool::Fail(mainName + ": " + error.describe());
     panes::FilesPaneLogic logic;
-    logic.SetStreamAccess(panes::MakeContentLoader(&file), {});
-    panes::EntryContext context;
-    context.categoryPath = path;
-    context.entryNumber = entry;
-    context.location = library::GetDiscLocation(file.GetCatalogDoc(), path, entry);
-    std::string type;
-    CCatalogXmlDoc::GetChildTextTrimmed(element, &type, 15, nullptr);
-    context.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
-    logic.ShowContent(&main, mainName, context);
-    Error error;
-    logic.LoadFolder(folder, &error);
-    if (error)
-        return tool::Fail(folder + ": " + error.describe());
+    std::string failure;
+    if (!tool::LoadEntryFolder(file, path, static_cast<uint16_t>(entryNumber), folder, main, logic, &failure))
+        return tool::Fail(failure);
     logic.SortItems(sortColumn, ascending);
 
     std::printf("part %d %s\n", logic.loadedPart(), logic.loadedStreamName().c_str());
@@ -131,5 +118,59 @@ int RunBrowseCommand(const orbica::tool::Arguments& args)
 }
 
 } // namespace
+
+namespace orbica::tool {
+
+bool ParseSortOptions(const Arguments& args, size_t first, int columns, int* column, bool* ascending,
+                      std::vector<std::string>* words)
+{
+    for (size_t i = first; i < args.size(); ++i) {
+        if (args[i] == "--sort" && i + 1 < args.size()) {
+            char* rest = nullptr;
+            *column = static_cast<int>(std::strtol(args[++i].c_str(), &rest, 10));
+            if (*rest || *column < 0 || *column >= columns)
+                return false;
+        } else if (args[i] == "--descending") {
+            *ascending = false;
+        } else {
+            words->push_back(args[i]);
+        }
+    }
+    return true;
+}
+
+bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& path, uint16_t entry,
+                     const std::string& folder, CCatalogXmlDoc& main, panes::FilesPaneLogic& logic,
+                     std::string* failure)
+{
+    pugi::xml_node element = library::FindDisc(file.GetCatalogDoc(), path, entry);
+    if (!element) {
+        *failure = "the library has no entry " + library::FormatEntryPosition(path, entry);
+        return false;
+    }
+    const std::string mainName = library::ContentStreamName(path, entry);
+    if (Error error = panes::MakeContentLoader(&file)(mainName, main)) {
+        *failure = mainName + ": " + error.describe();
+        return false;
+    }
+    logic.SetStreamAccess(panes::MakeContentLoader(&file), {});
+    panes::EntryContext context;
+    context.categoryPath = path;
+    context.entryNumber = entry;
+    context.location = library::GetDiscLocation(file.GetCatalogDoc(), path, entry);
+    std::string type;
+    CCatalogXmlDoc::GetChildTextTrimmed(element, &type, 15, nullptr);
+    context.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
+    logic.ShowContent(&main, mainName, context);
+    Error error;
+    logic.LoadFolder(folder, &error);
+    if (error) {
+        *failure = folder + ": " + error.describe();
+        return false;
+    }
+    return true;
+}
+
+} // namespace orbica::tool
 
 static orbica::tool::ToolCommandRegistrar registrar("browse", USAGE, RunBrowseCommand);

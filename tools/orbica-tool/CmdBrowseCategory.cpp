@@ -49,18 +49,8 @@ int RunBrowseCategory(const Arguments& args)
     std::vector<std::string> words;
     int column = -1;
     bool ascending = true;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--sort" && i + 1 < args.size()) {
-            char* rest = nullptr;
-            column = static_cast<int>(std::strtol(args[++i].c_str(), &rest, 10));
-            if (*rest || column < 0 || column >= panes::CategoryPaneLogic::COLUMN_COUNT)
-                return UsageError(USAGE);
-        } else if (args[i] == "--descending") {
-            ascending = false;
-        } else {
-            words.push_back(args[i]);
-        }
-    }
+    if (!ParseSortOptions(args, 1, panes::CategoryPaneLogic::COLUMN_COUNT, &column, &ascending, &words))
+        return UsageError(USAGE);
     library::CategoryPath path;
     if (words.size() != 2 || !ParsePosition(words[1], &path))
         return UsageError(USAGE);
