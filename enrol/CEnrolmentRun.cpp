@@ -154,12 +154,14 @@ EnrolResult CEnrolmentRun::Run(const EnrolRequest& request, Error* error, IEnrol
 
 void CEnrolmentRun::DestroyNewStreams(const library::CategoryPath& path, uint16_t n)
 {
+    // Clean-up after a failure: a stream the run did not write is NotFound,
+    // and one that cannot go stays unreferenced by the catalogue.
     storage::Storage root = m_library.GetStorage();
-    root.destroyElement(library::ContentStreamName(path, n));
+    (void)root.destroyElement(library::ContentStreamName(path, n));
     for (int32_t k = 1; k <= m_partCount; ++k)
-        root.destroyElement(library::GetContentPartStreamName(path, n, static_cast<uint32_t>(k)));
-    root.destroyElement(library::GetThumbnailStreamName(path, n));
-    root.destroyElement(library::GetArchiveStreamName(path, n));
+        (void)root.destroyElement(library::GetContentPartStreamName(path, n, static_cast<uint32_t>(k)));
+    (void)root.destroyElement(library::GetThumbnailStreamName(path, n));
+    (void)root.destroyElement(library::GetArchiveStreamName(path, n));
 }
 
 EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error* error)
@@ -241,10 +243,12 @@ EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error
         int parts = std::max<int>(oldParts, m_partCount);
         for (const auto& [from, to] :
              library::DiscStreamRenames(path, n, path, entryNumber, std::min(parts, library::MAX_CONTENT_PARTS), true)) {
+            // Not yet checked: a failed rename here finds the old stream
+            // already destroyed.
             if (storage.hasElement(to))
-                storage.destroyElement(to);
+                (void)storage.destroyElement(to);
             if (storage.hasElement(from))
-                storage.renameElement(from, to);
+                (void)storage.renameElement(from, to);
         }
     }
 

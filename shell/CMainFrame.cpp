@@ -762,7 +762,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                 UpdateTitle(m_controller.path(), true);
                 return;
             }
-            m_controller.Close(true);
+            (void)m_controller.Close(true); // the user chose to discard
         }
         m_search->StopAndWait();
         m_closing = true;

@@ -201,7 +201,7 @@ bool CSettingsStore::KeepDamagedFile()
         m_lastError = Error::FromErrno(errno, "keeping the unreadable settings file as " + kept);
         return false;
     }
-    AtomicFileWriter::SyncParentFolder(kept);
+    (void)AtomicFileWriter::SyncParentFolder(kept); // the copy is kept either way
     m_keptDamagedFile = kept;
     return true;
 }

@@ -72,7 +72,7 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
         info.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
         info.contentStreamName = library::ContentStreamName(position.categoryPath(), position.entryNumber);
         // A missing or damaged content stream shows an empty entry.
-        MakeContentLoader(&controller->library())(info.contentStreamName, *m_content);
+        (void)MakeContentLoader(&controller->library())(info.contentStreamName, *m_content);
         info.contentDocument = reinterpret_cast<qintptr>(m_content.get());
         std::string cover;
         CCatalogXmlDoc::GetChildText(entry, &cover, COVER_TEXT_INDEX, nullptr);

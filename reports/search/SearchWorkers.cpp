@@ -71,10 +71,12 @@ void SearchWorkerThread(CCatalogSearch* engine)
             LockedLibraryStream stream(engine->m_library, job.streamName);
             if (stream.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES)) {
                 if (engine->m_matcher.MayMatchInDocument(bytes))
-                    orbica::xml::ParseSax(bytes, handler); // hits before an error or a stop are kept
+                    // Hits before an error or a stop are kept; the error
+                    // itself is not yet told to the user.
+                    (void)orbica::xml::ParseSax(bytes, handler);
             } else if (stream.IsOpen()) {
                 LockedStreamSource source(stream, 0, stream.Size());
-                orbica::xml::ParseSax(source, handler);
+                (void)orbica::xml::ParseSax(source, handler); // as above
             }
             if (handler.HitLimitReached())
                 engine->m_slotLimitReached.store(true);
@@ -115,7 +117,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
             handler.SetHitList(&recordHits);
             handler.SetHitLimit(limit > archiveSlot.size() ? limit - archiveSlot.size() : 0);
             LockedStreamSource source(listings, start, start + length);
-            orbica::xml::ParseSax(source, handler);
+            (void)orbica::xml::ParseSax(source, handler); // as above: the hits before a fault are kept
             // The listing names its archive with "/"; hit paths inside an
             // entry use "\" like the content documents, so go-to splits them.
             std::string archivePath = handler.GetArchivePath();

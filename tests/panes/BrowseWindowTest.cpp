@@ -242,7 +242,7 @@ private slots:
         QVERIFY(!library::CLibraryFile::LoadFromStorage(library::GetContentPartStreamName({2}, 1, 1), root, part,
                                                         &created, false));
         std::string xml;
-        part.SaveXml(xml);
+        QVERIFY(!part.SaveXml(xml));
         QVERIFY(xml.find("<e3><![CDATA[seven & \"co\"]]></e3>") != std::string::npos);
     }
 
@@ -348,7 +348,7 @@ private slots:
         storage::Storage root = m_app->controller().library().GetStorage();
         QVERIFY(!library::CLibraryFile::LoadFromStorage(moved, root, part, &created, false));
         std::string xml;
-        part.SaveXml(xml);
+        QVERIFY(!part.SaveXml(xml));
         QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
     }
 

@@ -134,7 +134,8 @@ std::string CatalogueAfterCrash(const std::string& bytes)
     if (library.OpenLibraryFile(std::move(file), "crashed.cds", &created) || created)
         return {};
     std::string xml;
-    library.GetCatalogDoc().SaveXml(xml);
+    if (library.GetCatalogDoc().SaveXml(xml))
+        return {};
     return xml;
 }
 
@@ -152,7 +153,7 @@ TEST_F(LibraryFileTest, SaveInterruptedAtAnyWriteLeavesOldOrNewCatalogue)
             AddCategory(library.GetCatalogDoc(), "Old", "", &path);
             ASSERT_FALSE(library.Save());
             std::string oldXml;
-            library.GetCatalogDoc().SaveXml(oldXml);
+            ASSERT_FALSE(library.GetCatalogDoc().SaveXml(oldXml));
 
             // A larger catalogue, so that the save spans many sectors.
             for (int i = 0; i < 300; ++i) {
@@ -160,7 +161,7 @@ TEST_F(LibraryFileTest, SaveInterruptedAtAnyWriteLeavesOldOrNewCatalogue)
                 AddCategory(library.GetCatalogDoc(), "New category " + std::to_string(i), "", &path);
             }
             std::string newXml;
-            library.GetCatalogDoc().SaveXml(newXml);
+            ASSERT_FALSE(library.GetCatalogDoc().SaveXml(newXml));
             injector->failAfterWrites(writes, tear);
             bool saved = !library.Save();
 
