@@ -171,7 +171,7 @@ bool CMainFrame::Create()
         return !files || !files->logic().partModified() || files->SavePartDocument();
     });
     BuildDockBars();
-    m_search = new search_ui::CSearchCommand(this, SearchLibrary{&m_controller.library(), &m_controller.lock()},
+    m_search = new search_ui::CSearchCommand(this, SearchLibrary{&m_controller.unguardedLibrary(), &m_controller.lock()},
                                              &m_settings, m_bottomBar, m_actions[ID_FIND]);
     m_search->SetSelectionSource(
         [this]() {
@@ -688,9 +688,6 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
         m_rightView->SetLocationText(message->lParam() ? QString::fromUtf8(reinterpret_cast<const char*>(message->lParam()))
                                                        : QString());
         return true;
-    case WM_GET_LIBRARY_STORAGE:
-        message->setResult(reinterpret_cast<qintptr>(m_controller.library().GetCompoundFile()));
-        return true;
     default:
         return false;
     }
@@ -709,8 +706,8 @@ void CMainFrame::OnEnrolFolder(bool again)
     if (again) {
         if (position.kind != CTreePosition::KIND_ENTRY)
             return;
-        std::lock_guard<LibraryLock> guard(m_controller.lock());
-        if (!enrol::ReadEnrolSettings(m_controller.library().GetCatalogDoc(), position.categoryPath(),
+        LockedLibrary locked = m_controller.LockLibrary();
+        if (!enrol::ReadEnrolSettings(locked->GetCatalogDoc(), position.categoryPath(),
                                       position.entryNumber, &stored))
             return;
     }

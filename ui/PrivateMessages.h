@@ -35,7 +35,6 @@ enum PrivateMessage : int {
     WM_SEARCH_FINISHED = 140,        // posted by the search controller thread
     WM_SET_LOCATION_TEXT = 166,      // lParam text
     WM_REPORT_CLOSED = 171,          // posted by the report window
-    WM_GET_LIBRARY_STORAGE = 180,    // result: the open library's storage
     WM_LINK_FILES_PANE = 185,        // wParam files pane
 };
 

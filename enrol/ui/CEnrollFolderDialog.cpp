@@ -544,9 +544,8 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
     QString caption = Text(562);
     QString categoryName;
     if (m_context.controller && m_context.controller->isOpen()) {
-        std::lock_guard<LibraryLock> guard(m_context.controller->lock());
-        pugi::xml_node category =
-            library::FindCategory(m_context.controller->library().GetCatalogDoc(), m_request.categoryPath);
+        shell::LockedLibrary locked = m_context.controller->LockLibrary();
+        pugi::xml_node category = library::FindCategory(locked->GetCatalogDoc(), m_request.categoryPath);
         std::string name;
         if (category && CCatalogXmlDoc::GetChildTextTrimmed(category, &name, ShortNameIndex("c"), ""))
             categoryName = QString::fromStdString(name);

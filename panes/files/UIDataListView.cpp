@@ -1,7 +1,7 @@
 #include "panes/files/UIDataListView.h"
 
 #include "panes/PaneServices.h"
-#include "panes/files/LibraryContentStreams.h"
+#include "panes/files/LockedContentStreams.h"
 #include "panes/library/CFolderView.h"
 
 #include "catalogue/CTreePosition.h"
@@ -212,7 +212,8 @@ int UIDataListView::ShowContent(int, qintptr lParam)
         entry.categoryPath = theCurrentPosition.categoryPath();
         entry.entryNumber = theCurrentPosition.entryNumber;
         if (shell::CLibraryController* controller = PaneLibrary(); controller && controller->isOpen()) {
-            const CCatalogXmlDoc& library = controller->library().GetCatalogDoc();
+            shell::LockedLibrary file = controller->LockLibrary();
+            const CCatalogXmlDoc& library = file->GetCatalogDoc();
             pugi::xml_node element = library::FindDisc(library, entry.categoryPath, entry.entryNumber);
             CCatalogXmlDoc::GetChildText(element, &entry.label, library::INDEX_LABEL, nullptr);
             entry.location = library::GetDiscLocation(library, entry.categoryPath, entry.entryNumber);
@@ -221,10 +222,8 @@ int UIDataListView::ShowContent(int, qintptr lParam)
             entry.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
         }
     }
-    if (shell::CLibraryController* controller = PaneLibrary()) {
-        library::CLibraryFile* file = &controller->library();
-        m_logic.SetStreamAccess(MakeContentLoader(file), MakeContentSaver(file));
-    }
+    if (shell::CLibraryController* controller = PaneLibrary())
+        m_logic.SetStreamAccess(MakeLockedContentLoader(controller), MakeLockedContentSaver(controller));
     m_logic.ShowContent(doc && doc->GetRoot() ? doc : nullptr, m_streamName, entry);
     m_model->Refresh();
     return 1;
@@ -355,9 +354,10 @@ bool UIDataListView::SavePartDocument()
 {
     if (!m_logic.partModified())
         return false;
+    // All the changed parts are written under one hold of the lock.
     Error error;
     if (shell::CLibraryController* controller = PaneLibrary()) {
-        std::lock_guard<LibraryLock> guard(controller->lock());
+        shell::LockedLibrary library = controller->LockLibrary();
         error = m_logic.SavePartDocument();
     } else {
         error = m_logic.SavePartDocument();

@@ -85,7 +85,7 @@ private:
         QVERIFY(index.isValid());
         emit list->doubleClicked(index);
     }
-    bool HasStream(const std::string& name) { return m_app->controller().library().GetStorage().hasElement(name); }
+    bool HasStream(const std::string& name) { return m_app->controller().LockLibrary()->GetStorage().hasElement(name); }
 
     // The library: "Music" with an audio entry, the folder's category with
     // the enrolled folder, and an empty "Other".
@@ -238,7 +238,7 @@ private slots:
 
         CCatalogXmlDoc part;
         bool created = false;
-        storage::Storage root = m_app->controller().library().GetStorage();
+        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
         QVERIFY(!library::CLibraryFile::LoadFromStorage(library::GetContentPartStreamName({2}, 1, 1), root, part,
                                                         &created, false));
         std::string xml;
@@ -255,7 +255,7 @@ private slots:
         entry->setText(0, QStringLiteral(" Trip  "));
         QCOMPARE(Frame()->rightView()->title(), QStringLiteral(" Trip  "));
         std::string label;
-        CCatalogXmlDoc::GetChildText(library::FindDisc(m_app->controller().library().GetCatalogDoc(), {2}, 1), &label, 7,
+        CCatalogXmlDoc::GetChildText(library::FindDisc(m_app->controller().LockLibrary()->GetCatalogDoc(), {2}, 1), &label, 7,
                                      nullptr);
         QCOMPARE(label, std::string(" Trip  "));
         QVERIFY(m_app->controller().isModified());
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].defaultButton, QMessageBox::No);
         QVERIFY(m_messages[0].text.contains(QStringLiteral("Holiday & \"more\"")));
-        QVERIFY(library::FindDisc(m_app->controller().library().GetCatalogDoc(), {2}, 1));
+        QVERIFY(library::FindDisc(m_app->controller().LockLibrary()->GetCatalogDoc(), {2}, 1));
 
         m_answer = QMessageBox::Yes;
         QVERIFY(Tree()->DeleteItem(Item({2})));
@@ -345,7 +345,7 @@ private slots:
         QVERIFY(HasStream(moved));
         CCatalogXmlDoc part;
         bool created = false;
-        storage::Storage root = m_app->controller().library().GetStorage();
+        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
         QVERIFY(!library::CLibraryFile::LoadFromStorage(moved, root, part, &created, false));
         std::string xml;
         QVERIFY(!part.SaveXml(xml));

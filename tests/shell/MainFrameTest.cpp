@@ -174,7 +174,7 @@ private slots:
         QVERIFY(Start({path}));
         m_messages.clear();
         // Grow the catalogue past what the file may hold.
-        pugi::xml_node root = m_app->controller().library().GetCatalogDoc().GetRoot();
+        pugi::xml_node root = m_app->controller().LockLibrary()->GetCatalogDoc().GetRoot();
         root.append_child("b").append_child("c").text().set(std::string(50000, 'y').c_str());
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit saved {};
