@@ -120,7 +120,7 @@ CEnrollFolderDialog::CEnrollFolderDialog(const EnrolContext& context, const Enro
     // Title: the dialog's text and the selected node's path in the library tree.
     std::string nodePath;
     if (m_context.mainFrame)
-        shell::SendPrivateMessage(m_context.mainFrame, shell::WM_GET_SELECTION_PATH, reinterpret_cast<quintptr>(&nodePath));
+        nodePath = shell::AskPrivateMessage<std::string>(m_context.mainFrame, shell::WM_GET_SELECTION_PATH).value_or("");
     bool categorySelected = position.kind == CTreePosition::KIND_CATEGORY;
     setWindowTitle(Text(676) + (categorySelected ? QStringLiteral(": ") : QStringLiteral(" ")) + QLatin1Char('"') +
                    QString::fromStdString(nodePath) + QLatin1Char('"'));
@@ -560,8 +560,8 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
         caption = Text(m_reEnrol ? TEXT_ENROLLED_AGAIN_CAPTION : 563);
         if (m_context.mainFrame) {
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
-            shell::SendPrivateMessage(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,
-                                      reinterpret_cast<quintptr>(&m_request.categoryPath), 0);
+            shell::SendPrivateMessageCarrying(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,
+                                              m_request.categoryPath, 0, 0);
         }
     } else if (code == SCAN_RESULT_FAILED) {
         message = FormatStringArgs(Text(560), {QString(), categoryName});

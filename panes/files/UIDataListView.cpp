@@ -296,8 +296,7 @@ void UIDataListView::AfterListing(bool listed)
                             CountText(qint64(m_logic.folders().size()), COUNT_FOLDERS));
         }
     }
-    const QByteArray location = QString::fromStdString(m_logic.folderPath()).toUtf8();
-    shell::SendControlMessage(MainWindow(), shell::WM_SET_LOCATION_TEXT, 0, reinterpret_cast<qintptr>(location.constData()));
+    shell::SendPrivateMessageCarrying(MainWindow(), shell::WM_SET_LOCATION_TEXT, QString::fromStdString(m_logic.folderPath()));
     // No player tracks or thumbnails are recorded here: the container
     // removes those pages.
     shell::SendControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, 0, 0);

@@ -423,9 +423,8 @@ bool CTreeLogicalVols::OnEndLabelEdit(PaneTree::Node* node, const QString& text)
     }
     if (result != LibraryTreeLogic::RenameResult::Renamed)
         return false;
-    const QByteArray title = text.toUtf8();
     if (NodeOf(currentItem()) == node)
-        shell::SendControlMessage(window(), shell::WM_SET_VIEW_TITLE, 0, reinterpret_cast<qintptr>(title.constData()));
+        shell::SendPrivateMessageCarrying(window(), shell::WM_SET_VIEW_TITLE, text);
     AfterLibraryChange(false);
     return true;
 }

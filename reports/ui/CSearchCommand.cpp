@@ -17,15 +17,13 @@
 
 namespace orbica::search_ui {
 
-// Worker progress (WM_USER+145): row in wParam, the text or none.
-constexpr int WM_SEARCH_PROGRESS = 145;
-
 namespace {
 
+// Worker progress, a job message: the worker's row and its text or none.
 class ProgressEvent : public QEvent {
 public:
     ProgressEvent(int row, std::optional<QString> text)
-        : QEvent(shell::PrivateEventType(WM_SEARCH_PROGRESS)), row(row), text(std::move(text)) {}
+        : QEvent(shell::PrivateEventType(shell::WM_JOB_MESSAGE)), row(row), text(std::move(text)) {}
     int row;
     std::optional<QString> text;
 };
@@ -235,12 +233,15 @@ void CSearchCommand::OnSearchFinished()
 
 bool CSearchCommand::event(QEvent* event)
 {
-    if (event->type() == shell::PrivateEventType(WM_SEARCH_PROGRESS)) {
-        auto* progress = static_cast<ProgressEvent*>(event);
+    // Another event of the same type (a job message sent to us) is not
+    // worker progress.
+    if (auto* progress = event->type() == shell::PrivateEventType(shell::WM_JOB_MESSAGE)
+                             ? dynamic_cast<ProgressEvent*>(event)
+                             : nullptr) {
         if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data())) {
             // Through the container, which relays it to its pages.
             const qintptr text = progress->text ? reinterpret_cast<qintptr>(&*progress->text) : -1;
-            bar->panes()->BroadcastMessage(WM_SEARCH_PROGRESS, static_cast<quintptr>(progress->row), text);
+            bar->panes()->BroadcastMessage(shell::WM_JOB_MESSAGE, static_cast<quintptr>(progress->row), text);
         } else if (UISearchListView* view = pane()) {
             view->ShowWorkerLine(progress->row, progress->text);
         }

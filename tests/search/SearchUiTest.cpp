@@ -49,12 +49,12 @@ protected:
             return QMainWindow::event(event);
         auto* message = static_cast<shell::PrivateMessageEvent*>(event);
         ++messages;
-        if (message->message() == shell::WM_SELECT_TREE_POSITION) {
-            path = *reinterpret_cast<const std::vector<uint16_t>*>(message->wParam());
+        if (message->message() == shell::WM_SELECT_TREE_POSITION && message->payload<std::vector<uint16_t>>()) {
+            path = *message->payload<std::vector<uint16_t>>();
             entry = static_cast<int>(message->lParam());
-        } else if (message->message() == shell::WM_PUSH_CONTENT_TO_PAGES) {
-            listPair = *reinterpret_cast<const FolderItemPair*>(message->wParam());
-            archivePair = *reinterpret_cast<const FolderItemPair*>(message->lParam());
+        } else if (message->message() == shell::WM_PUSH_CONTENT_TO_PAGES && message->payload<shell::PushedContent>()) {
+            listPair = message->payload<shell::PushedContent>()->files;
+            archivePair = message->payload<shell::PushedContent>()->archive;
         }
         return true;
     }

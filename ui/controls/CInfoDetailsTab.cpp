@@ -76,7 +76,7 @@ int CInfoDetailsTab::ActivatePageOfType(int type)
         if (!slot)
             return -1;
         if (type == panes::PANE_FOLDERS_FILES && !m_dialogMode)
-            SendControlMessage(window(), WM_LINK_FILES_PANE, reinterpret_cast<quintptr>(slot));
+            SendPrivateMessageCarrying(window(), WM_LINK_FILES_PANE, slot);
     }
     slot->SetRect(rect());
     index = GetPageCount();
@@ -159,10 +159,8 @@ void CInfoDetailsTab::ShowCurrentPage()
     if (m_dialogMode)
         return;
     QString location;
-    if (GetLocationText(&location)) {
-        const QByteArray text = location.toUtf8();
-        SendControlMessage(window(), WM_SET_LOCATION_TEXT, 0, reinterpret_cast<qintptr>(text.constData()));
-    }
+    if (GetLocationText(&location))
+        SendPrivateMessageCarrying(window(), WM_SET_LOCATION_TEXT, location);
 }
 
 void CInfoDetailsTab::DeleteAllPages()
