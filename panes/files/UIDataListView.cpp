@@ -229,9 +229,9 @@ int UIDataListView::ShowContent(int, qintptr lParam)
     return 1;
 }
 
-qintptr UIDataListView::OnMessage(unsigned message, quintptr wParam, qintptr)
+qintptr UIDataListView::OnMessage(const shell::PrivateMessageEvent& message)
 {
-    if (message == shell::WM_LIST_COLUMN_CLICK && wParam == LIST_ID)
+    if (message.message() == shell::WM_LIST_COLUMN_CLICK && message.wParam() == LIST_ID)
         return 1; // the header's clicks reach SortItems directly
     return 0;
 }

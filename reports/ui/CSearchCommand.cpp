@@ -240,8 +240,8 @@ bool CSearchCommand::event(QEvent* event)
                              : nullptr) {
         if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data())) {
             // Through the container, which relays it to its pages.
-            const qintptr text = progress->text ? reinterpret_cast<qintptr>(&*progress->text) : -1;
-            bar->panes()->BroadcastMessage(shell::WM_JOB_MESSAGE, static_cast<quintptr>(progress->row), text);
+            bar->panes()->BroadcastMessage(shell::PrivateMessageEvent::Carrying(
+                shell::WM_JOB_MESSAGE, SearchProgressText(progress->text), static_cast<quintptr>(progress->row)));
         } else if (UISearchListView* view = pane()) {
             view->ShowWorkerLine(progress->row, progress->text);
         }

@@ -4,6 +4,7 @@
 #include "catalogue/settings/CSettingsStore.h"
 #include "reports/ui/CFindDialog.h"
 #include "reports/ui/CSearchCommand.h"
+#include "reports/ui/CSearchResultPage.h"
 #include "reports/ui/UISearchListView.h"
 #include "ui/PrivateMessages.h"
 #include "tests/search/SearchFixture.h"
@@ -130,6 +131,27 @@ private slots:
         QTest::keyClick(text->lineEdit(), Qt::Key_Return); // Enter presses Find
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(criteria.text, std::string("*zebra"));
+    }
+
+    // A worker's progress line reaches the result page as a typed job
+    // message; another job message (an import's, numbers only) is not the
+    // search's and changes nothing.
+    void progressLinesComeOnlyFromTheSearchsJobMessages()
+    {
+        QWidget owner;
+        CSearchResultPage page(&owner, nullptr);
+        page.view()->SetMode(UISearchListView::MODE_PROGRESS);
+        QCOMPARE(page.OnMessage(shell::PrivateMessageEvent(shell::WM_JOB_MESSAGE, 1, 0x1234)), qintptr(0));
+        QCOMPARE(page.view()->list()->topLevelItemCount(), 0);
+
+        using Progress = shell::PrivateMessageEvent;
+        QCOMPARE(page.OnMessage(Progress::Carrying(shell::WM_JOB_MESSAGE, SearchProgressText(QStringLiteral("Disc 7")), 1)),
+                 qintptr(1));
+        QTreeWidgetItem* line = page.view()->list()->topLevelItem(1);
+        QVERIFY(line);
+        QCOMPARE(line->text(0), QStringLiteral("Disc 7"));
+        page.OnMessage(Progress::Carrying(shell::WM_JOB_MESSAGE, SearchProgressText(), 1)); // that worker ended
+        QVERIFY(line->text(0).startsWith(QStringLiteral("Disc 7   ---  ")));
     }
 
     void searchFromTheDialogAndGoToAHit()

@@ -436,7 +436,7 @@ bool CInfoDetailsTab::event(QEvent* event)
     case WM_PAGE_LOADED:
     case WM_LIST_COLUMN_CLICK:
     case WM_PLAYER_EVENT:
-        message->setResult(BroadcastMessage(message->message(), message->wParam(), message->lParam()));
+        message->setResult(BroadcastMessage(*message));
         return true;
     case WM_SHOW_PLAYER_PAGE:
         message->setResult(OnShowPlayerPage(message->wParam() != 0, message->lParam() != 0));
