@@ -17,6 +17,7 @@
 
 #include "ui/MessageNumbers.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QtGlobal>
 
@@ -108,6 +109,15 @@ qintptr SendPrivateMessageCarrying(QObject* receiver, int message, Payload paylo
     PrivateMessageEvent event = PrivateMessageEvent::Carrying(message, std::move(payload), wParam, lParam);
     SendPrivateEvent(receiver, event);
     return event.result();
+}
+// Posts a message carrying payload (a value: it outlives the sender's
+// scope); safe from any thread.
+template <class Payload>
+void PostPrivateMessageCarrying(QObject* receiver, int message, Payload payload, quintptr wParam = 0, qintptr lParam = 0)
+{
+    if (receiver)
+        QCoreApplication::postEvent(receiver, new PrivateMessageEvent(PrivateMessageEvent::Carrying(
+                                                  message, std::move(payload), wParam, lParam)));
 }
 // Sends a message and returns the receiver's answer when it gave one of
 // type Answer.

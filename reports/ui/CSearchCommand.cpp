@@ -17,30 +17,20 @@
 
 namespace orbica::search_ui {
 
-namespace {
-
-// Worker progress, a job message: the worker's row and its text or none.
-class ProgressEvent : public QEvent {
-public:
-    ProgressEvent(int row, std::optional<QString> text)
-        : QEvent(shell::PrivateEventType(shell::WM_JOB_MESSAGE)), row(row), text(std::move(text)) {}
-    int row;
-    std::optional<QString> text;
-};
-
-} // namespace
-
-// Queues what the engine's threads report to the command's thread.
+// Queues what the engine's threads report to the command's thread: a
+// worker's progress as a job message (wParam its row) carrying its text.
 class SearchEventNotifier final : public SearchNotifier {
 public:
     explicit SearchEventNotifier(QObject* receiver) : m_receiver(receiver) {}
     void WorkerProgress(int worker, const std::string& text) override
     {
-        QCoreApplication::postEvent(m_receiver, new ProgressEvent(worker, QString::fromStdString(text)));
+        shell::PostPrivateMessageCarrying(m_receiver, shell::WM_JOB_MESSAGE,
+                                          SearchProgressText(QString::fromStdString(text)), static_cast<quintptr>(worker));
     }
     void WorkerFinished(int worker) override
     {
-        QCoreApplication::postEvent(m_receiver, new ProgressEvent(worker, std::nullopt));
+        shell::PostPrivateMessageCarrying(m_receiver, shell::WM_JOB_MESSAGE, SearchProgressText(),
+                                          static_cast<quintptr>(worker));
     }
     void SearchEnded(size_t, bool) override
     {
@@ -233,18 +223,15 @@ void CSearchCommand::OnSearchFinished()
 
 bool CSearchCommand::event(QEvent* event)
 {
-    // Another event of the same type (a job message sent to us) is not
-    // worker progress.
-    if (auto* progress = event->type() == shell::PrivateEventType(shell::WM_JOB_MESSAGE)
-                             ? dynamic_cast<ProgressEvent*>(event)
-                             : nullptr) {
-        if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data())) {
-            // Through the container, which relays it to its pages.
-            bar->panes()->BroadcastMessage(shell::PrivateMessageEvent::Carrying(
-                shell::WM_JOB_MESSAGE, SearchProgressText(progress->text), static_cast<quintptr>(progress->row)));
-        } else if (UISearchListView* view = pane()) {
-            view->ShowWorkerLine(progress->row, progress->text);
-        }
+    // A job message without the search's text is not worker progress.
+    auto* message = event->type() == shell::PrivateEventType(shell::WM_JOB_MESSAGE)
+                        ? dynamic_cast<shell::PrivateMessageEvent*>(event)
+                        : nullptr;
+    if (const SearchProgressText* text = message ? message->payload<SearchProgressText>() : nullptr) {
+        if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data()))
+            bar->panes()->BroadcastMessage(*message); // the container relays it to its pages
+        else if (UISearchListView* view = pane())
+            view->ShowWorkerLine(static_cast<int>(message->wParam()), *text);
         return true;
     }
     if (event->type() == shell::PrivateEventType(shell::WM_SEARCH_FINISHED)) {
