@@ -149,23 +149,30 @@ bool CExtract::CreateNode(ListingDocument* document, const std::vector<std::stri
     const std::string& lastName = components.size() > depth ? joinedLast : components[depth - 1];
     const Kind lastKind = entry->directory ? Kind::Folder : Kind::File;
 
-    // Missing folders take the entry's values with size 0.
+    // Missing folders take the entry's time and attributes; its size, packed
+    // size, CRC and comment are the entry's own.
     CExtractInfo folderInfo = *entry;
     folderInfo.directory = 1;
     folderInfo.size = 0;
+    folderInfo.packedSize = 0;
+    folderInfo.crc = 0;
+    folderInfo.comment.clear();
 
     NodeId parent = ListingDocument::ROOT;
     for (size_t i = 0; i + 1 < depth; ++i) {
         NodeId folder = document->FindChild(parent, Kind::Folder, components[i]);
         if (folder == ListingDocument::NO_NODE) {
-            folder = document->AppendEntry(parent, Kind::Folder, components[i], folderInfo);
+            folder = document->AppendEntry(parent, Kind::Folder, components[i], folderInfo, true);
             if (folder == ListingDocument::NO_NODE)
                 return false;
         }
         parent = folder;
     }
-    if (document->FindChild(parent, lastKind, lastName) != ListingDocument::NO_NODE)
+    if (const NodeId existing = document->FindChild(parent, lastKind, lastName); existing != ListingDocument::NO_NODE) {
+        if (lastKind == Kind::Folder)
+            document->FillImpliedFolder(existing, *entry);
         return true;
+    }
     return document->AppendEntry(parent, lastKind, lastName, *entry) != ListingDocument::NO_NODE;
 }
 
@@ -209,6 +216,14 @@ std::string_view Trim(std::string_view text)
 }
 
 } // namespace
+
+bool CExtract::SplitMemberPath(std::string_view path, std::string_view separator, std::vector<std::string>* list)
+{
+    if (!GetListBySeperator(path, separator, list))
+        return false;
+    list->erase(std::remove(list->begin(), list->end(), "."), list->end());
+    return true;
+}
 
 bool CExtract::GetListBySeperator(std::string_view text, std::string_view separator, std::vector<std::string>* list)
 {

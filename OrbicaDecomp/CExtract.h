@@ -60,9 +60,11 @@ public:
 
     // Adds the entry whose path components are components (outermost first)
     // unless it is there already, creating missing folders from a copy of
-    // entry with directory 1 and size 0. True when the entry's node exists
-    // afterwards. Components beyond ListingDocument::MAX_DEPTH are joined
-    // with "/" into the last one.
+    // entry with directory 1, size, packed size and CRC 0 and no comment. A folder entry
+    // whose folder was made up earlier from a member's path gives that folder
+    // its values (an archive may hold a folder after its members). True when
+    // the entry's node exists afterwards. Components beyond
+    // ListingDocument::MAX_DEPTH are joined with "/" into the last one.
     static bool CreateNode(ListingDocument* document, const std::vector<std::string>& components,
                            const CExtractInfo* entry);
 
@@ -78,6 +80,10 @@ public:
     // pieces are trimmed of white space and empty ones dropped. The list is
     // emptied first. False only when list is null or separator is empty.
     static bool GetListBySeperator(std::string_view text, std::string_view separator, std::vector<std::string>* list);
+    // The components of a member's stored path: split as above, and "."
+    // components (of "./docs/a.txt", as `tar c .` writes) dropped too. An
+    // empty list names the archive's own top folder.
+    static bool SplitMemberPath(std::string_view path, std::string_view separator, std::vector<std::string>* list);
 
     // Matches pattern (brace groups, \d \w \h \q abbreviations) once against
     // text and appends the trimmed, non-empty texts of its groups. False when

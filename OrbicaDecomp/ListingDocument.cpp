@@ -113,8 +113,22 @@ ListingDocument::NodeId ListingDocument::FindChild(NodeId parent, NodeKind kind,
     return found;
 }
 
+bool ListingDocument::FillImpliedFolder(NodeId id, const CExtractInfo& info)
+{
+    if (id >= m_nodes.size() || m_nodes[id].kind != NodeKind::Folder || !m_nodes[id].implied)
+        return false;
+    Node& node = m_nodes[id];
+    node.size = info.size;
+    node.packedSize = info.packedSize;
+    node.time = info.time;
+    node.comment = info.comment;
+    node.crc = info.crc;
+    node.implied = false;
+    return true;
+}
+
 ListingDocument::NodeId ListingDocument::AppendEntry(NodeId parent, NodeKind kind, std::string_view name,
-                                                     const CExtractInfo& info)
+                                                     const CExtractInfo& info, bool implied)
 {
     if (parent >= m_nodes.size() || m_nodes.size() >= MAX_NODES)
         return NO_NODE;
@@ -134,6 +148,7 @@ ListingDocument::NodeId ListingDocument::AppendEntry(NodeId parent, NodeKind kin
     node.time = info.time;
     node.comment = info.comment;
     node.crc = info.crc;
+    node.implied = implied && kind == NodeKind::Folder;
     m_nodes.push_back(std::move(node));
     m_nodes[parent].children.push_back(id);
     m_index->insert(ChildKey(parent, kind, name), id);

@@ -49,6 +49,7 @@ public:
         int64_t time = 0;        // "g" (its low 32 bits are stored)
         std::string comment;     // "j", not stored when empty
         uint32_t crc = 0;        // "k", not stored when 0
+        bool implied = false;    // a folder made up from a member's path, no entry of its own (not stored)
         std::vector<NodeId> children; // in document order
     };
 
@@ -79,7 +80,12 @@ public:
     // values of info and the given name; NO_NODE when parent is not a root or
     // folder, kind is not Folder/File, or MAX_NODES is reached. An existing
     // child of the same kind and name is not looked for: callers use FindChild.
-    NodeId AppendEntry(NodeId parent, NodeKind kind, std::string_view name, const CExtractInfo& info);
+    // implied marks a folder made up from a member's path.
+    NodeId AppendEntry(NodeId parent, NodeKind kind, std::string_view name, const CExtractInfo& info,
+                       bool implied = false);
+    // Gives an implied folder the values of its own entry, once; false (and
+    // nothing changed) when the node is no implied folder.
+    bool FillImpliedFolder(NodeId id, const CExtractInfo& info);
 
     // Appends an "b" (ArchivePath) or "c" (ArchiveComment) text under the root.
     NodeId AppendText(NodeKind kind, std::string_view text);

@@ -32,7 +32,7 @@ public:
     int loadInfo(const char* path, int type);
 
     MediaText reserved;  // 1: no reader fills it
-    MediaText format;    // 2: stream format, e.g. "MPEG 1.0 layer 3"
+    MediaText format;    // 2: stream format, e.g. "MPEG 1 Layer III"
     MediaText channels;  // 3: channel mode
     MediaText bitrate;   // 4: bit rate, e.g. "128 kbps"
     MediaText length;    // 5: playing time, "mm:ss" or "hh:mm:ss"

@@ -33,11 +33,15 @@ class FolderListing {
 public:
     explicit FolderListing(int fd)
     {
-        if (fd < 0)
+        if (fd < 0) {
+            m_openError = errno; // of the open that gave fd
             return;
+        }
         m_dir = fdopendir(fd);
-        if (!m_dir)
+        if (!m_dir) {
+            m_openError = errno;
             close(fd);
+        }
     }
     ~FolderListing()
     {
@@ -47,6 +51,7 @@ public:
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
     bool isOpen() const { return m_dir != nullptr; }
+    int openError() const { return m_openError; }
     int fd() const { return m_dir ? dirfd(m_dir) : -1; }
 
     // The next entry other than "." and ".."; false at the end. Links to
@@ -95,6 +100,7 @@ public:
 
 private:
     DIR* m_dir = nullptr;
+    int m_openError = 0; // errno of a failed open
 };
 
 int OpenSubFolder(int parentFd, const std::string& name)
@@ -115,8 +121,9 @@ void Add(std::atomic<uint64_t>* counter, uint64_t value)
 
 bool Continues(const std::atomic<bool>* flag) { return !flag || flag->load(std::memory_order_relaxed); }
 
-// Nesting beyond this is not counted (the walk does not list it either).
-constexpr int MAX_COUNT_DEPTH = 512;
+// Nesting beyond this is not counted: the walk does not list it either, and
+// the entry's counts are these when the walk is pre-counted.
+constexpr int MAX_COUNT_DEPTH = CCatalogScanner::MAX_WALK_DEPTH;
 
 void CountFolder(int fd, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* files,
                  const std::atomic<bool>* continueFlag, int depth = 1)
@@ -413,19 +420,20 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
     if ((depth > m_settings->maximumDepth || depth > MAX_WALK_DEPTH) && entry) {
         if (deepest && depth > m_settings->maximumDepth)
             deepest->store(m_settings->maximumDepth);
-        SetOutput(parent);
-        m_writer->startElement(content::FOLDER);
-        WriteFolderEntry(*entry, 0);
-        m_writer->endElement(content::FOLDER);
-        return 1;
+        else
+            Add(m_settings->tooDeepFolders, 1); // the user asked for more levels than a document holds
+        return WriteFolderWithoutContents(*entry, parent);
     }
     if (!listing.isOpen()) {
         if (deepest && deepest->load() < depth - 1)
             deepest->store(depth - 1);
         SetOutput(parent);
-        if (!entry) // an unreadable root would make an empty entry look complete
-            Fail(Error::FromErrno(errno, "listing " + path));
-        return 0;
+        if (!entry) { // an unreadable root would make an empty entry look complete
+            Fail(Error::FromErrno(listing.openError(), "listing " + path));
+            return 0;
+        }
+        Add(m_settings->unreadableFolders, 1);
+        return WriteFolderWithoutContents(*entry, parent);
     }
     if (deepest && deepest->load() < depth)
         deepest->store(depth);
@@ -448,7 +456,10 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
             SetOutput(&own);
             m_writer->startElement(content::FILE);
             size_t depthBefore = m_writer->depth();
-            m_filePath.assign(path).append(1, '/').append(item.name);
+            m_filePath.assign(path);
+            if (m_filePath.empty() || m_filePath.back() != '/') // the top of "/" ends in one already
+                m_filePath.push_back('/');
+            m_filePath.append(item.name);
             try {
                 WriteFileEntry(item, m_filePath, depth, bits);
             } catch (...) {
@@ -465,7 +476,7 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
         if (depth == 1 && item.hidden && !m_discWalk)
             continue;
         m_folderNames.push_back(item.name);
-        std::string fullPath = path + "/" + item.name;
+        std::string fullPath = !path.empty() && path.back() == '/' ? path + item.name : path + "/" + item.name;
         uint32_t folderBits = BitsForFolder(fullPath, depth, bits);
         if (folderBits & OPTION_SUBFOLDERS) {
             // A folder below the depth limit is written without being listed.
@@ -480,6 +491,15 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
         m_folderNames.pop_back();
     }
     return EmitFolder(entry, pending, contents, parent);
+}
+
+uint64_t CCatalogScanner::WriteFolderWithoutContents(const DirectoryEntry& entry, Output* parent)
+{
+    SetOutput(parent);
+    m_writer->startElement(content::FOLDER);
+    WriteFolderEntry(entry, 0);
+    m_writer->endElement(content::FOLDER);
+    return 1;
 }
 
 void CCatalogScanner::WriteFolderEntry(const DirectoryEntry& entry, uint32_t partNumber)

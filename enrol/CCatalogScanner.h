@@ -17,6 +17,9 @@
 // regular files (non-blocking, then fstat) and writes FIFOs, devices and
 // sockets with their name, size and time only. A reading that fails or
 // throws leaves the file's "b" with "c", "e" and "d", and the walk goes on.
+// A folder that cannot be listed is written with its name and time and no
+// contents, and counted (unreadableFolders); so is a folder deeper than
+// MAX_WALK_DEPTH (tooDeepFolders).
 //
 // Invariants:
 //  1. m_folderNames holds the names from the root down to the folder being
@@ -30,6 +33,7 @@
 #include "OrbicaDecomp/CExtract.h"
 #include "catalogue/CCatalogXmlDoc.h"
 #include "enrol/CExtensionTable.h"
+#include "enrol/ContentDocument.h"
 #include "enrol/ScanSettings.h"
 #include "enrol/picture/CPictureReader.h"
 #include "platform/core/Error.h"
@@ -117,8 +121,9 @@ public:
 
     static constexpr size_t SCRATCH_BYTES = 4096;
     // Folders nested deeper than this are written like folders below the
-    // depth limit: the walk's recursion and open folders stay bounded.
-    static constexpr int MAX_WALK_DEPTH = 512;
+    // depth limit (and counted in tooDeepFolders): the document stays
+    // readable, the walk's recursion and open folders stay bounded.
+    static constexpr int MAX_WALK_DEPTH = MAX_LISTED_LEVEL;
 
 private:
     class Sink;
@@ -128,6 +133,7 @@ private:
                         const DirectoryEntry* entry, Output* parent);
     uint64_t EmitFolder(const DirectoryEntry* entry, uint64_t pending, std::string& contents, Output* parent);
     void WriteFolderEntry(const DirectoryEntry& entry, uint32_t partNumber);
+    uint64_t WriteFolderWithoutContents(const DirectoryEntry& entry, Output* parent);
     bool KeepFile(const std::string& name) const;
     bool ShouldContinue() const;
     void SetOutput(Output* output);

@@ -10,6 +10,8 @@
 #include "enrol/CCatalogScanner.h"
 #include "enrol/ContentDocument.h"
 #include "enrol/FolderMediaType.h"
+#include "enrol/StreamReplacement.h"
+#include "platform/core/ScopeExit.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -142,6 +144,8 @@ EnrolResult CEnrolmentRun::Run(const EnrolRequest& request, Error* error, IEnrol
     m_progress.folders.store(0);
     m_progress.partCount.store(-1);
     m_progress.deepestLevel.store(0);
+    m_progress.unreadableFolders.store(0);
+    m_progress.tooDeepFolders.store(0);
     m_knownTotal.store(0);
     m_done.store(false);
     m_filterActive.store(false);
@@ -206,11 +210,17 @@ EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error
         return EnrolResult::Cancelled;
     uint8_t mediaType = request.mediaType != 0 ? request.mediaType : GetFolderMediaType(root);
     m_knownTotal.store(UsedBytesOfWholeVolume(root));
-    EnrolResult scanned = ScanFolder(request, root, maximumDepth, mediaType, n, error);
-    if (scanned != EnrolResult::Done || !Continues(m_progress)) {
+    // Until the entry stands in the document with its streams, every way
+    // out (a failure, a cancel, an exception) takes this run's work away.
+    pugi::xml_node appended;
+    ScopeExit rollback([&] {
+        if (appended)
+            category.remove_child(appended);
         DestroyNewStreams(path, n);
+    });
+    EnrolResult scanned = ScanFolder(request, root, maximumDepth, mediaType, n, error);
+    if (scanned != EnrolResult::Done || !Continues(m_progress))
         return scanned == EnrolResult::Done ? EnrolResult::Cancelled : scanned;
-    }
 
     int32_t deepest = std::max<int32_t>(1, m_progress.deepestLevel.load());
     int32_t depthStored = std::min<int32_t>(maximumDepth, deepest);
@@ -225,30 +235,24 @@ EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error
         entryNumber = *request.reenrolEntry;
         entry = oldEntry;
     } else {
-        entry = category.append_child(library::ELEMENT_ENTRY);
+        entry = appended = category.append_child(library::ELEMENT_ENTRY);
         if (!entry || !CCatalogXmlDoc::SetAttribute(entry, library::ATTR_NUMBER, static_cast<int64_t>(n))) {
-            if (entry)
-                category.remove_child(entry);
-            DestroyNewStreams(path, n);
             *error = Error(ErrorCode::OutOfMemory, "the entry element cannot be made");
             return EnrolResult::Failed;
         }
     }
     if (oldEntry) {
-        // The old entry's streams give way to the new ones: every old name is
-        // destroyed first (also those the new scan did not write), then the
-        // new stream takes it. Parts beyond the new count go as well.
+        // The old entry's streams give way to the new ones (also those the
+        // new scan did not write, and parts beyond the new count). A step
+        // that fails leaves the old streams as they were.
         storage::Storage storage = m_library.GetStorage();
         int oldParts = library::GetDiscPartCount(doc, path, entryNumber);
         int parts = std::max<int>(oldParts, m_partCount);
-        for (const auto& [from, to] :
-             library::DiscStreamRenames(path, n, path, entryNumber, std::min(parts, library::MAX_CONTENT_PARTS), true)) {
-            // Not yet checked: a failed rename here finds the old stream
-            // already destroyed.
-            if (storage.hasElement(to))
-                (void)storage.destroyElement(to);
-            if (storage.hasElement(from))
-                (void)storage.renameElement(from, to);
+        if (Error failed = ReplaceStreams(storage, library::DiscStreamRenames(
+                                                       path, n, path, entryNumber,
+                                                       std::min(parts, library::MAX_CONTENT_PARTS), true))) {
+            *error = Error(failed.code, "the entry's old streams cannot be replaced: " + failed.message);
+            return EnrolResult::Failed;
         }
     }
 
@@ -297,6 +301,9 @@ EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error
         category.append_move(entry);
     m_entryNumber = entryNumber;
     m_categoryPath = path;
+    // The entry and its streams agree from here on: a failed save leaves
+    // both for the next save to write.
+    rollback.Dismiss();
     if (request.saveLibrary) {
         if (Error saved = m_library.Save()) {
             *error = saved;

@@ -11,10 +11,13 @@
 // What a run leaves behind:
 //  1. Done: the entry element is complete and last in its category, its
 //     streams carry its names, and the library was saved.
-//  2. Cancelled or Failed: the streams written by this run are destroyed;
-//     the library document and, for a re-enrolment, the entry and its old
-//     streams are as they were. The new streams reach the old entry's names
-//     only after a complete, uncancelled scan.
+//  2. Cancelled or Failed (also when the run throws): the streams written by
+//     this run are destroyed; the library document and, for a re-enrolment,
+//     the entry and its old streams are as they were. The new streams reach
+//     the old entry's names only after a complete, uncancelled scan, and a
+//     failed step of that swap leaves the old streams whole.
+//  3. Failed at the save (saveLibrary): the entry and its streams stand in
+//     the open library, consistent with each other, for a later save.
 #pragma once
 
 #include "catalogue/LibraryLock.h"

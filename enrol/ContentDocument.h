@@ -25,6 +25,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/storage/ByteStream.h"
+#include "platform/xml/SaxReader.h"
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,12 @@ namespace orbica::enrol {
 inline constexpr std::string_view CONTENT_NAMESPACE = "urn:CDs";
 inline constexpr std::string_view CONTENT_PREFIX = "a:";
 inline constexpr int32_t PART_MEDIA_CODE = -1;
+// The deepest folder level whose contents are listed (the root is level 1).
+// A listed folder of level L is an "a" element at depth L, the children of
+// its files lie at depth L + 1 + 1, and so do the name and time of a folder
+// one level further down that is written without its contents: the whole
+// document stays within the nesting every reader of it accepts.
+inline constexpr int MAX_LISTED_LEVEL = static_cast<int>(xml::SAX_MAX_DEPTH) - 2;
 // A folder whose own pending items exceed this moves to a continuation part.
 inline constexpr uint64_t MAX_INLINE_ITEMS = 1000;
 // Thumbnails fit this box (pixels), the aspect kept.

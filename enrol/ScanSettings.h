@@ -54,6 +54,8 @@ struct ScanProgress {
     std::atomic<uint64_t> byteTotal{0};    // sizes of the files written
     std::atomic<uint64_t> folders{0};      // sub-folders written (or pre-counted)
     std::atomic<uint64_t> files{0};        // files written (or pre-counted)
+    std::atomic<uint64_t> unreadableFolders{0}; // folders written without contents: they could not be listed
+    std::atomic<uint64_t> tooDeepFolders{0};    // folders written without contents: deeper than a document holds
     ProgressText text;
 };
 
@@ -71,6 +73,8 @@ struct ScanSettings {
     std::atomic<uint64_t>* folderCounter = nullptr;  // may be null: per sub-folder written
     std::atomic<uint64_t>* fileCounter = nullptr;    // may be null: per file written
     std::vector<SubFolderException> exceptions;      // per-folder options
+    std::atomic<uint64_t>* unreadableFolders = nullptr; // may be null: per folder that could not be listed
+    std::atomic<uint64_t>* tooDeepFolders = nullptr;    // may be null: per folder below MAX_LISTED_LEVEL
     ProgressText* progressText = nullptr;            // may be null
     uint32_t optionBits = DEFAULT_SCAN_OPTIONS;      // what to read
 
@@ -84,6 +88,8 @@ struct ScanSettings {
         byteTotal = &progress.byteTotal;
         folderCounter = &progress.folders;
         fileCounter = &progress.files;
+        unreadableFolders = &progress.unreadableFolders;
+        tooDeepFolders = &progress.tooDeepFolders;
         progressText = &progress.text;
     }
 };

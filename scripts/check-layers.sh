@@ -7,7 +7,7 @@
 #   1 catalogue
 #   2 OrbicaMedia OrbicaDecomp Coverlink Docforge
 #   3 ui
-#   4 panes enrol reports
+#   4 panes enrol reports transfer
 #   5 shell
 # tools, tests, fuzz and bench stand above everything and are not checked.
 #
@@ -21,7 +21,7 @@ declare -A LAYER=(
   [catalogue]=1
   [OrbicaMedia]=2 [OrbicaDecomp]=2 [Coverlink]=2 [Docforge]=2
   [ui]=3
-  [panes]=4 [enrol]=4 [reports]=4
+  [panes]=4 [enrol]=4 [reports]=4 [transfer]=4
   [shell]=5
 )
 

@@ -9,18 +9,20 @@ PACKAGES=(
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries we link
-  libpugixml-dev libxml2-dev libxslt1-dev libpcre2-dev libutf8proc-dev libicu-dev
+  libpugixml-dev libxml2-dev libxslt1-dev xsltproc libpcre2-dev libutf8proc-dev libicu-dev
   zlib1g-dev libminizip-dev libvorbis-dev libogg-dev libexif-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6
   qt6-qpa-plugins qt6-wayland qt6-image-formats-plugins
-  gstreamer1.0-plugins-good fonts-dejavu-core xvfb
+  gstreamer1.0-plugins-good fonts-dejavu-core xvfb xdotool
   # independent peers used by tests and benchmarks
   python3 python3-olefile python3-mutagen python3-pefile libgsf-bin libxml2-utils
   lame id3v2 eyed3 vorbis-tools ffmpeg mediainfo libtag1-dev
   zip unzip libarchive-tools p7zip-full gcab cabextract arj lhasa unar
   qpdf ghostscript poppler-utils mingw-w64 pev
   sqlite3 ripgrep libvips-tools imagemagick libimage-exiftool-perl
+  # trying the program as a user: a window manager under Xvfb
+  openbox
 )
 
 missing=()

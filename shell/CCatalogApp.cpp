@@ -38,6 +38,15 @@ CCatalogApp::CCatalogApp() = default;
 
 CCatalogApp::~CCatalogApp() = default;
 
+void CCatalogApp::SaveSettings(QWidget* parent)
+{
+    if (!m_settings || !m_settings->IsModified() || m_settings->Save() || !m_settings->IsModified())
+        return;
+    ShowError(parent, QStringLiteral("The settings could not be saved to %1.\n%2")
+                          .arg(QString::fromStdString(m_settings->GetFilePath()),
+                               QString::fromStdString(m_settings->GetLastError().describe())));
+}
+
 bool CCatalogApp::Fail(const QString& message)
 {
     CloseSplash(m_splash);
@@ -122,7 +131,7 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     // The warning promised a new settings file: write it now, with the
     // window's first placement, rather than only at the end of the run.
     if (!m_settings->IsParsed())
-        m_settings->Save();
+        SaveSettings(m_mainFrame);
     if (m_splash)
         m_splash->RequestClose();
     InstallWebSchemeHandlers();
@@ -141,7 +150,8 @@ bool CCatalogApp::OpenDocumentFile(const std::string& path)
 {
     if (!m_mainFrame)
         return false;
-    theLibraryTitle = LibraryTitleFromPath(path);
+    // The title changes with the library, once it has opened: a file that
+    // does not open leaves the open library's name on its tree.
     bool opened = m_mainFrame->OpenLibraryFile(path); // adds to or removes from the recent list
     m_mainFrame->raise();
     m_mainFrame->activateWindow();
@@ -247,8 +257,10 @@ int CCatalogApp::ExitInstance()
     if (m_controller)
         (void)m_controller->Close(true); // the window's close saved what could be saved
     m_controller.reset();
-    if (m_settingsOpened)
-        m_settings->Close();
+    if (m_settingsOpened) {
+        SaveSettings(nullptr);
+        m_settings->Close(); // tries once more when the save above failed
+    }
     m_settingsOpened = false;
     UnregisterCoverlink();
     m_coverlink.reset();

@@ -61,6 +61,9 @@ private:
     bool LoadLanguageLibrary();
     bool RegisterCoverlink();
     void UnregisterCoverlink();
+    // Writes the settings when they changed; a failed write is told to the
+    // user and the changes stay pending for the next try.
+    void SaveSettings(QWidget* parent);
     bool Fail(const QString& message);
     void OnActivationRequested(const QString& libraryPath);
     void OnCloseRequested();

@@ -12,6 +12,9 @@
 #include "catalogue/CTreePosition.h"
 #include "reports/ui/CSearchCommand.h"
 #include "reports/ui/SearchTexts.h"
+#ifdef ORBICA_HAVE_REPORT_UI
+#include "reports/reportui/CReportCommand.h"
+#endif
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CLibraryBar.h"
 #include "ui/controls/CTabBar.h"
@@ -26,6 +29,11 @@
 
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/settings/CUISettingXml.h"
+
+#ifdef ORBICA_HAVE_TRANSFER_UI
+#include "catalogue/library/MediaTypeImages.h"
+#include "transfer/CTransferCommands.h"
+#endif
 
 #ifdef ORBICA_HAVE_ENROL_UI
 #include "catalogue/CTreePosition.h"
@@ -80,9 +88,18 @@ bool IsAvailable(int id)
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
     case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
+    case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         return true;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
+        return true;
+#endif
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML:
+        return true;
+#endif
+#ifdef ORBICA_HAVE_REPORT_UI
+    case ID_REPORT:
         return true;
 #endif
     default:
@@ -90,7 +107,7 @@ bool IsAvailable(int id)
     }
 }
 
-#ifdef ORBICA_HAVE_ENROL_UI
+#if defined(ORBICA_HAVE_ENROL_UI) || defined(ORBICA_HAVE_TRANSFER_UI)
 // The position of a library-tree item: the numbers of its categories from
 // the top down and, for an entry, its own number.
 CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
@@ -166,6 +183,8 @@ bool CMainFrame::Create()
     SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
     m_rightView = new panes::CRightView(this);
+    if (CInfoDetailsTab* pages = m_rightView->container())
+        connect(pages, &CMultiTab::tabClicked, this, [this]() { UpdateCommandStates(); });
     m_controller.SetFilesPaneSaver([this]() {
         auto* files = dynamic_cast<panes::UIDataListView*>(m_rightView->filesPage());
         return !files || !files->logic().partModified() || files->SavePartDocument();
@@ -179,6 +198,15 @@ bool CMainFrame::Create()
         },
         []() { return std::vector<uint16_t>(theCurrentPosition.categoryPath()); });
     search_ui::SetSearchTextSource([this](int id) { return m_language.String(id); });
+#ifdef ORBICA_HAVE_REPORT_UI
+    reportui::CDlgReport::Setup reportSetup;
+    reportSetup.library = {&m_controller.unguardedLibrary(), &m_controller.lock(), {}};
+    reportSetup.token = [this]() { return m_controller.streamToken(); };
+    reportSetup.resourceFolder = theResourceFolder;
+    reportSetup.languageCode = m_language.code();
+    reportSetup.text = [this](int id) { return Text(id); };
+    m_report = new reportui::CReportCommand(this, reportSetup);
+#endif
     setCentralWidget(m_rightView);
     BuildMenu();
     RetranslateUi();
@@ -245,6 +273,12 @@ void CMainFrame::BuildToolBar()
         m_actions[id]->setIcon(icon);
         m_toolBar->addAction(m_actions[id]);
         ++button;
+    }
+    // The picture after the buttons' is the find button's while a search runs.
+    if (button < normal.size()) {
+        m_findStopIcon.addPixmap(normal[button], QIcon::Normal);
+        if (button < hot.size())
+            m_findStopIcon.addPixmap(hot[button], QIcon::Active);
     }
 }
 
@@ -351,6 +385,7 @@ void CMainFrame::RetranslateUi()
     std::vector<std::string> texts;
     CUISettingXml interfaceSettings(m_language.code());
     interfaceSettings.GetToolBarTexts(&texts);
+    LoadNameTables(interfaceSettings);
     size_t next = 0;
     for (int id : TOOLBAR_LAYOUT) {
         if (id == 0)
@@ -359,9 +394,14 @@ void CMainFrame::RetranslateUi()
             m_actions[id]->setIconText(QString::fromStdString(texts[next]));
         ++next;
     }
+    // The text after the buttons' goes with the find button's stop picture.
+    if (m_search)
+        m_search->SetStopLook(m_findStopIcon,
+                              next < texts.size() ? QString::fromStdString(texts[next]) : QString());
     m_libraryBar->setWindowTitle(Text(666));
-    m_libraryTabs->setTabText(0, Text(666));
-    m_libraryTabs->setTabText(1, QStringLiteral("Folders"));
+    m_libraryTabs->setTabText(0, Text(527));
+    if (m_libraryTabs->count() > 1)
+        m_libraryTabs->setTabText(1, Text(595));
     m_statusPanes[0]->setText(Text(ID_STATUS_MESSAGE));
     m_actions[theLanguageCommand]->setChecked(true);
 }
@@ -414,6 +454,8 @@ void CMainFrame::UpdateCommandStates()
         bool enabled = IsAvailable(id);
         if (enabled && ChangesLibrary(id))
             enabled = !readOnly && open;
+        if (id == ID_EXPORT_LIBRARY || id == ID_EXPORT_XML)
+            enabled = enabled && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
         if (enabled && m_libraryTree) {
@@ -423,6 +465,17 @@ void CMainFrame::UpdateCommandStates()
                 enabled = current && m_libraryTree->IsChildItem(current);
             else if (id == ID_EDIT_PASTE)
                 enabled = current && m_libraryTree->CanMoveMarkedItemTo(current);
+            // Only an entry whose folder can be read again can be enrolled again.
+            else if (id == ID_UPDATE_ENTRY)
+                enabled = m_libraryTree->IsSelectionSourceAvailable();
+        }
+        // The view commands apply as the right view's current page says.
+        if (id == ID_VIEW_MODE_1 || id == ID_VIEW_MODE_2) {
+            const CInfoDetailsTab* pages = m_rightView ? m_rightView->container() : nullptr;
+            const int mode = id == ID_VIEW_MODE_1 ? 1 : 2;
+            enabled = enabled && pages && (pages->GetViewModes() & (mode == 1 ? 1 : 2)) != 0;
+            it.value()->setCheckable(true);
+            it.value()->setChecked(enabled && pages->GetViewMode() == mode);
         }
         it.value()->setEnabled(enabled);
     }
@@ -439,13 +492,23 @@ void CMainFrame::OnCommand(int commandId)
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_FIND: m_search->OnFind(); break;
+#ifdef ORBICA_HAVE_REPORT_UI
+    case ID_REPORT: m_report->OnReport(); break;
+#endif
     case ID_ADD_FOLDER: OnEnrolFolder(false); break;
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
     case ID_EDIT_CUT: m_libraryTree->MarkItemForMove(m_libraryTree->currentItem()); break;
     case ID_EDIT_PASTE: m_libraryTree->MoveMarkedItem(m_libraryTree->currentItem()); break;
     case ID_EDIT_DELETE: m_libraryTree->DeleteItem(m_libraryTree->currentItem()); break;
+    case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
+        if (m_rightView && m_rightView->container())
+            m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
+        break;
     case ID_APP_EXIT: close(); break;
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML: OnTransfer(commandId); break;
+#endif
     default: break;
     }
     UpdateCommandStates();
@@ -510,7 +573,7 @@ void CMainFrame::RebuildLibraryTree()
     }
     CInfoDetailsTab::ForgetLastSelection();
     if (!m_libraryTree->Rebuild(QString::fromStdString(theLibraryTitle)))
-        ShowError(this, Text(503));
+        ShowInformation(this, Text(503));
 }
 
 void CMainFrame::OnLibraryNew()
@@ -532,7 +595,7 @@ void CMainFrame::OnLibraryNew()
     }
     theLibraryReadOnly = false;
     theLibraryPath = m_controller.path();
-    theLibraryTitle = QFileInfo(path).completeBaseName().toStdString();
+    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
     m_recent.Add(theLibraryPath);
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
@@ -678,9 +741,46 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
     case WM_SET_LOCATION_TEXT:
         m_rightView->SetLocationText(message->payload<QString>() ? *message->payload<QString>() : QString());
         return true;
+#ifdef ORBICA_HAVE_REPORT_UI
+    case WM_REPORT_CLOSED:
+        m_report->OnWindowClosed();
+        return true;
+#endif
     default:
         return false;
     }
+}
+
+transfer_ui::CTransferCommands* CMainFrame::transferCommands()
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (!m_transfer)
+        m_transfer = new transfer_ui::CTransferCommands(m_controller, m_language, this);
+#endif
+    return m_transfer;
+}
+
+void CMainFrame::OnTransfer(int commandId)
+{
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    transferCommands();
+    CTreePosition position = theCurrentPosition.kind == CTreePosition::KIND_NOT_SET
+                                 ? PositionOfTreeItem(m_libraryTree->currentItem())
+                                 : theCurrentPosition;
+    if (commandId == ID_EXPORT_XML) {
+        m_transfer->OnExportXml(position, m_libraryTree->GetSelectionPathText(QStringLiteral(" -> ")));
+        return;
+    }
+    if (commandId == ID_EXPORT_LIBRARY) {
+        m_transfer->OnExportLibrary(position);
+        return;
+    }
+    m_search->StopAndWait();
+    if (m_transfer->OnImportLibrary()) {
+        UpdateTitle(m_controller.path(), m_controller.isModified());
+        RebuildLibraryTree();
+    }
+#endif
 }
 
 void CMainFrame::OnEnrolFolder(bool again)
@@ -694,7 +794,8 @@ void CMainFrame::OnEnrolFolder(bool again)
                                  : theCurrentPosition;
     enrol::EnrolSettings stored;
     if (again) {
-        if (position.kind != CTreePosition::KIND_ENTRY)
+        if (position.kind != CTreePosition::KIND_ENTRY || !m_libraryTree ||
+            !m_libraryTree->IsSelectionSourceAvailable())
             return;
         LockedLibrary locked = m_controller.LockLibrary();
         if (!enrol::ReadEnrolSettings(locked->GetCatalogDoc(), position.categoryPath(),
@@ -739,6 +840,12 @@ void CMainFrame::RestoreBarState()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+#ifdef ORBICA_HAVE_TRANSFER_UI
+    if (m_transfer && m_transfer->isRunning()) {
+        event->ignore(); // the transfer's window ends first; its worker uses the library
+        return;
+    }
+#endif
     if (!m_closing) {
         Error error = m_controller.Close();
         if (error) {
@@ -752,6 +859,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             (void)m_controller.Close(true); // the user chose to discard
         }
         m_search->StopAndWait();
+#ifdef ORBICA_HAVE_REPORT_UI
+        m_report->CloseWindow();
+#endif
         m_closing = true;
         m_autosaveTimer.stop();
         SaveBarState();

@@ -9,6 +9,7 @@
 
 #include "shell/CommandIds.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -30,6 +31,13 @@ class CSettingsStore;
 
 namespace orbica::search_ui {
 class CSearchCommand;
+}
+namespace orbica::reportui {
+class CReportCommand;
+}
+
+namespace orbica::transfer_ui {
+class CTransferCommands;
 }
 
 namespace orbica::panes {
@@ -73,6 +81,8 @@ public:
     void RebuildLibraryTree();
 
     QAction* action(int commandId) const { return m_actions.value(commandId); }
+    // The transfer commands, made on first use; null without them.
+    transfer_ui::CTransferCommands* transferCommands();
     panes::CTreeLogicalVols* libraryTree() const { return m_libraryTree; }
     panes::CFolderView* folderTree() const { return m_folderTree; }
     panes::CRightView* rightView() const { return m_rightView; }
@@ -106,6 +116,8 @@ private:
     // Commands 766 and 801: the add-folder dialog for a new entry or for the
     // selected entry's folder, enrolled again.
     void OnEnrolFolder(bool again);
+    // Commands 717, 718 and 668: library export, import and XML export.
+    void OnTransfer(int commandId);
     void OnAutosaveTimer();
     void SaveBarState();
     void RestoreBarState();
@@ -130,6 +142,9 @@ private:
     QTimer m_autosaveTimer;              // timer 1
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
+    transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)
+    reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
+    QIcon m_findStopIcon;                          // the find button while a search runs
 };
 
 } // namespace orbica::shell

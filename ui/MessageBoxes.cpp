@@ -34,13 +34,21 @@ void ShowError(QWidget* parent, const QString& text)
     ShowMessage(parent, request);
 }
 
-void ShowWarning(QWidget* parent, const QString& text)
+namespace {
+
+void ShowWithIcon(QWidget* parent, const QString& text, QMessageBox::Icon icon)
 {
     MessageRequest request;
     request.text = text;
-    request.icon = QMessageBox::Warning;
+    request.icon = icon;
     ShowMessage(parent, request);
 }
+
+} // namespace
+
+void ShowWarning(QWidget* parent, const QString& text) { ShowWithIcon(parent, text, QMessageBox::Warning); }
+
+void ShowInformation(QWidget* parent, const QString& text) { ShowWithIcon(parent, text, QMessageBox::Information); }
 
 bool AskYesNo(QWidget* parent, const QString& text)
 {

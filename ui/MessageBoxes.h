@@ -32,6 +32,8 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const MessageRequest& r
 void ShowError(QWidget* parent, const QString& text);
 // A warning with an OK button.
 void ShowWarning(QWidget* parent, const QString& text);
+// A notice with the information icon and an OK button.
+void ShowInformation(QWidget* parent, const QString& text);
 // A Yes/No question with No as the default; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);
 

@@ -5,6 +5,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+namespace orbica {
+class CUISettingXml;
+}
 
 namespace orbica::shell {
 
@@ -14,5 +19,16 @@ extern bool theLibraryReadOnly;         // true at start and while opened read-o
 extern std::string theProgramFolder;    // folder of the executable, no trailing "/"
 extern std::string theResourceFolder;   // where uiassets/ and lang/ are
 extern int theLanguageCommand;          // 770, 771 or 772
+
+// The name tables of the interface language, indexed by the codes they name
+// (from "UISetting.XML"; empty until the main window has read them).
+extern std::vector<std::string> UIGeneralXMLNameDesc;    // library document fields, by short-name index
+extern std::vector<std::string> UICDPartXMLFullNames;    // content document fields, by short-name index
+extern std::vector<std::string> ArchivePartXMLFullNames; // archive listing fields, by short-name index
+extern std::vector<std::string> MediaTypes;              // media types, by code
+extern std::vector<std::string> ExposurePrograms;        // EXIF exposure programs, by code
+
+// Empties the five tables and fills them from settings.
+void LoadNameTables(const CUISettingXml& settings);
 
 } // namespace orbica::shell

@@ -33,7 +33,7 @@ int AceStateCallback(AceListing& listing, const AceEntry& entry)
     if (entry.dosTime != 0)
         info.time = TimeFromDosThroughFileTime32(entry.dosTime);
     std::vector<std::string> components;
-    CExtract::GetListBySeperator(entry.name, "\\", &components);
+    CExtract::SplitMemberPath(entry.name, "\\", &components);
     if (!components.empty())
         info.name = components.back();
     if (CExtract::CreateNode(&listing.document, components, &info))

@@ -45,7 +45,7 @@ bool ListArj(const std::string& path, ListingDocument& document, ListContext& co
             return false;
         }
         const std::string fullName = info.name;
-        CExtract::GetListBySeperator(fullName, "/", &components);
+        CExtract::SplitMemberPath(fullName, "/", &components);
         info.name = components.empty() ? std::string() : components.back();
         result = CExtract::CreateNode(&document, components, &info);
         if (!result) {

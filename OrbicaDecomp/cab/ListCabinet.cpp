@@ -30,10 +30,16 @@ int CabinetNotify(int code, const CabinetFile& file, ListingDocument& document)
     info.packedSize = -1; // a cabinet compresses whole folders, not files
     info.attributes = file.attributes;
     info.time = TimeFromDosThroughFileTime(file.dosDate, file.dosTime);
-    // Cabinet names are kept whole: every file is an entry of the root named
-    // with its stored path.
-    info.name = file.name;
-    CExtract::CreateNode(&document, {file.name}, &info);
+    // Stored paths ("docs\\manual.bin") become folders, as other listers
+    // show them; some writers use "/".
+    std::string name = file.name;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    std::vector<std::string> components;
+    CExtract::SplitMemberPath(name, "\\", &components);
+    if (components.empty())
+        return 0;
+    info.name = components.back();
+    CExtract::CreateNode(&document, components, &info);
     return 0;
 }
 

@@ -50,7 +50,7 @@ bool ListLha(const std::string& path, ListingDocument& document, ListContext& co
             return false;
         }
         const std::string fullName = info.name;
-        CExtract::GetListBySeperator(fullName, "\\", &components);
+        CExtract::SplitMemberPath(fullName, "\\", &components);
         info.name = components.empty() ? std::string() : components.back();
         if (!CExtract::CreateNode(&document, components, &info)) {
             context.error = Error(ErrorCode::Corrupt, "entry \"" + fullName + "\" cannot be added");

@@ -73,7 +73,7 @@ bool ListRar(const std::string& path, ListingDocument& document, ListContext& co
         info.directory = entry.directory ? 1 : 0;
         info.crc = entry.crc;
         info.attributes = entry.attributes;
-        CExtract::GetListBySeperator(entry.name, "\\", &components);
+        CExtract::SplitMemberPath(entry.name, "\\", &components);
         if (!components.empty())
             info.name = components.back();
         result = CExtract::CreateNode(&document, components, &info);

@@ -130,10 +130,16 @@ bool CTarWalker::WalkTarRecords(const uint8_t* data, size_t length)
     return !(m_ended || m_notTar);
 }
 
+bool CTarWalker::IsZeroRecord(const uint8_t* record)
+{
+    return std::all_of(record, record + RECORD_SIZE, [](uint8_t byte) { return byte == 0; });
+}
+
 bool CTarWalker::ProcessHeader()
 {
     if (m_header[0] == 0) {
         m_ended = true; // end-of-archive record
+        m_empty = !m_sawHeader && IsZeroRecord(m_header);
         return false;
     }
     if (!ChecksumMatches(m_header)) {
@@ -254,9 +260,12 @@ void CTarWalker::AddEntry(const uint8_t* header, uint64_t size)
     info.time = static_cast<int64_t>(std::min<uint64_t>(time, INT64_MAX));
 
     std::vector<std::string> components;
-    CExtract::GetListBySeperator(name, "/", &components);
-    if (!components.empty())
-        info.name = components.back();
-    m_lastNodeResult = CExtract::CreateNode(&m_document, components, &info);
+    CExtract::SplitMemberPath(name, "/", &components);
     ++m_entryCount;
+    if (components.empty()) {
+        m_lastNodeResult = true; // "./": the archive's own top folder
+        return;
+    }
+    info.name = components.back();
+    m_lastNodeResult = CExtract::CreateNode(&m_document, components, &info);
 }

@@ -51,12 +51,15 @@ public:
     uint64_t TakeSkip();
 
     // The listing's verdict: a valid header was seen and the last entry
-    // was added.
-    bool Succeeded() const { return m_sawHeader && m_lastNodeResult; }
+    // was added, or the archive is an empty one (it begins with its
+    // end-of-archive record, as `tar cf x.tar -T /dev/null` writes).
+    bool Succeeded() const { return (m_sawHeader && m_lastNodeResult) || m_empty; }
     bool ended() const { return m_ended; }
     bool notTar() const { return m_notTar; }
     uint64_t entryCount() const { return m_entryCount; }
 
+    // True when the record is all zero bytes (an end-of-archive record).
+    static bool IsZeroRecord(const uint8_t* record);
     // The checksum rule on one 512-byte record.
     static bool ChecksumMatches(const uint8_t* record);
     // A numeric field: octal digits (other characters skipped), or base-256.
@@ -84,6 +87,7 @@ private:
     bool m_hasPaxTime = false;
     int64_t m_paxTime = 0;
     bool m_sawHeader = false;       // a header with a valid checksum came
+    bool m_empty = false;           // the first record was an all-zero end-of-archive record
     bool m_lastNodeResult = false;  // result of the last CExtract::CreateNode
     bool m_ended = false;           // end-of-archive record seen
     bool m_notTar = false;          // the stream does not begin with a tar header

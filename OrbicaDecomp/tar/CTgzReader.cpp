@@ -1,11 +1,13 @@
 #include "OrbicaDecomp/tar/CTgzReader.h"
 
+#include "OrbicaDecomp/ArchiveTime.h"
 #include "OrbicaDecomp/CExtract.h"
 #include "OrbicaDecomp/DecompOutput.h"
 #include "OrbicaDecomp/tar/CTarWalker.h"
 #include "platform/core/ByteCursor.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using orbica::Error;
@@ -101,6 +103,8 @@ int CTgzReader::ReadGzipHeader(std::string& comment)
         return 1;
     const uint8_t method = cursor.u8();
     const uint8_t flags = cursor.u8();
+    m_gzipTime = cursor.u32le();
+    m_isGzip = true;
     m_position = GZIP_HEADER_SIZE;
     if (method != 8) {
         m_context.error = Error(ErrorCode::Unsupported, "gzip method is not deflate", 2);
@@ -130,7 +134,8 @@ int CTgzReader::ReadGzipHeader(std::string& comment)
                 keep->push_back(static_cast<char>(c));
         }
     };
-    if ((flags & GZIP_FLAG_NAME) && !readText(nullptr)) {
+    std::string rawName;
+    if ((flags & GZIP_FLAG_NAME) && !readText(&rawName)) {
         m_context.error = Error(ErrorCode::Truncated, "gzip name", static_cast<int64_t>(m_position));
         return -1;
     }
@@ -146,6 +151,7 @@ int CTgzReader::ReadGzipHeader(std::string& comment)
         return -1;
     }
     comment = CExtract::ConvertA2W(raw);
+    m_gzipName = CExtract::ConvertA2W(rawName);
     return 0;
 }
 
@@ -186,7 +192,7 @@ int CTgzReader::ProbeTarHeader()
     uint8_t record[CTarWalker::RECORD_SIZE];
     if (m_file.readAt(0, record, sizeof record) != static_cast<int64_t>(sizeof record))
         return 1;
-    if (!CTarWalker::ChecksumMatches(record))
+    if (!CTarWalker::ChecksumMatches(record) && !CTarWalker::IsZeroRecord(record))
         return 1;
     m_position = 0;
     return 0;
@@ -200,6 +206,11 @@ bool CTgzReader::DecodeAndWalk()
     CDeflateDecoder decoder;
     decoder.SetLimits(m_context.maxDecodedBytes, m_context.cancel);
     const int result = decoder.DecodeStream(input, output);
+    // Data that is no tar (a header that fails its checksum, or less than one
+    // record) is the one member of a plain gzip file.
+    if (m_isGzip && walker.entryCount() == 0 && !walker.Succeeded() && !m_context.Cancelled() &&
+        (walker.notTar() || result == CDeflateDecoder::DEFLATE_OK))
+        return ListSingleMember();
     if (walker.notTar())
         return false; // the walker set the reason
     // The walker's own stop (end-of-archive record, entry limit) ends decoding
@@ -211,6 +222,51 @@ bool CTgzReader::DecodeAndWalk()
     if (!walker.Succeeded()) {
         if (m_context.error.ok())
             m_context.error = Error(ErrorCode::NotThisFormat, "the decoded data holds no tar entries");
+        return false;
+    }
+    return true;
+}
+
+// A gzip file that holds no tar lists its one member, as `gzip -l` does:
+// the stored name (else the file's name without ".gz"), the size of the
+// trailer (modulo 2^32, as gzip keeps it), the file's size as packed size,
+// the CRC of the trailer and the stored time.
+//   gzip trailer: offset -8 size 4 CRC-32, offset -4 size 4 size modulo 2^32
+bool CTgzReader::ListSingleMember()
+{
+    constexpr size_t TRAILER_SIZE = 8;
+    uint8_t trailer[TRAILER_SIZE];
+    if (m_file.size() < m_position + TRAILER_SIZE ||
+        m_file.readAt(m_file.size() - TRAILER_SIZE, trailer, TRAILER_SIZE) != int64_t(TRAILER_SIZE)) {
+        m_context.error = Error(ErrorCode::Truncated, "gzip trailer missing");
+        return false;
+    }
+    std::string name = m_gzipName;
+    if (name.empty()) {
+        const size_t slash = m_path.find_last_of('/');
+        name = m_path.substr(slash == std::string::npos ? 0 : slash + 1);
+        for (const char* suffix : {".gz", ".GZ", ".z", ".Z", "-gz", "_z"}) {
+            const size_t length = std::strlen(suffix);
+            if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0) {
+                name.resize(name.size() - length);
+                break;
+            }
+        }
+    }
+    std::vector<std::string> components;
+    CExtract::SplitMemberPath(name, "/", &components);
+    if (components.empty())
+        components = {"data"};
+    CExtractInfo info;
+    info.name = components.back();
+    info.size = orbica::LoadU32LE(trailer + 4);
+    info.packedSize = static_cast<int64_t>(m_file.size());
+    info.crc = orbica::LoadU32LE(trailer);
+    info.time = m_gzipTime ? ARCHIVE::TimeFromUtcFieldsReadAsLocal(m_gzipTime) : 0;
+    // The walker's "not a tar" is no failure of this listing.
+    m_context.error = Error();
+    if (!CExtract::CreateNode(&m_document, {info.name}, &info)) {
+        m_context.error = Error(ErrorCode::Corrupt, "gzip member cannot be listed");
         return false;
     }
     return true;
@@ -251,6 +307,7 @@ bool CTgzReader::List(const std::string& path)
         m_context.error = error;
         return false;
     }
+    m_path = path;
     std::string comment;
     int kind = ReadGzipHeader(comment);
     if (kind == 1)

@@ -57,6 +57,7 @@ private:
     bool ReadByte(uint8_t& value);
     bool DecodeAndWalk();
     bool WalkPlainTar();
+    bool ListSingleMember();
 
     ListingDocument& m_document;
     ListContext& m_context;
@@ -64,4 +65,8 @@ private:
     uint64_t m_position = 0; // next byte of the file the header readers take
     std::vector<uint8_t> m_headerBlock; // read-ahead of the gzip header's texts
     uint64_t m_headerBlockStart = 0;    // file offset of m_headerBlock[0]
+    std::string m_path;                 // the file listed
+    bool m_isGzip = false;              // the file is gzip (not a deflated zip member)
+    std::string m_gzipName;             // the gzip header's stored name, UTF-8
+    uint32_t m_gzipTime = 0;            // its modification time, Unix seconds (0: none)
 };

@@ -3,12 +3,14 @@
 #include "OrbicaDecomp/ArchiveTime.h"
 #include "OrbicaDecomp/CExtract.h"
 #include "platform/core/ByteCursor.h"
+#include "platform/core/CallFromC.h"
 #include "platform/text/Utf8.h"
 
 #include <unzip.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using orbica::Error;
@@ -36,7 +38,7 @@ voidpf OpenCallback(voidpf opaque, const void* /*filename*/, int mode)
     return opaque;
 }
 
-uLong ReadCallback(voidpf, voidpf stream, void* buffer, uLong size)
+uLong ReadFromCursor(voidpf stream, void* buffer, uLong size)
 {
     auto* cursor = static_cast<FileCursor*>(stream);
     auto* out = static_cast<uint8_t*>(buffer);
@@ -80,6 +82,18 @@ uLong ReadCallback(voidpf, voidpf stream, void* buffer, uLong size)
     return done;
 }
 
+// minizip is C: a failure inside (the read-ahead block cannot grow) is a
+// failed read, never an exception through its frames.
+uLong ReadCallback(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    const std::optional<uLong> done =
+        orbica::CallFromC(std::optional<uLong>(), [&] { return std::optional<uLong>(ReadFromCursor(stream, buffer, size)); });
+    if (done)
+        return *done;
+    static_cast<FileCursor*>(stream)->failed = true;
+    return 0;
+}
+
 uLong WriteCallback(voidpf, voidpf, const void*, uLong) { return 0; }
 
 ZPOS64_T TellCallback(voidpf, voidpf stream) { return static_cast<FileCursor*>(stream)->position; }
@@ -119,6 +133,66 @@ constexpr size_t COMMENT_BUFFER_SIZE = 65536; // and the archive comment
 //   4      1    flags: bit 0 modification, bit 1 access, bit 2 creation time
 //   5      4    each flagged time in that order, Unix seconds, little-endian
 constexpr uint16_t EXTENDED_TIMESTAMP_ID = 0x5455;
+
+// Zip64 block of an extra field: only the fields whose 32-bit (16-bit for
+// the disk) counterpart in the record is all ones are present, in this order.
+//   offset size meaning
+//   0      2    header id 0x0001
+//   2      2    data length
+//   4      8    uncompressed size
+//   .      8    compressed size
+//   .      8    offset of the local header
+//   .      4    disk of the entry
+constexpr uint16_t ZIP64_ID = 0x0001;
+constexpr uint32_t ZIP64_MARK = 0xFFFFFFFFu;
+
+// NTFS block (7-Zip, WinZip): times as Windows FILETIME, UTC.
+//   offset size meaning
+//   0      2    header id 0x000A
+//   2      2    data length
+//   4      4    reserved
+//   8      2    attribute tag 0x0001, then its length 2 (24)
+//   12     8    modification time
+//   20     8    access time
+//   28     8    creation time
+constexpr uint16_t NTFS_ID = 0x000A;
+constexpr uint16_t NTFS_TIMES_TAG = 0x0001;
+constexpr uint64_t FILETIME_TICKS_PER_SECOND = 10'000'000;
+constexpr uint64_t FILETIME_UNIX_EPOCH_SECONDS = 11'644'473'600; // 1601-01-01 to 1970-01-01
+
+// Central directory record of one entry:
+//   offset size meaning
+//   0      4    0x02014B50
+//   4      2    version made by
+//   6      2    version needed
+//   8      2    flags
+//   10     2    method
+//   12     4    DOS time and date
+//   16     4    CRC-32
+//   20     4    compressed size (0xFFFFFFFF: in the zip64 block)
+//   24     4    uncompressed size (likewise)
+//   28     2    name length, 30 extra length, 32 comment length, ...
+constexpr uint32_t CENTRAL_RECORD_SIGNATURE = 0x02014B50;
+constexpr size_t CENTRAL_RECORD_SIZE = 46;
+constexpr size_t CENTRAL_PACKED_SIZE_OFFSET = 20;
+
+// The block with the given id of an extra field, as a cursor over its data;
+// false when there is none.
+bool FindExtraBlock(const uint8_t* extra, size_t size, uint16_t wanted, orbica::ByteCursor& out)
+{
+    orbica::ByteCursor cursor(extra, size);
+    while (cursor.remaining() >= 4) {
+        const uint16_t id = cursor.u16le();
+        const uint16_t length = cursor.u16le();
+        if (id == wanted) {
+            out = cursor.sub(std::min<size_t>(length, cursor.remaining()));
+            return true;
+        }
+        if (!cursor.skip(length))
+            return false;
+    }
+    return false;
+}
 
 std::string NameToUtf8(std::string_view raw, uint16_t flags)
 {
@@ -166,6 +240,17 @@ bool ReadEmptyArchive(const orbica::RegularFile& file, std::string& comment)
         return false;
     comment.assign(reinterpret_cast<const char*>(cursor.current()), commentLength);
     return true;
+}
+
+// Reads count bytes at offset through the read-ahead block (the central
+// record minizip has just read is in it) without moving minizip's position.
+bool ReadThroughCache(FileCursor& cursor, uint64_t offset, uint8_t* out, size_t count)
+{
+    const uint64_t position = cursor.position;
+    cursor.position = offset;
+    const uLong got = ReadCallback(nullptr, &cursor, out, uLong(count));
+    cursor.position = position;
+    return got == count;
 }
 
 } // namespace
@@ -217,7 +302,11 @@ int CZipDirectory::Open(const std::string& path)
         m_error = Error(ErrorCode::Corrupt, "zip global information unreadable");
         return ZIP_CORRUPT;
     }
-    m_count = static_cast<int64_t>(info.number_entry);
+    // A count beyond what the file can hold (a zip64 end record claiming
+    // 2^64 - 1 entries) is walked like any other: the walk stops, as damaged,
+    // at the first record that is not there.
+    m_count = static_cast<int64_t>(std::min<uint64_t>(info.number_entry, INT64_MAX));
+    m_impossibleCount = info.number_entry > reader->cursor.file.size() / CENTRAL_RECORD_SIZE ? info.number_entry : 0;
     m_reader = std::move(reader);
     return ZIP_OK;
 }
@@ -228,6 +317,7 @@ int CZipDirectory::Close()
         unzClose(m_reader->handle);
     m_reader.reset();
     m_count = 0;
+    m_impossibleCount = 0;
     m_current = -1;
     m_cachedIndex = -1;
     return ZIP_OK;
@@ -300,6 +390,63 @@ void CZipDirectory::ApplyExtendedTimestamp(const uint8_t* extra, size_t size, in
     }
 }
 
+bool CZipDirectory::ApplyNtfsTimes(const uint8_t* extra, size_t size, int64_t& modification, int64_t& access,
+                                   int64_t& creation)
+{
+    orbica::ByteCursor block(nullptr, 0);
+    if (!FindExtraBlock(extra, size, NTFS_ID, block) || !block.skip(4))
+        return false;
+    while (block.remaining() >= 4) {
+        const uint16_t tag = block.u16le();
+        const uint16_t length = block.u16le();
+        if (tag != NTFS_TIMES_TAG) {
+            if (!block.skip(length))
+                return false;
+            continue;
+        }
+        uint64_t times[3] = {};
+        if (length < sizeof times || !block.readU64LE(times[0]) || !block.readU64LE(times[1]) ||
+            !block.readU64LE(times[2]))
+            return false;
+        int64_t* targets[3] = {&modification, &access, &creation};
+        for (int i = 0; i < 3; ++i) {
+            if (times[i] == 0)
+                continue; // not recorded
+            const uint64_t seconds = times[i] / FILETIME_TICKS_PER_SECOND;
+            *targets[i] = seconds < FILETIME_UNIX_EPOCH_SECONDS
+                              ? -1
+                              : ARCHIVE::TimeFromUtcFieldsReadAsLocal(int64_t(seconds - FILETIME_UNIX_EPOCH_SECONDS));
+        }
+        return true;
+    }
+    return false;
+}
+
+void CZipDirectory::ApplyZip64Sizes(const uint8_t* extra, size_t size, uint32_t centralSize,
+                                    uint32_t centralPackedSize, int64_t& sizeOut, int64_t& packedSizeOut)
+{
+    orbica::ByteCursor block(nullptr, 0);
+    if (!FindExtraBlock(extra, size, ZIP64_ID, block))
+        return;
+    uint64_t value = 0;
+    if (centralSize == ZIP64_MARK) {
+        if (!block.readU64LE(value))
+            return;
+        if (value <= uint64_t(INT64_MAX))
+            sizeOut = int64_t(value);
+    }
+    if (centralPackedSize == ZIP64_MARK && block.readU64LE(value) && value <= uint64_t(INT64_MAX))
+        packedSizeOut = int64_t(value);
+}
+
+std::string CZipDirectory::ClaimNote() const
+{
+    if (m_impossibleCount == 0)
+        return std::string();
+    return ": the end record claims " + std::to_string(m_impossibleCount) +
+           " entries, more than the file can hold; the archive is damaged";
+}
+
 int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
 {
     if (!m_reader || index < -1 || index >= m_count)
@@ -319,7 +466,7 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
     if (m_current < 0 || index < m_current) {
         m_current = -1;
         if (unzGoToFirstFile(handle) != UNZ_OK) {
-            m_error = Error(ErrorCode::Corrupt, "first central directory record unreadable");
+            m_error = Error(ErrorCode::Corrupt, "first central directory record unreadable" + ClaimNote());
             return ZIP_CORRUPT;
         }
         m_current = 0;
@@ -327,7 +474,7 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
     while (m_current < index) {
         if (unzGoToNextFile(handle) != UNZ_OK) {
             m_error = Error(ErrorCode::Corrupt, "central directory record " + std::to_string(m_current + 1) +
-                                                    " unreadable");
+                                                    " unreadable" + ClaimNote());
             m_current = -1;
             return ZIP_CORRUPT;
         }
@@ -353,14 +500,34 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
     record.crc = static_cast<uint32_t>(info.crc);
     record.size = static_cast<int64_t>(info.uncompressed_size);
     record.packedSize = static_cast<int64_t>(info.compressed_size);
+    // minizip leaves the zip64 sizes unread when the block holds only some
+    // of them: the 32-bit fields of the record say which are there.
+    const size_t extraSize = std::min<size_t>(info.size_file_extra, EXTRA_BUFFER_SIZE);
+    orbica::ByteCursor zip64Block(nullptr, 0);
+    uint8_t central[CENTRAL_RECORD_SIZE];
+    if (FindExtraBlock(extra.data(), extraSize, ZIP64_ID, zip64Block) &&
+        ReadThroughCache(m_reader->cursor, unzGetOffset64(handle), central, sizeof central)) {
+        orbica::ByteCursor fields(central, sizeof central);
+        if (fields.u32le() == CENTRAL_RECORD_SIGNATURE && fields.skip(CENTRAL_PACKED_SIZE_OFFSET - 4)) {
+            const uint32_t packedSize = fields.u32le();
+            const uint32_t size = fields.u32le();
+            if (packedSize == ZIP64_MARK || size == ZIP64_MARK) {
+                record.size = size == ZIP64_MARK ? 0 : size;
+                record.packedSize = packedSize == ZIP64_MARK ? 0 : packedSize;
+                ApplyZip64Sizes(extra.data(), extraSize, size, packedSize, record.size, record.packedSize);
+            }
+        }
+    }
     const int64_t dosTime = ARCHIVE::TimeFromDosDateTime32(static_cast<uint32_t>(info.dosDate));
     record.modificationTime = record.accessTime = record.creationTime = dosTime;
     // The central directory's "UT" block carries the modification time (the
     // access and creation times, when the local block has them, are not
     // listed). Reading the central copy keeps the walk independent of local
     // headers, which differ for methods minizip does not open.
-    ApplyExtendedTimestamp(extra.data(), std::min<size_t>(info.size_file_extra, EXTRA_BUFFER_SIZE),
-                           record.modificationTime, record.accessTime, record.creationTime);
+    // 7-Zip and WinZip keep exact UTC times in an NTFS block instead.
+    if (!ApplyNtfsTimes(extra.data(), extraSize, record.modificationTime, record.accessTime, record.creationTime))
+        ApplyExtendedTimestamp(extra.data(), extraSize, record.modificationTime, record.accessTime,
+                               record.creationTime);
 
     m_cached = record;
     m_cachedIndex = index;

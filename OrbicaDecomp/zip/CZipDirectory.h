@@ -58,11 +58,24 @@ public:
     // in extra, when present; each found time replaces the given value.
     static void ApplyExtendedTimestamp(const uint8_t* extra, size_t size, int64_t& modification,
                                        int64_t& access, int64_t& creation);
+    // The modification, access and creation times of an NTFS block (0x000A)
+    // in extra, when present; true when one was found.
+    static bool ApplyNtfsTimes(const uint8_t* extra, size_t size, int64_t& modification, int64_t& access,
+                               int64_t& creation);
+    // The sizes of a zip64 block (0x0001) in extra: it holds, in this order,
+    // the uncompressed and the compressed size, each only when the 32-bit
+    // field of the central record is 0xFFFFFFFF.
+    static void ApplyZip64Sizes(const uint8_t* extra, size_t size, uint32_t centralSize, uint32_t centralPackedSize,
+                                int64_t& sizeOut, int64_t& packedSizeOut);
 
 private:
+    // What a failed walk adds when the end record's count cannot be true.
+    std::string ClaimNote() const;
+
     struct Reader;                  // minizip's handle and the file it reads
     std::unique_ptr<Reader> m_reader;
     int64_t m_count = 0;            // entries announced by the end record
+    uint64_t m_impossibleCount = 0; // the count claimed when the file has no room for it, else 0
     int64_t m_current = -1;         // entry minizip stands on
     int64_t m_cachedIndex = -1;     // index of m_cached, -1 when none
     ZipEntryRecord m_cached;        // the last record produced

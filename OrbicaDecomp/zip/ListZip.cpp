@@ -53,9 +53,10 @@ bool ListZip(const std::string& path, ListingDocument& document, ListContext& co
         info.size = record.size;
         info.packedSize = record.packedSize;
         info.crc = record.crc;
-        CExtract::GetListBySeperator(record.name, "/", &components);
-        if (!components.empty())
-            info.name = components.back();
+        CExtract::SplitMemberPath(record.name, "/", &components);
+        if (components.empty())
+            continue; // "./": the archive's own top folder
+        info.name = components.back();
         result = CExtract::CreateNode(&document, components, &info);
         if (!result) {
             context.error = Error(ErrorCode::Corrupt, "zip entry " + std::to_string(index) + " cannot be listed");

@@ -23,11 +23,11 @@ std::string MapFileType(const std::string& text, const CMpegFrameHeader& header)
 {
     const std::string version = header.versionText();
     if (text == "/1")
-        return "MPEG " + version + " layer I";
+        return "MPEG " + version + " Layer I";
     if (text == "/2")
-        return "MPEG " + version + " layer II";
+        return "MPEG " + version + " Layer II";
     if (text == "/3")
-        return "MPEG " + version + " layer III";
+        return "MPEG " + version + " Layer III";
     if (text == "/2.5")
         return "MPEG 2.5";
     if (text == "/AAC")
@@ -185,7 +185,7 @@ int CMP3Reader::load(AudioSource& source)
         m_year = AnsiToUtf8(id3v1.year);
         m_comment = AnsiToUtf8(id3v1.comment);
         m_track = id3v1.track;
-        m_genre = GenreName(id3v1.genreIndex);
+        m_genre = Id3v1GenreName(id3v1.genreIndex);
         if (hasLyrics3)
             m_lyrics = AnsiToUtf8(lyrics3.lyrics);
     }

@@ -3,9 +3,13 @@
 #include "OrbicaMedia/CGeneralTagsInfo.h"
 #include "OrbicaMedia/MediaTextConversion.h"
 
+#include "platform/core/CallFromC.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +24,8 @@ struct SourceStream {
     uint64_t position;
 };
 
+// libvorbisfile is C: a source that throws reads as the end of the input
+// (with errno set, which the library takes for a failed read).
 size_t ReadCallback(void* buffer, size_t size, size_t count, void* handle)
 {
     auto* stream = static_cast<SourceStream*>(handle);
@@ -27,14 +33,19 @@ size_t ReadCallback(void* buffer, size_t size, size_t count, void* handle)
         return 0;
     if (count > SIZE_MAX / size)
         count = SIZE_MAX / size;
-    const size_t got = stream->source->readAt(stream->position, buffer, size * count);
-    stream->position += got;
-    return got / size;
+    const std::optional<size_t> got = CallFromC(std::optional<size_t>(), [&] {
+        return std::optional<size_t>(stream->source->readAt(stream->position, buffer, size * count));
+    });
+    if (!got) {
+        errno = EIO;
+        return 0;
+    }
+    stream->position += *got;
+    return *got / size;
 }
 
-int SeekCallback(void* handle, ogg_int64_t offset, int whence)
+int Seek(SourceStream* stream, ogg_int64_t offset, int whence)
 {
-    auto* stream = static_cast<SourceStream*>(handle);
     int64_t base = 0;
     switch (whence) {
     case SEEK_SET: base = 0; break;
@@ -46,6 +57,11 @@ int SeekCallback(void* handle, ogg_int64_t offset, int whence)
         return -1;
     stream->position = static_cast<uint64_t>(base + offset);
     return 0;
+}
+
+int SeekCallback(void* handle, ogg_int64_t offset, int whence)
+{
+    return CallFromC(-1, [&] { return Seek(static_cast<SourceStream*>(handle), offset, whence); });
 }
 
 long TellCallback(void* handle) { return static_cast<long>(static_cast<SourceStream*>(handle)->position); }
@@ -87,15 +103,16 @@ int COggVorbisReader::load(AudioSource& source)
     m_audioSize = file.end > 0 ? file.end : static_cast<int64_t>(source.size()); // end of the last link
     const double seconds = ov_time_total(&file, -1);
     m_duration = seconds > 0 && seconds < static_cast<double>(INT32_MAX) ? static_cast<int64_t>(seconds) : 0;
-    const long bitrate = ov_bitrate(&file, -1);
-    m_bitrate = bitrate == OV_EINVAL || bitrate <= 0 ? 0.0f : static_cast<float>(bitrate * 0.001);
+    // The stream's bits over its playing time, as the other readers give it
+    // (libvorbisfile's ov_bitrate runs low on short files).
+    m_bitrate = seconds > 0 && m_audioSize > 0 ? static_cast<float>(double(m_audioSize) * 8 / seconds / 1000) : 0.0f;
 
     // Comment keys the record takes, compared without regard to case.
     static const std::pair<const char*, std::string COggVorbisReader::*> FIELDS[] = {
         {"title", &COggVorbisReader::m_title},     {"artist", &COggVorbisReader::m_artist},
         {"album", &COggVorbisReader::m_album},     {"genre", &COggVorbisReader::m_genre},
         {"date", &COggVorbisReader::m_date},       {"comment", &COggVorbisReader::m_comment},
-        {"lyrics", &COggVorbisReader::m_lyrics},
+        {"lyrics", &COggVorbisReader::m_lyrics},   {"tracknumber", &COggVorbisReader::m_trackNumber},
     };
     if (comments) {
         for (int i = 0; i < comments->comments; ++i) {
@@ -138,7 +155,7 @@ void COggVorbisReader::CopyTo(CGeneralTagsInfo& record) const
     record.sampleRate = m_sampleRate;
     record.audioSize = static_cast<int32_t>(std::min<int64_t>(m_audioSize, INT32_MAX));
     record.year = FirstNumber(m_date);
-    record.track = 0;
+    record.track = FirstNumber(m_trackNumber); // "4" or "4/12"
 }
 
 } // namespace orbica::media

@@ -37,6 +37,7 @@ private:
     std::string m_genre;
     std::string m_comment;
     std::string m_lyrics;
+    std::string m_trackNumber; // TRACKNUMBER as written
     std::string m_vendor;
 };
 

@@ -295,8 +295,13 @@ int CWMAReader::load(AudioSource& source)
 
 int CWMAReader::IsPlausible() const
 {
-    return m_maxBitrate > 0 && m_maxBitrate < 320000 && (m_channels == 1 || m_channels == 2) &&
-           m_sampleRate >= 8000 && m_sampleRate <= 96000 && m_avgBytesPerSec > 0 && m_avgBytesPerSec < 40000;
+    // The top is what the Windows Media codecs write (lossless stereo at 48
+    // kHz, 16 bits: 1536 kbps); 320 kbps at 48 kHz is an ordinary file.
+    constexpr uint32_t MAX_BITRATE = 1'536'000;
+    constexpr uint32_t MAX_AVERAGE_BYTES_PER_SECOND = MAX_BITRATE / 8;
+    return m_maxBitrate > 0 && m_maxBitrate <= MAX_BITRATE && (m_channels == 1 || m_channels == 2) &&
+           m_sampleRate >= 8000 && m_sampleRate <= 96000 && m_avgBytesPerSec > 0 &&
+           m_avgBytesPerSec <= MAX_AVERAGE_BYTES_PER_SECOND;
 }
 
 void CWMAReader::CopyTo(CGeneralTagsInfo& record) const

@@ -29,8 +29,8 @@ public:
     int load(AudioSource& source);
     void CopyTo(CGeneralTagsInfo& record) const;
 
-    // 0 < maximum bit rate < 320000, 1 or 2 channels, 8000 to 96000 Hz and
-    // 0 < average bytes per second < 40000.
+    // 0 < maximum bit rate <= 1536000, 1 or 2 channels, 8000 to 96000 Hz
+    // and 0 < average bytes per second <= 192000.
     int IsPlausible() const;
 
     // UTF-16 string stored in `length` bytes at the cursor, cut at

@@ -253,14 +253,12 @@ void ID3v2Tag::ApplyFrame(std::string_view id, std::string_view data)
     case FrameKind::Track: track = LeadingNumber(DecodeFirstString(rest, encoding)); break;
     case FrameKind::Length: lengthMilliseconds = LeadingNumber(DecodeFirstString(rest, encoding)); break;
     case FrameKind::Genre: {
-        // Several values (2.4) are separated by zeros: they become blanks.
+        // Several values (2.4) are separated by zeros.
         size_t end = rest.size();
         const size_t unit = IsWide(encoding) ? 2 : 1;
         while (end >= unit && rest.substr(end - unit, unit).find_first_not_of('\0') == std::string_view::npos)
             end -= unit;
-        std::string text = DecodeString(rest.substr(0, end), encoding);
-        std::replace(text.begin(), text.end(), '\0', ' ');
-        genre = DecodeGenreText(text);
+        genre = DecodeGenreList(DecodeString(rest.substr(0, end), encoding));
         break;
     }
     case FrameKind::Comment:
@@ -273,6 +271,12 @@ void ID3v2Tag::ApplyFrame(std::string_view id, std::string_view data)
         size_t textLength = 0;
         size_t withTerminator = 0;
         FindTerminator(afterLanguage, encoding, textLength, withTerminator);
+        // The comment is the one without a description; described ones
+        // ("Songs-DB_Custom1", "iTunNORM") are some program's private data.
+        // (A UTF-16 description may be nothing but its byte-order mark.)
+        if (known->kind == FrameKind::Comment && textLength > 0 &&
+            !DecodeString(afterLanguage.substr(0, textLength), encoding).empty())
+            return;
         std::string text = DecodeFirstString(afterLanguage.substr(withTerminator), encoding);
         if (known->kind == FrameKind::Comment)
             comment = std::move(text);

@@ -24,7 +24,18 @@ constexpr const char* GENRES[ID3_GENRE_COUNT] = {
     "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus", "Porn Groove", "Satire", "Slow Jam", "Club",
     "Tango", "Samba", "Folklore", "Ballad", "Power Ballad", "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock",
     "Drum Solo", "Acapella", "Euro-House", "Dance Hall",
+    // Later Winamp extensions (5.0 and after)
+    "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie", "BritPop", "Afro-Punk", "Polsk Punk",
+    "Beat", "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover", "Contemporary Christian",
+    "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "JPop", "Synthpop", "Abstract", "Art Rock",
+    "Baroque", "Bhangra", "Big Beat", "Breakbeat", "Chillout", "Downtempo", "Dub", "EBM", "Eclectic", "Electro",
+    "Electroclash", "Emo", "Experimental", "Garage", "Global", "IDM", "Illbient", "Industro-Goth", "Jam Band",
+    "Krautrock", "Leftfield", "Lounge", "Math Rock", "New Romantic", "Nu-Breakz", "Post-Punk", "Post-Rock",
+    "Psytrance", "Shoegaze", "Space Rock", "Trop Rock", "World Music", "Neoclassical", "Audiobook",
+    "Audio Theatre", "Neue Deutsche Welle", "Podcast", "Indie Rock", "G-Funk", "Dubstep", "Garage Rock",
+    "Psybient",
 };
+static_assert(sizeof GENRES / sizeof GENRES[0] == ID3_GENRE_COUNT);
 
 std::string Trim(std::string_view text)
 {
@@ -40,6 +51,10 @@ std::string Trim(std::string_view text)
 // The value of the reference inside "(...)".
 std::string ReferenceValue(std::string_view inside)
 {
+    if (inside == "RX")
+        return "Remix";
+    if (inside == "CR")
+        return "Cover";
     // Leading decimal number, as a C library conversion reads it.
     size_t i = 0;
     while (i < inside.size() && (inside[i] == ' ' || inside[i] == '\t'))
@@ -70,8 +85,40 @@ std::string GenreName(int index)
     return GENRES[index];
 }
 
+std::string Id3v1GenreName(int index)
+{
+    return index == ID3V1_NO_GENRE ? std::string() : GenreName(index);
+}
+
+std::string DecodeGenreList(std::string_view text)
+{
+    std::string result;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\0', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string element = DecodeGenreText(text.substr(start, end - start));
+        if (!element.empty()) {
+            if (!result.empty())
+                result += ", ";
+            result += element;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
 std::string DecodeGenreText(std::string_view text)
 {
+    // A bare number (2.4 writes references so) names a list entry.
+    const std::string trimmed = Trim(text);
+    if (!trimmed.empty() && trimmed.size() <= 3 &&
+        trimmed.find_first_not_of("0123456789") == std::string::npos) {
+        const int index = std::stoi(trimmed);
+        if (index < ID3_GENRE_COUNT)
+            return GENRES[index];
+    }
     std::string result;
     size_t position = 0;
     while (position < text.size()) {

@@ -10,13 +10,15 @@
 //   5. otherwise the library's 8-bit code page
 // The page is decoded to UTF-8 once and the three patterns run on that text,
 // without regard to ASCII case:
-//   title        "<" ws* "title" ws* ">" TEXT "<" ws* "/title" ws* ">"
+//   title        "<" ws* "title" (ws ATTRIBUTES)? ">" TEXT "<" ws* "/title" ws* ">"
 //                (TEXT ends at the first closing tag)
 //   description  "<" ws* "meta" ws* "name" ws* "=" ws* '"'* "description" '"'*
-//                ws* "content" ws* "=" ws* QUOTE TEXT (up to the next quote)
+//                ws* "content" ws* "=" ws* QUOTE TEXT (up to the same quote;
+//                after "|", up to any quote)
 //   keywords     the same with "keywords"
-// where ws is blank, TAB, LF or CR and QUOTE is ', " or |. Character
-// references in the results (&amp;, &eacute;, &#233;) are decoded.
+// where ws is blank, TAB, LF or CR and QUOTE is ', " or |. Tags inside
+// comments ("<!-- ... -->") do not count. Character references in the
+// results (&amp;, &eacute;, &#233;) are decoded.
 #include "OrbicaMedia/CHTMLExtract.h"
 
 #include "OrbicaMedia/MediaTextConversion.h"
@@ -78,18 +80,38 @@ size_t FindIgnoringCase(std::string_view text, std::string_view word, size_t fro
     return std::string_view::npos;
 }
 
+// The next "<" at or after from that is not inside a comment.
+size_t NextTag(std::string_view text, size_t from)
+{
+    while (true) {
+        const size_t open = text.find('<', from);
+        if (open == std::string_view::npos || text.compare(open, 4, "<!--") != 0)
+            return open;
+        const size_t close = text.find("-->", open + 4);
+        if (close == std::string_view::npos)
+            return std::string_view::npos; // the rest of the text is a comment
+        from = close + 3;
+    }
+}
+
 bool MatchTitle(std::string_view text, std::string& group)
 {
-    for (size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
+    for (size_t open = NextTag(text, 0); open != std::string_view::npos; open = NextTag(text, open + 1)) {
         PatternCursor cursor{text, open + 1};
         cursor.blanks();
         if (!cursor.literal("title"))
             continue;
-        cursor.blanks();
+        // "<title>" or "<title lang=...>", not "<titlebar>".
+        if (cursor.position < text.size() && IsBlank(text[cursor.position])) {
+            const size_t close = text.find('>', cursor.position);
+            if (close == std::string_view::npos)
+                continue;
+            cursor.position = close;
+        }
         if (!cursor.literal(">"))
             continue;
         const size_t start = cursor.position;
-        for (size_t close = text.find('<', start); close != std::string_view::npos; close = text.find('<', close + 1)) {
+        for (size_t close = NextTag(text, start); close != std::string_view::npos; close = NextTag(text, close + 1)) {
             PatternCursor end{text, close + 1};
             end.blanks();
             if (!end.literal("/title"))
@@ -107,7 +129,7 @@ bool MatchTitle(std::string_view text, std::string& group)
 
 bool MatchMeta(std::string_view text, std::string_view name, std::string& group)
 {
-    for (size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
+    for (size_t open = NextTag(text, 0); open != std::string_view::npos; open = NextTag(text, open + 1)) {
         PatternCursor cursor{text, open + 1};
         cursor.blanks();
         if (!cursor.literal("meta"))
@@ -137,7 +159,8 @@ bool MatchMeta(std::string_view text, std::string_view name, std::string& group)
             continue;
         const size_t start = cursor.position + 1;
         size_t end = start;
-        while (end < text.size() && text[end] != '\'' && text[end] != '"')
+        // A quote of the other kind belongs to the text ("It's John's page").
+        while (end < text.size() && (quote == '|' ? text[end] != '\'' && text[end] != '"' : text[end] != quote))
             ++end;
         group = std::string(text.substr(start, end - start));
         return true;

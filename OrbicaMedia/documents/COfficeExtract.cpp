@@ -11,28 +11,31 @@
 //   7   "Template"         template         text
 //   8   "LastAuthor"       last author      text
 //   9   "Revision Number"  revision         text, then its decimal number
-//   10  "Edit Time"        edit time        time
+//   10  "Edit Time"        edit time        duration
 //   11  "Last printed"     last printed     time
 //   12  "Created"          created          time
 //   13  "Last Saved"       last saved       time
 //   14  "Page Count"       page count       integer
 //   18  "AppName"          application name text
 // A text is VT_LPSTR or VT_BSTR (in the set's own code page) or VT_LPWSTR; an
-// integer VT_I2 or VT_I4; a time VT_FILETIME. Anything else leaves the field
-// as it is.
+// integer VT_I2 or VT_I4; a time VT_FILETIME, an instant; a duration
+// VT_FILETIME too, counting the time spent editing, stored as "H:MM:SS".
+// Anything else leaves the field as it is.
 //
 // RTF: the file must begin with "{\rtf"; "\info" is looked for in the first
 // ten chunks of scratch - 2 bytes (also where it straddles two chunks), and
 // one chunk from there is matched, without regard to case, against
 //   "{\title" ws+ TEXT "}"      title        "{\version" ws* N "}"   revision
 //   "{\subject" ws+ TEXT "}"    subject      "{\creatim" ws* T "}"   created
-//   "{\author" ws+ TEXT "}"     author       "{\revtim" ws* T "}"    edit time
+//   "{\author" ws+ TEXT "}"     author       "{\revtim" ws* T "}"    last saved
 //   "{\operator" ws+ TEXT "}"   last author  "{\printim" ws* T "}"   last printed
-//   "{\keywords" ws+ TEXT "}"   keywords     "{\buptim" ws* T "}"    last saved
+//   "{\keywords" ws+ TEXT "}"   keywords     "{\edmins" N "}"        edit time (minutes)
 //   "{\comment" ws+ TEXT "}"    comments     "{\nofpages" N "}"      page count
 //   "{\doccomm" ws+ TEXT "}"    comments, when \comment gave none
 // where TEXT ends at the first "}" (its RTF escapes decoded) and T is
-// "\yrN\moN\dyN\hrN\minN".
+// "\yrN\moN\dyN\hrN\minN". \buptim, the backup time, has no field. A text
+// group inside "{\*\ud ...}" (the Unicode copy LibreOffice writes beside the
+// 8-bit one in "{\upr ...}") is preferred.
 #include "OrbicaMedia/COfficeExtract.h"
 
 #include "OrbicaMedia/MediaTextConversion.h"
@@ -54,7 +57,7 @@ using orbica::propset::PropertyValue;
 
 namespace {
 
-enum class Conversion { Text, Revision, Time, Integer };
+enum class Conversion { Text, Revision, Time, Duration, Integer };
 
 struct SummaryProperty {
     uint32_t id;
@@ -72,7 +75,7 @@ constexpr SummaryProperty SUMMARY_PROPERTIES[] = {
     {7, "Template", &COfficeExtract::tag_OFFICEPROPS::templateName, Conversion::Text},
     {8, "LastAuthor", &COfficeExtract::tag_OFFICEPROPS::lastAuthor, Conversion::Text},
     {9, "Revision Number", nullptr, Conversion::Revision},
-    {10, "Edit Time", &COfficeExtract::tag_OFFICEPROPS::editTime, Conversion::Time},
+    {10, "Edit Time", &COfficeExtract::tag_OFFICEPROPS::editTime, Conversion::Duration},
     {11, "Last printed", &COfficeExtract::tag_OFFICEPROPS::lastPrinted, Conversion::Time},
     {12, "Created", &COfficeExtract::tag_OFFICEPROPS::created, Conversion::Time},
     {13, "Last Saved", &COfficeExtract::tag_OFFICEPROPS::lastSaved, Conversion::Time},
@@ -135,6 +138,16 @@ bool FileTimeText(uint64_t fileTime, std::string& out)
     return true;
 }
 
+// A duration in seconds as "H:MM:SS" (hours as many as it takes): a text of
+// no hexadecimal digits alone, so that no reader takes it for a time value.
+std::string DurationText(uint64_t seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
+                  unsigned(seconds / 60 % 60), unsigned(seconds % 60));
+    return text;
+}
+
 bool TextOf(const PropertyValue& value, std::string& out)
 {
     using namespace orbica::propset;
@@ -183,6 +196,12 @@ bool ReadSummaryInformation(const orbica::storage::Storage& root, COfficeExtract
                 converted = true;
             }
             break;
+        case Conversion::Duration:
+            if (value.hasValue && value.type == VT_FILETIME) {
+                props.*property.text = DurationText(value.fileTime / FILETIME_UNITS_PER_SECOND);
+                converted = true;
+            }
+            break;
         }
     }
     return converted;
@@ -193,8 +212,19 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The group of "{\keyword" blanks "TEXT}" at its first match in text.
 // blanks: 1 one or more required, 0 any number, -1 none allowed.
+// True when the text before position, blanks aside, ends with "{\*\ud".
+bool FollowsUnicodeDestination(std::string_view text, size_t position)
+{
+    while (position > 0 && IsBlank(text[position - 1]))
+        --position;
+    constexpr std::string_view UNICODE_DESTINATION = "{\\*\\ud";
+    return position >= UNICODE_DESTINATION.size() &&
+           text.substr(position - UNICODE_DESTINATION.size(), UNICODE_DESTINATION.size()) == UNICODE_DESTINATION;
+}
+
 bool MatchRtfGroup(std::string_view text, std::string_view keyword, int blanks, std::string& group)
 {
+    bool found = false;
     const std::string opening = "{\\" + std::string(keyword);
     for (size_t i = 0; i + opening.size() <= text.size(); ++i) {
         bool equal = true;
@@ -213,11 +243,17 @@ bool MatchRtfGroup(std::string_view text, std::string_view keyword, int blanks, 
         while (close < text.size() && text[close] != '}')
             close += text[close] == '\\' ? 2 : 1; // "\}" is a brace of the text
         if (close >= text.size())
-            return false; // no later match can close either
-        group = std::string(text.substr(position, close - position));
-        return true;
+            break; // no later match can close either
+        // The first match, unless a later one is the Unicode copy.
+        const bool unicode = FollowsUnicodeDestination(text, i);
+        if (!found || unicode)
+            group = std::string(text.substr(position, close - position));
+        found = true;
+        if (unicode)
+            return true;
+        i = close;
     }
-    return false;
+    return found;
 }
 
 // The text of an \info group as UTF-8. RTF escapes are decoded: \'hh is a
@@ -457,13 +493,17 @@ int ReadRtfInfo(const char* path, void* scratch, int scratchBytes, COfficeExtrac
         ++fields;
     const std::pair<const char*, MediaText*> times[] = {
         {"creatim", &props.created},
-        {"revtim", &props.editTime},
+        {"revtim", &props.lastSaved},
         {"printim", &props.lastPrinted},
-        {"buptim", &props.lastSaved},
     };
     for (const auto& [keyword, field] : times)
         if (MatchRtfGroup(info, keyword, 0, group) && ParseRtfTime(group, *field))
             ++fields;
+    int32_t minutes = 0;
+    if (MatchRtfGroup(info, "edmins", -1, group) && ReadDecimal(group, minutes) && minutes >= 0) {
+        props.editTime = DurationText(uint64_t(minutes) * 60);
+        ++fields;
+    }
     if (MatchRtfGroup(info, "nofpages", -1, group) && ReadDecimal(group, props.pageCount))
         ++fields;
     return fields > 0 ? 1 : 0;

@@ -28,6 +28,7 @@
 #include "OrbicaMedia/documents/PdfInflate.h"
 #include "OrbicaMedia/documents/PdfObjectParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -57,6 +58,7 @@ constexpr size_t MAX_DECODED_STREAM_BYTES = 8u << 20;    // its decoded bytes
 constexpr uint64_t MAX_PREDICTOR_COLUMNS = 1 << 16;
 constexpr size_t MAX_CACHED_OBJECT_STREAMS = 4;         // decoded object streams kept at once
 constexpr double MAX_EXACT_NUMBER = 9007199254740992.0; // 2^53: larger numbers are no offsets or counts
+constexpr size_t MAX_BYTES_BEFORE_HEADER = 1024;        // what readers skip in front of "%PDF-"
 
 // A PDF number as a non-negative integer, when it is one that fits.
 bool AsCount(const PdfValue& value, uint64_t& out)
@@ -68,6 +70,24 @@ bool AsCount(const PdfValue& value, uint64_t& out)
 }
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// "major.minor" of a version text; false when it is none.
+bool ParseVersion(const std::string& text, int& major, int& minor)
+{
+    return std::sscanf(text.c_str(), "%d.%d", &major, &minor) == 2 && major >= 0 && minor >= 0;
+}
+
+// True when candidate is a well-formed version later than current (or
+// current is none).
+bool IsLaterVersion(const std::string& candidate, const std::string& current)
+{
+    int major = 0, minor = 0, currentMajor = 0, currentMinor = 0;
+    if (!ParseVersion(candidate, major, minor) || candidate.size() > 8)
+        return false;
+    if (!ParseVersion(current, currentMajor, currentMinor))
+        return true;
+    return major > currentMajor || (major == currentMajor && minor > currentMinor);
+}
 
 std::string CleanText(const std::string& bytes)
 {
@@ -120,17 +140,21 @@ struct CPDFExtract::ParseState {
     mutable std::map<int32_t, std::string> objectStreams; // decoded object streams by number
 
     const orbica::RegularFile* file = nullptr;
-    size_t half = 0; // half the lent scratch buffer: the size of most pieces read
+    size_t half = 0; // half the lent scratch buffer: the size of the first piece read
+    uint64_t base = 0; // offset of "%PDF-": bytes in front of it, which some writers leave out of offsets
 
     std::string readPiece(uint64_t offset, size_t count) const;
+    template <class Parse>
+    bool ParseAt(uint64_t offset, Parse parse) const;
     void ParseTrailer(const PdfDictionary& trailer);
     bool ReadXrefSections(uint64_t offset, PdfDictionary& trailer);
     void ReadXrefStreamEntries(const PdfDictionary& dictionary, const std::string& data, PdfXrefTable& table) const;
     PdfObjectLocation Locate(int32_t objectNumber) const;
     uint64_t FindObjectOffset(int32_t objectNumber) const;
     bool ReadStreamData(uint64_t offset, PdfDictionary& dictionary, std::string& data) const;
+    bool ReadObjectValue(int32_t objectNumber, PdfValue& out) const;
     bool ReadObjectDictionary(int32_t objectNumber, PdfDictionary& out) const;
-    bool ReadFromObjectStream(int32_t stream, int32_t objectNumber, PdfDictionary& out) const;
+    bool ReadFromObjectStream(int32_t stream, int32_t objectNumber, PdfValue& out) const;
 };
 
 std::string CPDFExtract::ParseState::readPiece(uint64_t offset, size_t count) const
@@ -139,6 +163,28 @@ std::string CPDFExtract::ParseState::readPiece(uint64_t offset, size_t count) co
     const int64_t n = file->readAt(offset, piece.data(), piece.size());
     piece.resize(n > 0 ? size_t(n) : 0);
     return piece;
+}
+
+// Runs parse over a piece of the file at offset; when the parse ran into the
+// end of the piece, over a piece twice as long, up to the end of the file.
+// So a dictionary of any length is read whole (a page tree root with every
+// page, an information dictionary with pages of keywords) while the usual
+// small one costs a single short read.
+template <class Parse>
+bool CPDFExtract::ParseState::ParseAt(uint64_t offset, Parse parse) const
+{
+    const uint64_t fileSize = file->size();
+    if (offset >= fileSize)
+        return false;
+    size_t count = std::max(half, SUBSECTION_HEAD_BYTES);
+    while (true) {
+        const std::string piece = readPiece(offset, count);
+        PdfObjectParser parser(piece);
+        const bool parsed = parse(parser);
+        if (!parser.wasCut() || piece.size() < count || count >= fileSize - offset)
+            return parsed;
+        count = size_t(std::min<uint64_t>(uint64_t(count) * 2, fileSize - offset));
+    }
 }
 
 // Takes /Size, /Root and /Info where no newer trailer gave them; /Prev always.
@@ -175,7 +221,7 @@ bool CPDFExtract::ParseState::ReadXrefSections(uint64_t offset, PdfDictionary& t
     trailer.clear();
     if (offset >= file->size())
         return false;
-    std::string head = readPiece(offset, std::max(half, SUBSECTION_HEAD_BYTES));
+    std::string head = readPiece(offset, SUBSECTION_HEAD_BYTES);
     PdfObjectParser parser(head);
     if (!parser.acceptKeyword("xref")) {
         std::string data;
@@ -213,9 +259,9 @@ bool CPDFExtract::ParseState::ReadXrefSections(uint64_t offset, PdfDictionary& t
         position = entries + uint64_t(count) * XREF_ENTRY_SIZE;
     }
     tables.push_back(std::move(table));
-    const std::string tail = readPiece(position, half);
-    PdfObjectParser trailerParser(tail);
-    if (!trailerParser.acceptKeyword("trailer") || !trailerParser.readDictionary(trailer))
+    if (!ParseAt(position, [&](PdfObjectParser& parser) {
+            return parser.acceptKeyword("trailer") && parser.readDictionary(trailer);
+        }))
         trailer.clear();
     return true;
 }
@@ -320,13 +366,20 @@ PdfObjectLocation CPDFExtract::ParseState::Locate(int32_t objectNumber) const
     }
     if (!decided || offset == 0 || offset >= file->size())
         return location;
-    const std::string head = readPiece(offset, SUBSECTION_HEAD_BYTES);
-    PdfObjectParser headParser(head);
-    int64_t number = -1;
-    if (!headParser.readInteger(number) || number != objectNumber)
-        return location;
-    location.place = PdfObjectLocation::Place::File;
-    location.offset = offset;
+    // Offsets count from the first byte of the file, or, in a file with bytes
+    // in front of its header, from the header.
+    for (const uint64_t candidate : {offset, offset + base}) {
+        const std::string head = readPiece(candidate, SUBSECTION_HEAD_BYTES);
+        PdfObjectParser headParser(head);
+        int64_t number = -1;
+        if (headParser.readInteger(number) && number == objectNumber) {
+            location.place = PdfObjectLocation::Place::File;
+            location.offset = candidate;
+            return location;
+        }
+        if (base == 0)
+            break;
+    }
     return location;
 }
 
@@ -344,11 +397,14 @@ bool CPDFExtract::ParseState::ReadStreamData(uint64_t offset, PdfDictionary& dic
 {
     dictionary.clear();
     data.clear();
-    const std::string head = readPiece(offset, std::max(half, SUBSECTION_HEAD_BYTES));
-    PdfObjectParser parser(head);
-    if (!parser.skipObjectHead() || !parser.readDictionary(dictionary) || !parser.skipStreamKeyword())
+    uint64_t dataOffset = 0;
+    if (!ParseAt(offset, [&](PdfObjectParser& parser) {
+            if (!parser.skipObjectHead() || !parser.readDictionary(dictionary) || !parser.skipStreamKeyword())
+                return false;
+            dataOffset = offset + parser.position();
+            return true;
+        }))
         return false;
-    const uint64_t dataOffset = offset + parser.position();
 
     uint64_t length = 0;
     const auto lengthEntry = dictionary.find("Length");
@@ -402,9 +458,10 @@ bool CPDFExtract::ParseState::ReadStreamData(uint64_t offset, PdfDictionary& dic
     return orbica::media::UndoPngPredictor(inflated, size_t(columns), data);
 }
 
-bool CPDFExtract::ParseState::ReadObjectDictionary(int32_t objectNumber, PdfDictionary& out) const
+// The value of an indirect object, wherever the newest table places it.
+bool CPDFExtract::ParseState::ReadObjectValue(int32_t objectNumber, PdfValue& out) const
 {
-    out.clear();
+    out = PdfValue();
     if (objectNumber < 0)
         return false;
     const PdfObjectLocation location = Locate(objectNumber);
@@ -412,14 +469,25 @@ bool CPDFExtract::ParseState::ReadObjectDictionary(int32_t objectNumber, PdfDict
         return ReadFromObjectStream(location.stream, objectNumber, out);
     if (location.place != PdfObjectLocation::Place::File)
         return false;
-    const std::string piece = readPiece(location.offset, half);
-    PdfObjectParser parser(piece);
-    return parser.skipObjectHead() && parser.readDictionary(out);
+    return ParseAt(location.offset,
+                   [&](PdfObjectParser& parser) { return parser.skipObjectHead() && parser.readObjectValue(out); });
+}
+
+bool CPDFExtract::ParseState::ReadObjectDictionary(int32_t objectNumber, PdfDictionary& out) const
+{
+    out.clear();
+    PdfValue value;
+    // A dictionary cut by the end of the file keeps the entries before the cut.
+    ReadObjectValue(objectNumber, value);
+    if (value.kind != PdfValue::Kind::Dictionary || !value.entries)
+        return false;
+    out = std::move(*value.entries);
+    return true;
 }
 
 // An object inside an object stream: the stream starts with /N pairs of
 // (object number, offset from /First), then the objects themselves.
-bool CPDFExtract::ParseState::ReadFromObjectStream(int32_t stream, int32_t objectNumber, PdfDictionary& out) const
+bool CPDFExtract::ParseState::ReadFromObjectStream(int32_t stream, int32_t objectNumber, PdfValue& out) const
 {
     auto cached = objectStreams.find(stream);
     if (cached == objectStreams.end()) {
@@ -457,17 +525,19 @@ bool CPDFExtract::ParseState::ReadFromObjectStream(int32_t stream, int32_t objec
             return false;
         PdfObjectParser object(data);
         object.setPosition(size_t(first) + size_t(offset));
-        return object.readDictionary(out);
+        return object.readObjectValue(out);
     }
     return false;
 }
 
 namespace {
 
-// "D:YYYYMMDDHHmmSS" and a time-zone suffix (ignored): the local wall-clock
-// time as "%X" of the low 32 bits of its C time value. Missing parts after
-// the year take their first value (month and day 1, the rest 0). A text that
-// is no date, or a time not after 1970, stays as it is.
+// "D:YYYYMMDDHHmmSS" and an optional time zone ("Z", or "+HH'mm'" and
+// "-HH'mm'"): "%X" of the low 32 bits of its C time value. A date with a
+// zone names an instant, which is stored; one without is a local wall-clock
+// time. Missing parts after the year take their first value (month and day
+// 1, the rest 0). A text that is no date, or a time not after 1970, stays as
+// it is.
 void ConvertPdfDate(MediaText& field)
 {
     const std::string& text = field.str();
@@ -491,6 +561,36 @@ void ConvertPdfDate(MediaText& field)
     }
     if (read == 0)
         return;
+    // The zone: after the seconds only (a date cut earlier has none).
+    bool zoned = false;
+    int64_t zoneSeconds = 0;
+    if (read == 6 && position < text.size()) {
+        const char sign = text[position];
+        if (sign == 'Z') {
+            zoned = true;
+        } else if (sign == '+' || sign == '-') {
+            int zoneParts[2] = {0, 0};
+            size_t at = position + 1;
+            int digitsRead = 0;
+            for (int i = 0; i < 2; ++i) {
+                if (at < text.size() && text[at] == '\'')
+                    ++at;
+                int value = 0, digits = 0;
+                while (digits < 2 && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                    value = value * 10 + (text[at++] - '0');
+                    ++digits;
+                }
+                if (digits == 0)
+                    break;
+                zoneParts[i] = value;
+                digitsRead += digits;
+            }
+            if (digitsRead > 0 && zoneParts[0] <= 23 && zoneParts[1] <= 59) {
+                zoned = true;
+                zoneSeconds = (zoneParts[0] * 3600 + zoneParts[1] * 60) * (sign == '-' ? -1 : 1);
+            }
+        }
+    }
     std::tm local{};
     local.tm_year = parts[0] - 1900;
     local.tm_mon = parts[1] - 1;
@@ -499,7 +599,7 @@ void ConvertPdfDate(MediaText& field)
     local.tm_min = parts[4];
     local.tm_sec = parts[5];
     local.tm_isdst = -1;
-    const time_t value = std::mktime(&local);
+    const time_t value = zoned ? time_t(timegm(&local) - zoneSeconds) : std::mktime(&local);
     if (value == time_t(-1) || value <= 0)
         return;
     char hex[16];
@@ -526,10 +626,15 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
         state.half = size_t(scratchBytes) / 2;
         const uint64_t fileLength = m_file.size();
 
-        // Head: header, version and linearization dictionary.
-        const std::string head = state.readPiece(0, state.half);
-        if (head.compare(0, PDF_HEADER.size(), PDF_HEADER) != 0)
+        // Head: header, version and linearization dictionary. Readers accept
+        // a header behind up to 1024 bytes of something else (a mail
+        // header, a printer's job line), and so do we.
+        std::string head = state.readPiece(0, state.half);
+        const size_t header = head.find(PDF_HEADER);
+        if (header == std::string::npos || header > MAX_BYTES_BEFORE_HEADER)
             return;
+        state.base = header;
+        head.erase(0, header);
         size_t lineEnd = PDF_HEADER.size();
         while (lineEnd < head.size() && !IsLineEnd(head[lineEnd]))
             ++lineEnd;
@@ -545,7 +650,7 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
                 const auto length = linearization.find("L");
                 uint64_t linearizedLength = 0, pageCount = 0;
                 if (length != linearization.end() && AsCount(length->second, linearizedLength) &&
-                    linearizedLength == fileLength) {
+                    linearizedLength == fileLength - state.base) {
                     state.linearized = true;
                     const auto pages = linearization.find("N");
                     if (pages != linearization.end() && AsCount(pages->second, pageCount))
@@ -574,7 +679,8 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
         bool readAny = false;
         while (next != 0 && visited.size() < MAX_XREF_CHAIN && visited.insert(next).second) {
             PdfDictionary trailer;
-            if (!state.ReadXrefSections(next, trailer))
+            if (!state.ReadXrefSections(next, trailer) &&
+                !(state.base != 0 && state.ReadXrefSections(next + state.base, trailer)))
                 break;
             readAny = true;
             if (trailer.empty() && visited.size() == 1) {
@@ -624,9 +730,17 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
                 {"CreationDate", &m_summary.creationDate}, {"ModDate", &m_summary.modDate},
             };
             for (const auto& [key, field] : entries) {
-                const auto value = information.find(key);
-                if (value != information.end() && value->second.kind == PdfValue::Kind::String)
-                    *field = CleanText(value->second.text);
+                const auto found = information.find(key);
+                if (found == information.end())
+                    continue;
+                PdfValue value = found->second;
+                // A value may be an indirect object of its own ("/Title 7 0 R").
+                if (value.kind == PdfValue::Kind::Reference &&
+                    !(value.objectNumber <= MAX_OBJECT_NUMBER &&
+                      state.ReadObjectValue(int32_t(value.objectNumber), value)))
+                    continue;
+                if (value.kind == PdfValue::Kind::String)
+                    *field = CleanText(value.text);
             }
             ConvertPdfDate(m_summary.creationDate);
             ConvertPdfDate(m_summary.modDate);
@@ -634,7 +748,14 @@ CPDFExtract::CPDFExtract(const char* path, void* scratch, int scratchBytes)
 
         // Page count from the page tree root, unless linearization gave it.
         PdfDictionary catalogue, pages;
-        if (m_summary.pageCount == 0 && state.ReadObjectDictionary(state.root, catalogue)) {
+        const bool haveCatalogue = state.ReadObjectDictionary(state.root, catalogue);
+        // The catalogue's /Version names the version when it is later than
+        // the header's (an update that needs a newer version writes it there).
+        if (const auto version = catalogue.find("Version");
+            version != catalogue.end() && version->second.kind == PdfValue::Kind::Name &&
+            IsLaterVersion(version->second.text, m_summary.pdfVersion.str()))
+            m_summary.pdfVersion = version->second.text;
+        if (m_summary.pageCount == 0 && haveCatalogue) {
             const auto pagesReference = catalogue.find("Pages");
             if (pagesReference != catalogue.end() && pagesReference->second.kind == PdfValue::Kind::Reference &&
                 pagesReference->second.objectNumber <= MAX_OBJECT_NUMBER &&

@@ -13,6 +13,7 @@ void CVersionInfoReader::clear()
     m_fixedBlock = {};
     m_data.reset();
     m_translations.clear();
+    m_tables.clear();
     m_translationIndex = 0;
     m_translationCount = 0;
     m_isValid = 0;
@@ -32,9 +33,30 @@ int CVersionInfoReader::load(const char* path)
         m_fixedBlock = {};
         return 0;
     }
-    if (!block->translations(m_translations) || m_translations.empty()) {
+    // A file without VarFileInfo is read by its string tables; a
+    // translation that names no existing table reads the table of its
+    // language, else the first table (MSVC launchers declare 0409/04B0 over
+    // a table 080904B0).
+    std::vector<VersionInfoBlock::Translation> tables;
+    block->stringTables(tables);
+    if (!block->translations(m_translations) || m_translations.empty())
+        m_translations = tables;
+    if (m_translations.empty()) {
         clear();
         return 0;
+    }
+    m_tables.clear();
+    for (const VersionInfoBlock::Translation& translation : m_translations) {
+        const auto same = [&](const VersionInfoBlock::Translation& table) {
+            return table.language == translation.language && table.codePage == translation.codePage;
+        };
+        const auto sameLanguage = [&](const VersionInfoBlock::Translation& table) {
+            return table.language == translation.language;
+        };
+        auto found = std::find_if(tables.begin(), tables.end(), same);
+        if (found == tables.end())
+            found = std::find_if(tables.begin(), tables.end(), sameLanguage);
+        m_tables.push_back(found != tables.end() ? *found : tables.empty() ? translation : tables.front());
     }
     m_translationCount = uint32_t(m_translations.size());
     m_data = std::move(block);
@@ -48,7 +70,7 @@ int CVersionInfoReader::query(const char* key, void* buffer, int bufferBytes) co
         return 0;
     VersionInfoBlock::Translation translation;
     if (m_translationIndex < m_translationCount)
-        translation = m_translations[m_translationIndex];
+        translation = m_tables[m_translationIndex];
     std::u16string value;
     if (!m_data->stringValue(translation.language, translation.codePage, key, value))
         return 0;

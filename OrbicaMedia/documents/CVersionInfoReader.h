@@ -3,7 +3,9 @@
 //
 // Invariants:
 //  1. m_isValid is 1 only while the data holds a fixed block with the right
-//     signature and a translation table with at least one entry.
+//     signature and at least one translation (from the translation table,
+//     else the string tables).
+//  3. m_tables has an entry per translation: the string table it reads.
 //  2. A translation index at or past m_translationCount reads as language 0,
 //     code page 0.
 #pragma once
@@ -43,6 +45,7 @@ private:
     orbica::peversion::VersionInfoBlock::FixedBlock m_fixedBlock{};           // copy, signature first
     std::unique_ptr<orbica::peversion::VersionInfoBlock> m_data;              // parsed resource, owned
     std::vector<orbica::peversion::VersionInfoBlock::Translation> m_translations; // language / code page pairs
+    std::vector<orbica::peversion::VersionInfoBlock::Translation> m_tables;       // the table each one reads
     uint32_t m_translationIndex = 0;                                          // chosen translation
     uint32_t m_translationCount = 0;                                          // entries in m_translations
     int m_isValid = 0;                                                        // see invariant 1

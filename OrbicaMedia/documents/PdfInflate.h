@@ -10,9 +10,9 @@
 
 namespace orbica::media {
 
-// Inflates a zlib stream into out, at most maxOutput bytes. False when the
-// data is not a valid stream or would exceed maxOutput; the checksum after
-// the data is not required (writers often cut it).
+// Inflates a zlib stream into out (through zlib), at most maxOutput bytes.
+// False when the data is not a valid stream, its checksum is wrong or it
+// would exceed maxOutput; a checksum cut off after the data is accepted.
 bool InflateZlib(std::string_view input, size_t maxOutput, std::string& out);
 
 // Undoes the PNG predictors (/Predictor 10 to 15) for rows of columns bytes

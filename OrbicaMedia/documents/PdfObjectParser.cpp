@@ -95,14 +95,21 @@ bool PdfObjectParser::readDictionary(PdfDictionary& out)
     return true;
 }
 
+bool PdfObjectParser::readObjectValue(PdfValue& out)
+{
+    return readValue(out, 0);
+}
+
 // The entries after "<<" up to ">>"; false when the dictionary is cut or an
 // entry is not understood (what was read before stays in out).
 bool PdfObjectParser::readEntries(PdfDictionary& out, int depth)
 {
     while (true) {
         skipWhiteSpace();
-        if (m_position >= m_text.size())
+        if (m_position >= m_text.size()) {
+            m_cut = true;
             return false; // cut: keep what was complete
+        }
         if (m_text.substr(m_position, 2) == ">>") {
             m_position += 2;
             return true;
@@ -196,8 +203,10 @@ bool PdfObjectParser::readLiteralString(std::string& out)
             if (--depth == 0)
                 return true;
         } else if (c == '\\') {
-            if (m_position >= m_text.size())
+            if (m_position >= m_text.size()) {
+                m_cut = true;
                 return false;
+            }
             c = m_text[m_position++];
             switch (c) {
             case 'n': out.push_back('\n'); continue;
@@ -226,6 +235,7 @@ bool PdfObjectParser::readLiteralString(std::string& out)
         }
         out.push_back(c);
     }
+    m_cut = true;
     return false; // unterminated
 }
 
@@ -254,6 +264,7 @@ bool PdfObjectParser::readHexString(std::string& out)
             high = -1;
         }
     }
+    m_cut = true;
     return false;
 }
 
@@ -266,8 +277,10 @@ bool PdfObjectParser::skipComposite(int depth)
     m_position += isDictionary ? 2 : 1;
     while (true) {
         skipWhiteSpace();
-        if (m_position >= m_text.size())
+        if (m_position >= m_text.size()) {
+            m_cut = true;
             return false;
+        }
         if (isDictionary && m_text.substr(m_position, 2) == ">>") {
             m_position += 2;
             return true;
@@ -285,7 +298,11 @@ bool PdfObjectParser::skipComposite(int depth)
 bool PdfObjectParser::readValue(PdfValue& value, int depth)
 {
     skipWhiteSpace();
-    if (m_position >= m_text.size() || depth > MAX_NESTING)
+    if (m_position >= m_text.size()) {
+        m_cut = true;
+        return false;
+    }
+    if (depth > MAX_NESTING)
         return false;
     const char c = m_text[m_position];
     value = PdfValue();

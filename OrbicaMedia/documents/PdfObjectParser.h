@@ -51,6 +51,12 @@ public:
     // dictionary starts there; otherwise true, with the entries read before
     // the end or the cut.
     bool readDictionary(PdfDictionary& out);
+    // Reads one direct value (a dictionary, string, number, name, ...) the
+    // way dictionary entries are read; false when none can be read here.
+    bool readObjectValue(PdfValue& out);
+    // True when a read stopped at the end of the piece rather than at a
+    // fault: the caller may read a longer piece and try again.
+    bool wasCut() const { return m_cut; }
 
     // After a stream dictionary: moves past "stream" and its line end to the
     // first data byte; false when no "stream" keyword follows.
@@ -72,6 +78,7 @@ private:
 
     std::string_view m_text; // the piece of the file
     size_t m_position = 0;   // next byte, <= m_text.size()
+    bool m_cut = false;      // a read ran into the end of m_text
 };
 
 } // namespace orbica::media

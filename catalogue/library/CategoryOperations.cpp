@@ -85,6 +85,39 @@ uint16_t NumberOf(const pugi::xml_node& node)
     return number;
 }
 
+// Stream names are built from the numbers of a node and its ancestors, so a
+// category or entry without a number (missing, 0, not a number) would name
+// another node's streams: without its "-n" tail, "thu1-2" is also entry 2 of
+// category 1. Any such node in or below the subtree makes the catalogue
+// damaged, and an operation over the subtree is refused before it begins.
+bool CheckSubtreeNumbers(const pugi::xml_node& top, const CategoryPath& path, Error* error)
+{
+    auto numbered = [](const pugi::xml_node& node) {
+        std::string_view name = node.name();
+        if (name != ELEMENT_CATEGORY && name != ELEMENT_ENTRY)
+            return true;
+        uint16_t number = 0;
+        return CCatalogXmlDoc::GetAttributeU16(node, ATTR_NUMBER, &number) && number != 0;
+    };
+    // Document order without recursion: down first, then along, then up.
+    pugi::xml_node node = top.first_child();
+    while (node && node != top) {
+        if (node.type() == pugi::node_element && !numbered(node))
+            return Fail(error, ErrorCode::Corrupt,
+                        "the library is damaged: " + PositionText(path) +
+                            " holds a category or entry without a valid number; nothing was changed");
+        if (node.first_child() && std::string_view(node.name()) == ELEMENT_CATEGORY) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != top && !node.next_sibling())
+            node = node.parent();
+        if (node != top)
+            node = node.next_sibling();
+    }
+    return true;
+}
+
 std::string HexTime()
 {
     char text[16];
@@ -237,6 +270,8 @@ bool MoveCategory(CCatalogXmlDoc& doc, const CategoryPath& path, const CategoryP
     if (IsSameOrInside(target, category))
         return Fail(error, ErrorCode::InvalidArgument,
                     "a category cannot be moved into itself or into one of its sub-categories");
+    if (!CheckSubtreeNumbers(category, path, error))
+        return false;
     uint16_t number = TakeNextNumber(target, targetPath, error);
     if (number == 0)
         return false;
@@ -251,8 +286,6 @@ bool MoveCategory(CCatalogXmlDoc& doc, const CategoryPath& path, const CategoryP
     for (const pugi::xml_node& entry : entries) {
         CategoryPath oldEntryPath;
         GetNodePath(doc, entry.parent(), &oldEntryPath);
-        if (oldEntryPath.size() < path.size())
-            continue; // not reachable by numbers (a sub-category without "g"); it has no streams of its own
         CategoryPath newEntryPath = movedPath;
         newEntryPath.insert(newEntryPath.end(), oldEntryPath.begin() + static_cast<std::ptrdiff_t>(path.size()),
                             oldEntryPath.end());
@@ -318,6 +351,8 @@ bool DeleteCategory(CCatalogXmlDoc& doc, const CategoryPath& path, storage::Stor
     pugi::xml_node category = FindCategory(doc, path);
     if (!category)
         return Fail(error, ErrorCode::NotFound, PositionText(path) + " does not exist");
+    if (!CheckSubtreeNumbers(category, path, error))
+        return false;
     std::vector<pugi::xml_node> entries;
     SelectDiscs(category, &entries, false);
     for (const pugi::xml_node& entry : entries) {

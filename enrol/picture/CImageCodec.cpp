@@ -1,6 +1,7 @@
 #include "enrol/picture/CImageCodec.h"
 
 #include "catalogue/FileHelpers.h"
+#include "enrol/picture/StoredPictureDepth.h"
 #include "platform/core/RegularFile.h"
 
 #include <QBuffer>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr std::string_view PNG = "png";
 constexpr std::string_view JPEG = "jpeg";
+// Header bytes looked at for the stored depth: a JPEG's frame header may
+// follow an EXIF segment of up to 64 KiB.
+constexpr qint64 DEPTH_HEADER_BYTES = 72 * 1024;
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b)
 {
@@ -130,6 +134,10 @@ void CImageCodec::ThumbnailSize(int width, int height, int maxWidth, int maxHeig
 bool CImageCodec::ReadFromDevice(QIODevice& device, int maxWidth, int maxHeight, int* width, int* height, int* bits,
                                  bool keepAspect, QImage* picture, bool fileRules)
 {
+    // The depth the file stores, where its header tells it; the decoded
+    // format widens 16-bit, CMYK, 2- and 4-bit pictures.
+    const QByteArray head = device.peek(DEPTH_HEADER_BYTES);
+    const int storedBits = StoredBitsPerPixel(std::string_view(head.constData(), static_cast<size_t>(head.size())));
     QImageReader reader(&device);
     reader.setAutoTransform(false);
     if (!reader.canRead())
@@ -145,6 +153,8 @@ bool CImageCodec::ReadFromDevice(QIODevice& device, int maxWidth, int maxHeight,
         *width = size.width();
         *height = size.height();
         *bits = GetBitsPerPixel(format);
+        if (storedBits > 0)
+            *bits = storedBits;
         return true;
     }
     bool wantThumbnail = false;
@@ -172,6 +182,8 @@ bool CImageCodec::ReadFromDevice(QIODevice& device, int maxWidth, int maxHeight,
     *width = size.width();
     *height = size.height();
     *bits = GetBitsPerPixel(format);
+    if (storedBits > 0)
+        *bits = storedBits;
     *picture = std::move(image);
     return true;
 }
@@ -196,7 +208,7 @@ bool CImageCodec::LoadFileWithInfo(const std::string& path, int maxWidth, int ma
     if (exif) {
         std::vector<uint8_t> head;
         if (!file.readRange(0, MAX_EXIF_SCAN_BYTES, head, MAX_EXIF_SCAN_BYTES))
-            ReadExifInfo(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()), exif);
+            ReadExifInfo(ExifBlockOf(std::string_view(reinterpret_cast<const char*>(head.data()), head.size())), exif);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "enrol/ui/CSubFolderList.h"
 #include "enrol/ui/EnrolMessages.h"
 
+#include "enrol/ContentDocument.h"
 #include "enrol/FolderMediaType.h"
 
 #include "catalogue/CCatalogXmlDoc.h"
@@ -143,6 +144,8 @@ namespace {
 
 constexpr int TEXT_ENROLLED_AGAIN = 564;         // "The folder ... was enrolled again ..."
 constexpr int TEXT_ENROLLED_AGAIN_CAPTION = 565; // "Folder enrolled again"
+constexpr int TEXT_FOLDERS_UNREADABLE = 9110;     // "%s folders could not be read ..."
+constexpr int TEXT_FOLDERS_TOO_DEEP = 9111;       // "%s folders lie deeper than %s levels ..."
 
 } // namespace
 
@@ -319,9 +322,12 @@ void CEnrollFolderDialog::showEvent(QShowEvent* event)
     if (m_startedOnShow)
         return;
     m_startedOnShow = true;
-    // The first folder change: for a re-enrolment it starts the scan.
-    if (!m_currentFolder.isEmpty())
+    // The first folder change: for a re-enrolment of a folder that is still
+    // there it starts the scan.
+    if (!m_currentFolder.isEmpty()) {
+        m_startPending = true;
         QTimer::singleShot(0, this, [this]() { SetCurrentFolder(m_currentFolder); });
+    }
 }
 
 void CEnrollFolderDialog::SetCurrentFolder(const QString& path)
@@ -353,9 +359,16 @@ void CEnrollFolderDialog::OnFolderChange()
     m_add->setEnabled(usable);
     m_addException->setEnabled(usable);
     m_removeException->setEnabled(usable);
+    // A re-enrolment starts by itself only for the entry's own folder, on
+    // the first change that showing the dialog makes; any other folder waits
+    // for the user's Add, so nothing the user did not confirm is scanned
+    // over the entry.
+    const bool startNow = m_reEnrol && m_startPending && usable &&
+                          m_currentFolder == WithoutTrailingSlashes(QString::fromStdString(m_reEnrol->folderPath));
+    m_startPending = false;
     if (!m_reEnrol)
         m_exceptions->Clear();
-    else if (usable)
+    else if (startNow)
         OnAdd();
 }
 
@@ -395,8 +408,25 @@ void CEnrollFolderDialog::SaveFilterHistory() { m_filter->SaveHistory(true); }
 void CEnrollFolderDialog::OnAddException()
 {
     QString folder = QFileDialog::getExistingDirectory(this, Text(667), m_currentFolder);
-    if (!folder.isEmpty())
-        m_exceptions->AddFolder(WithoutTrailingSlashes(folder));
+    if (folder.isEmpty())
+        return;
+    folder = WithoutTrailingSlashes(QFileInfo(folder).absoluteFilePath());
+    // An exception names a sub-folder of the folder being added; one
+    // elsewhere would never be reached by the walk.
+    if (!IsSubFolderOf(m_currentFolder, folder)) {
+        shell::ShowWarning(this, tr("The folder %1 is not inside %2: exceptions can only be made for its sub-folders.")
+                                     .arg(folder, WithoutTrailingSlashes(m_currentFolder)));
+        return;
+    }
+    m_exceptions->AddFolder(folder);
+}
+
+bool CEnrollFolderDialog::IsSubFolderOf(const QString& root, const QString& folder)
+{
+    const QString top = WithoutTrailingSlashes(root);
+    const QString prefix = top.endsWith(QLatin1Char('/')) ? top : top + QLatin1Char('/');
+    const QString below = WithoutTrailingSlashes(folder);
+    return below.size() > prefix.size() && below.startsWith(prefix);
 }
 
 uint32_t CEnrollFolderDialog::StoredOptionBits() const
@@ -436,6 +466,10 @@ void CEnrollFolderDialog::OnAdd()
     request.rootPath = WithoutTrailingSlashes(m_currentFolder).toStdString();
     request.mediaType = m_mediaType;
     request.typeFilterText = m_filter->currentText().trimmed().toStdString();
+    // A run that filters by type keeps its masks in the history, as a pick
+    // in the combo or Enter there does.
+    if (m_filterOn->isChecked() && !request.typeFilterText.empty())
+        SaveFilterHistory();
     request.boxes = DecodeOptionBits(StoredOptionBits());
     request.depthIndex = std::max(0, m_depth->currentIndex());
     request.categoryPath = m_targetPath;
@@ -532,8 +566,12 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
         return; // a run that was stopped and replaced before its notice came
     // The worker posted this as its last act: the join is immediate. After
     // a Stop the worker is gone already and this is its late notice.
+    uint64_t unreadableFolders = 0;
+    uint64_t tooDeepFolders = 0;
     if (m_worker) {
         m_worker->Join();
+        unreadableFolders = m_worker->Progress().unreadableFolders.load();
+        tooDeepFolders = m_worker->Progress().tooDeepFolders.load();
         m_worker.reset();
     }
     LockChooser(false);
@@ -558,6 +596,14 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
         message = FormatStringArgs(Text(m_reEnrol ? TEXT_ENROLLED_AGAIN : 559),
                                    {label, categoryName, label, FormatElapsed(m_startTime.msecsTo(m_endTime))});
         caption = Text(m_reEnrol ? TEXT_ENROLLED_AGAIN_CAPTION : 563);
+        // What the entry holds without contents is told, never left silent.
+        if (unreadableFolders)
+            message += QStringLiteral("\n\n") +
+                       FormatStringArgs(Text(TEXT_FOLDERS_UNREADABLE), {QString::number(unreadableFolders)});
+        if (tooDeepFolders)
+            message += QStringLiteral("\n\n") +
+                       FormatStringArgs(Text(TEXT_FOLDERS_TOO_DEEP),
+                                        {QString::number(tooDeepFolders), QString::number(MAX_LISTED_LEVEL)});
         if (m_context.mainFrame) {
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
             shell::SendPrivateMessageCarrying(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,

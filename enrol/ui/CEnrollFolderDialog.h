@@ -68,6 +68,9 @@ class CEnrollFolderDialog : public QDialog {
     Q_OBJECT
 public:
     // Control ids (also the children's object names).
+    // True when folder lies below root (at a "/" boundary, not root itself).
+    static bool IsSubFolderOf(const QString& root, const QString& folder);
+
     static constexpr int IDC_LABEL = 662;
     static constexpr int IDC_DESCRIPTION = 618;
     static constexpr int IDC_DEPTH = 658;
@@ -203,6 +206,7 @@ private:
     QDateTime m_startTime;
     QDateTime m_endTime;
     bool m_startedOnShow = false;         // a re-enrolment starts once, when first shown
+    bool m_startPending = false;          // the next folder change is the one showing made
 };
 
 // Runs the dialog modally; the answer of its modal run.

@@ -1,6 +1,8 @@
-// EXIF reading of picture bytes: ReadExifInfo over the whole input, and the
-// comment and date rules over a slice of it with the first byte as type.
+// EXIF reading of picture bytes: ReadExifInfo over the whole input (and over
+// the block a PNG or TIFF holds), the stored depth of a picture header, and
+// the comment and date rules over a slice of it with the first byte as type.
 #include "enrol/picture/ExifInfo.h"
+#include "enrol/picture/StoredPictureDepth.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     orbica::enrol::ExifInfo info;
     orbica::enrol::ReadExifInfo(bytes, &info);
+    orbica::enrol::ReadExifInfo(orbica::enrol::ExifBlockOf(bytes), &info);
+    orbica::enrol::StoredBitsPerPixel(bytes);
     if (size > 1) {
         std::string out;
         orbica::enrol::ReadExifComment(bytes.substr(1), data[0] % 12, (data[0] & 0x80) != 0, &out);

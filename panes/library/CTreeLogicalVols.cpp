@@ -240,9 +240,16 @@ bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
     }
     if (QTreeWidgetItem* root = ItemOf(m_logic.root())) {
         ExpandByCode(root);
-        for (const library::CategoryPath& path : expanded)
-            if (QTreeWidgetItem* item = ItemOf(m_logic.FindByItemPath(path)))
+        // They come back as the user left them: open, and in the order the
+        // user's opening gave their children.
+        for (const library::CategoryPath& path : expanded) {
+            PaneTree::Node* node = m_logic.FindByItemPath(path);
+            if (QTreeWidgetItem* item = ItemOf(node)) {
                 ExpandByCode(item);
+                if (node != m_logic.root())
+                    m_logic.SortChildren(node);
+            }
+        }
         if (currentItem() == root)
             OnCurrentItemChanged(root);
         else

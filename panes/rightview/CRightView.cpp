@@ -1,6 +1,7 @@
 #include "panes/rightview/CRightView.h"
 
 #include "panes/PaneServices.h"
+#include "panes/category/UICategoryListView.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/files/UIDataListView.h"
 
@@ -32,6 +33,7 @@ std::map<int, CRightView::PaneCreator>& Creators()
         {PANE_FOLDERS_FILES, [](QWidget* owner, bool catalogueMode) -> UIBaseView* {
              return new UIDataListView(owner, catalogueMode);
          }},
+        {PANE_CATEGORY_DISCS, [](QWidget* owner, bool) -> UIBaseView* { return new UICategoryListView(owner); }},
     };
     return creators;
 }

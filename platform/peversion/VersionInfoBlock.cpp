@@ -14,6 +14,7 @@
 #include "platform/peversion/VersionInfoBlock.h"
 
 #include "platform/core/ByteCursor.h"
+#include "platform/core/HexDigit.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Utf8.h"
 
@@ -174,6 +175,31 @@ bool VersionInfoBlock::translations(std::vector<Translation>& out) const
     for (size_t i = 0; i + 4 <= value.size(); i += 4)
         out.push_back({LoadU16LE(bytes + i), LoadU16LE(bytes + i + 2)});
     return true;
+}
+
+bool VersionInfoBlock::stringTables(std::vector<Translation>& out) const
+{
+    out.clear();
+    if (m_nodes.empty())
+        return false;
+    const int strings = findChild(0, "StringFileInfo");
+    if (strings < 0)
+        return false;
+    for (int child = m_nodes[strings].firstChild; child >= 0; child = m_nodes[child].nextSibling) {
+        const std::u16string& key = m_nodes[child].key;
+        if (key.size() != 8)
+            continue;
+        uint32_t value = 0;
+        bool hex = true;
+        for (char16_t c : key) {
+            const int digit = c < 0x80 ? HexDigitValue(char(c)) : -1;
+            hex = hex && digit >= 0;
+            value = value << 4 | uint32_t(digit < 0 ? 0 : digit);
+        }
+        if (hex)
+            out.push_back({uint16_t(value >> 16), uint16_t(value & 0xFFFF)});
+    }
+    return !out.empty();
 }
 
 bool VersionInfoBlock::stringValue(uint16_t language, uint16_t codePage, std::string_view key,

@@ -48,6 +48,9 @@ public:
     bool fixedBlock(FixedBlock& out) const;
     // "\VarFileInfo\Translation" read as pairs; false when absent.
     bool translations(std::vector<Translation>& out) const;
+    // The string tables under "\StringFileInfo", by the language and code
+    // page of their "LLLLCCCC" names, in stored order; false when none.
+    bool stringTables(std::vector<Translation>& out) const;
     // The string value of key under "\StringFileInfo\LLLLCCCC", up to its
     // first zero (16-bit form: converted from code page codePage, 1252 when
     // 0); false when not there.

@@ -7,6 +7,8 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -113,118 +115,151 @@ ParseState* StateOf(void* context)
     return static_cast<ParseState*>(parserContext->_private);
 }
 
+// Runs the body of a libxml2 callback. No exception may unwind through
+// libxml2's C frames: one thrown by the handler (or by an allocation) stops
+// the parser and becomes the parse's error.
+template <typename Body>
+void Guarded(void* context, Body&& body) noexcept
+{
+    ParseState& state = *StateOf(context);
+    try {
+        body(state);
+    } catch (...) {
+        const std::exception_ptr thrown = std::current_exception();
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            state.stop(Error(ErrorCode::OutOfMemory, "out of memory while reading XML"));
+        } catch (const std::exception& failure) {
+            state.stop(Error(ErrorCode::IoError, std::string("the content handler failed: ") + failure.what()));
+        } catch (...) {
+            // Also when the message itself cannot be allocated: stopped all the same.
+            xmlStopParser(state.context);
+            if (state.error.ok())
+                state.error.code = ErrorCode::IoError;
+        }
+    }
+}
+
 void OnStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                     int namespaceCount, const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
 {
-    ParseState& state = *StateOf(context);
-    state.settle();
-    if (state.stopped())
-        return;
-    if (++state.depth > SAX_MAX_DEPTH) {
-        state.stop(Error(ErrorCode::Unsupported, "elements nested deeper than " + std::to_string(SAX_MAX_DEPTH),
-                         static_cast<int64_t>(xmlByteConsumed(state.context))));
-        return;
-    }
-    std::vector<std::string> declaredHere;
-    for (int i = 0; i < namespaceCount && !state.stopped(); ++i) {
-        const std::string_view declaredPrefix = View(namespaces[2 * i]);
-        declaredHere.emplace_back(declaredPrefix);
-        state.check(state.handler->startPrefixMapping(declaredPrefix, View(namespaces[2 * i + 1])));
-    }
-    state.declared.push_back(std::move(declaredHere));
-    if (state.stopped())
-        return;
-    state.attributes.clear();
-    std::string attributeName;
-    for (int i = 0; i < attributeCount; ++i) {
-        // Five pointers per attribute: local name, prefix, URI, value start, value end.
-        const xmlChar** attribute = attributes + 5 * i;
-        attributeName.clear();
-        if (attribute[1]) {
-            attributeName.append(View(attribute[1]));
-            attributeName.push_back(':');
+    Guarded(context, [&](ParseState& state) {
+        state.settle();
+        if (state.stopped())
+            return;
+        if (++state.depth > SAX_MAX_DEPTH) {
+            state.stop(Error(ErrorCode::Unsupported, "elements nested deeper than " + std::to_string(SAX_MAX_DEPTH),
+                             static_cast<int64_t>(xmlByteConsumed(state.context))));
+            return;
         }
-        attributeName.append(View(attribute[0]));
-        const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
-                                     static_cast<size_t>(attribute[4] - attribute[3]));
-        state.attributes.addAttribute(View(attribute[2]), View(attribute[0]), attributeName, value);
-    }
-    state.check(state.handler->startElement(View(uri), View(localName), state.qualified(prefix, localName),
-                                            state.attributes));
+        std::vector<std::string> declaredHere;
+        for (int i = 0; i < namespaceCount && !state.stopped(); ++i) {
+            const std::string_view declaredPrefix = View(namespaces[2 * i]);
+            declaredHere.emplace_back(declaredPrefix);
+            state.check(state.handler->startPrefixMapping(declaredPrefix, View(namespaces[2 * i + 1])));
+        }
+        state.declared.push_back(std::move(declaredHere));
+        if (state.stopped())
+            return;
+        state.attributes.clear();
+        std::string attributeName;
+        for (int i = 0; i < attributeCount; ++i) {
+            // Five pointers per attribute: local name, prefix, URI, value start, value end.
+            const xmlChar** attribute = attributes + 5 * i;
+            attributeName.clear();
+            if (attribute[1]) {
+                attributeName.append(View(attribute[1]));
+                attributeName.push_back(':');
+            }
+            attributeName.append(View(attribute[0]));
+            const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
+                                         static_cast<size_t>(attribute[4] - attribute[3]));
+            state.attributes.addAttribute(View(attribute[2]), View(attribute[0]), attributeName, value);
+        }
+        state.check(state.handler->startElement(View(uri), View(localName), state.qualified(prefix, localName),
+                                                state.attributes));
+    });
 }
 
 void OnEndElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
 {
-    ParseState& state = *StateOf(context);
-    state.settle();
-    if (state.stopped())
-        return;
-    state.check(state.handler->endElement(View(uri), View(localName), state.qualified(prefix, localName)));
-    if (state.depth > 0 && --state.depth == 0)
-        state.rootEnded = true;
-    if (!state.declared.empty()) {
-        const std::vector<std::string> prefixes = std::move(state.declared.back());
-        state.declared.pop_back();
-        for (const std::string& declaredPrefix : prefixes) {
-            if (state.stopped())
-                break;
-            state.check(state.handler->endPrefixMapping(declaredPrefix));
+    Guarded(context, [&](ParseState& state) {
+        state.settle();
+        if (state.stopped())
+            return;
+        state.check(state.handler->endElement(View(uri), View(localName), state.qualified(prefix, localName)));
+        if (state.depth > 0 && --state.depth == 0)
+            state.rootEnded = true;
+        if (!state.declared.empty()) {
+            const std::vector<std::string> prefixes = std::move(state.declared.back());
+            state.declared.pop_back();
+            for (const std::string& declaredPrefix : prefixes) {
+                if (state.stopped())
+                    break;
+                state.check(state.handler->endPrefixMapping(declaredPrefix));
+            }
         }
-    }
+    });
 }
 
 void OnCharacters(void* context, const xmlChar* text, int length)
 {
-    ParseState& state = *StateOf(context);
-    if (state.stopped() || length <= 0)
-        return;
-    if (state.inCdata) {
-        state.inCdata = false;
-        state.check(state.handler->endCDATA());
-    }
-    state.pendingText.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
-    if (state.pendingText.size() >= TEXT_HOLD_LIMIT)
-        state.deliverText(false);
+    Guarded(context, [&](ParseState& state) {
+        if (state.stopped() || length <= 0)
+            return;
+        if (state.inCdata) {
+            state.inCdata = false;
+            state.check(state.handler->endCDATA());
+        }
+        state.pendingText.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+        if (state.pendingText.size() >= TEXT_HOLD_LIMIT)
+            state.deliverText(false);
+    });
 }
 
 void OnCdata(void* context, const xmlChar* text, int length)
 {
-    ParseState& state = *StateOf(context);
-    if (state.stopped())
-        return;
-    if (!state.inCdata) {
-        state.deliverText(true);
-        state.textDelivered = false;
-        state.inCdata = true;
-        state.check(state.handler->startCDATA());
-    }
-    if (!state.stopped() && length > 0)
-        state.check(state.handler->characters(
-            std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length))));
+    Guarded(context, [&](ParseState& state) {
+        if (state.stopped())
+            return;
+        if (!state.inCdata) {
+            state.deliverText(true);
+            state.textDelivered = false;
+            state.inCdata = true;
+            state.check(state.handler->startCDATA());
+        }
+        if (!state.stopped() && length > 0)
+            state.check(state.handler->characters(
+                std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length))));
+    });
 }
 
 void OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
 {
-    ParseState& state = *StateOf(context);
-    state.settle();
-    if (!state.stopped())
-        state.check(state.handler->processingInstruction(View(target), View(data)));
+    Guarded(context, [&](ParseState& state) {
+        state.settle();
+        if (!state.stopped())
+            state.check(state.handler->processingInstruction(View(target), View(data)));
+    });
 }
 
 void OnDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
 {
-    ParseState& state = *StateOf(context);
-    state.stop(Error(ErrorCode::Unsupported, "XML with a document type declaration is not accepted",
-                     static_cast<int64_t>(xmlByteConsumed(state.context))));
+    Guarded(context, [&](ParseState& state) {
+        state.stop(Error(ErrorCode::Unsupported, "XML with a document type declaration is not accepted",
+                         static_cast<int64_t>(xmlByteConsumed(state.context))));
+    });
 }
 
 void OnEntityReference(void* context, const xmlChar* name)
 {
-    // Only reached for entities nobody declared (a DOCTYPE is refused).
-    ParseState& state = *StateOf(context);
-    state.settle();
-    if (!state.stopped())
-        state.check(state.handler->skippedEntity(View(name)));
+    Guarded(context, [&](ParseState& state) {
+        // Only reached for entities nobody declared (a DOCTYPE is refused).
+        state.settle();
+        if (!state.stopped())
+            state.check(state.handler->skippedEntity(View(name)));
+    });
 }
 
 void OnStructuredError(void* context, xmlErrorPtr failure)
@@ -237,11 +272,15 @@ void OnStructuredError(void* context, xmlErrorPtr failure)
     ParseState& state = *static_cast<ParseState*>(parserContext->_private);
     if (failure->level != XML_ERR_FATAL || !state.parserMessage.empty())
         return;
-    std::string message = failure->message ? failure->message : "malformed XML";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    state.parserMessage = "XML does not parse (line " + std::to_string(failure->line) + "): " + message;
     state.parserOffset = static_cast<int64_t>(xmlByteConsumed(parserContext));
+    try {
+        std::string message = failure->message ? failure->message : "malformed XML";
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        state.parserMessage = "XML does not parse (line " + std::to_string(failure->line) + "): " + message;
+    } catch (...) {
+        // No room for the message: the parse fails with the generic one.
+    }
 }
 
 void IgnoreGenericError(void*, const char*, ...) {}
@@ -287,6 +326,10 @@ xmlSAXHandler MakeSaxHandler()
     return sax;
 }
 
+struct ParserContextRelease {
+    void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+};
+
 // Feeds the source to a push parser; the first call needs 4 bytes for the
 // encoding guess, which libxml2 makes itself when the context is created.
 Error RunParse(XmlByteSource& source, SaxContentHandler& handler)
@@ -316,7 +359,10 @@ Error RunParse(XmlByteSource& source, SaxContentHandler& handler)
 
     xmlSAXHandler sax = MakeSaxHandler();
     const int first = static_cast<int>(count < 4 ? count : 4);
-    state.context = xmlCreatePushParserCtxt(&sax, nullptr, block.data(), first, nullptr);
+    // Freed on every way out, also when the source throws.
+    std::unique_ptr<xmlParserCtxt, ParserContextRelease> context(
+        xmlCreatePushParserCtxt(&sax, nullptr, block.data(), first, nullptr));
+    state.context = context.get();
     if (!state.context)
         return Error(ErrorCode::OutOfMemory, "the XML parser could not be created");
     state.context->_private = &state;
@@ -367,7 +413,6 @@ Error RunParse(XmlByteSource& source, SaxContentHandler& handler)
             state.error = Error(ErrorCode::Cancelled, "the content handler stopped the parse",
                                 static_cast<int64_t>(total));
     }
-    xmlFreeParserCtxt(state.context);
     return state.error;
 }
 
@@ -413,6 +458,9 @@ Error ParseSax(XmlByteSource& source, SaxContentHandler& handler)
         return RunParse(source, handler);
     } catch (const std::bad_alloc&) {
         return Error(ErrorCode::OutOfMemory, "out of memory while reading XML");
+    } catch (const std::exception& failure) {
+        // From the source, or from the handler's startDocument or endDocument.
+        return Error(ErrorCode::IoError, std::string("reading the XML failed: ") + failure.what());
     }
 }
 

@@ -16,7 +16,9 @@
 // read (no entity is ever declared or expanded, nothing is loaded from the
 // network or the file system), element nesting is capped at MAX_DEPTH, and
 // the input at MAX_DOCUMENT_BYTES (XmlDocument.h). A handler that returns
-// false ends the parse with ErrorCode::Cancelled.
+// false ends the parse with ErrorCode::Cancelled; one that throws (or a
+// source that throws) ends it with an error too: ParseSax never throws, and
+// no exception ever passes through libxml2.
 #pragma once
 
 #include "platform/core/Error.h"

@@ -30,6 +30,7 @@
 #include "reports/search/SearchCriteria.h"
 #include "reports/search/SearchHit.h"
 #include "reports/search/SearchMatcher.h"
+#include "reports/search/UnreadableStream.h"
 
 #include <pugixml.hpp>
 
@@ -72,6 +73,9 @@ public:
     // After SearchEnded: the hits in library order, at most the limit.
     const std::vector<SearchHit>& GetHits() const { return m_hits; }
     bool HitLimitReached() const { return m_limitReached; }
+    // After SearchEnded: the streams whose reading failed (or whose job
+    // threw), in library order; their hits after the fault are missing.
+    const std::vector<UnreadableStream>& GetUnreadableStreams() const { return m_unreadable; }
     // The criteria text as shown: ["text"].
     const std::string& GetQuery() const { return m_query; }
     const std::vector<SearchJob>& GetJobs() const { return m_jobs; }
@@ -107,6 +111,8 @@ private:
     std::atomic<size_t> m_donePrefixHits{0}; // hits in those slots (invariant 3)
     bool m_lastSlotIsCatalogue = false;     // the last slot takes catalogue hits
     std::vector<SearchHit> m_hits;          // the result (invariant 2)
+    std::mutex m_unreadableMutex;           // guards m_unreadable while workers run
+    std::vector<UnreadableStream> m_unreadable; // sorted by the controller once the workers ended
     size_t m_hitLimit = DEFAULT_HIT_LIMIT;
     bool m_limitReached = false;
     std::atomic<size_t> m_nextJob{0};       // index of the next job to take (invariant 3)

@@ -1,9 +1,13 @@
 #include "reports/search/SearchMatcher.h"
 
 #include "catalogue/TextHelpers.h"
+#include "platform/text/CaseFold.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -66,10 +70,33 @@ size_t FindNoCase(std::string_view bytes, std::string_view literal)
     return std::string_view::npos;
 }
 
+// The UTF-8 forms of every character above ASCII that the matcher's case
+// folding takes to an ASCII one (KELVIN SIGN to k, LONG S to s, DOTTED
+// CAPITAL I and DOTLESS I to i, ...). Found from the folding itself, so the
+// pre-check can never refuse a text that the match would find.
+const std::vector<std::string>& NonAsciiSpellingsOfAscii()
+{
+    static const std::vector<std::string> spellings = [] {
+        std::vector<std::string> found;
+        constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
+        for (char32_t c = 0x80; c <= LAST_CODE_POINT; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue; // surrogates are no characters
+            if (orbica::text::FoldCodePoint(c) < 0x80) {
+                std::string bytes;
+                orbica::text::AppendUtf8(bytes, c);
+                found.push_back(std::move(bytes));
+            }
+        }
+        return found;
+    }();
+    return spellings;
+}
+
 // True when XML in bytes may spell texts other than by their UTF-8 bytes:
 // a declared encoding other than UTF-8, UTF-16 (byte-order marks, "<" next
 // to a zero byte), character references, or characters that fold to ASCII
-// letters (KELVIN SIGN to k, LONG S to s) when case does not count.
+// letters when case does not count.
 bool MaySpellOtherwise(std::string_view bytes, bool caseSensitive)
 {
     using namespace std::string_view_literals;
@@ -86,8 +113,12 @@ bool MaySpellOtherwise(std::string_view bytes, bool caseSensitive)
         return true;
     if (bytes.find("&#") != std::string_view::npos)
         return true;
-    return !caseSensitive &&
-           (bytes.find("\xE2\x84\xAA") != std::string_view::npos || bytes.find("\xC5\xBF") != std::string_view::npos);
+    if (caseSensitive)
+        return false;
+    for (const std::string& spelling : NonAsciiSpellingsOfAscii())
+        if (bytes.find(spelling) != std::string_view::npos)
+            return true;
+    return false;
 }
 
 } // namespace

@@ -34,11 +34,15 @@ constexpr FieldName CONTENT_FIELDS[] = {
 constexpr FieldName ARCHIVE_FIELDS[] = {{2, "Archive comment"}, {5, "Name"}, {9, "Comment"}};
 
 template <size_t N>
-std::string Lookup(const FieldName (&table)[N], uint8_t index)
+std::string Lookup(const FieldName (&table)[N], const std::vector<std::string>* names, uint8_t index)
 {
-    for (const FieldName& field : table)
-        if (field.index == index)
-            return field.name;
+    for (const FieldName& field : table) {
+        if (field.index != index)
+            continue;
+        if (names && index < names->size() && !(*names)[index].empty())
+            return (*names)[index];
+        return field.name;
+    }
     return {};
 }
 
@@ -52,20 +56,20 @@ std::string StripLeading(std::string_view text)
 
 } // namespace
 
-std::string SearchFieldName(const SearchHit& hit)
+std::string SearchFieldName(const SearchHit& hit, const SearchFieldNames& names)
 {
     const uint8_t index = hit.FieldIndex();
     if (index == 0xFF)
         return {};
     if (hit.inArchive)
-        return Lookup(ARCHIVE_FIELDS, index);
+        return Lookup(ARCHIVE_FIELDS, names.archive, index);
     if (hit.IsContentField())
-        return Lookup(CONTENT_FIELDS, index);
-    return Lookup(GENERAL_FIELDS, index);
+        return Lookup(CONTENT_FIELDS, names.content, index);
+    return Lookup(GENERAL_FIELDS, names.general, index);
 }
 
 std::vector<SearchResultRow> BuildSearchResultRows(const CCatalogXmlDoc& doc, const std::vector<SearchHit>& hits,
-                                                   std::string_view libraryText)
+                                                   std::string_view libraryText, const SearchFieldNames& names)
 {
     std::vector<SearchResultRow> rows;
     rows.reserve(hits.size());
@@ -89,7 +93,7 @@ std::vector<SearchResultRow> BuildSearchResultRows(const CCatalogXmlDoc& doc, co
         row.place = label.empty() ? place : place + "\\" + label;
         if (hit.inArchive)
             row.place += " <" + hit.archivePath + ">";
-        row.field = SearchFieldName(hit);
+        row.field = SearchFieldName(hit, names);
         row.text = hit.text;
         rows.push_back(std::move(row));
     }

@@ -19,16 +19,25 @@ struct SearchResultRow {
     std::string text;  // the matched text or the item's path
 };
 
+// The interface language's names of the fields, by short-name index; a
+// table left null, or an index it has no name for, reads the built-in
+// English name.
+struct SearchFieldNames {
+    const std::vector<std::string>* general = nullptr; // library document
+    const std::vector<std::string>* content = nullptr; // content documents
+    const std::vector<std::string>* archive = nullptr; // archive listings
+};
+
 // Rows for hits in their order. The category path text is looked up once per
 // change of path, the label once per change of entry; an empty path reads
 // libraryText; a hit whose entry is missing shows its categories alone.
 std::vector<SearchResultRow> BuildSearchResultRows(const CCatalogXmlDoc& doc, const std::vector<SearchHit>& hits,
-                                                   std::string_view libraryText);
+                                                   std::string_view libraryText, const SearchFieldNames& names = {});
 
 // The name of a hit's field: the library document's names for catalogue
 // hits, the content document's for content hits, the listing's for archive
 // hits; empty for an index without a name.
-std::string SearchFieldName(const SearchHit& hit);
+std::string SearchFieldName(const SearchHit& hit, const SearchFieldNames& names = {});
 
 // (a "\" and the text before the last "\", the text after it); (empty, the
 // whole text) when there is no "\".

@@ -46,6 +46,19 @@ void SearchWorkerThread(CCatalogSearch* engine)
     std::string bytes; // the stream being searched, when it is small enough to copy
     SearchNotifier* notifier = engine->m_notifier;
 
+    auto noteUnreadable = [engine](size_t jobIndex, const SearchJob& job, std::string streamName,
+                                   std::string reason) {
+        std::lock_guard<std::mutex> guard(engine->m_unreadableMutex);
+        engine->m_unreadable.push_back({jobIndex, std::move(streamName), job.displayText, std::move(reason)});
+    };
+    // A stop or the hit limit ends a parse as cancelled; anything else is a
+    // stream that could not be read to its end.
+    auto noteParse = [&](size_t jobIndex, const SearchJob& job, const std::string& streamName,
+                         const orbica::Error& parsed) {
+        if (parsed && parsed.code != orbica::ErrorCode::Cancelled)
+            noteUnreadable(jobIndex, job, streamName, parsed.describe());
+    };
+
     while (engine->m_stopFlag.load(std::memory_order_relaxed) == 0) {
         const size_t index = engine->m_nextJob.fetch_add(1);
         if (index >= engine->m_jobs.size())
@@ -58,79 +71,116 @@ void SearchWorkerThread(CCatalogSearch* engine)
         // hit found so far would also count later jobs'.)
         if (engine->m_donePrefixHits.load() > limit)
             break;
-        if (notifier)
-            notifier->WorkerProgress(worker, job.displayText);
 
-        std::vector<SearchHit>& slot = engine->m_slots[job.contentSlot];
-        {
+        // Each slot is marked done exactly once, also when the job throws:
+        // the hits before the fault stay, the stream is reported, and the
+        // other jobs go on.
+        bool contentDone = false;
+        bool archiveDone = job.continuationPart; // a part has no archive slot of its own
+        auto markContentDone = [&] {
+            engine->MarkSlotDone(job.contentSlot);
+            contentDone = true;
+        };
+        auto markArchiveDone = [&] {
+            engine->MarkSlotDone(job.archiveSlot);
+            archiveDone = true;
+        };
+        std::string readingStream = job.streamName;
+        try {
+            if (notifier)
+                notifier->WorkerProgress(worker, job.displayText);
+
+            std::vector<SearchHit>& slot = engine->m_slots[job.contentSlot];
+            {
+                CSearchContentHandler handler(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
+                handler.SetNames(&engine->m_contentNames, false);
+                handler.SetEntry(job.categoryPath, job.entryNumber);
+                handler.SetHitList(&slot);
+                handler.SetHitLimit(limit);
+                LockedLibraryStream stream(engine->m_library, job.streamName);
+                if (stream.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES)) {
+                    if (engine->m_matcher.MayMatchInDocument(bytes)) // hits before an error or a stop are kept
+                        noteParse(index, job, job.streamName, orbica::xml::ParseSax(bytes, handler));
+                } else if (stream.IsOpen()) {
+                    LockedStreamSource source(stream, 0, stream.Size());
+                    noteParse(index, job, job.streamName, orbica::xml::ParseSax(source, handler));
+                } else if (job.continuationPart) {
+                    // The entry names the part, so a missing one is damage; an
+                    // entry without any content stream is merely not enrolled.
+                    noteUnreadable(index, job, job.streamName, "the stream is missing");
+                }
+                if (handler.HitLimitReached())
+                    engine->m_slotLimitReached.store(true);
+                markContentDone();
+            }
+
+            if (job.continuationPart)
+                continue;
+            if (!engine->m_criteria.searchArchives) {
+                markArchiveDone();
+                continue;
+            }
+            readingStream = orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber);
+            LockedLibraryStream listings(engine->m_library, readingStream);
+            // Listings without the text anywhere need no parse.
+            if (!listings.IsOpen() || (listings.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES) &&
+                                       !engine->m_matcher.MayMatchInListings(bytes))) {
+                markArchiveDone();
+                continue;
+            }
+            std::vector<SearchHit>& archiveSlot = engine->m_slots[job.archiveSlot];
             CSearchContentHandler handler(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
-            handler.SetNames(&engine->m_contentNames, false);
+            handler.SetNames(&engine->m_archiveNames, true);
             handler.SetEntry(job.categoryPath, job.entryNumber);
-            handler.SetHitList(&slot);
-            handler.SetHitLimit(limit);
-            LockedLibraryStream stream(engine->m_library, job.streamName);
-            if (stream.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES)) {
-                if (engine->m_matcher.MayMatchInDocument(bytes))
-                    // Hits before an error or a stop are kept; the error
-                    // itself is not yet told to the user.
-                    (void)orbica::xml::ParseSax(bytes, handler);
-            } else if (stream.IsOpen()) {
-                LockedStreamSource source(stream, 0, stream.Size());
-                (void)orbica::xml::ParseSax(source, handler); // as above
+            const uint64_t total = listings.Size();
+            uint64_t position = 0;
+            std::vector<SearchHit> recordHits;
+            // Records: a 32-bit little-endian byte count, then that many bytes
+            // of listing XML. A count beyond the stream ends the walk there (reported).
+            while (position < total && engine->m_stopFlag.load(std::memory_order_relaxed) == 0 &&
+                   !handler.HitLimitReached()) {
+                uint8_t lengthBytes[RECORD_LENGTH_BYTES];
+                if (total - position < RECORD_LENGTH_BYTES ||
+                    listings.ReadAt(position, lengthBytes, sizeof lengthBytes) !=
+                        static_cast<int64_t>(sizeof lengthBytes)) {
+                    noteUnreadable(index, job, readingStream,
+                                   "a record's length cannot be read at offset " + std::to_string(position));
+                    break;
+                }
+                const uint64_t length = orbica::LoadU32LE(lengthBytes);
+                const uint64_t start = position + RECORD_LENGTH_BYTES;
+                if (length > total - start) {
+                    noteUnreadable(index, job, readingStream,
+                                   "the record at offset " + std::to_string(position) + " runs past the stream's end");
+                    break;
+                }
+                recordHits.clear();
+                handler.SetHitList(&recordHits);
+                handler.SetHitLimit(limit > archiveSlot.size() ? limit - archiveSlot.size() : 0);
+                LockedStreamSource source(listings, start, start + length);
+                noteParse(index, job, readingStream, orbica::xml::ParseSax(source, handler));
+                // The listing names its archive with "/"; hit paths inside an
+                // entry use "\" like the content documents, so go-to splits them.
+                std::string archivePath = handler.GetArchivePath();
+                std::replace(archivePath.begin(), archivePath.end(), '/', '\\');
+                for (SearchHit& hit : recordHits) {
+                    hit.archivePath = archivePath;
+                    archiveSlot.push_back(std::move(hit));
+                }
+                position = start + length;
             }
             if (handler.HitLimitReached())
                 engine->m_slotLimitReached.store(true);
+            markArchiveDone();
+        } catch (const std::exception& failure) {
+            noteUnreadable(index, job, readingStream, std::string("the search of it failed: ") + failure.what());
+        } catch (...) {
+            noteUnreadable(index, job, readingStream, "the search of it failed");
+        }
+        if (!contentDone)
             engine->MarkSlotDone(job.contentSlot);
-        }
-
-        if (job.continuationPart)
-            continue;
-        if (!engine->m_criteria.searchArchives) {
+        if (!archiveDone)
             engine->MarkSlotDone(job.archiveSlot);
-            continue;
-        }
-        LockedLibraryStream listings(engine->m_library,
-                                     orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber));
-        // Listings without the text anywhere need no parse.
-        if (!listings.IsOpen() || (listings.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES) &&
-                                   !engine->m_matcher.MayMatchInListings(bytes))) {
-            engine->MarkSlotDone(job.archiveSlot);
-            continue;
-        }
-        std::vector<SearchHit>& archiveSlot = engine->m_slots[job.archiveSlot];
-        CSearchContentHandler handler(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
-        handler.SetNames(&engine->m_archiveNames, true);
-        handler.SetEntry(job.categoryPath, job.entryNumber);
-        const uint64_t total = listings.Size();
-        uint64_t position = 0;
-        std::vector<SearchHit> recordHits;
-        // Records: a 32-bit little-endian byte count, then that many bytes
-        // of listing XML. A count beyond the stream ends the walk there.
-        while (position < total && total - position >= RECORD_LENGTH_BYTES &&
-               engine->m_stopFlag.load(std::memory_order_relaxed) == 0 && !handler.HitLimitReached()) {
-            uint8_t lengthBytes[RECORD_LENGTH_BYTES];
-            if (listings.ReadAt(position, lengthBytes, sizeof lengthBytes) != static_cast<int64_t>(sizeof lengthBytes))
-                break;
-            const uint64_t length = orbica::LoadU32LE(lengthBytes);
-            const uint64_t start = position + RECORD_LENGTH_BYTES;
-            recordHits.clear();
-            handler.SetHitList(&recordHits);
-            handler.SetHitLimit(limit > archiveSlot.size() ? limit - archiveSlot.size() : 0);
-            LockedStreamSource source(listings, start, start + length);
-            (void)orbica::xml::ParseSax(source, handler); // as above: the hits before a fault are kept
-            // The listing names its archive with "/"; hit paths inside an
-            // entry use "\" like the content documents, so go-to splits them.
-            std::string archivePath = handler.GetArchivePath();
-            std::replace(archivePath.begin(), archivePath.end(), '/', '\\');
-            for (SearchHit& hit : recordHits) {
-                hit.archivePath = archivePath;
-                archiveSlot.push_back(std::move(hit));
-            }
-            position = start + length;
-        }
-        if (handler.HitLimitReached())
-            engine->m_slotLimitReached.store(true);
-        engine->MarkSlotDone(job.archiveSlot);
     }
     if (notifier)
         notifier->WorkerFinished(worker);
@@ -151,6 +201,8 @@ void SearchControllerThread(CCatalogSearch* engine)
         SearchWorkerThread(engine); // no thread to spare: the controller works alone
     for (std::thread& worker : workers)
         worker.join();
+    std::stable_sort(engine->m_unreadable.begin(), engine->m_unreadable.end(),
+                     [](const UnreadableStream& a, const UnreadableStream& b) { return a.jobIndex < b.jobIndex; });
     engine->CollectHits();
     if (!engine->m_deleting.load() && engine->m_notifier)
         engine->m_notifier->SearchEnded(engine->m_hits.size(), engine->m_limitReached);

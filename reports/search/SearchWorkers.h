@@ -6,8 +6,12 @@
 // none is left, the stop flag is set or the hit limit is reached: it streams
 // the job's content stream through a CSearchContentHandler and, for an
 // entry's first part when archives are searched, every record of the
-// entry's archive listings stream. A stream that is missing or does not
-// parse loses only its own hits. Nothing here shows a message.
+// entry's archive listings stream. A stream that does not parse to its end
+// (or a continuation part that is missing, or a job that throws) loses only
+// its own hits and is listed in the engine's unreadable streams (a small
+// stream is parsed only when its bytes may hold the text, so damage in one
+// that cannot match goes unseen, as it hides no hit). Nothing here shows a
+// message.
 #pragma once
 
 class CCatalogSearch;

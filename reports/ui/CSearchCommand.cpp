@@ -17,6 +17,25 @@
 
 namespace orbica::search_ui {
 
+namespace {
+
+// The notice under the results: a heading and one line per stream (the
+// first few, then how many more).
+QString UnreadableNotice(const std::vector<UnreadableStream>& streams)
+{
+    constexpr size_t MAX_LINES = 10;
+    if (streams.empty())
+        return {};
+    QString text = SearchText(TEXT_UNREADABLE);
+    for (size_t i = 0; i < streams.size() && i < MAX_LINES; ++i)
+        text += QStringLiteral("\n") + QString::fromStdString(DescribeUnreadableStream(streams[i]));
+    if (streams.size() > MAX_LINES)
+        text += QStringLiteral("\n(+%1)").arg(streams.size() - MAX_LINES);
+    return text;
+}
+
+} // namespace
+
 // Queues what the engine's threads report to the command's thread: a
 // worker's progress as a job message (wParam its row) carrying its text.
 class SearchEventNotifier final : public SearchNotifier {
@@ -52,8 +71,6 @@ CSearchCommand::CSearchCommand(QWidget* mainWindow, const SearchLibrary& library
       m_notifier(std::make_unique<SearchEventNotifier>(this))
 {
     setObjectName(QStringLiteral("CSearchCommand"));
-    if (m_findAction)
-        m_findText = m_findAction->text();
     // The bottom bar's container makes the result page when it is first needed.
     QObject* window = mainWindow;
     SearchLibrary known = library;
@@ -114,6 +131,8 @@ void CSearchCommand::OnFind()
 void CSearchCommand::StartSearch()
 {
     SetStopState(true);
+    if (UISearchListView* view = pane())
+        view->SetNotice({}); // the notice of the last search goes with its results
     m_engine = std::make_unique<CCatalogSearch>(m_criteria, m_notifier.get(), m_library);
     m_engine->SetHitLimit(m_hitLimit);
     const QString title =
@@ -182,13 +201,39 @@ void CSearchCommand::EnsurePane()
     m_pane->SetCatalogDoc(m_library.library ? &m_library.library->GetCatalogDoc() : nullptr, m_library.lock);
 }
 
+void CSearchCommand::SetStopLook(const QIcon& icon, const QString& iconText)
+{
+    m_stopIcon = icon;
+    m_stopIconText = iconText;
+    if (m_showsStop && m_findAction) {
+        if (!icon.isNull())
+            m_findAction->setIcon(icon);
+        if (!iconText.isEmpty())
+            m_findAction->setIconText(iconText);
+    }
+}
+
 void CSearchCommand::SetStopState(bool stop)
 {
-    if (!m_findAction)
+    if (!m_findAction || stop == m_showsStop)
         return;
     m_findAction->setCheckable(true);
     m_findAction->setChecked(stop);
-    m_findAction->setText(stop ? tr("Stop the search") : m_findText);
+    if (stop) {
+        m_idleText = m_findAction->text();
+        m_idleIconText = m_findAction->iconText();
+        m_idleIcon = m_findAction->icon();
+        m_findAction->setText(tr("Stop the search"));
+        if (!m_stopIcon.isNull())
+            m_findAction->setIcon(m_stopIcon);
+        if (!m_stopIconText.isEmpty())
+            m_findAction->setIconText(m_stopIconText);
+    } else {
+        m_findAction->setText(m_idleText);
+        m_findAction->setIconText(m_idleIconText);
+        m_findAction->setIcon(m_idleIcon);
+    }
+    m_showsStop = stop;
 }
 
 void CSearchCommand::StopAndWait()
@@ -213,8 +258,10 @@ void CSearchCommand::OnSearchFinished()
     if (m_engine->HitLimitReached())
         summary += QLatin1Char(' ') + SearchText(TEXT_LIMIT_REACHED);
     const int count = static_cast<int>(hits.size());
-    if (UISearchListView* view = Pane())
+    if (UISearchListView* view = Pane()) {
         view->SetHits(hits);
+        view->SetNotice(UnreadableNotice(m_engine->GetUnreadableStreams()));
+    }
     ShowInBottomBar(SHOW_RESULTS, summary);
     m_engine->SetStopFlag(1);
     m_engine.reset();

@@ -13,6 +13,7 @@
 #include "reports/search/CCatalogSearch.h"
 #include "reports/search/SearchCriteria.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 
@@ -46,6 +47,8 @@ public:
     void SetSelectionSource(std::function<QString()> pathText, std::function<std::vector<uint16_t>()> categoryPath);
     // Opens the dialog modally; tests replace it (true: confirmed).
     void SetDialogRunner(std::function<bool(SearchCriteria*, const QString&, const std::vector<uint16_t>&)> runner);
+    // The picture and toolbar text of the find button while a search runs.
+    void SetStopLook(const QIcon& icon, const QString& iconText);
 
     // The Find command.
     void OnFind();
@@ -89,7 +92,12 @@ private:
     std::unique_ptr<SearchEventNotifier> m_notifier;
     std::unique_ptr<CCatalogSearch> m_engine;     // the running or last search
     UISearchListView* m_pane = nullptr;           // without the main window's bottom bar: owned by its Qt parent
-    QString m_findText;                           // the action's text while idle
+    bool m_showsStop = false;                     // the action shows the stop state
+    QString m_idleText;                           // the action's looks while idle, taken when the stop
+    QString m_idleIconText;                       // state begins (the menu names the action after
+    QIcon m_idleIcon;                             // this object is made)
+    QIcon m_stopIcon;
+    QString m_stopIconText;
     size_t m_hitLimit = CCatalogSearch::DEFAULT_HIT_LIMIT;
     std::function<QString()> m_pathText;
     std::function<std::vector<uint16_t>()> m_categoryPath;

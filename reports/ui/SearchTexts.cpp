@@ -21,6 +21,7 @@ const char* BuiltIn(int id)
     case TEXT_SEARCHING: return "Searching for";
     case TEXT_HITS_FOUND: return "items found for";
     case TEXT_LIMIT_REACHED: return "(the search stopped at this number of hits)";
+    case TEXT_UNREADABLE: return "Hits may be missing: these parts of the library could not be read:";
     default: return "";
     }
 }

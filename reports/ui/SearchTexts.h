@@ -17,6 +17,7 @@ inline constexpr int TEXT_LIBRARY = 666;          // the library as a place
 inline constexpr int TEXT_SEARCHING = 704;        // status: searching for ...
 inline constexpr int TEXT_HITS_FOUND = 705;       // summary: n ... query
 inline constexpr int TEXT_LIMIT_REACHED = 9001;   // summary addition when the hit limit was reached
+inline constexpr int TEXT_UNREADABLE = 9002;       // notice heading: streams that could not be read
 
 // Sets where texts come from (a text may be empty: then the built-in one).
 void SetSearchTextSource(std::function<std::string(int)> source);

@@ -6,6 +6,7 @@
 #include "reports/search/SearchResultText.h"
 #include "reports/ui/SearchTexts.h"
 #include "ui/PrivateMessages.h"
+#include "ui/ProgramGlobals.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -58,10 +59,17 @@ UISearchListView::UISearchListView(QWidget* parent, QObject* mainWindow) : QWidg
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::Window, Qt::white);
     m_status->setPalette(palette);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("ctl%1").arg(NOTICE_ID));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_list);
     layout->addWidget(m_status);
+    layout->addWidget(m_notice);
     m_list->hide();
     m_status->hide();
+    m_notice->hide();
 
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { GoToHit(m_list->indexOfTopLevelItem(item)); });
@@ -112,6 +120,8 @@ void UISearchListView::ShowContent(int request, const QString& text)
     if (mode == MODE_RESULTS) {
         ShowRows();
     } else if (mode == MODE_PROGRESS) {
+        // A new search runs: the last one's hits are gone from the pane.
+        m_hits.clear();
         m_list->clear();
         for (int i = 0; i < PROGRESS_LINES; ++i)
             m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString()}));
@@ -119,6 +129,12 @@ void UISearchListView::ShowContent(int request, const QString& text)
         m_title.clear();
     }
     UpdateVisibility();
+}
+
+void UISearchListView::SetNotice(const QString& text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void UISearchListView::ShowRows()
@@ -129,7 +145,10 @@ void UISearchListView::ShowRows()
         std::unique_lock<LibraryLock> guard;
         if (m_lock)
             guard = std::unique_lock<LibraryLock>(*m_lock);
-        rows = BuildSearchResultRows(*m_doc, m_hits, SearchText(TEXT_LIBRARY).toStdString());
+        // Field names in the interface language's tables.
+        const SearchFieldNames names{&shell::UIGeneralXMLNameDesc, &shell::UICDPartXMLFullNames,
+                                     &shell::ArchivePartXMLFullNames};
+        rows = BuildSearchResultRows(*m_doc, m_hits, SearchText(TEXT_LIBRARY).toStdString(), names);
     }
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
@@ -175,7 +194,8 @@ void UISearchListView::ShowWorkerLine(int row, const std::optional<QString>& tex
 
 void UISearchListView::GoToHit(int row, bool fromMenu)
 {
-    if (row < 0 || static_cast<size_t>(row) >= m_hits.size())
+    // Rows are hits only while the results show (not the progress lines).
+    if (m_mode != MODE_RESULTS || row < 0 || static_cast<size_t>(row) >= m_hits.size())
         return;
     const SearchHit& hit = m_hits[static_cast<size_t>(row)];
     shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_SELECT_TREE_POSITION, hit.categoryPath, 0,

@@ -1,7 +1,8 @@
 // The search-result pane: while a search runs, one progress line per worker;
 // afterwards one row per hit (place, field, matched text) in the order of
 // its own copy of the hits. A row leads to its hit: the main window selects
-// the node (WM_USER+121) and shows the folder and item (WM_USER+108); the
+// the node (WM_SELECT_TREE_POSITION) and shows the folder and item
+// (WM_PUSH_CONTENT_TO_PAGES); the
 // row menu also opens the file or its folder on disk when they exist.
 //
 // Display modes: 255 nothing yet, 4 progress, 3 results.
@@ -28,8 +29,8 @@ class LibraryLock;
 
 namespace orbica::search_ui {
 
-// The pairs of WM_USER+108: (folder, item name) for the files pane (wParam)
-// and for the archive pane (lParam), each a std::pair<std::string, std::string>.
+// The pairs of WM_PUSH_CONTENT_TO_PAGES (shell::PushedContent): (folder,
+// item name) for the files pane and for the archive pane.
 using FolderItemPair = std::pair<std::string, std::string>;
 
 class UISearchListView : public QWidget {
@@ -42,6 +43,7 @@ public:
     static constexpr int PROGRESS_LINES = 5;
     static constexpr int LIST_ID = 2307;
     static constexpr int STATUS_ID = 2308;
+    static constexpr int NOTICE_ID = 2309;
     static constexpr unsigned ARCHIVE_ROW_COLOUR = 0xCC6600; // COLORREF: blue 0xCC, green 0x66, red 0
 
     // mainWindow receives the go-to messages (sent, on this thread).
@@ -64,6 +66,10 @@ public:
     QString titleText() const { return m_title; }
     QTreeWidget* list() const { return m_list; }
     QLabel* statusLine() const { return m_status; }
+    // The line under the results that names what the search could not
+    // read; empty hides it.
+    void SetNotice(const QString& text);
+    QLabel* noticeLine() const { return m_notice; }
     // Goes to the hit of row (the double-click; fromMenu: the menu's form,
     // which takes the stored texts as they are).
     void GoToHit(int row, bool fromMenu = false);
@@ -79,6 +85,7 @@ private:
     std::vector<SearchHit> m_hits;
     QTreeWidget* m_list = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_notice = nullptr;
     int m_mode = MODE_NONE;
     QString m_title;
 };

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace orbica::enrol::test {
@@ -83,6 +86,97 @@ TEST(PictureCodecTest, LoadsFitsAndEncodesByAlpha)
     CImageCodec codec;
     std::string encoded;
     EXPECT_FALSE(codec.SaveToStream(QImage(), encoded));
+}
+
+namespace {
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, got);
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+} // namespace
+
+TEST(PictureCodecTest, StoredDepthAgreesWithExiftool)
+{
+    if (!RunQuietly("command -v convert") || !RunQuietly("command -v exiftool"))
+        GTEST_SKIP() << "imagemagick or exiftool is not installed";
+    TempFolder folder;
+    // Each picture is made by ImageMagick; exiftool's tags give its stored
+    // depth: their product (a sample's bits times the samples of a pixel).
+    struct Case {
+        const char* name;
+        const char* make;  // convert's options before the name
+        const char* tags;  // exiftool tags whose values multiply to the depth
+        int samples;       // a factor exiftool leaves out (its BitDepth of a PNG is per sample)
+        int bits;
+    };
+    const Case cases[] = {
+        {"b16.bmp", "-define bmp:subtype=RGB565", "-BitDepth", 1, 16},
+        {"b32.bmp", "-alpha set -define bmp:format=bmp4", "-BitDepth", 1, 32},
+        {"cmyk.jpg", "-colorspace CMYK", "-BitsPerSample -ColorComponents", 1, 32},
+        {"grey.jpg", "-colorspace Gray", "-BitsPerSample -ColorComponents", 1, 8},
+        {"p2.png", "-colors 4 -define png:bit-depth=2 -define png:color-type=3", "-BitDepth", 1, 2},
+        {"p4.png", "-colors 16 -define png:bit-depth=4 -define png:color-type=3", "-BitDepth", 1, 4},
+        {"ga.png", "-alpha set -colorspace Gray -define png:color-type=4 -define png:bit-depth=8", "-BitDepth", 2, 16},
+        {"c8.gif", "-colors 8", "-BitsPerPixel", 1, 3},
+        {"g16.pgm", "-colorspace Gray -depth 16", "", 1, 16},
+        {"c16.ppm", "-depth 16", "", 1, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.path() + "/" + c.name;
+        ASSERT_TRUE(RunQuietly("convert -size 16x8 gradient:red-blue " + std::string(c.make) + " " + path));
+        if (*c.tags) {
+            int product = 1;
+            std::istringstream values(Capture("exiftool -s -s -s " + std::string(c.tags) + " " + path));
+            for (int value = 0; values >> value;)
+                product *= value;
+            EXPECT_EQ(product * c.samples, c.bits);
+        } else {
+            // exiftool gives PNM's largest sample value only.
+            EXPECT_EQ(Capture("exiftool -s -s -s -MaxVal " + path), "65535");
+        }
+        CImageCodec codec;
+        int width = 0, height = 0, bits = 0;
+        QImage picture;
+        ASSERT_TRUE(codec.LoadFileWithInfo(path, 64, 64, &width, &height, &bits, nullptr, true, &picture));
+        EXPECT_EQ(bits, c.bits);
+        ASSERT_TRUE(codec.LoadFileWithInfo(path, 0, 0, &width, &height, &bits, nullptr, true, nullptr));
+        EXPECT_EQ(bits, c.bits);
+    }
+}
+
+TEST(PictureCodecTest, ExifOfPngAndTiffIsRead)
+{
+    if (!RunQuietly("command -v convert") || !RunQuietly("command -v exiftool"))
+        GTEST_SKIP() << "imagemagick or exiftool is not installed";
+    TempFolder folder;
+    for (const char* name : {"tagged.png", "tagged.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.path() + "/" + name;
+        ASSERT_TRUE(RunQuietly("convert -size 16x8 gradient:red-blue " + path));
+        ASSERT_TRUE(RunQuietly("exiftool -q -overwrite_original -Make=Maker -Model=M2 -FNumber=2.8 " + path));
+        ASSERT_EQ(Capture("exiftool -s -s -s -Make " + path), "Maker");
+        CImageCodec codec;
+        int width = 0, height = 0, bits = 0;
+        ExifInfo exif;
+        ASSERT_TRUE(codec.LoadFileWithInfo(path, 0, 0, &width, &height, &bits, &exif, true, nullptr));
+        EXPECT_EQ(exif.make, "Maker");
+        EXPECT_EQ(exif.model, "M2");
+        EXPECT_EQ(exif.fNumber, "2.8");
+    }
 }
 
 TEST(PictureCodecTest, NonPicturesAreRefusedWithoutWaiting)

@@ -5,6 +5,7 @@
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
+#include "enrol/StreamReplacement.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 namespace orbica::enrol::test {
 namespace {
@@ -42,12 +44,19 @@ int EntryCount(TestLibrary& library)
     return library::SelectDiscsOfCategory(library.doc(), library.category(), &entries, true);
 }
 
+// Cancels the run (or throws out of it) once its new streams exist.
 class CancelWhenWalking : public IEnrolmentObserver {
 public:
     explicit CancelWhenWalking(CEnrolmentRun* run = nullptr) : m_run(run) {}
-    void OnWalkStarting() override { m_cancel->store(false); }
+    void OnWalkStarting() override
+    {
+        if (m_throw)
+            throw std::runtime_error("stopped by the test");
+        m_cancel->store(false);
+    }
     void OnScanDone(EnrolResult, const Error&) override {}
     std::atomic<bool>* m_cancel = nullptr;
+    bool m_throw = false;
     CEnrolmentRun* m_run;
 };
 
@@ -151,22 +160,47 @@ TEST(RunTest, CancelledRunsLeaveTheLibraryAsItWas)
     const std::string catalogueBefore = Serialized(library.doc().GetRoot());
     const auto streamsBefore = AllStreams(library);
 
+    for (bool throws : {false, true})
     for (bool reenrol : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "reenrol=" << reenrol << " throws=" << throws);
         CEnrolmentRun run(library.file(), library.lock());
         CancelWhenWalking observer;
         std::atomic<bool>& flag = const_cast<ScanProgress&>(run.Progress()).continueScan;
         observer.m_cancel = &flag;
+        observer.m_throw = throws;
         EnrolRequest request = PlainRequest(tree.path() + "/root");
         request.label = "Again";
         request.categoryPath = library.category();
         if (reenrol)
             request.reenrolEntry = n;
         Error error;
-        EXPECT_EQ(run.Run(request, &error, &observer), EnrolResult::Cancelled) << "reenrol=" << reenrol << " " << error.describe();
+        if (throws)
+            EXPECT_THROW(run.Run(request, &error, &observer), std::runtime_error);
+        else
+            EXPECT_EQ(run.Run(request, &error, &observer), EnrolResult::Cancelled) << error.describe();
         EXPECT_EQ(Serialized(library.Entry(n)), entryBefore);
         EXPECT_EQ(Serialized(library.doc().GetRoot()), catalogueBefore);
         EXPECT_EQ(AllStreams(library), streamsBefore) << "only the new streams are destroyed";
     }
+}
+
+TEST(RunTest, AFailedStreamReplacementKeepsTheOldStreams)
+{
+    TestLibrary library;
+    storage::Storage storage = library.file().GetStorage();
+    for (const char* name : {"old-a", "old-b", "new-a", "new-b"})
+        ASSERT_FALSE(storage.createStream(name)->write(std::string("bytes of ") + name));
+    const auto before = AllStreams(library);
+    // The second pair's rename cannot succeed (its name is no UTF-8), after
+    // the first pair was already swapped.
+    Error error = ReplaceStreams(storage, {{"new-a", "old-a"}, {"new-b", "old-\xFF"}});
+    EXPECT_TRUE(error);
+    EXPECT_EQ(AllStreams(library), before) << "every step was undone";
+
+    ASSERT_FALSE(ReplaceStreams(storage, {{"new-a", "old-a"}, {"new-b", "old-b"}, {"new-c", "old-c"}}));
+    auto after = AllStreams(library);
+    after.erase("categories");
+    EXPECT_EQ(after, (std::map<std::string, std::string>{{"old-a", "bytes of new-a"}, {"old-b", "bytes of new-b"}}));
 }
 
 TEST(RunTest, WorkerPostsItsEndAndTheLibraryIsSaved)

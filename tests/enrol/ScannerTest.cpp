@@ -4,6 +4,8 @@
 
 #include "catalogue/library/LibraryStreamNames.h"
 #include "enrol/CCatalogScanner.h"
+#include "enrol/LeftOutNotice.h"
+#include "platform/xml/SaxReader.h"
 
 #include <QImage>
 
@@ -191,6 +193,18 @@ TEST_F(ScannerTest, SubFolderExceptionsMatchTheExactPathOnly)
     EXPECT_STREQ(stored.child_value("a5"), "3C");
 }
 
+TEST_F(ScannerTest, ExceptionsMatchBelowTheWholeFileSystem)
+{
+    // "/" ends in a slash of its own: its children are "/name", never
+    // "//name", or no exception below it would ever match. One level only.
+    EnrolRequest request = PlainRequest("/");
+    request.depthIndex = 1;
+    request.exceptions.push_back({"/tmp", 0x3C});
+    EnrolAndParse(request);
+    EXPECT_FALSE(ChildByName(Root(), "a", "tmp")) << "the exception without 0x40 removes the folder";
+    EXPECT_TRUE(ChildByName(Root(), "a", "usr"));
+}
+
 TEST_F(ScannerTest, ExceptionBitsTurnThumbnailsOnForOneFolder)
 {
     QImage picture(100, 80, QImage::Format_RGB32);
@@ -206,17 +220,100 @@ TEST_F(ScannerTest, ExceptionBitsTurnThumbnailsOnForOneFolder)
     EXPECT_FALSE(ChildByName(ChildByName(Root(), "a", "other"), "b", "p.jpg").child("y"));
 }
 
-TEST_F(ScannerTest, DeepNestingIsBounded)
+// Counts the files of a content document as the streaming readers see it.
+struct FileCounter : xml::SaxContentHandler {
+    int files = 0;
+    bool startElement(std::string_view, std::string_view localName, std::string_view,
+                      const xml::SaxAttributes&) override
+    {
+        files += localName == "b";
+        return true;
+    }
+};
+
+TEST_F(ScannerTest, DeepFoldersStayWithinWhatReadersAcceptAndAreCounted)
 {
+    // A file in every folder of a chain deeper than a document holds, and
+    // one beside the chain in the root.
     std::string rel = "root";
-    for (int i = 0; i < CCatalogScanner::MAX_WALK_DEPTH + 5; ++i)
+    for (int i = 0; i < CCatalogScanner::MAX_WALK_DEPTH + 5; ++i) {
         rel += "/d";
-    ASSERT_EQ(std::system(("mkdir -p '" + m_tree.path() + "/" + rel + "'").c_str()), 0);
-    EnrolAndParse(PlainRequest(m_tree.path() + "/root"));
+        m_tree.File(rel + "/f.txt");
+    }
+    m_tree.File("root/zz.txt");
+    CEnrolmentRun run(m_library.file(), m_library.lock());
+    EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+    request.label = "Deep";
+    request.categoryPath = m_library.category();
+    Error error;
+    ASSERT_EQ(run.Run(request, &error), EnrolResult::Done) << error.describe();
+    const std::string bytes = m_library.Stream(ContentStreamName(m_library.category(), run.EntryNumber()));
+
+    FileCounter counter;
+    EXPECT_FALSE(xml::ParseSax(bytes, counter)) << "the streaming reader takes the whole document";
+    EXPECT_EQ(counter.files, MAX_LISTED_LEVEL) << "the files of levels 2 .. MAX_LISTED_LEVEL, and zz.txt";
+    ASSERT_TRUE(m_main.load_string(bytes.c_str()));
     int levels = 0;
-    for (pugi::xml_node folder = Root().child("a"); folder; folder = folder.child("a"))
+    pugi::xml_node folder = Root().child("a");
+    for (; folder.child("a"); folder = folder.child("a"))
         ++levels;
-    EXPECT_EQ(levels, 255) << "all levels reach 255 folders down; deeper ones are stubs";
+    EXPECT_EQ(levels + 1, MAX_LISTED_LEVEL) << "folders of levels 2 .. MAX_LISTED_LEVEL + 1";
+    EXPECT_EQ(ChildNames(folder), (std::vector<std::string>{"c", "d"})) << "the deepest is written without contents";
+    EXPECT_EQ(m_library.Entry(run.EntryNumber()).child_value("z"), std::to_string(counter.files))
+        << "the entry counts the files it holds";
+    EXPECT_EQ(run.Progress().tooDeepFolders.load(), 1u);
+    EXPECT_EQ(run.Progress().unreadableFolders.load(), 0u);
+    EXPECT_EQ(DescribeLeftOutFolders(run.Progress()).size(), 1u);
+}
+
+// While it lives the test runs as an ordinary user when it runs as root,
+// who could read every folder.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() { m_dropped = geteuid() == 0 && seteuid(NOBODY) == 0; }
+    ~AsOrdinaryUser()
+    {
+        if (m_dropped)
+            (void)seteuid(0);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    static constexpr uid_t NOBODY = 65534;
+    bool m_dropped = false;
+};
+
+TEST_F(ScannerTest, AFolderThatCannotBeListedIsRecordedWithoutContentsAndCounted)
+{
+    m_tree.File("root/a.txt");
+    m_tree.File("root/locked/secret.txt");
+    m_tree.File("root/open/z.txt");
+    const std::string locked = m_tree.path() + "/root/locked";
+    ASSERT_EQ(chmod(m_tree.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    CEnrolmentRun run(m_library.file(), m_library.lock());
+    EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+    request.label = "Locked";
+    request.categoryPath = m_library.category();
+    request.saveLibrary = false; // the library's folder is not the ordinary user's
+    Error error;
+    EnrolResult result = EnrolResult::Failed;
+    {
+        AsOrdinaryUser user;
+        result = run.Run(request, &error);
+    }
+    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
+    ASSERT_EQ(result, EnrolResult::Done) << error.describe();
+    m_library.Parse(ContentStreamName(m_library.category(), run.EntryNumber()), m_main);
+    EXPECT_EQ(ChildNames(ChildByName(Root(), "a", "locked")), (std::vector<std::string>{"c", "d"}));
+    EXPECT_TRUE(ChildByName(ChildByName(Root(), "a", "open"), "b", "z.txt"));
+    EXPECT_TRUE(ChildByName(Root(), "b", "a.txt"));
+    EXPECT_EQ(run.Progress().unreadableFolders.load(), 1u);
+    EXPECT_STREQ(m_library.Entry(run.EntryNumber()).child_value("y"), "2") << "both folders are in the entry";
+    const std::vector<std::string> notes = DescribeLeftOutFolders(run.Progress());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("1 folder(s) could not be read"), std::string::npos) << notes[0];
 }
 
 TEST_F(ScannerTest, LinksToFoldersAreNotFollowedAndSpecialFilesAreNeverOpened)

@@ -1,6 +1,8 @@
 // orbica-tool picture, lib add-folder and lib content end to end.
 #include "EnrolTestSupport.h"
 
+#include "enrol/ContentDocument.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 
 namespace orbica::enrol::test {
@@ -28,13 +31,14 @@ protected:
             GTEST_SKIP() << "orbica-tool is not built";
         m_library = m_folder.path() + "/tool.cds";
     }
-    // Runs the tool with arguments (each single-quoted).
-    Output Tool(const std::vector<std::string>& args)
+    // Runs the tool with arguments (each single-quoted); standard error goes
+    // to errors when given.
+    Output Tool(const std::vector<std::string>& args, const std::string& errors = "/dev/null")
     {
         std::string command = "'" + m_tool + "'";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
-        command += " 2>/dev/null";
+        command += " 2>'" + errors + "'";
         Output out;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe)
@@ -96,6 +100,23 @@ TEST_F(ToolTest, AddFolderThenShowItsContentAndParts)
     ASSERT_EQ(picture.status, 0);
     EXPECT_EQ(picture.text, "width: 20\nheight: 10\nbits per pixel: 24\n");
     EXPECT_EQ(Tool({"picture", tree.path() + "/root/a&b.txt"}).status, 1);
+}
+
+TEST_F(ToolTest, AddFolderTellsWhatItRecordedWithoutContents)
+{
+    TempFolder tree;
+    std::string rel = "root";
+    for (int i = 0; i < MAX_LISTED_LEVEL + 1; ++i)
+        rel += "/d";
+    tree.Folder(rel);
+    ASSERT_EQ(Tool({"lib", "new", m_library}).status, 0);
+    ASSERT_EQ(Tool({"lib", "addcat", m_library, "/", "Folders"}).status, 0);
+    const std::string errors = m_folder.path() + "/errors.txt";
+    EXPECT_EQ(Tool({"lib", "add-folder", m_library, "1", tree.path() + "/root", "--label", "Deep"}, errors).status, 0);
+    std::ifstream file(errors);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "orbica-tool: 1 folder(s) lie deeper than " + std::to_string(MAX_LISTED_LEVEL) +
+                        " levels; they are recorded with their names and times, without their contents.\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // continuation part), shown in the library tree, listed in the files pane,
 // navigated with the folder tree following, renamed, moved by drag and
 // drop and deleted.
+#include "panes/category/UICategoryListView.h"
 #include "panes/files/UIDataListView.h"
 #include "panes/library/CFolderView.h"
 #include "panes/library/CTreeLogicalVols.h"
@@ -21,7 +22,9 @@
 #include "ui/MessageBoxes.h"
 #include "ui/controls/CInfoDetailsTab.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QListView>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -196,9 +199,15 @@ private slots:
         QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
         QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("\\") + QUOTED_FOLDER);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folder"));
+        // The files pane has one view form, details: only that command applies.
+        QVERIFY(!Frame()->action(ID_VIEW_MODE_1)->isEnabled());
+        QVERIFY(Frame()->action(ID_VIEW_MODE_2)->isEnabled());
+        QVERIFY(Frame()->action(ID_VIEW_MODE_2)->isChecked());
         Tree()->setCurrentItem(Item({2}));     // a category: no files pane, no counts
         QVERIFY(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text().isEmpty());
         QVERIFY(Frame()->rightView()->locationText().isEmpty());
+        QVERIFY(Frame()->action(ID_VIEW_MODE_1)->isEnabled()); // the category pane has both forms
+        QVERIFY(Frame()->action(ID_VIEW_MODE_2)->isEnabled());
         Tree()->setCurrentItem(Item({2, 1}));
         DoubleClickRow(QUOTED_FOLDER);
 
@@ -271,6 +280,24 @@ private slots:
         QCOMPARE(Tree()->currentItem()->text(0), QStringLiteral("New & \"one\""));
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
         QVERIFY(Item({1})->isExpanded()); // stays open across the rebuild
+    }
+
+    void anOpenedBranchKeepsItsOrderAcrossARebuild()
+    {
+        Tree()->SetCategoryPrompt([](QString* name, QString* description) {
+            *name = QStringLiteral("A first");
+            description->clear();
+            return true;
+        });
+        Tree()->collapseItem(Item({2}));
+        Tree()->expandItem(Item({2}));  // the user opens it: its children are put in order
+        Tree()->setCurrentItem(Item({2}));
+        Frame()->action(ID_NEW_CATEGORY)->trigger(); // rebuilds the tree
+        QTreeWidgetItem* branch = Item({2});
+        QVERIFY(branch->isExpanded());
+        QCOMPARE(branch->childCount(), 2);
+        QCOMPARE(branch->child(0)->text(0), QStringLiteral("A first")); // in library order it would be second
+        QCOMPARE(branch->child(1)->text(0), QStringLiteral("Holiday & \"more\""));
     }
 
     void dragAndDropMovesTheEntryWithItsStreams()
@@ -350,6 +377,63 @@ private slots:
         std::string xml;
         QVERIFY(!part.SaveXml(xml));
         QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
+    }
+
+    void aCategoryListsItsEntriesAsDetailsAndAsCovers()
+    {
+        // A red cover for "Best of", the one entry of "Music".
+        {
+            QImage red(300, 200, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(red.save(&buffer, "PNG"));
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            storage::Storage root = locked->GetStorage();
+            auto stream = root.createStream(library::GetImageStreamName({1}, 1));
+            QVERIFY(stream);
+            QVERIFY(!stream->write(png.constData(), static_cast<size_t>(png.size())));
+        }
+        Tree()->setCurrentItem(Item({1}));
+        auto* pane = dynamic_cast<panes::UICategoryListView*>(
+            Frame()->rightView()->container()->FindPageByType(panes::PANE_CATEGORY_DISCS));
+        QVERIFY(pane);
+        QCOMPARE(Frame()->rightView()->title(), QStringLiteral("Music"));
+        QAbstractItemModel* model = pane->detailsView()->model();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Best of"));
+        QVERIFY(pane->detailsView()->isVisible());
+
+        // The icon view shows the cover, decoded off the user-interface thread.
+        QVERIFY(Frame()->action(ID_VIEW_MODE_1)->isEnabled());
+        Frame()->action(ID_VIEW_MODE_1)->trigger();
+        QVERIFY(pane->iconView()->isVisible());
+        model->index(0, 0).data(Qt::DecorationRole); // asks for it
+        QTRY_VERIFY(model->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(51, 51) ==
+                    QColor(Qt::red));
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        Frame()->resize(900, 560);
+        QApplication::processEvents();
+        QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/category-covers.png")));
+        Frame()->action(ID_VIEW_MODE_2)->trigger();
+        QVERIFY(pane->detailsView()->isVisible());
+
+        // A double click selects the entry in the tree.
+        pane->OpenRow(0);
+        QCOMPARE(Tree()->currentItem(), Item({1, 1}));
+
+        // Delete asks; Yes removes the entry with its streams.
+        Tree()->setCurrentItem(Item({1}));
+        pane->detailsView()->selectionModel()->select(model->index(0, 0),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_answer = QMessageBox::Yes;
+        pane->DeleteSelectedEntries();
+        QVERIFY(!HasStream(library::GetImageStreamName({1}, 1)));
+        QVERIFY(!library::FindDisc(m_app->controller().LockLibrary()->GetCatalogDoc(), {1}, 1));
+        QVERIFY(!Item({1, 1}));
+        QCOMPARE(Tree()->currentItem(), Item({1}));
+        QCOMPARE(pane->detailsView()->model()->rowCount(), 0);
     }
 
     void screenshotOfABrowsedFolder()

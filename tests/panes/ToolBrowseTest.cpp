@@ -90,6 +90,22 @@ TEST(ToolBrowseTest, ListsTheRootAndAFolderOfAContinuationPart)
     EXPECT_EQ(deep, (std::vector<std::string>{"part 0 col1-1-1", "up\t.."}));
     RunTool({"browse", library, "1", "9"}, &status);
     EXPECT_NE(status, 0);
+
+    // The category pane's rows: a second entry, sorted by label both ways.
+    RunTool({"lib", "add-folder", library, "1", (dir / "src" / "a & \"b\" [c]" / "deep").string(), "--label", "9 deep"},
+            &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> category = Lines(RunTool({"browse", "category", library, "1", "--sort", "0"}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(category.size(), 3u);
+    EXPECT_EQ(category[0], "category\tCat \"1\"");
+    EXPECT_EQ(category[1].rfind("2\t9 deep\t", 0), 0u) << category[1];
+    EXPECT_EQ(category[2].rfind("1\tL & \"x\"\t", 0), 0u) << category[2];
+    category = Lines(RunTool({"browse", "category", library, "1", "--sort", "0", "--descending"}, &status));
+    ASSERT_EQ(category.size(), 3u);
+    EXPECT_EQ(category[1].rfind("1\t", 0), 0u) << category[1];
+    RunTool({"browse", "category", library, "7"}, &status);
+    EXPECT_NE(status, 0);
     fs::remove_all(dir);
 }
 

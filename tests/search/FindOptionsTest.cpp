@@ -122,6 +122,17 @@ TEST(SearchResultText, RowsAndTargetsOfFixtureHits)
     EXPECT_EQ(rows[1].place, "Music");          // a category hit shows its path alone
     EXPECT_EQ(rows[1].field, "Comment");
     EXPECT_EQ(rows[3].place, "Music->Rock\\Disc 1");
+    // The field names come from the interface language's tables where they
+    // name the field; a short table keeps the built-in name.
+    const std::vector<std::string> general = {"Bibliothèque", "Catégorie", "Nom", "Créé", "Entrée", "Commentaire"};
+    const std::vector<std::string> archiveNames = {"Archive", "Chemin", "Commentaire d'archive", "Dossier",
+                                                   "Fichier", "Nom"};
+    const std::vector<std::string> shortTable = {"Dossier"};
+    rows = BuildSearchResultRows(library.GetCatalogDoc(), hits, "Bibliothèque",
+                                 SearchFieldNames{&general, &shortTable, &archiveNames});
+    EXPECT_EQ(rows[0].field, "Nom");
+    EXPECT_EQ(rows[1].field, "Commentaire");
+    EXPECT_EQ(rows[3].field, "Name");
 
     HitTarget archive = GetHitTarget(hits[0], true);
     EXPECT_EQ(archive.listPair, (std::pair<std::string, std::string>{"\\docs", "archive.zip"}));

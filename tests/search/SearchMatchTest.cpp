@@ -44,6 +44,8 @@ const MatchCase MATCH_CASES[] = {
     {"*abc", "*abc", false, true, true},            // exact compares the pattern as text
     {"xabc", "*abc", false, true, false},
     {"K", "*\xE2\x84\xAA", false, false, true},     // KELVIN SIGN folds to k
+    {"\xC4\xB0stanbul.txt", "istanbul", false, false, true}, // DOTTED CAPITAL I folds to i
+    {"\xC4\xB1stanbul.txt", "ISTANBUL", false, false, true}, // and DOTLESS I
     {"naïve café", "*CAFÉ", false, false, true},
     {"a", "[", false, false, false},                // an unclosed set stands for itself
     {"[", "[", false, false, true},
@@ -133,6 +135,10 @@ const PrefilterCase PREFILTER_CASES[] = {
     {"<a1><b><c>&#115;ong</c></b></a1>", "*song", false, true},                 // a character reference
     {"<a1><b><c>\xC5\xBFong</c></b></a1>", "*song", false, true},               // LONG S folds to s
     {"<a1><b><c>\xC5\xBFong</c></b></a1>", "*song", true, false},
+    {"<a1><b><c>\xC4\xB0stanbul.txt</c></b></a1>", "istanbul", false, true},    // DOTTED CAPITAL I folds to i
+    {"<a1><b><c>\xC4\xB1stanbul.txt</c></b></a1>", "istanbul", false, true},    // DOTLESS I folds to i
+    {"<a1><b><c>\xE2\x84\xAAilo</c></b></a1>", "kilo", false, true},           // KELVIN SIGN folds to k
+    {"<a1><b><c>\xC4\xB0stanbul.txt</c></b></a1>", "istanbul", true, false},
     {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a1/>", "*song", false, true},
     {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a1/>", "*song", false, false},
     {"\xFF\xFE<\0a\0", "*song", false, true},                                   // UTF-16

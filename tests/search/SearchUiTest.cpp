@@ -205,6 +205,17 @@ private slots:
         QCOMPARE(window.listPair, (FolderItemPair{"\\docs", "archive.zip"}));
         QCOMPARE(window.archivePair, (FolderItemPair{"\\inner", "notes.txt"}));
 
+        // While the next search runs, the pane shows its progress lines and
+        // none of the last search's hits: a double-click there goes nowhere.
+        window.path.clear();
+        window.entry = -1;
+        pane->ShowContent(UISearchListView::MODE_PROGRESS, QStringLiteral("Searching"));
+        QVERIFY(pane->hits().empty());
+        QCOMPARE(pane->displayMode(), int(UISearchListView::MODE_PROGRESS));
+        pane->GoToHit(0);
+        QVERIFY(window.path.empty());
+        QCOMPARE(window.entry, -1);
+
         // A search without hits shows the status line instead of the list.
         command.SetDialogRunner([](SearchCriteria* criteria, const QString&, const std::vector<uint16_t>&) {
             criteria->text = "*no such name";
@@ -214,6 +225,37 @@ private slots:
         QVERIFY(finished.wait(10000));
         QVERIFY(pane->statusLine()->isVisible());
         QVERIFY(!list->isVisible());
+        QVERIFY(!pane->noticeLine()->isVisible()); // every stream was read
+    }
+
+    void streamsThatCannotBeReadAreNamedUnderTheResults()
+    {
+        const std::string path = m_folder.filePath("damaged.cds").toStdString();
+        QVERIFY(search_test::BuildFixtureLibrary(path));
+        library::CLibraryFile library;
+        bool readOnly = false, created = false;
+        QVERIFY(!library.OpenLibrary(path, &readOnly, &created));
+        const std::string damaged = "<?xml version=\"1.0\"?><a1 xmlns=\"urn:CDs\"><b><c>readme, cut off";
+        auto stream = library.GetStorage().createStream("col2-1.xml");
+        QVERIFY(stream && !stream->write(damaged.data(), damaged.size()));
+        LibraryLock lock;
+
+        QWidget window;
+        auto* bottomBar = new QDockWidget(&window);
+        bottomBar->setWidget(new QTabWidget(bottomBar));
+        CSearchCommand command(&window, SearchLibrary{&library, &lock}, nullptr, bottomBar, nullptr);
+        command.SetDialogRunner([](SearchCriteria* criteria, const QString&, const std::vector<uint16_t>&) {
+            criteria->text = "*readme";
+            return true;
+        });
+        QSignalSpy finished(&command, &CSearchCommand::searchFinished);
+        window.show();
+        command.OnFind();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toInt(), 3);
+        QLabel* notice = command.pane()->noticeLine();
+        QVERIFY2(!notice->isHidden(), qPrintable(notice->text()));
+        QVERIFY2(notice->text().contains(QStringLiteral("Films\\Disc 2 (col2-1.xml): ")), qPrintable(notice->text()));
     }
 
 private:

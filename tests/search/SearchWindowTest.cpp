@@ -98,9 +98,24 @@ private slots:
         QSignalSpy finished(command, &search_ui::CSearchCommand::searchFinished);
         QAction* find = frame->action(ID_FIND);
         QVERIFY(find->isEnabled());
+        const QString idleText = find->text();
+        const QString idleIconText = find->iconText();
+        QVERIFY(!idleText.isEmpty());
+        QCOMPARE(idleIconText, QStringLiteral("Find"));
+        QStringList stopTexts;
+        connect(find, &QAction::changed, this, [&]() {
+            if (find->isChecked())
+                stopTexts << find->iconText();
+        });
         find->trigger();
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().first().toInt(), 1);
+        // While it ran the button showed the stop picture and text; after
+        // it the menu and the button read as before.
+        QVERIFY(stopTexts.contains(QStringLiteral("Stop")));
+        QCOMPARE(find->text(), idleText);
+        QCOMPARE(find->iconText(), idleIconText);
+        QVERIFY(!find->isChecked());
         QVERIFY(frame->bottomBar()->isVisible());
 
         search_ui::UISearchListView* pane = command->pane();

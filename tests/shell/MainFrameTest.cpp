@@ -100,6 +100,23 @@ private slots:
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg.bad"))));
     }
 
+    void aSettingsSaveThatFailsIsTold()
+    {
+        QVERIFY(Start({}));
+        Stop();
+        QVERIFY(Start({}));
+        m_messages.clear();
+        // The settings folder becomes a file: the save at exit cannot write.
+        const QString folder = m_home.filePath(QStringLiteral("config/orbica"));
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Stop();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("The settings could not be saved")), qPrintable(m_messages[0]));
+    }
+
     void aLanguageCodeThatIsNoWordFallsBackToEnglish()
     {
         {
@@ -122,6 +139,12 @@ private slots:
                  QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "2\tcategory\tFilms"}));
         QCOMPARE(QString::fromStdString(theLibraryTitle), QStringLiteral("music"));
         QVERIFY(!theLibraryReadOnly);
+
+        // A file that does not open (as a second start forwards it) leaves
+        // the open library's name on its tree.
+        QVERIFY(!m_app->OpenDocumentFile(Library("other.cds").toStdString()));
+        QCOMPARE(QString::fromStdString(theLibraryTitle), QStringLiteral("music"));
+        QCOMPARE(Frame()->libraryTree()->topLevelItem(0)->text(0), QStringLiteral("MUSIC"));
     }
 
     void editCommandsFollowTheTreeSelection()

@@ -167,12 +167,7 @@ QList<Draw> ToolbarIcons()
             Box(p, r, QColor(225, 228, 235));
             p.setPen(Qt::NoPen); p.setBrush(blue); p.drawRect(QRectF(r.left() + 2, r.bottom() - r.height() * 0.35, r.width() - 4, r.height() * 0.3));
         },
-        [=](QPainter& p, const QRectF& r) {
-            p.setPen(QPen(blue.darker(140), 1)); p.setBrush(blue.lighter(130));
-            double s = r.width() * 0.42;
-            for (int i = 0; i < 4; ++i)
-                p.drawRect(QRectF(r.left() + (i % 2) * (s + 2), r.top() + (i / 2) * (s + 2), s, s));
-        },
+        // 720, view mode 2: the details list
         [=](QPainter& p, const QRectF& r) {
             p.setPen(QPen(QColor(70, 70, 80), 2.2, Qt::SolidLine, Qt::RoundCap));
             for (int i = 0; i < 4; ++i) {
@@ -180,6 +175,13 @@ QList<Draw> ToolbarIcons()
                 p.drawLine(QPointF(r.left() + 2, y), QPointF(r.left() + 4, y));
                 p.drawLine(QPointF(r.left() + 7, y), QPointF(r.right() - 1, y));
             }
+        },
+        // 719, view mode 1: icons
+        [=](QPainter& p, const QRectF& r) {
+            p.setPen(QPen(blue.darker(140), 1)); p.setBrush(blue.lighter(130));
+            double s = r.width() * 0.42;
+            for (int i = 0; i < 4; ++i)
+                p.drawRect(QRectF(r.left() + (i % 2) * (s + 2), r.top() + (i / 2) * (s + 2), s, s));
         },
         [=](QPainter& p, const QRectF& r) {
             QPolygonF octagon;

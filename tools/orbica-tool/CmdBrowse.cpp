@@ -10,6 +10,7 @@
 // Prints "part <n> <stream>" (n -1 for the main part), then one line per
 // row: kind ("up", "folder", "file"), name, size in bytes, type text,
 // modified (seconds since 1970), own name, separated by tabs.
+#include "tools/orbica-tool/BrowseVerbs.h"
 #include "tools/orbica-tool/ToolCommand.h"
 
 #include "panes/files/FilesPaneLogic.h"
@@ -42,6 +43,8 @@ bool ParseNumber(const std::string& text, long max, long* out)
 int RunBrowseCommand(const orbica::tool::Arguments& args)
 {
     using namespace orbica;
+    if (!args.empty() && args[0] == "category")
+        return tool::RunBrowseCategory(args);
     std::vector<std::string> words;
     int sortColumn = panes::FilesPaneLogic::COLUMN_NAME;
     bool ascending = true;

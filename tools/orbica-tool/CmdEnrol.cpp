@@ -27,6 +27,7 @@ int RunLibExtensionVerb(const Arguments& args);
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
 #include "enrol/CEnrolmentRun.h"
+#include "enrol/LeftOutNotice.h"
 #include "enrol/picture/CImageCodec.h"
 
 namespace {
@@ -131,6 +132,8 @@ int RunAddFolder(const Arguments& args)
     if (result != enrol::EnrolResult::Done)
         return Fail(error ? error.describe() : std::string("the enrolment was cancelled"));
     std::printf("%s\n", library::FormatEntryPosition(run.CategoryPath(), run.EntryNumber()).c_str());
+    for (const std::string& sentence : enrol::DescribeLeftOutFolders(run.Progress()))
+        std::fprintf(stderr, "orbica-tool: %s\n", sentence.c_str());
     return 0;
 }
 
@@ -168,6 +171,8 @@ int RunContent(const Arguments& args)
 }
 
 orbica::tool::ToolCommandRegistrar registrar("picture", PICTURE_USAGE, RunPicture);
+orbica::tool::ToolUsageRegistrar addFolderUsage("lib", ADD_FOLDER_USAGE);
+orbica::tool::ToolUsageRegistrar contentUsage("lib", CONTENT_USAGE);
 
 } // namespace
 

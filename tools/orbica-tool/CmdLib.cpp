@@ -9,6 +9,7 @@
 //   lib rmcat FILE POS, lib rmentry FILE POS
 //   lib totals FILE [POS]                       "name: value" lines
 //   lib streams FILE POS                        the entry's streams that exist
+//   lib export|export-all|import|xml-export ...  see CmdLibTransfer.cpp
 //
 // Positions: "1/2" a category ("" or "/" the root), "1/2:3" entry 3 of it,
 // ":7" entry 7 under the root. Every change is saved before the command ends.
@@ -31,6 +32,8 @@
 namespace orbica::tool {
 // The "lib" verbs defined elsewhere; -1 for a verb that is none of them.
 int RunLibExtensionVerb(const Arguments& args);
+// Export, import and XML export (CmdLibTransfer.cpp); -1 likewise.
+int RunLibTransferVerb(const Arguments& args);
 } // namespace orbica::tool
 
 namespace {
@@ -413,9 +416,13 @@ int RunLibCommand(const Arguments& args)
     // Verbs of other subsystems ("add-folder", "content": CmdEnrol.cpp).
     if (int status = orbica::tool::RunLibExtensionVerb(args); status >= 0)
         return status;
+    if (int status = orbica::tool::RunLibTransferVerb(args); status >= 0)
+        return status;
     return Usage();
 }
 
 orbica::tool::ToolCommandRegistrar registrar("lib", USAGE, RunLibCommand);
+orbica::tool::ToolUsageRegistrar addEntryUsage(
+    "lib", "lib addentry FILE CATEGORY LABEL [--streams] [--type N] [--tracks N] [--price N] [--parts N]");
 
 } // namespace

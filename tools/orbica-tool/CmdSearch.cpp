@@ -7,7 +7,8 @@
 // element's index in its name table (the catalogue's short names, or the
 // listing names for archive hits). TEXT is taken as the find dialog takes
 // it: blanks trimmed and, unless --exact, found anywhere inside a text.
-// Dates are YYYY-MM-DD in local time and cover whole days.
+// Dates are YYYY-MM-DD in local time and cover whole days. A stream that
+// could not be read is named on standard error and the exit status is 1.
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/LibraryPositionText.h"
 #include "reports/search/CCatalogSearch.h"
@@ -161,7 +162,11 @@ int RunSearchCommand(const Arguments& args)
     }
     if (search.HitLimitReached())
         std::fprintf(stderr, "orbica-tool: more hits were found than the %zu shown\n", search.GetHits().size());
-    return 0;
+    // The hits above are all that could be read; a stream that could not be
+    // read may have held more, so the search did not succeed.
+    for (const UnreadableStream& stream : search.GetUnreadableStreams())
+        std::fprintf(stderr, "orbica-tool: cannot read %s\n", DescribeUnreadableStream(stream).c_str());
+    return search.GetUnreadableStreams().empty() ? 0 : 1;
 }
 
 orbica::tool::ToolCommandRegistrar registrar("search", USAGE, RunSearchCommand);

@@ -6,8 +6,18 @@
 //
 // A command gets the words after its name and returns the exit status
 // (0 success, 1 failure with a message on standard error, 2 bad usage).
+//
+// Options are checked for every command before it runs (CheckOptions): the
+// options a command takes are the "--name" words of its usage lines (the
+// registrar's and those added with ToolUsageRegistrar); "--name" followed by
+// a placeholder ("--depth N") takes the next word as its value. "--help"
+// (or "-h") prints the usage lines and runs nothing; any other word that
+// starts with "-" (but not "-" alone or a negative number) and is not an
+// option of the command is refused. Words after "--" are not checked, and
+// the "--" itself is not passed on.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +28,7 @@ using ToolCommandFunction = int (*)(const Arguments& args);
 
 struct ToolCommand {
     std::string name;
-    std::string usage;
+    std::vector<std::string> usage; // one line per form, the registrar's first
     ToolCommandFunction run = nullptr;
 };
 
@@ -27,8 +37,20 @@ public:
     ToolCommandRegistrar(const char* name, const char* usage, ToolCommandFunction run);
 };
 
+// Another usage line of a command registered elsewhere (a verb of "lib"
+// defined in another file): shown by --help, and its options are accepted.
+class ToolUsageRegistrar {
+public:
+    ToolUsageRegistrar(const char* command, const char* usage);
+};
+
 // All registered commands, sorted by name.
 std::vector<ToolCommand> RegisteredCommands();
+
+// The shared option check (see above). Returns the exit status when the
+// command must not run (0 after --help, 2 for an unknown option); else
+// nothing, and args hold the words the command gets.
+std::optional<int> CheckOptions(const ToolCommand& command, Arguments& args);
 
 // Prints "orbica-tool: message" to standard error and returns 1.
 int Fail(const std::string& message);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -12,12 +13,17 @@ int main(int argc, char** argv)
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
         std::fprintf(argc < 2 ? stderr : stdout, "usage: orbica-tool COMMAND ...\n");
         for (const ToolCommand& command : commands)
-            std::fprintf(argc < 2 ? stderr : stdout, "  orbica-tool %s\n", command.usage.c_str());
+            for (const std::string& usage : command.usage)
+                std::fprintf(argc < 2 ? stderr : stdout, "  orbica-tool %s\n", usage.c_str());
         return argc < 2 ? 2 : 0;
     }
     for (const ToolCommand& command : commands) {
-        if (command.name == argv[1])
-            return command.run(Arguments(argv + 2, argv + argc));
+        if (command.name != argv[1])
+            continue;
+        Arguments args(argv + 2, argv + argc);
+        if (std::optional<int> status = CheckOptions(command, args))
+            return *status;
+        return command.run(args);
     }
     std::fprintf(stderr, "orbica-tool: unknown command '%s' (see orbica-tool --help)\n", argv[1]);
     return 2;

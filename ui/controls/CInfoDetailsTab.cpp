@@ -3,6 +3,7 @@
 #include "ui/UIBaseListView.h"
 #include "ui/controls/ControlMessages.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 namespace orbica::shell {
@@ -42,6 +43,10 @@ CInfoDetailsTab::CInfoDetailsTab(QWidget* parent) : CMultiTab(parent)
 {
     setObjectName(QStringLiteral("CInfoDetailsTab"));
     setFocusPolicy(Qt::StrongFocus);
+    // Key presses reach the widget with the focus, usually a page's list;
+    // the container looks at them first, as the whole of it is one stop.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 CInfoDetailsTab::~CInfoDetailsTab()
@@ -420,15 +425,28 @@ qintptr CInfoDetailsTab::OnShowArchivePage(quintptr wParam, qintptr lParam)
     return 1;
 }
 
+bool CInfoDetailsTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched != this && watched->isWidgetType() &&
+        isAncestorOf(static_cast<QWidget*>(watched)) && CyclePageOnTab(static_cast<QKeyEvent*>(event)))
+        return true;
+    return CMultiTab::eventFilter(watched, event);
+}
+
+bool CInfoDetailsTab::CyclePageOnTab(const QKeyEvent* key)
+{
+    // Without pages the Tab key is left to move the focus on.
+    if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier || GetPageCount() <= 0)
+        return false;
+    m_current = (m_current + 1 >= GetPageCount() || m_current < 0) ? 0 : m_current + 1;
+    ShowCurrentPage();
+    return true;
+}
+
 bool CInfoDetailsTab::event(QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
-        if (GetPageCount() > 0) {
-            m_current = (m_current + 1 >= GetPageCount() || m_current < 0) ? 0 : m_current + 1;
-            ShowCurrentPage();
-        }
+    if (event->type() == QEvent::KeyPress && CyclePageOnTab(static_cast<QKeyEvent*>(event)))
         return true;
-    }
     if (!PrivateMessageEvent::IsPrivate(event))
         return CMultiTab::event(event);
     auto* message = static_cast<PrivateMessageEvent*>(event);

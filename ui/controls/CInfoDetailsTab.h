@@ -17,6 +17,8 @@
 
 #include <array>
 
+class QKeyEvent;
+
 namespace orbica::shell {
 
 class CInfoDetailsTab : public CMultiTab {
@@ -102,8 +104,11 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The Tab key pressed anywhere inside the container cycles its pages.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool CyclePageOnTab(const QKeyEvent* key);
     qintptr OnShowPlayerPage(bool show, bool makeCurrent);
     qintptr OnShowThumbnailPage(bool show);
     qintptr OnShowArchivePage(quintptr wParam, qintptr lParam);

@@ -135,25 +135,57 @@ TEST_F(GzipTarListing, WalksAcrossWindowsAndEndsAtTheEndOfArchiveRecord)
         EXPECT_EQ(entries[3].size, 100000);
         EXPECT_EQ(entries[4].path, "src/z.txt");
     }
-    // An archive of no entries is not listed (as before), compressed or not.
+    // An archive of no entries is a valid, empty listing, compressed or not.
     for (const char* name : {"empty.tar.gz", "empty.tar"}) {
         ListingDocument document;
-        EXPECT_FALSE(List(dir.file(name), ARCHIVE::TYPE_GZIP_TAR, document)) << name;
+        ListContext context;
+        EXPECT_TRUE(List(dir.file(name), ARCHIVE::TYPE_GZIP_TAR, document, &context)) << name;
+        EXPECT_EQ(document.EntryCount(), 0u) << name;
     }
 }
 
-TEST_F(GzipTarListing, CompressedDataThatIsNoTarIsNoArchive)
+TEST_F(GzipTarListing, CompressedDataThatIsNoTarListsItsOneMemberAsGzipDoes)
 {
+    // small holds less than a tar record; large fails the header checksum;
+    // unnamed.gz has no stored name (the file's name stands in).
     ASSERT_EQ(RunShell(dir.path(), "echo 'just some text' > small && gzip -k small && "
-                                   "seq 1 100000 > large && gzip -k large"),
+                                   "seq 1 100000 > large && gzip -k large && gzip -n -c large > unnamed.gz"),
               0);
-    for (const char* name : {"small.gz", "large.gz"}) {
+    struct Case {
+        const char* file;
+        const char* member;
+    };
+    for (const Case& c : {Case{"small.gz", "small"}, Case{"large.gz", "large"}, Case{"unnamed.gz", "unnamed"}}) {
+        SCOPED_TRACE(c.file);
         ListingDocument document;
         ListContext context;
-        EXPECT_FALSE(List(dir.file(name), ARCHIVE::TYPE_GZIP_TAR, document, &context)) << name;
-        EXPECT_EQ(context.error.code, ErrorCode::NotThisFormat) << name;
-        EXPECT_EQ(document.EntryCount(), 0u) << name;
+        ASSERT_TRUE(List(dir.file(c.file), ARCHIVE::TYPE_GZIP_TAR, document, &context)) << context.error.describe();
+        const auto entries = Flatten(document);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].path, c.member);
+        // "method crc date time compressed uncompressed ratio name"
+        std::string peer;
+        RunShell(dir.path(), std::string("gzip -lv ") + c.file + " | tail -1", &peer);
+        std::istringstream fields(peer);
+        std::string method, crc, month, day, clock, ratio;
+        int64_t compressed = 0, uncompressed = 0;
+        fields >> method >> crc >> month >> day >> clock >> compressed >> uncompressed >> ratio;
+        EXPECT_EQ(entries[0].crc, std::stoul(crc, nullptr, 16));
+        EXPECT_EQ(entries[0].packedSize, compressed);
+        EXPECT_EQ(entries[0].size, uncompressed);
     }
+}
+
+TEST_F(GzipTarListing, TheTopFolderOfTarDotIsNotListed)
+{
+    ASSERT_EQ(RunShell(dir.path(), "mkdir -p t/d && echo x > t/d/a.txt && cd t && tar czf ../dot.tgz ."), 0);
+    ListingDocument document;
+    ASSERT_TRUE(List(dir.file("dot.tgz"), ARCHIVE::TYPE_GZIP_TAR, document));
+    const auto entries = Flatten(document);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].path, "d/");
+    EXPECT_EQ(entries[1].path, "d/a.txt");
+    EXPECT_EQ(BsdtarEntries(dir.path(), "dot.tgz").count("./d/a.txt"), 1u);
 }
 
 TEST_F(GzipTarListing, GzipHeaderFieldsAreSkippedOrRefused)

@@ -116,7 +116,7 @@ TEST(ListBySeparator, SplitsTrimsAndDropsEmptyPieces)
     EXPECT_FALSE(CExtract::GetListBySeperator("a", ";", nullptr));
 }
 
-TEST(CreateNode, BuildsEachFolderOnceWithTheFirstEntrysValues)
+TEST(CreateNode, BuildsEachFolderOnceFromTheFirstEntryAndItsOwnEntryLater)
 {
     ListingDocument document;
     ASSERT_TRUE(document.EnsureRoot());
@@ -124,23 +124,37 @@ TEST(CreateNode, BuildsEachFolderOnceWithTheFirstEntrysValues)
     EXPECT_TRUE(CExtract::CreateNode(&document, {"a", "b", "c.txt"}, &info));
     EXPECT_TRUE(CExtract::CreateNode(&document, {"a", "b", "c.txt"}, &info));
 
-    const auto entries = Flatten(document);
+    auto entries = Flatten(document);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].path, "a/");
     EXPECT_EQ(entries[1].path, "a/b/");
     EXPECT_EQ(entries[2].path, "a/b/c.txt");
+    // Made-up folders take the member's time, none of its own values.
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(entries[i].size, 0);
         EXPECT_EQ(entries[i].time, 0x5000);
-        EXPECT_EQ(entries[i].packedSize, 50);
-        EXPECT_EQ(entries[i].crc, 0xBEEFu);
-        EXPECT_EQ(entries[i].comment, "note");
+        EXPECT_EQ(entries[i].packedSize, 0);
+        EXPECT_EQ(entries[i].crc, 0u);
+        EXPECT_EQ(entries[i].comment, "");
     }
     EXPECT_EQ(entries[2].size, 100);
     EXPECT_EQ(Xml(document), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                             "<a><d><f>a</f><h>0</h><i>50</i><g>5000</g><j>note</j><k>BEEF</k>"
-                             "<d><f>b</f><h>0</h><i>50</i><g>5000</g><j>note</j><k>BEEF</k>"
+                             "<a><d><f>a</f><h>0</h><i>0</i><g>5000</g>"
+                             "<d><f>b</f><h>0</h><i>0</i><g>5000</g>"
                              "<e><f>c.txt</f><h>100</h><i>50</i><g>5000</g><j>note</j><k>BEEF</k></e></d></d></a>");
+
+    // The folder's own entry, after its members, gives it its values, once.
+    CExtractInfo folder = FileInfo(0, 0x6000, 0, "folder note");
+    folder.directory = 1;
+    EXPECT_TRUE(CExtract::CreateNode(&document, {"a", "b"}, &folder));
+    CExtractInfo again = FileInfo(0, 0x7000);
+    again.directory = 1;
+    EXPECT_TRUE(CExtract::CreateNode(&document, {"a", "b"}, &again));
+    entries = Flatten(document);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].time, 0x6000);
+    EXPECT_EQ(entries[1].comment, "folder note");
+    EXPECT_EQ(entries[0].time, 0x5000);
 }
 
 TEST(CreateNode, FolderAndFileOfOneNameStandSideBySideAndOddNamesAreData)

@@ -52,6 +52,8 @@ std::map<std::string, PeerEntry> UnzipEntries(const std::string& folder, const s
             expectName = true;
             continue;
         }
+        if (expectName && line.find("There are an extra") != std::string::npos)
+            continue; // unzip's remark on the local header's place, not a name
         if (expectName && !line.empty()) {
             name = line.substr(line.find_first_not_of(' '));
             if (entries.count(name))
@@ -77,11 +79,11 @@ std::map<std::string, PeerEntry> UnzipEntries(const std::string& folder, const s
     return entries;
 }
 
-// A stored name as the listing shows it: empty components dropped.
+// A stored name as the listing shows it: empty and "." components dropped.
 std::string Normalised(const std::string& name)
 {
     std::vector<std::string> components;
-    CExtract::GetListBySeperator(name, "/", &components);
+    CExtract::SplitMemberPath(name, "/", &components);
     std::string joined;
     for (const std::string& component : components)
         joined += (joined.empty() ? "" : "/") + component;
@@ -106,6 +108,8 @@ protected:
         for (const auto& [name, expected] : peer) {
             if (name.find('^') != std::string::npos || name[0] == '\x7F')
                 continue; // unzip shows control characters as "^A"; checked on our side below
+            if (Normalised(name) == "/")
+                continue; // "./": the archive's own top folder, not listed
             const FlatEntry* entry = FindEntry(ours, Normalised(name));
             ASSERT_NE(entry, nullptr) << name;
             EXPECT_EQ(entry->size, expected.size) << name;
@@ -323,4 +327,123 @@ with zipfile.ZipFile('dirs.zip', 'w') as z:
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].path, "real/");
     EXPECT_EQ(entries[1].path, "plain");
+}
+
+TEST_F(ZipListing, Zip64SizesComeFromTheExtraFieldAsUnzipReadsThem)
+{
+    // zip -fz: every record carries a zip64 block, holding only the sizes
+    // whose 32-bit fields are all ones. big.zip is written here: members of
+    // more than 4 GiB (no data; only the central directory is read), one
+    // with the uncompressed size alone in its block, one with both.
+    ASSERT_EQ(RunShell(dir.path(), "mkdir d && echo hello > a.txt && seq 1 3000 > d/b.txt && zip -q -fz z64.zip a.txt d/b.txt"),
+              0);
+    Python(R"PY(
+import struct, zlib
+GIB4 = 1 << 32
+members = [(b'huge.bin', 0x1234, GIB4 + 5, 1000), (b'both.bin', 0x5678, 3 * GIB4, GIB4 + 7)]
+local, central = b'', b''
+for name, crc, size, packed in members:
+    extra_fields = [size] + ([packed] if packed >= 0xFFFFFFFF else [])
+    extra = struct.pack('<HH', 1, 8 * len(extra_fields)) + b''.join(struct.pack('<Q', v) for v in extra_fields)
+    packed32 = 0xFFFFFFFF if packed >= 0xFFFFFFFF else packed
+    offset = len(local)
+    local += struct.pack('<IHHHHHIIIHH', 0x04034B50, 45, 0, 0, 0, 0x21, crc, 0, 0, len(name), 0) + name
+    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 45, 45, 0, 0, 0, 0x21, crc, packed32, 0xFFFFFFFF,
+                           len(name), len(extra), 0, 0, 0, 0o100644 << 16, offset) + name + extra
+end = struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, len(members), len(members), len(central), len(local), 0)
+open('big.zip', 'wb').write(local + central + end)
+)PY");
+    for (const char* name : {"z64.zip", "big.zip"}) {
+        SCOPED_TRACE(name);
+        ListingDocument document;
+        ASSERT_TRUE(List(dir.file(name), ARCHIVE::TYPE_ZIP, document));
+        ExpectAgreesWithUnzip(name, document);
+    }
+    ListingDocument document;
+    ASSERT_TRUE(List(dir.file("big.zip"), ARCHIVE::TYPE_ZIP, document));
+    const auto entries = Flatten(document);
+    ASSERT_NE(FindEntry(entries, "huge.bin"), nullptr);
+    EXPECT_EQ(FindEntry(entries, "huge.bin")->size, (int64_t(1) << 32) + 5);
+    EXPECT_EQ(FindEntry(entries, "huge.bin")->packedSize, 1000);
+    EXPECT_EQ(FindEntry(entries, "both.bin")->packedSize, (int64_t(1) << 32) + 7);
+    // The listing's text holds the 64-bit size.
+    std::string xml;
+    ASSERT_TRUE(WriteListingXml(document, xml).ok());
+    EXPECT_NE(xml.find("<h>4294967301</h>"), std::string::npos);
+
+    // A folder made up from a member's path carries no CRC or packed size of it.
+    ASSERT_TRUE(List(dir.file("z64.zip"), ARCHIVE::TYPE_ZIP, document));
+    const FlatEntry* folder = FindEntry(Flatten(document), "d/");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->crc, 0u);
+    EXPECT_EQ(folder->packedSize, 0);
+}
+
+TEST_F(ZipListing, AZip64EndRecordClaimingMoreEntriesThanTheFileHoldsIsDamaged)
+{
+    ASSERT_EQ(RunShell(dir.path(), "echo hello > a.txt && echo two > b.txt && zip -q -fz z64.zip a.txt b.txt"), 0);
+    Python(R"PY(
+import struct
+data = bytearray(open('z64.zip', 'rb').read())
+end64 = data.find(b'PK\x06\x06')
+assert end64 > 0
+struct.pack_into('<QQ', data, end64 + 24, 2**64 - 1, 2**64 - 1)
+open('claims.zip', 'wb').write(data)
+)PY");
+    ListingDocument document;
+    ListContext context;
+    EXPECT_FALSE(List(dir.file("claims.zip"), ARCHIVE::TYPE_ZIP, document, &context));
+    EXPECT_EQ(context.error.code, orbica::ErrorCode::Corrupt) << context.error.describe();
+    EXPECT_NE(context.error.describe().find("damaged"), std::string::npos) << context.error.describe();
+    EXPECT_EQ(Flatten(document).size(), 2u); // what was read stays
+}
+
+TEST_F(ZipListing, FoldersTheOtherListersShowThem)
+{
+    // bsdtar writes "./" names; jar writes a folder entry after its members;
+    // made-up folders carry no member's CRC or packed size.
+    ASSERT_EQ(RunShell(dir.path(), "mkdir -p t/d && echo hello > t/d/a.txt && cd t && bsdtar --format zip -cf ../dot.zip ."),
+              0);
+    Python(R"PY(
+import zipfile
+with zipfile.ZipFile('late.zip', 'w') as z:
+    z.writestr(zipfile.ZipInfo('META-INF/MANIFEST.MF', (2020, 1, 2, 3, 4, 6)), b'Manifest-Version: 1.0\n')
+    folder = zipfile.ZipInfo('META-INF/', (2021, 5, 6, 7, 8, 10))
+    folder.external_attr = (0o40755 << 16) | 0x10
+    z.writestr(folder, b'')
+)PY");
+    ListingDocument document;
+    ASSERT_TRUE(List(dir.file("dot.zip"), ARCHIVE::TYPE_ZIP, document));
+    ExpectAgreesWithUnzip("dot.zip", document);
+    auto entries = Flatten(document);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].path, "d/");
+    EXPECT_EQ(entries[1].path, "d/a.txt");
+
+    ASSERT_TRUE(List(dir.file("late.zip"), ARCHIVE::TYPE_ZIP, document));
+    entries = Flatten(document);
+    const FlatEntry* folder = FindEntry(entries, "META-INF/");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->time, 1620284890); // the folder's own entry, not its member's
+    EXPECT_EQ(folder->crc, 0u);
+    EXPECT_EQ(folder->packedSize, 0);
+}
+
+TEST_F(ZipListing, NtfsTimesOfSevenZipZipsAgreeWith7z)
+{
+    if (!HaveProgram("7z"))
+        GTEST_SKIP() << "7z is not installed";
+    // 7-Zip keeps the exact time in an NTFS block; its DOS time is rounded up
+    // to even seconds.
+    ASSERT_EQ(RunShell(dir.path(), "echo x > odd.txt && touch -d '2021-03-04 05:06:07' odd.txt && "
+                                   "7z a -tzip seven.zip odd.txt >/dev/null"),
+              0);
+    std::string peer;
+    RunShell(dir.path(), "7z l -slt seven.zip | grep '^Modified = ' | tail -1", &peer);
+    ASSERT_EQ(peer.substr(0, 30), "Modified = 2021-03-04 05:06:07");
+    ListingDocument document;
+    ASSERT_TRUE(List(dir.file("seven.zip"), ARCHIVE::TYPE_ZIP, document));
+    const auto entries = Flatten(document);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].time, 1614834367);
 }

@@ -109,24 +109,29 @@ TEST(CabinetListing, CabinetsMadeByGcabAgreeWithCabextractGcabAnd7z)
         ASSERT_EQ(exitCode, 0);
         Listed listed = List(cabinet, TYPE_CABINET);
         ASSERT_TRUE(listed.ok) << listed.error.describe();
-        // Stored paths stay whole names under the root; no folder elements,
-        // no packed size of their own, no CRC.
+        // Stored paths become folders, as the other listers show them; files
+        // have no packed size of their own and no CRC.
         const std::vector<std::string> lines = Flatten(listed.document);
-        ASSERT_EQ(lines.size(), 3u);
-        EXPECT_EQ(lines[1].substr(0, lines[1].find(' ', 2)), "e sub\\two.txt");
-        EXPECT_EQ(lines[2].substr(0, lines[2].find(' ', 2)), "e gr\xC3\xBCn.txt");
-        for (const std::string& line : lines)
-            EXPECT_NE(line.find(" -1 "), std::string::npos) << line;
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[1].substr(0, lines[1].find(' ', 2)), "d sub");
+        EXPECT_EQ(lines[2].substr(0, lines[2].find(' ', 2)), "e sub/two.txt");
+        EXPECT_EQ(lines[3].substr(0, lines[3].find(' ', 2)), "e gr\xC3\xBCn.txt");
+        for (const std::string& line : lines) {
+            if (line[0] == 'e') {
+                EXPECT_NE(line.find(" -1 "), std::string::npos) << line;
+            }
+        }
         for (ListingDocument::NodeId id : listed.document.GetNode(0).children)
             EXPECT_EQ(listed.document.GetNode(id).crc, 0u);
 
-        std::vector<std::string> ours;
+        std::vector<std::string> slashed;
         for (const std::string& path : Paths(listed.document))
-            ours.push_back(path.substr(2));
-        std::sort(ours.begin(), ours.end());
-        std::vector<std::string> slashed = ours;
-        for (std::string& name : slashed)
-            std::replace(name.begin(), name.end(), '\\', '/');
+            if (path[0] == 'e')
+                slashed.push_back(path.substr(2));
+        std::sort(slashed.begin(), slashed.end());
+        std::vector<std::string> ours = slashed;
+        for (std::string& name : ours)
+            std::replace(name.begin(), name.end(), '/', '\\');
         if (HaveTool("cabextract")) {
             EXPECT_EQ(slashed, CabextractNames(cabinet));
         }

@@ -133,8 +133,9 @@ TEST(LhaListing, EveryLevelListsAndAgreesWithLhasaAnd7z)
               (std::vector<std::string>{
                   "e TEST.TXT 11 11 " + dosHex + " " + Hex(Crc16("level zero\n")),
                   // The Unix time header is later than the base header's time and wins.
-                  "d src 0 7 " + Hex(UNIX_WHEN + 100) + " " + Hex(Crc16("int a;\n")),
-                  "d src/lib 0 7 " + Hex(UNIX_WHEN + 100) + " " + Hex(Crc16("int a;\n")),
+                  // Folders made up from a member's path carry none of its packed size and CRC.
+                  "d src 0 0 " + Hex(UNIX_WHEN + 100) + " 0",
+                  "d src/lib 0 0 " + Hex(UNIX_WHEN + 100) + " 0",
                   "e src/lib/a.c 7 7 " + Hex(UNIX_WHEN + 100) + " " + Hex(Crc16("int a;\n")),
                   "e src/lib/b.c 4 4 " + Hex(UNIX_WHEN) + " " + Hex(Crc16("two\n")) + " [a comment]",
                   "d docs 0 0 " + Hex(UNIX_WHEN) + " " + Hex(Crc16("")),

@@ -50,7 +50,7 @@ TEST(Id3v1Test, FieldsLoseTrailingBlanksAndEndAtZero)
     CGeneralTagsInfo info = Load(AUDIO + Id3v1Tag(title, "Trailing   ", "", "", "", 0, 255));
     EXPECT_EQ(info.title, "Name");
     EXPECT_EQ(info.artist, "Trailing");
-    EXPECT_EQ(info.genre, "not supported");
+    EXPECT_EQ(info.genre, ""); // 255: no genre
 }
 
 TEST(Id3v1Test, EightBitTextsGoThroughTheCodePage)
@@ -78,8 +78,30 @@ TEST(Id3v1Test, GenreList)
     EXPECT_EQ(GenreName(85), "Bebob");
     EXPECT_EQ(GenreName(123), "Acapella");
     EXPECT_EQ(GenreName(125), "Dance Hall");
-    EXPECT_EQ(GenreName(126), "not supported");
-    EXPECT_EQ(GenreName(255), "not supported");
+    EXPECT_EQ(GenreName(126), "Goa");
+    EXPECT_EQ(GenreName(191), "Psybient");
+    EXPECT_EQ(GenreName(192), "not supported");
+    EXPECT_EQ(orbica::media::Id3v1GenreName(255), ""); // no genre
+    EXPECT_EQ(orbica::media::Id3v1GenreName(200), "not supported");
+}
+
+TEST(Id3v1Test, WinampGenresAgreeWithMutagen)
+{
+    // mutagen's list, from 126 (the first 126 keep this list's old spellings).
+    FILE* pipe = popen("/usr/bin/python3 -c 'from mutagen._constants import GENRES\n"
+                       "for g in GENRES[126:]: print(g)' 2>/dev/null",
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[4096];
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, got);
+    if (pclose(pipe) != 0 || text.empty())
+        GTEST_SKIP() << "python3-mutagen is not installed";
+    int index = 126;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++index)
+        EXPECT_EQ(orbica::media::GenreName(index), text.substr(start, end - start)) << index;
+    EXPECT_EQ(index, orbica::media::ID3_GENRE_COUNT);
 }
 
 Bytes Lyrics3v2(const Bytes& fields)

@@ -74,12 +74,19 @@ TEST(Id3v2Test, TextEncodings)
 
 TEST(Id3v2Test, CommentAndLyricsSkipLanguageAndDescriptor)
 {
-    Bytes comment = Bytes("\0eng", 4) + "iTunNORM" + '\0' + "the comment";
+    // The comment is the frame without a description, wherever it stands;
+    // frames with one are other programs' data.
+    Bytes described = Bytes("\0eng", 4) + "Songs-DB_Custom1" + '\0' + "not the comment";
+    Bytes comment = Bytes("\0eng", 4) + '\0' + "the comment";
+    Bytes itunes = Bytes("\0eng", 4) + "iTunNORM" + '\0' + " 0000029A";
     Bytes lyrics = Bytes("\1eng", 4) + "\xFF\xFE" + Bytes("d\0\0\0", 4) + Utf16(u"la la", false).substr(1);
-    Bytes frames = Id3v2Frame(3, "COMM", comment) + Id3v2Frame(3, "USLT", lyrics);
+    Bytes frames = Id3v2Frame(3, "COMM", described) + Id3v2Frame(3, "COMM", comment) +
+                   Id3v2Frame(3, "COMM", itunes) + Id3v2Frame(3, "USLT", lyrics);
     CGeneralTagsInfo info = Load(Id3v2Tag(3, frames) + AUDIO);
     EXPECT_EQ(info.comment, "the comment");
     EXPECT_EQ(info.lyrics, "la la");
+    // Only described comments: none.
+    EXPECT_EQ(Load(Id3v2Tag(3, Id3v2Frame(3, "COMM", described)) + AUDIO).comment, "");
 }
 
 TEST(Id3v2Test, Version22Frames)
@@ -113,7 +120,7 @@ TEST(Id3v2Test, FileTypeFrame)
         const char* format;
     };
     const Case cases[] = {
-        {"/3", "MPEG 1 layer III"}, {"/1", "MPEG 1 layer I"}, {"MPG/3", "MPEG Audio"},
+        {"/3", "MPEG 1 Layer III"}, {"/1", "MPEG 1 Layer I"}, {"MPG/3", "MPEG Audio"},
         {"/2.5", "MPEG 2.5"},       {"VQF", "Transform-domain Weighted Interleave Vector Quantization"},
         {"/aac", "MPEG Audio"},     {"PCM", "Pulse Code Modulated audio"},
     };
@@ -130,17 +137,20 @@ TEST(Id3v2Test, GenreTexts)
         const char* genre;
     };
     const Case cases[] = {
-        {"(17)", "Rock"},         {"(17)Rock", "Rock Rock"}, {"(RX)", "(RX)"},  {"(17)(18)", "Techno"},
-        {"Rock", "Rock"},         {"(0)", "Blues"},          {"(200)", "not supported"},
+        {"(17)", "Rock"},         {"(17)Rock", "Rock Rock"}, {"(RX)", "Remix"},  {"(CR)", "Cover"},
+        {"(17)(18)", "Techno"},   {"Rock", "Rock"},          {"(0)", "Blues"},   {"(200)", "not supported"},
         {"(17", "(17"},           {"", ""},                  {"  Jazz  ", "Jazz"},
+        {"52", "Electronic"},     {"(189)", "Dubstep"},      {"191", "Psybient"}, {"1999", "1999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(orbica::media::DecodeGenreText(c.text), c.genre);
     }
-    // Several 2.4 values separated by zeros.
+    // Several 2.4 values separated by zeros, numbers among them.
     Bytes frame = Id3v2Frame(4, "TCON", Latin(Bytes("Rock\0Pop\0", 9)));
-    EXPECT_EQ(Load(Id3v2Tag(4, frame) + AUDIO).genre, "Rock Pop");
+    EXPECT_EQ(Load(Id3v2Tag(4, frame) + AUDIO).genre, "Rock, Pop");
+    frame = Id3v2Frame(4, "TCON", Latin(Bytes("52\0\0RX", 6)));
+    EXPECT_EQ(Load(Id3v2Tag(4, frame) + AUDIO).genre, "Electronic, RX");
 }
 
 TEST(Id3v2Test, ExtendedHeaderIsSkipped)

@@ -144,8 +144,9 @@ TEST_F(Mp3PeerTest, MutagenFramesAsTheToolReadsThem)
     if (RunQuiet(std::string(PYTHON) + " -c 'import mutagen'") != 0)
         GTEST_SKIP() << "python3-mutagen missing";
     const std::string path = Copy("cbr.mp3", "mutagen.mp3");
-    // UTF-16 and UTF-16BE texts, a comment with a descriptor, lyrics, a big
-    // picture, the length frame; then read back by mutagen for comparison.
+    // UTF-16 and UTF-16BE texts, a comment with a descriptor (another
+    // program's data) beside the one without, lyrics, a big picture, the
+    // length frame; then read back by mutagen for comparison.
     const std::string script =
         "import sys\n"
         "from mutagen.id3 import ID3,TIT2,TPE1,TALB,COMM,USLT,TCON,TLEN,TRCK,TYER,APIC\n"
@@ -153,7 +154,8 @@ TEST_F(Mp3PeerTest, MutagenFramesAsTheToolReadsThem)
         "t.add(TIT2(encoding=1,text='UTF-16 \\u00e9t\\u00e9 \\u2713'))\n"
         "t.add(TPE1(encoding=2,text='Big \\u4e2d'))\n"
         "t.add(TALB(encoding=0,text='caf\\u00e9'))\n"
-        "t.add(COMM(encoding=1,lang='eng',desc='iTunNORM',text='the comment'))\n"
+        "t.add(COMM(encoding=1,lang='eng',desc='Songs-DB_Custom1',text='not the comment'))\n"
+        "t.add(COMM(encoding=1,lang='eng',desc='',text='the comment'))\n"
         "t.add(USLT(encoding=3,lang='eng',desc='',text='line one\\nline two'))\n"
         "t.add(TCON(encoding=0,text='(13)'))\n"
         "t.add(TLEN(encoding=0,text='90000'))\n"
@@ -163,7 +165,7 @@ TEST_F(Mp3PeerTest, MutagenFramesAsTheToolReadsThem)
         "t.save(sys.argv[1],v2_version=3)\n"
         "r=ID3(sys.argv[1])\n"
         "print(r['TIT2'].text[0]); print(r['TPE1'].text[0]); print(r['TALB'].text[0])\n"
-        "print(r.getall('COMM')[0].text[0]); print(r.getall('USLT')[0].text.replace('\\n','|'))\n";
+        "print(r['COMM::eng'].text[0]); print(r.getall('USLT')[0].text.replace('\\n','|'))\n";
     TempDir scripts;
     scripts.write("tag.py", script);
     const std::string expected = Capture(std::string(PYTHON) + " " + scripts.file("tag.py") + " " + path);

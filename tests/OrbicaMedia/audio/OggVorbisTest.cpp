@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "OrbicaMedia/audio/COggVorbisReader.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
 using namespace audio_test;
 
@@ -29,7 +34,7 @@ protected:
         }
         RunQuiet("oggenc -Q -q 4 -t 'Title \xE2\x9C\x93' -a Artist -l Album -G Jazz -d 2003-12-18 -c comment=remark "
             "-c TRACKNUMBER=4 -c LYRICS=words -o " + s_dir->file("tagged.ogg") + " " + s_dir->file("in2.wav"));
-        RunQuiet("oggenc -Q -q 1 -o " + s_dir->file("six.ogg") + " " + s_dir->file("in6.wav"));
+        RunQuiet("oggenc -Q -q 1 -N 3/12 -o " + s_dir->file("six.ogg") + " " + s_dir->file("in6.wav"));
         RunQuiet("oggenc -Q -q 1 -o " + s_dir->file("eight.ogg") + " " + s_dir->file("in8.wav"));
         // Two titles in one comment header; a date without digits.
         RunQuiet("cp " + s_dir->file("six.ogg") + " " + s_dir->file("retagged.ogg"));
@@ -73,16 +78,20 @@ TEST_F(OggVorbisTest, StreamValuesAgreeWithFfprobe)
     EXPECT_EQ(info.length, "00:" + std::to_string(seconds));
     EXPECT_EQ(info.audioSize, static_cast<int32_t>(std::filesystem::file_size(s_dir->file("tagged.ogg"))));
 
-    // ffprobe's format bit rate is the file's bits over its duration; ours
-    // leaves out the header packets.
-    const double peer = std::stod(Probe("tagged.ogg", "format=bit_rate")) / 1000;
-    double ours = 0;
-    ASSERT_EQ(std::sscanf(info.bitrate.c_str(), "%lf kbps", &ours), 1) << info.bitrate.str();
-    EXPECT_NEAR(ours, peer, peer * 0.03);
+    // ffprobe's format bit rate is the file's bits over its duration, and
+    // so is ours, on long and short (2 s) files alike.
+    for (const char* name : {"tagged.ogg", "six.ogg", "eight.ogg"}) {
+        SCOPED_TRACE(name);
+        const double peer = std::stod(Probe(name, "format=bit_rate")) / 1000;
+        double ours = 0;
+        const CGeneralTagsInfo stream = Load(name);
+        ASSERT_EQ(std::sscanf(stream.bitrate.c_str(), "%lf kbps", &ours), 1) << stream.bitrate.str();
+        EXPECT_NEAR(ours, peer, peer * 0.005);
+    }
     EXPECT_NE(info.bitrate.str().find('.'), std::string::npos); // "%.1f kbps"
 }
 
-TEST_F(OggVorbisTest, CommentsAreUtf8AndTrackIsIgnored)
+TEST_F(OggVorbisTest, CommentsAreUtf8AndTheTrackNumberIsRead)
 {
     CGeneralTagsInfo info = Load("tagged.ogg");
     EXPECT_EQ(info.title, "Title \xE2\x9C\x93");
@@ -92,7 +101,8 @@ TEST_F(OggVorbisTest, CommentsAreUtf8AndTrackIsIgnored)
     EXPECT_EQ(info.comment, "remark");
     EXPECT_EQ(info.lyrics, "words");
     EXPECT_EQ(info.year, 2003);
-    EXPECT_EQ(info.track, 0);
+    EXPECT_EQ(info.track, 4);
+    EXPECT_EQ(Load("six.ogg").track, 3); // "3/12"
     EXPECT_NE(info.vendor.str().find("Xiph.Org"), std::string::npos);
 }
 
@@ -115,6 +125,42 @@ TEST_F(OggVorbisTest, DamagedFilesAreRefused)
     // Headers whole but the audio cut short: still read, with what is there.
     EXPECT_EQ(LoadBytes(whole.substr(0, whole.size() / 2), CGeneralTagsInfo::TYPE_OGG, info), 1);
     EXPECT_EQ(info.title, "Title \xE2\x9C\x93");
+}
+
+// Serves the bytes and throws at a read that reaches past limit.
+class ThrowingSource final : public orbica::media::AudioSource {
+public:
+    ThrowingSource(const Bytes& bytes, uint64_t limit) : m_bytes(bytes), m_limit(limit) {}
+    uint64_t size() const override { return m_bytes.size(); }
+    size_t readAt(uint64_t offset, void* buffer, size_t count) override
+    {
+        if (offset >= m_bytes.size())
+            return 0;
+        count = std::min<size_t>(count, m_bytes.size() - offset);
+        if (offset + count > m_limit)
+            throw std::runtime_error("the source failed");
+        std::memcpy(buffer, m_bytes.data() + offset, count);
+        return count;
+    }
+
+private:
+    const Bytes& m_bytes;
+    uint64_t m_limit;
+};
+
+TEST_F(OggVorbisTest, ASourceThatThrowsIsAFailedReadInsideTheLibrary)
+{
+    std::ifstream in(s_dir->file("tagged.ogg"), std::ios::binary);
+    const Bytes whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (uint64_t limit : {uint64_t(0), uint64_t(whole.size() / 2)}) {
+        ThrowingSource source(whole, limit);
+        orbica::media::COggVorbisReader reader;
+        int loaded = -1;
+        EXPECT_NO_THROW(loaded = reader.load(source)) << "limit " << limit;
+        if (limit == 0) {
+            EXPECT_EQ(loaded, 0);
+        }
+    }
 }
 
 } // namespace

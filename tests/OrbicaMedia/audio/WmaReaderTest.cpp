@@ -171,13 +171,14 @@ TEST(WmaReaderTest, OnlyAnAudioStreamIsTaken)
 
 TEST(WmaReaderTest, ImplausibleValuesFail)
 {
-    Load(Asf({FileProperties(320000), STEREO}), 0);
+    Load(Asf({FileProperties(1'536'001), STEREO}), 0);
+    Load(Asf({FileProperties(320000), STEREO}), 1);
     Load(Asf({FileProperties(0), STEREO}), 0);
     Load(Asf({STEREO}), 0);
     Load(Asf({PROPERTIES, StreamProperties(AUDIO_MEDIA, 6, 44100, 16000)}), 0);
     Load(Asf({PROPERTIES, StreamProperties(AUDIO_MEDIA, 1, 7999, 16000)}), 0);
-    Load(Asf({PROPERTIES, StreamProperties(AUDIO_MEDIA, 1, 44100, 40000)}), 0);
-    Load(Asf({PROPERTIES, StreamProperties(AUDIO_MEDIA, 1, 96000, 39999)}), 1);
+    Load(Asf({PROPERTIES, StreamProperties(AUDIO_MEDIA, 1, 44100, 192001)}), 0);
+    Load(Asf({PROPERTIES, StreamProperties(AUDIO_MEDIA, 1, 96000, 192000)}), 1);
 }
 
 TEST(WmaReaderTest, BrokenSizesEndTheWalk)
@@ -220,31 +221,36 @@ TEST(WmaReaderTest, BrokenSizesEndTheWalk)
     }
 }
 
-TEST(WmaReaderTest, FfmpegFileAgreesWithMediainfo)
+TEST(WmaReaderTest, FfmpegFilesAgreeWithMediainfo)
 {
     if (!HaveTool("ffmpeg") || !HaveTool("mediainfo"))
         GTEST_SKIP() << "ffmpeg or mediainfo missing";
     TempDir dir;
-    const std::string wma = dir.file("a.wma");
-    ASSERT_EQ(RunQuiet("ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=5' -ac 2 -ar 44100 "
-                  "-c:a wmav2 -b:a 128k -metadata title=Tune -metadata artist=Band -metadata WM/AlbumTitle=Record "
-                  "-metadata WM/TrackNumber=3 " + wma),
-              0);
-    CGeneralTagsInfo info;
-    ASSERT_EQ(info.loadInfo(wma.c_str(), CGeneralTagsInfo::TYPE_WMA), 1);
-    const std::string peer = Capture("mediainfo --Inform='Audio;%SamplingRate% %Channel(s)% %BitRate% %Duration%' " + wma);
-    int rate = 0, channels = 0, bitrate = 0;
-    double durationMs = 0;
-    ASSERT_EQ(std::sscanf(peer.c_str(), "%d %d %d %lf", &rate, &channels, &bitrate, &durationMs), 4) << peer;
-    EXPECT_EQ(info.sampleRate, rate);
-    EXPECT_EQ(info.channels, std::to_string(channels) + " Stereo");
-    EXPECT_EQ(info.bitrate, std::to_string(bitrate / 1000) + " kbps");
-    EXPECT_EQ(info.length, "00:0" + std::to_string(static_cast<int>(durationMs / 1000)));
-    EXPECT_EQ(info.format, "Windows Media Audio V8");
-    EXPECT_EQ(info.title, "Tune");
-    EXPECT_EQ(info.artist, "Band");
-    EXPECT_EQ(info.album, "Record");
-    EXPECT_EQ(info.track, 3);
+    // 320 kbps at 48 kHz is the top of what the encoder offers.
+    for (const char* rates : {"-ar 44100 -b:a 128k", "-ar 48000 -b:a 320k"}) {
+        SCOPED_TRACE(rates);
+        const std::string wma = dir.file("a.wma");
+        ASSERT_EQ(RunQuiet(std::string("ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=5' -ac 2 ") +
+                               rates + " -c:a wmav2 -metadata title=Tune -metadata artist=Band "
+                               "-metadata WM/AlbumTitle=Record -metadata WM/TrackNumber=3 " + wma),
+                  0);
+        CGeneralTagsInfo info;
+        ASSERT_EQ(info.loadInfo(wma.c_str(), CGeneralTagsInfo::TYPE_WMA), 1);
+        const std::string peer =
+            Capture("mediainfo --Inform='Audio;%SamplingRate% %Channel(s)% %BitRate% %Duration%' " + wma);
+        int rate = 0, channels = 0, bitrate = 0;
+        double durationMs = 0;
+        ASSERT_EQ(std::sscanf(peer.c_str(), "%d %d %d %lf", &rate, &channels, &bitrate, &durationMs), 4) << peer;
+        EXPECT_EQ(info.sampleRate, rate);
+        EXPECT_EQ(info.channels, std::to_string(channels) + " Stereo");
+        EXPECT_EQ(info.bitrate, std::to_string(bitrate / 1000) + " kbps");
+        EXPECT_EQ(info.length, "00:0" + std::to_string(static_cast<int>(durationMs / 1000)));
+        EXPECT_EQ(info.format, "Windows Media Audio V8");
+        EXPECT_EQ(info.title, "Tune");
+        EXPECT_EQ(info.artist, "Band");
+        EXPECT_EQ(info.album, "Record");
+        EXPECT_EQ(info.track, 3);
+    }
 }
 
 } // namespace

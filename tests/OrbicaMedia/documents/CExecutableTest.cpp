@@ -78,6 +78,36 @@ TEST_F(Executables, TranslationChoice)
     }
 }
 
+TEST_F(Executables, StringTablesThatNoTranslationNamesAreRead)
+{
+    struct Case {
+        const char* name;
+        const char* company;
+        const char* languages;
+    };
+    const Case cases[] = {
+        {"launcher32.exe", "British Launcher Ltd", "English (United States)"}, // the declared language is shown
+        {"novar32.exe", "Ohne Var GmbH", "German (Germany)"},
+    };
+    const bool havePefile = std::system("/usr/bin/python3 -c 'import pefile' 2>/dev/null") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CExecutable exe(Path(c.name).c_str(), m_scratch, sizeof(m_scratch));
+        ASSERT_NE(exe.getfileInfo(), nullptr);
+        EXPECT_EQ(exe.getfileInfo()->companyName, c.company);
+        EXPECT_EQ(exe.getfileInfo()->languages, c.languages);
+        if (havePefile) {
+            const std::string peer = orbica::media::testing::RunCommand(
+                "/usr/bin/python3 -c \"import pefile,sys\n"
+                "pe=pefile.PE(sys.argv[1])\n"
+                "for info in pe.FileInfo[0]:\n"
+                "  for table in getattr(info, 'StringTable', []):\n"
+                "    print(table.entries[b'CompanyName'].decode())\" " + Path(c.name));
+            EXPECT_EQ(peer, std::string(c.company) + "\n");
+        }
+    }
+}
+
 TEST_F(Executables, InvalidObjects)
 {
     for (const std::string& path : {Path("bare32.exe"), Path("missing.dll"), std::string(ORBICA_SOURCE_DIR)}) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -85,6 +86,15 @@ TEST(CHTMLExtract, PagesAndExtensions)
          "<title>Tom &amp; Jerry &eacute;t&#233; &#x20AC; &bogus; &amp</title>"
          "<meta name=description content=\"caf&eacute; &lt;b&gt;\">",
          "htm", 1, "Tom & Jerry \u00E9t\u00E9 \u20AC &bogus; &amp", "caf\u00E9 <b>", ""},
+        {"a quote of the other kind inside a value", "s.htm",
+         "<meta name=\"description\" content=\"It's John's page\"><meta name=keywords content='say \"hi\"'>",
+         "htm", 1, "", "It's John's page", "say \"hi\""},
+        {"title with attributes", "t.htm", "<titlebar>no</titlebar><title lang=\"en\">Attributed</title>", "htm", 1,
+         "Attributed", "", ""},
+        {"tags inside comments do not count", "u.htm",
+         "<!-- <title>Old</title> <meta name=description content='old'> --><title>Real</title>"
+         "<meta name=description content='new'><!-- unclosed <title>X</title>",
+         "htm", 1, "Real", "new", ""},
         {"title past the part that is read", "q.htm", std::string(5000, ' ') + "<title>Late</title>", "htm", 1, "",
          "", ""},
     };
@@ -122,4 +132,24 @@ TEST(CHTMLExtract, KeywordsAloneAndFailures)
     orbica::media::SetErrorHook(nullptr);
     EXPECT_EQ(noScratch.isValidFormat(), 0);
     EXPECT_EQ(g_hookCalls, 1);
+}
+
+TEST(CHTMLExtract, AgreesWithExiftool)
+{
+    if (std::system("command -v exiftool >/dev/null") != 0)
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::string path = WritePage("peer.html", "<!DOCTYPE html>\n<html>\n<head>\n<!-- <title>Old</title> -->\n"
+                                                    "<title lang=\"en\">Real</title>\n"
+                                                    "<meta name=\"description\" content=\"It's John's page\">\n"
+                                                    "<meta name=\"keywords\" content='say \"hi\"'>\n"
+                                                    "</head>\n<body></body></html>\n");
+    auto peer = orbica::media::testing::KeyValueLines(
+        orbica::media::testing::RunCommand("exiftool -s -s -Title -Description -Keywords " + path));
+    char scratch[4096];
+    CHTMLExtract page(path.c_str(), scratch, sizeof(scratch), "html");
+    ASSERT_NE(page.getHtmlInfo(), nullptr);
+    EXPECT_EQ(page.getHtmlInfo()->title.str(), peer["Title"]);
+    EXPECT_EQ(page.getHtmlInfo()->description.str(), peer["Description"]);
+    EXPECT_EQ(page.getHtmlInfo()->keywords.str(), peer["Keywords"]);
+    EXPECT_EQ(peer["Title"], "Real");
 }

@@ -106,7 +106,8 @@ TEST(COfficeExtract, SummaryInformationAgreesWithOlefile)
     EXPECT_EQ(props->created.str(), TimeOfUtc(std::stoll(peer["created"])));
     EXPECT_EQ(props->created.str(), UtcTimeText(2003, 12, 18, 10, 0, 0));
     EXPECT_EQ(props->lastSaved.str(), UtcTimeText(2004, 1, 2, 3, 4, 5));
-    EXPECT_EQ(props->editTime.str(), "");            // a few hours after 1601: before 1900
+    EXPECT_EQ(std::to_string(3 * 3600), peer["edittime"]);
+    EXPECT_EQ(props->editTime.str(), "3:00:00");     // a duration, not a date
     EXPECT_EQ(props->lastPrinted.str(), "FFFFFFFF"); // 1900 to 1969: the value -1
     EXPECT_EQ(props->subject.str(), "");
 }
@@ -129,7 +130,11 @@ TEST(COfficeExtract, LibreOfficeDocumentsAgreeWithOlefile)
         EXPECT_EQ(props->lastAuthor.str(), peer["lastauthor"]);
         EXPECT_EQ(std::to_string(props->revNumber), peer["revision"]);
         EXPECT_EQ(props->created.str(), TimeOfUtc(std::stoll(peer["created"])));
-        EXPECT_EQ(props->editTime.str(), ""); // hours of editing, not a date
+        const int64_t seconds = std::stoll(peer["edittime"]);
+        char duration[32];
+        std::snprintf(duration, sizeof duration, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+        EXPECT_EQ(props->editTime.str(), duration); // time spent editing, not a date
     }
     COfficeExtract sheet((data + "sheet.xls").c_str(), scratch, sizeof(scratch));
     ASSERT_NE(sheet.getOfficefileInfo(), nullptr);
@@ -167,7 +172,7 @@ TEST(COfficeExtract, RtfInformationGroup)
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\info{\\title Annual report}{\\author Jane\r\nDoe}"
         "{\\operator John}{\\subject Money}{\\keywords a, b}{\\comment note}{\\version7}"
         "{\\creatim\\yr2003\\mo12\\dy18\\hr10\\min5}{\\revtim\\yr2004\\mo1}{\\printim\\yr2004\\mo2\\dy3\\hr4\\min5}"
-        "{\\nofpages3}}\\pard Body\\par}";
+        "{\\buptim\\yr2001\\mo1\\dy1}{\\edmins62}{\\nofpages3}}\\pard Body\\par}";
     char scratch[4096];
     COfficeExtract office(WriteFile("report.rtf", info).c_str(), scratch, sizeof(scratch));
     ASSERT_EQ(office.isValidFormat(), 1);
@@ -181,9 +186,11 @@ TEST(COfficeExtract, RtfInformationGroup)
     EXPECT_EQ(props->revNumber, 7);
     EXPECT_EQ(props->pageCount, 3);
     EXPECT_EQ(props->created.str(), LocalTimeText(2003, 12, 18, 10, 5, 0));
-    EXPECT_EQ(props->editTime.str(), LocalTimeText(2004, 1, 4, 0, 0, 0)); // day 4, hour 0 kept from the start values
+    // \revtim is the last save (day 4, hour 0 kept from the start values);
+    // \edmins the editing time; \buptim, the backup time, has no field.
+    EXPECT_EQ(props->lastSaved.str(), LocalTimeText(2004, 1, 4, 0, 0, 0));
     EXPECT_EQ(props->lastPrinted.str(), LocalTimeText(2004, 2, 3, 4, 5, 0));
-    EXPECT_EQ(props->lastSaved.str(), "");
+    EXPECT_EQ(props->editTime.str(), "1:02:00");
 }
 
 TEST(COfficeExtract, RtfEscapesInTheDocumentsCodePage)
@@ -202,6 +209,10 @@ TEST(COfficeExtract, RtfEscapesInTheDocumentsCodePage)
         {"declared windows-1251", "{\\rtf1\\ansi\\ansicpg1251{\\info{\\title \\'cf\\'f0\\'e8}}}",
          "\u041F\u0440\u0438", ""},
         {"two fallback characters", "{\\rtf1{\\info{\\title \\uc2\\u20013??x\\tab y}}}", "\u4E2Dx\ty", ""},
+        // LibreOffice: an 8-bit copy in \upr and the Unicode one in \*\ud.
+        {"the Unicode copy of a title", "{\\rtf1\\ansi\\ansicpg1252{\\info{\\upr{\\title ????}{\\*\\ud{\\title "
+         "\\u1047\\'3f\\u1072\\'3f\\u1075\\'3f.}}}{\\upr{\\author ??}{\\*\\ud{\\author \\u1071\\'3f\\u1103\\'3f}}}}}",
+         "\u0417\u0430\u0433.", "\u042F\u044F"},
     };
     char scratch[4096];
     for (const Case& c : cases) {
@@ -222,7 +233,7 @@ TEST(COfficeExtract, RtfWrittenByLibreOffice)
     EXPECT_EQ(props->author.str(), "Jane Doe");
     EXPECT_EQ(props->comments.str(), "Figures of the year"); // \doccomm
     EXPECT_EQ(props->created.str(), LocalTimeText(2003, 12, 18, 10, 0, 0));
-    EXPECT_EQ(props->editTime.str(), LocalTimeText(2004, 1, 2, 3, 4, 0));
+    EXPECT_EQ(props->lastSaved.str(), LocalTimeText(2004, 1, 2, 3, 4, 0)); // \revtim
     EXPECT_EQ(props->lastPrinted.str(), ""); // \yr0: never printed
 }
 

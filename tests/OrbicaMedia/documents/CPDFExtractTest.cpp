@@ -41,7 +41,7 @@ bool PdfFiles::s_built = false;
 TEST_F(PdfFiles, AgreeWithPdfinfo)
 {
     for (const char* name : {"gs.pdf", "qpdf-flat.pdf", "linearized.pdf", "updated.pdf", "escapes.pdf", "lf.pdf",
-                             "xrefstream.pdf"}) {
+                             "xrefstream.pdf", "manypages.pdf", "longinfo.pdf", "indirect.pdf", "junk.pdf"}) {
         SCOPED_TRACE(name);
         CPDFExtract pdf(Path(name).c_str(), m_scratch, sizeof(m_scratch));
         const CPDFExtract::tag_PDFSummary* summary = pdf.getPDFInfo();
@@ -85,13 +85,26 @@ TEST_F(PdfFiles, StructureVariants)
     }
 }
 
-TEST_F(PdfFiles, DatesAreLocalWallClockTimes)
+TEST_F(PdfFiles, DatesWithAZoneAreInstantsAndOthersLocalTimes)
 {
-    CPDFExtract pdf(Path("gs.pdf").c_str(), m_scratch, sizeof(m_scratch));
-    ASSERT_NE(pdf.getPDFInfo(), nullptr);
-    // The time-zone suffix is not applied: the catalogue keeps local times.
-    EXPECT_EQ(pdf.getPDFInfo()->creationDate.str(), LocalTimeText(2003, 12, 18, 10, 5, 0));
-    EXPECT_EQ(pdf.getPDFInfo()->modDate.str(), LocalTimeText(2004, 1, 2, 3, 4, 5));
+    const auto utc = UtcTimeText;
+    struct Case {
+        const char* name;
+        std::string creation;
+        std::string modification;
+    };
+    const Case cases[] = {
+        {"gs.pdf", utc(2003, 12, 18, 2, 5, 0), utc(2004, 1, 2, 3, 4, 5)},        // +08'00' and Z
+        {"indirect.pdf", utc(2022, 1, 1, 21, 34, 5), utc(2022, 1, 2, 11, 4, 5)}, // +05'30' and -08'00'
+        {"longinfo.pdf", LocalTimeText(2022, 1, 2, 3, 4, 5), ""},               // no zone: wall-clock time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPDFExtract pdf(Path(c.name).c_str(), m_scratch, sizeof(m_scratch));
+        ASSERT_NE(pdf.getPDFInfo(), nullptr);
+        EXPECT_EQ(pdf.getPDFInfo()->creationDate.str(), c.creation);
+        EXPECT_EQ(pdf.getPDFInfo()->modDate.str(), c.modification);
+    }
 }
 
 TEST_F(PdfFiles, UndecodableCrossReferenceStreamGivesNoStaleValues)

@@ -48,6 +48,21 @@ TEST(PdfInflate, AgreesWithZlibAtEveryLevel)
     EXPECT_TRUE(empty.empty());
 }
 
+TEST(PdfInflate, ChecksumMayBeCutButNotWrong)
+{
+    const std::string data = SampleData();
+    const std::string good = Compress(data, 6);
+    for (size_t cut : {1, 2, 4}) {
+        std::string out;
+        EXPECT_TRUE(InflateZlib(good.substr(0, good.size() - cut), data.size(), out)) << cut;
+        EXPECT_EQ(out, data) << cut;
+    }
+    std::string wrong = good;
+    wrong.back() = char(wrong.back() ^ 1);
+    std::string out;
+    EXPECT_FALSE(InflateZlib(wrong, data.size(), out));
+}
+
 TEST(PdfInflate, DamagedStreamsAndTheOutputCap)
 {
     const std::string data = SampleData();

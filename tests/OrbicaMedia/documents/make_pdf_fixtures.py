@@ -18,6 +18,13 @@ Written here byte by byte (offsets computed):
   streamupdate.pdf  an update whose table is a cross-reference stream (in a
                   filter we do not decode) that rewrites object 2, the info
                   dictionary of the classic table
+  manypages.pdf   ps2pdf of 600 pages: one page tree dictionary of 600 kids
+  longinfo.pdf    an information dictionary holding 3 KB of keywords
+  indirect.pdf    information values that are indirect objects; the
+                  catalogue's /Version 1.7 over the header's 1.4; dates with
+                  a time zone east and west of UTC
+  junk.pdf        lf.pdf behind 700 bytes of a mail header (offsets count
+                  from the PDF header)
   hybrid.pdf      a classic table marking object 5 free, with an /XRefStm
                   stream (no filter) that places object 5, the info dictionary
 Usage: make_pdf_fixtures.py OUTDIR
@@ -150,3 +157,23 @@ for offset in offsets:
 data += b"0000000000 00001 f \n"
 data += b"trailer\n<< /Size 7 /Root 1 0 R /Info 5 0 R /XRefStm %d >>\nstartxref\n%d\n%%%%EOF\n" % (stream_offset, xref)
 open(path("hybrid.pdf"), "wb").write(data)
+
+with open(path("pages.ps"), "wb") as f:
+    f.write(b"%!PS\n" + b"showpage\n" * 600)
+subprocess.run(["ps2pdf", path("pages.ps"), path("manypages.pdf")], check=True)
+os.remove(path("pages.ps"))
+
+keywords = b" ".join(b"keyword%04d" % i for i in range(280))
+data, _, _ = build(catalogue_objects(lf, b"<< /Title (Long) /Keywords (" + keywords + b") /Author (After) /CreationDate (D:20220102030405) >>"), lf)
+open(path("longinfo.pdf"), "wb").write(data)
+
+objects = catalogue_objects(lf, b"<< /Title 5 0 R /Author 6 0 R /CreationDate (D:20220102030405+05'30') "
+                                b"/ModDate (D:20220102030405-08'00') >>")
+objects[0] = b"<< /Type /Catalog /Pages 3 0 R /Version /1.7 >>"
+objects += [b"(Indirect title)", b"<FEFF004A00F6>"]
+data, _, _ = build(objects, lf)
+open(path("indirect.pdf"), "wb").write(data.replace(b"%PDF-1.3", b"%PDF-1.4", 1))
+
+data, _, _ = build(catalogue_objects(lf, b"<< /Title (Report)/Author (X) /Producer (hand) >>"), lf)
+mail = b"From: someone@example.org\r\nSubject: report\r\n" + b"X-Padding: " + b"x" * 640 + b"\r\n\r\n"
+open(path("junk.pdf"), "wb").write(mail + data)

@@ -225,6 +225,48 @@ TEST_F(CategoryOperationsTest, RefusedChangesLeaveCatalogueAndStreamsAsTheyWere)
     }
 }
 
+TEST_F(CategoryOperationsTest, AnEntryWithoutANumberMakesItsCategoriesDamagedAndNothingChanges)
+{
+    // Without its number, an entry of category 1-2 would name "thu1-2" and
+    // the like: the streams of entry 2 of category 1. Deleting or moving
+    // any category that holds it must act on nobody's streams.
+    BuildFixture(TempPath("library.cds"));
+    storage::Storage root = m_library.GetStorage();
+    const struct {
+        const char* name;
+        const char* number; // the damaged entry's "g", or null to remove it
+    } damages[] = {{"missing", nullptr}, {"zero", "0"}, {"not a number", "x1"}};
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        pugi::xml_node entry = FindDisc(Doc(), {1, 2}, 1);
+        if (!entry)
+            entry = Doc().GetRoot().child("b").child("b").child("e");
+        ASSERT_TRUE(entry);
+        if (damage.number)
+            CCatalogXmlDoc::SetAttribute(entry, "g", std::string_view(damage.number));
+        else
+            entry.remove_attribute("g");
+        const std::string xml = CatalogueXml();
+        const auto streams = EntryStreams();
+        const std::function<bool(Error*)> changes[] = {
+            [&](Error* e) { return DeleteCategory(Doc(), {1}, root, e); },
+            [&](Error* e) { return DeleteCategory(Doc(), {1, 2}, root, e); },
+            [&](Error* e) { return MoveCategory(Doc(), {1}, {2}, root, e); },
+            [&](Error* e) { return MoveCategory(Doc(), {1, 2}, {}, root, e); },
+        };
+        for (const auto& change : changes) {
+            Error error;
+            EXPECT_FALSE(change(&error));
+            EXPECT_EQ(error.code, ErrorCode::Corrupt) << error.describe();
+            EXPECT_NE(error.message.find("damaged"), std::string::npos) << error.message;
+            EXPECT_EQ(CatalogueXml(), xml);
+            EXPECT_EQ(EntryStreams(), streams);
+        }
+    }
+    // A category without the damaged entry still moves.
+    EXPECT_TRUE(MoveCategory(Doc(), {2}, {1}, root, nullptr));
+}
+
 TEST_F(CategoryOperationsTest, RenameReplacesTakenNamesAndSkipsMissingStreams)
 {
     BuildFixture(TempPath("library.cds"));

@@ -200,6 +200,19 @@ private slots:
         pugi::xml_node entry = library::FindDisc(m_app->controller().LockLibrary()->GetCatalogDoc(), {1}, 2);
         QVERIFY(entry);
         QCOMPARE(QString::fromUtf8(entry.child("z").text().get()), QStringLiteral("4"));
+
+        // Enrolling again needs an entry whose folder is still there: not a
+        // category, not an entry whose folder is gone (the dialog would
+        // otherwise scan whatever folder the user clicked first over it).
+        QAction* update = Frame()->action(ID_UPDATE_ENTRY);
+        LibraryTree()->setCurrentItem(TreeItem({"Music"}));
+        QVERIFY(!update->isEnabled());
+        LibraryTree()->setCurrentItem(TreeItem({"Music", "Holiday"}));
+        QVERIFY(update->isEnabled());
+        QVERIFY(QDir(folder).removeRecursively());
+        LibraryTree()->setCurrentItem(TreeItem({"Music"}));
+        LibraryTree()->setCurrentItem(TreeItem({"Music", "Holiday"}));
+        QVERIFY(!update->isEnabled());
     }
 
     void autosaveSkipsWhileTheRunWorks()

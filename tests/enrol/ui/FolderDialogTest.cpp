@@ -1,6 +1,7 @@
 // The add-folder dialog with a stand-in worker body: options through the
 // settings, the label check, Escape, the sub-folder list, and the worker's
 // life (progress window, cancel, close during a scan, the end notice).
+#include "enrol/ContentDocument.h"
 #include "enrol/ui/CEnrollFolderDialog.h"
 #include "enrol/ui/CProgressWindow.h"
 #include "enrol/ui/CSubFolderList.h"
@@ -218,6 +219,62 @@ private slots:
         QCOMPARE(m_settings->ReadInt("serialized_param", "param_dlgfolder", -1), -1);
     }
 
+    void aReEnrolmentStartsByItselfOnlyForItsOwnFolder()
+    {
+        std::atomic<int> runs{0};
+        auto counting = Fake([&](const EnrolRequest&, FakeWorker&) {
+            ++runs;
+            return EnrolResult::Done;
+        });
+        EnrolSettings stored;
+        stored.hasSettings = true;
+        stored.label = "Holiday";
+        {
+            // The entry's folder is gone: the first folder the user clicks is
+            // only chosen; the scan waits for Add.
+            stored.folderPath = "/nonexistent-folder-of-the-test/";
+            CEnrollFolderDialog dialog(Context(), &stored);
+            dialog.SetWorkerFactory(counting);
+            dialog.show();
+            QCoreApplication::processEvents();
+            dialog.SetCurrentFolder(MakeFolder(QStringLiteral("other")));
+            QCoreApplication::processEvents();
+            QVERIFY(!dialog.isScanning());
+            QCOMPARE(runs.load(), 0);
+            QVERIFY(Child<QPushButton>(&dialog, CEnrollFolderDialog::IDC_ADD)->isEnabled());
+        }
+        {
+            // The entry's own folder starts at once when the dialog shows.
+            stored.folderPath = MakeFolder(QStringLiteral("own")).toStdString();
+            CEnrollFolderDialog dialog(Context(), &stored);
+            dialog.SetWorkerFactory(counting);
+            QSignalSpy finished(&dialog, &CEnrollFolderDialog::scanFinished);
+            dialog.show();
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(runs.load(), 1);
+        }
+    }
+
+    void exceptionsAreSubFoldersOfTheChosenFolder()
+    {
+        const struct {
+            const char* root;
+            const char* folder;
+            bool inside;
+        } cases[] = {
+            {"/data/photos", "/data/photos/2024", true},
+            {"/data/photos/", "/data/photos/2024/", true},
+            {"/", "/usr", true},
+            {"/data/photos", "/data/photos", false},
+            {"/data/photos", "/data/photos-old/x", false},
+            {"/data/photos", "/data", false},
+            {"/data/photos", "/elsewhere", false},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(CEnrollFolderDialog::IsSubFolderOf(QString::fromUtf8(c.root), QString::fromUtf8(c.folder)) == c.inside,
+                     c.folder);
+    }
+
     void addNeedsALabelAndEscapeNeverCloses()
     {
         bool ran = false;
@@ -292,8 +349,10 @@ private slots:
         EnrolContext context = Context();
         context.position = &position;
         CEnrollFolderDialog dialog(context, nullptr);
-        dialog.SetWorkerFactory(Fake([&](const EnrolRequest& request, FakeWorker&) {
+        dialog.SetWorkerFactory(Fake([&](const EnrolRequest& request, FakeWorker& worker) {
             seen = request;
+            worker.progress.unreadableFolders = 2;
+            worker.progress.tooDeepFolders = 1;
             return EnrolResult::Done;
         }));
         QSignalSpy finished(&dialog, &CEnrollFolderDialog::scanFinished);
@@ -312,6 +371,8 @@ private slots:
         QCOMPARE(seen.typeFilterText, std::string("*.jpg;*.png"));
         QVERIFY(!seen.boxes.audio && seen.boxes.thumbnails && seen.boxes.filterOn);
         QVERIFY(!seen.reenrolEntry);
+        // A run with a type filter keeps its masks in the history.
+        QVERIFY(QString::fromStdString(m_settings->ReadString("TypeFiler", "AddOther0")).contains(QStringLiteral("*.jpg;*.png")));
         QCOMPARE(seen.categoryPath, std::vector<uint16_t>({3}));
         QVERIFY(!seen.saveLibrary); // the main window saves, told first
         // The tree is rebuilt and told to select the category that got the entry.
@@ -321,6 +382,10 @@ private slots:
         QCOMPARE(m_frame.selectedPath, std::vector<uint16_t>({3}));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].startsWith(QStringLiteral("The folder \"Holiday\" was added")));
+        // What the entry holds without contents is told.
+        QVERIFY2(m_messages[0].contains(QStringLiteral("\n\n2 folder(s) could not be read;")), qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].contains(QStringLiteral("1 folder(s) lie deeper than %1 levels;").arg(MAX_LISTED_LEVEL)),
+                 qPrintable(m_messages[0]));
         QVERIFY(!dialog.isScanning());
         QVERIFY(Child<QPushButton>(&dialog, CEnrollFolderDialog::IDC_ADD)->isEnabled());
     }

@@ -6,6 +6,9 @@
 #   lib64.dll      PE32+, translations 0409/04B0 and 0407/04B0, two tables
 #   neutral64.dll  PE32+, translations 0409/04E4 then 0000/04B0
 #   bare32.exe     PE32 without any resource
+#   launcher32.exe PE32, one table 080904B0 while the Translation entry says
+#                  0409/04B0 (as real MSVC-built launchers have it)
+#   novar32.exe    PE32, a table 040704B0 and no VarFileInfo at all
 # Usage: make_pe_fixtures.sh OUTDIR
 set -eu
 out=$1
@@ -101,6 +104,45 @@ BEGIN
 END
 RC
 
+cat > launcher32.rc <<'RC'
+1 VERSIONINFO
+FILEVERSION 3,1,0,0
+PRODUCTVERSION 3,1,0,0
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "080904B0"
+    BEGIN
+      VALUE "CompanyName", "British Launcher Ltd"
+      VALUE "FileVersion", "3.1"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x0409, 1200
+  END
+END
+RC
+
+cat > novar32.rc <<'RC'
+1 VERSIONINFO
+FILEVERSION 4,0,0,1
+PRODUCTVERSION 4,0,0,1
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040704B0"
+    BEGIN
+      VALUE "CompanyName", "Ohne Var GmbH"
+    END
+  END
+END
+RC
+
+for name in launcher32 novar32; do
+  i686-w64-mingw32-windres $name.rc -O coff -o $name.res
+  i686-w64-mingw32-gcc -s -o $name.exe main.c $name.res
+done
 i686-w64-mingw32-windres app32.rc -O coff -o app32.res
 i686-w64-mingw32-gcc -s -o app32.exe main.c app32.res
 x86_64-w64-mingw32-windres lib64.rc -O coff -o lib64.res

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,56 @@ TEST(SaxReader, HandlerStopsTheParse)
     walked.stopAt = "b";
     EXPECT_EQ(WalkSax(document, walked).code, ErrorCode::Cancelled);
     EXPECT_EQ(walked.lines.back(), "<b {}b");
+}
+
+// Throws from one kind of event; every event before it is logged.
+class ThrowingHandler : public SaxContentHandler {
+public:
+    explicit ThrowingHandler(std::string event) : m_event(std::move(event)) {}
+    bool startElement(std::string_view, std::string_view localName, std::string_view, const SaxAttributes&) override
+    {
+        Maybe("start");
+        events.push_back(std::string(localName));
+        return true;
+    }
+    bool characters(std::string_view) override { return Maybe("text"); }
+    bool endElement(std::string_view, std::string_view, std::string_view) override { return Maybe("end"); }
+    bool endDocument() override { return Maybe("endDocument"); }
+    std::vector<std::string> events;
+
+private:
+    bool Maybe(const char* event)
+    {
+        if (m_event == event)
+            throw std::runtime_error(std::string("thrown at ") + event);
+        if (m_event == "alloc" && std::string_view(event) == "text")
+            throw std::bad_alloc();
+        return true;
+    }
+    std::string m_event;
+};
+
+TEST(SaxReader, AHandlerThatThrowsEndsTheParseWithAnError)
+{
+    // The exception never passes through libxml2: each becomes the parse's
+    // error, and parsing works as before afterwards.
+    const std::pair<const char*, ErrorCode> cases[] = {
+        {"start", ErrorCode::IoError},       {"text", ErrorCode::IoError},
+        {"end", ErrorCode::IoError},         {"endDocument", ErrorCode::IoError},
+        {"alloc", ErrorCode::OutOfMemory},
+    };
+    for (const auto& [event, code] : cases) {
+        SCOPED_TRACE(event);
+        ThrowingHandler handler(event);
+        Error error;
+        EXPECT_NO_THROW(error = ParseSax("<a>text<b/><c/></a>", handler));
+        EXPECT_EQ(error.code, code) << error.describe();
+        if (std::string_view(event) == "start") {
+            EXPECT_EQ(handler.events, std::vector<std::string>{}) << "nothing after the throw";
+        }
+        EventLog log;
+        EXPECT_TRUE(ParseSax("<a><b/></a>", log).ok());
+    }
 }
 
 TEST(SaxReader, NestingAtTheLimitIsRead)

@@ -263,6 +263,16 @@ private slots:
         QCOMPARE(tabs.currentIndex(), 1);
         QTest::keyClick(&tabs, Qt::Key_Tab);
         QCOMPARE(tabs.currentIndex(), 0);
+        // Also from inside a page, where the focus usually is.
+        QWidget* inside = tabs.findChild<QWidget*>(QStringLiteral("pane%1").arg(tabs.page(0)->GetPaneType()));
+        QVERIFY(inside);
+        QTest::keyClick(inside, Qt::Key_Tab);
+        QCOMPARE(tabs.currentIndex(), 1);
+        // Without pages the key is not taken: it moves the focus on.
+        CInfoDetailsTab empty;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(&empty, &press);
+        QVERIFY(!press.isAccepted());
     }
 
     void locationTextGoesToTheWindow()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Importing a library of 2,000 entries with 1,000 files each into an empty
+# library (against cp of the file), and its XML export (against
+# xmllint --format of the result).
+#   bench/transfer/run.sh [BUILD_DIR] [extra arguments of bench_transfer]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-${ORBICA_BUILD_DIR:-$here/../../build}}"
+shift || true
+program="$build/bin/bench_transfer"
+if [ ! -x "$program" ]; then
+  echo "run.sh: $program is missing; build the target bench_transfer first" >&2
+  exit 1
+fi
+exec "$program" --entries 2000 --files 1000 --runs 3 "$@"

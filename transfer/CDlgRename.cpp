@@ -1,0 +1,57 @@
+#include "transfer/CDlgRename.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orbica::transfer_ui {
+
+namespace {
+constexpr int MAX_NAME_CHARACTERS = 79;
+}
+
+CDlgRename::CDlgRename(const QString& currentName, int kind, std::function<bool(const QString&)> isTaken,
+                       QWidget* parent)
+    : QDialog(parent), m_current(currentName), m_isTaken(std::move(isTaken))
+{
+    setWindowTitle(kind == 0 ? tr("Rename category") : tr("Rename entry"));
+    auto* layout = new QVBoxLayout(this);
+    auto* current = new QLabel(tr("Current name: %1").arg(currentName), this);
+    current->setTextFormat(Qt::PlainText);
+    layout->addWidget(current);
+    layout->addWidget(new QLabel(tr("New name:"), this));
+    m_edit = new QLineEdit(currentName, this);
+    m_edit->setMaxLength(MAX_NAME_CHARACTERS);
+    m_edit->selectAll();
+    layout->addWidget(m_edit);
+    m_hint = new QLabel(this);
+    layout->addWidget(m_hint);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (m_ok->isEnabled())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_edit, &QLineEdit::textChanged, this, &CDlgRename::UpdateState);
+    UpdateState();
+}
+
+QString CDlgRename::newName() const { return m_edit->text().trimmed(); }
+
+void CDlgRename::UpdateState()
+{
+    const QString name = newName();
+    QString hint;
+    if (name.isEmpty() || name == m_current)
+        hint = tr("Type a new name.");
+    else if (m_isTaken && m_isTaken(name))
+        hint = tr("Another item already bears this name.");
+    m_hint->setText(hint);
+    m_ok->setEnabled(hint.isEmpty());
+}
+
+} // namespace orbica::transfer_ui

@@ -1,0 +1,33 @@
+#include "transfer/TransferTexts.h"
+
+#include "ui/LanguageResources.h"
+
+namespace orbica::transfer_ui {
+
+QString TransferText(const shell::LanguageResources* language, int id, const char* fallback)
+{
+    std::string text = language ? language->String(id) : std::string();
+    return QString::fromStdString(text.empty() ? std::string(fallback) : text);
+}
+
+transfer::TransferTexts WorkerTexts(const shell::LanguageResources* language)
+{
+    transfer::TransferTexts texts;
+    auto take = [language](int id, std::string* target) {
+        std::string text = language ? language->String(id) : std::string();
+        if (!text.empty())
+            *target = text;
+    };
+    take(666, &texts.libraryName);
+    take(700, &texts.createdOn);
+    take(701, &texts.streamCopyFailed);
+    take(702, &texts.treeChangeFailed);
+    take(713, &texts.entriesWord);
+    take(714, &texts.volumeWord);
+    take(572, &texts.sameFile);
+    take(800, &texts.exportedLibrary);
+    take(802, &texts.importedLibrary);
+    return texts;
+}
+
+} // namespace orbica::transfer_ui
