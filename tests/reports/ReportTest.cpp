@@ -246,15 +246,21 @@ TEST_F(ReportTest, ToolWritesTheReportAndFailsWithAMessage)
     auto run = [&](const std::string& arguments) {
         return std::system((tool + " report " + arguments + " 2>" + out + "/stderr.txt").c_str());
     };
+#ifdef ORBICA_HAVE_REPORT_PDF
+    const std::string pdfOption = " --pdf " + out + "/r.pdf";
+#else
+    const std::string pdfOption; // a build without the report window prints no PDF
+#endif
     ASSERT_EQ(run(m_libraryPath + " --title 'Tool Shelf' --levels file-structure,audio-details,track-item --sort "
-                                  "audio-details=album:desc --xml " + out + "/r.xml --html " + out + "/r.html --pdf " +
-                  out + "/r.pdf"),
+                                  "audio-details=album:desc --xml " + out + "/r.xml --html " + out + "/r.html" +
+                  pdfOption),
               0);
     std::ifstream xml(out + "/r.xml");
     std::stringstream text;
     text << xml.rdbuf();
     EXPECT_EQ(Texts(text.str(), "//audio-details/album"), (Strings{"Zeta", "\xC3\x89mile", "Eddy"}));
     EXPECT_TRUE(fs::exists(out + "/image/img2-1.jpg"));
+#ifdef ORBICA_HAVE_REPORT_PDF
     FILE* pdf = ::popen(("pdftotext " + out + "/r.pdf - 2>/dev/null").c_str(), "r");
     ASSERT_NE(pdf, nullptr);
     std::string pdfText;
@@ -263,6 +269,7 @@ TEST_F(ReportTest, ToolWritesTheReportAndFailsWithAMessage)
         pdfText.append(buffer, n);
     ::pclose(pdf);
     EXPECT_NE(pdfText.find("Tool Shelf"), std::string::npos);
+#endif
 
     for (const std::string& arguments : {m_libraryPath + " --levels nothing",
                                          m_libraryPath + " --levels category --fields category=colour",
