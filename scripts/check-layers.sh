@@ -5,7 +5,7 @@
 # below it, never one above):
 #   0 platform
 #   1 catalogue
-#   2 OrbicaMedia OrbicaDecomp Coverlink Docforge
+#   2 OrbicaMedia OrbicaDecomp Coverlink Docforge drives
 #   3 ui
 #   4 panes enrol reports transfer
 #   5 shell
@@ -19,7 +19,7 @@ cd "$ROOT"
 declare -A LAYER=(
   [platform]=0
   [catalogue]=1
-  [OrbicaMedia]=2 [OrbicaDecomp]=2 [Coverlink]=2 [Docforge]=2
+  [OrbicaMedia]=2 [OrbicaDecomp]=2 [Coverlink]=2 [Docforge]=2 [drives]=2
   [ui]=3
   [panes]=4 [enrol]=4 [reports]=4 [transfer]=4
   [shell]=5

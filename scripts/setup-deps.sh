@@ -9,7 +9,7 @@ PACKAGES=(
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries we link
-  libpugixml-dev libxml2-dev libxslt1-dev xsltproc libpcre2-dev libutf8proc-dev libicu-dev
+  nlohmann-json3-dev libudev-dev libpugixml-dev libxml2-dev libxslt1-dev xsltproc libpcre2-dev libutf8proc-dev libicu-dev
   zlib1g-dev libminizip-dev libvorbis-dev libogg-dev libexif-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6

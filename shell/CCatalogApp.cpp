@@ -10,7 +10,10 @@
 #include "shell/LibrarySchemeHandler.h"
 #include "shell/MainFrameLogic.h"
 #include "ui/MessageBoxes.h"
+#include "drives/CCDDriveManager.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/drives/MediaChangeMonitor.h"
+#include "ui/drives/UDisksDiscService.h"
 #include "ui/controls/ControlSettings.h"
 
 #include "catalogue/CTreePosition.h"
@@ -122,12 +125,21 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     theCurrentPosition.kind = CTreePosition::KIND_NOT_SET;
     m_controller = std::make_unique<CLibraryController>();
 
+    // The CD/DVD drives: a machine without any has an empty list.
+    m_driveManager = std::make_unique<drives::CCDDriveManager>();
+    m_driveManager->SetDesktopService(std::make_shared<ui::UDisksDiscService>());
+    m_driveManager->EnumerateDrives();
+    theDriveManager = m_driveManager.get();
+
     // 9. The main window.
     m_mainFrame = new CMainFrame(*m_controller, *m_settings, *m_recent, *m_language);
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose, false);
     if (!m_mainFrame->Create())
         return Fail(QString());
     m_mainFrame->PlaceAndShow();
+    m_mediaMonitor = std::make_unique<ui::MediaChangeMonitor>();
+    connect(m_mediaMonitor.get(), &ui::MediaChangeMonitor::mediaChanged, m_mainFrame.data(),
+            &CMainFrame::OnDriveMediaChanged);
     // The warning promised a new settings file: write it now, with the
     // window's first placement, rather than only at the end of the run.
     if (!m_settings->IsParsed())
@@ -266,6 +278,9 @@ int CCatalogApp::ExitInstance()
     m_coverlink.reset();
     m_singleInstance.reset();
     m_signalCloser.reset();
+    m_mediaMonitor.reset();
+    theDriveManager = nullptr;
+    m_driveManager.reset();
     theLibraryPath.clear();
     theLibraryTitle.clear();
     theLibraryReadOnly = true;

@@ -13,6 +13,13 @@
 #include <QPointer>
 
 #include <memory>
+
+namespace orbica::drives {
+class CCDDriveManager;
+}
+namespace orbica::ui {
+class MediaChangeMonitor;
+}
 #include <string>
 
 namespace orbica {
@@ -75,6 +82,8 @@ private:
     std::unique_ptr<com::InProcServer> m_coverlink;
     std::unique_ptr<CSingleInstance> m_singleInstance;
     std::unique_ptr<CSignalCloser> m_signalCloser;
+    std::unique_ptr<drives::CCDDriveManager> m_driveManager;
+    std::unique_ptr<ui::MediaChangeMonitor> m_mediaMonitor;
     QPointer<CMainFrame> m_mainFrame;
     QPointer<CSplashWnd> m_splash;
     QString m_instanceName;

@@ -1,10 +1,12 @@
 #include "shell/CMainFrame.h"
 
 #include "ui/CLibraryController.h"
+#include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
 #include "shell/CVisualStyles.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "shell/SaveFailurePrompt.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -46,10 +48,12 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -90,6 +94,8 @@ bool IsAvailable(int id)
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         return true;
+    case ID_DRIVES:
+        return theDriveManager && theDriveManager->GetDriveCount() > 0;
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
         return true;
@@ -398,6 +404,7 @@ void CMainFrame::RetranslateUi()
     if (m_search)
         m_search->SetStopLook(m_findStopIcon,
                               next < texts.size() ? QString::fromStdString(texts[next]) : QString());
+    UpdateDriveButton();
     m_libraryBar->setWindowTitle(Text(666));
     m_libraryTabs->setTabText(0, Text(527));
     if (m_libraryTabs->count() > 1)
@@ -505,6 +512,7 @@ void CMainFrame::OnCommand(int commandId)
         if (m_rightView && m_rightView->container())
             m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
         break;
+    case ID_DRIVES: OnDrives(); break;
     case ID_APP_EXIT: close(); break;
 #ifdef ORBICA_HAVE_TRANSFER_UI
     case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML: OnTransfer(commandId); break;
@@ -517,10 +525,10 @@ void CMainFrame::OnCommand(int commandId)
 bool CMainFrame::SaveLibrary()
 {
     if (Error error = m_controller.Save()) {
-        ShowError(this, QStringLiteral("The library could not be saved.\n%1").arg(QString::fromStdString(error.describe())));
         UpdateTitle(m_controller.path(), true);
         UpdateCommandStates();
-        return false;
+        return AskAfterFailedSave(this, m_controller.path(), error, false) == SaveFailureChoice::SaveAs &&
+               SaveLibraryAs();
     }
     UpdateTitle(m_controller.path(), false);
     UpdateCommandStates();
@@ -535,10 +543,34 @@ bool CMainFrame::SaveBeforeLeaving()
     if (!error)
         return true;
     // The library being left could not be saved: ask before dropping its changes.
-    QString question = QStringLiteral("The open library could not be saved:\n%1\n\nLeave it and discard the changes?")
-                           .arg(QString::fromStdString(error.describe()));
     UpdateTitle(m_controller.path(), true);
-    return AskYesNo(this, question);
+    switch (AskAfterFailedSave(this, m_controller.path(), error, true)) {
+    case SaveFailureChoice::SaveAs: return SaveLibraryAs();
+    case SaveFailureChoice::Discard: return true;
+    case SaveFailureChoice::Cancel: return false;
+    }
+    return false;
+}
+
+bool CMainFrame::SaveLibraryAs()
+{
+    const QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
+    if (!SaveLibraryUnderNewName(this, m_controller, QStringLiteral("Save the library as"), filter))
+        return false;
+    ShowOpenLibrary();
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::ShowOpenLibrary()
+{
+    theLibraryReadOnly = m_controller.isReadOnly();
+    theLibraryPath = m_controller.path();
+    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
+    m_recent.Add(theLibraryPath);
+    UpdateRecentMenu();
+    UpdateTitle(theLibraryPath, m_controller.isModified());
+    RebuildLibraryTree();
 }
 
 bool CMainFrame::OpenLibraryFile(const std::string& path)
@@ -552,13 +584,7 @@ bool CMainFrame::OpenLibraryFile(const std::string& path)
         UpdateRecentMenu();
         return false;
     }
-    theLibraryReadOnly = m_controller.isReadOnly();
-    theLibraryPath = m_controller.path();
-    theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
-    m_recent.Add(theLibraryPath);
-    UpdateRecentMenu();
-    UpdateTitle(theLibraryPath, m_controller.isModified());
-    RebuildLibraryTree();
+    ShowOpenLibrary();
     m_libraryTree->setFocus();
     UpdateCommandStates();
     emit libraryOpened(QString::fromStdString(theLibraryPath));
@@ -631,6 +657,48 @@ void CMainFrame::OnLanguage(int commandId)
     theLanguageCommand = LanguageCodeToCommand(code);
     BuildMenu();
     RetranslateUi();
+}
+
+// With one drive the button shows its tray ("Tray open" or "Tray closed");
+// with several it keeps its name and opens a menu of the drives.
+void CMainFrame::UpdateDriveButton()
+{
+    if (theDriveManager && theDriveManager->GetDriveCount() == 1)
+        m_actions[ID_DRIVES]->setIconText(Text(theDriveManager->IsTrayOpen(0) ? 627 : 626));
+}
+
+void CMainFrame::OnDriveMediaChanged()
+{
+    if (!theDriveManager)
+        return;
+    theDriveManager->RefreshTrayStates();
+    UpdateDriveButton();
+}
+
+void CMainFrame::OnDrives()
+{
+    if (!theDriveManager || theDriveManager->GetDriveCount() == 0)
+        return;
+    theDriveManager->RefreshTrayStates();
+    int index = 0;
+    if (theDriveManager->GetDriveCount() > 1) {
+        QMenu menu(this);
+        for (int i = 0; i < theDriveManager->GetDriveCount(); ++i) {
+            const drives::CDDriveInfo& drive = *theDriveManager->GetDrive(i);
+            QAction* item = menu.addAction(QStringLiteral("%1 %2 %3")
+                                               .arg(QString::fromStdString(drive.device), QChar(0x2192),
+                                                    Text(drive.trayOpen ? 627 : 626)));
+            item->setData(i);
+        }
+        QWidget* button = m_toolBar->widgetForAction(m_actions[ID_DRIVES]);
+        const QAction* chosen =
+            menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+        if (!chosen)
+            return;
+        index = chosen->data().toInt();
+    }
+    theDriveManager->ToggleTray(index);
+    UpdateDriveButton();
 }
 
 void CMainFrame::OnAbout()
@@ -847,16 +915,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 #endif
     if (!m_closing) {
-        Error error = m_controller.Close();
-        if (error) {
-            QString question = QStringLiteral("The library could not be saved:\n%1\n\nClose anyway and discard the changes?")
-                                   .arg(QString::fromStdString(error.describe()));
-            if (!AskYesNo(this, question)) {
+        if (Error error = m_controller.Close()) {
+            UpdateTitle(m_controller.path(), true);
+            const SaveFailureChoice choice = AskAfterFailedSave(this, m_controller.path(), error, true);
+            if (choice == SaveFailureChoice::Cancel || (choice == SaveFailureChoice::SaveAs && !SaveLibraryAs())) {
                 event->ignore();
-                UpdateTitle(m_controller.path(), true);
                 return;
             }
-            (void)m_controller.Close(true); // the user chose to discard
+            (void)m_controller.Close(true); // saved under the new name, or discarded
         }
         m_search->StopAndWait();
 #ifdef ORBICA_HAVE_REPORT_UI

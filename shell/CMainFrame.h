@@ -91,6 +91,9 @@ public:
 
     // Updates the enabled state of every command (the framework's idle update).
     void UpdateCommandStates();
+    // A disc went in or out of a drive (or its tray moved): the drive
+    // button shows the tray again.
+    void OnDriveMediaChanged();
 
 signals:
     // A library was opened or created through the window (for the recent list).
@@ -109,6 +112,10 @@ private:
     void UpdateRecentMenu();
     void OnCommand(int commandId);
     bool SaveBeforeLeaving();
+    // Saves the library under a name the user picks (after a failed save).
+    bool SaveLibraryAs();
+    // The globals, title, recent list and tree for the library now open.
+    void ShowOpenLibrary();
     void OnLibraryNew();
     void OnLibraryOpen();
     void OnLanguage(int commandId);
@@ -118,6 +125,8 @@ private:
     void OnEnrolFolder(bool again);
     // Commands 717, 718 and 668: library export, import and XML export.
     void OnTransfer(int commandId);
+    void OnDrives();
+    void UpdateDriveButton();
     void OnAutosaveTimer();
     void SaveBarState();
     void RestoreBarState();

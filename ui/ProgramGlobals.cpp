@@ -10,6 +10,7 @@ bool theLibraryReadOnly = true;
 std::string theProgramFolder;
 std::string theResourceFolder;
 int theLanguageCommand = 770;
+drives::CCDDriveManager* theDriveManager = nullptr;
 
 std::vector<std::string> UIGeneralXMLNameDesc;
 std::vector<std::string> UICDPartXMLFullNames;

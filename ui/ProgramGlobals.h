@@ -10,6 +10,9 @@
 namespace orbica {
 class CUISettingXml;
 }
+namespace orbica::drives {
+class CCDDriveManager;
+}
 
 namespace orbica::shell {
 
@@ -19,6 +22,7 @@ extern bool theLibraryReadOnly;         // true at start and while opened read-o
 extern std::string theProgramFolder;    // folder of the executable, no trailing "/"
 extern std::string theResourceFolder;   // where uiassets/ and lang/ are
 extern int theLanguageCommand;          // 770, 771 or 772
+extern drives::CCDDriveManager* theDriveManager; // the CD/DVD drives, enumerated at start-up; null before and after
 
 // The name tables of the interface language, indexed by the codes they name
 // (from "UISetting.XML"; empty until the main window has read them).

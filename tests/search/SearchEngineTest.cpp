@@ -2,6 +2,7 @@
 // content hits in library order, the search-in bits, archives, filters,
 // scope, the hit limit and stopping.
 #include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "tests/search/SearchFixture.h"
@@ -217,6 +218,34 @@ TEST_F(SearchEngineTest, JobsForEveryEntryAndPart)
     EXPECT_EQ(jobs[0].displayText, "Music->Rock\\Disc 1");
     EXPECT_EQ(jobs[3].streamName, "col2-2.xml"); // no stream: skipped quietly
     EXPECT_LE(notifier.maxWorker(), CCatalogSearch::WORKER_COUNT - 1);
+}
+
+TEST_F(SearchEngineTest, DeepestCatalogueGivesEveryLevelWithItsPath)
+{
+    // Categories as deep as a library may nest them, each named "deep", an
+    // entry at the bottom and one "Flat" category after the chain.
+    const std::string path = (s_folder / "deep.cds").string();
+    {
+        orbica::library::CLibraryFile library;
+        ASSERT_FALSE(library.CreateLibrary(path));
+        orbica::library::CategoryPath where;
+        for (int level = 0; level < orbica::library::MAX_CATEGORY_DEPTH; ++level)
+            ASSERT_EQ(orbica::library::AddCategory(library.GetCatalogDoc(), "deep", "", &where), 1);
+        ASSERT_NE(orbica::library::AddDisc(library.GetCatalogDoc(), where, "bottom deep disc"), 0);
+        where.clear();
+        ASSERT_EQ(orbica::library::AddCategory(library.GetCatalogDoc(), "Flat deep", "", &where), 1);
+        ASSERT_FALSE(library.Save());
+    }
+    std::vector<SearchHit> hits = RunSearch(path, Criteria("deep"));
+    ASSERT_EQ(hits.size(), size_t(orbica::library::MAX_CATEGORY_DEPTH) + 2);
+    for (int level = 0; level < orbica::library::MAX_CATEGORY_DEPTH; ++level) {
+        EXPECT_EQ(hits[level].text, "deep");
+        EXPECT_EQ(hits[level].categoryPath, std::vector<uint16_t>(level + 1, 1));
+    }
+    EXPECT_EQ(hits[orbica::library::MAX_CATEGORY_DEPTH].text, "bottom deep disc");
+    EXPECT_EQ(hits[orbica::library::MAX_CATEGORY_DEPTH].entryNumber, 1);
+    EXPECT_EQ(hits.back().text, "Flat deep");
+    EXPECT_EQ(hits.back().categoryPath, std::vector<uint16_t>{2});
 }
 
 // A notifier that stops the search at the first progress line.

@@ -13,6 +13,8 @@
 #include "tests/shell/LibraryFixture.h"
 
 #include "catalogue/settings/CSettingsStore.h"
+#include "drives/CCDDriveManager.h"
+#include "platform/scsi/FakeDriveTransport.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 using namespace orbica::shell;
@@ -63,7 +66,9 @@ private slots:
         m_answer = QMessageBox::No;
         SetMessageHook([this](const MessageRequest& request) {
             m_messages << request.text;
-            return request.buttons.testFlag(QMessageBox::Yes) ? m_answer : QMessageBox::Ok;
+            const bool question = request.buttons.testFlag(QMessageBox::Yes) ||
+                                  request.buttons.testFlag(QMessageBox::Discard);
+            return question ? m_answer : QMessageBox::Ok;
         });
     }
     void cleanup()
@@ -165,6 +170,33 @@ private slots:
         QVERIFY(Frame()->action(57637)->isEnabled());
     }
 
+    void driveButtonTogglesTheTrayOfTheOnlyDrive()
+    {
+        QVERIFY(Start({}));
+        orbica::drives::CCDDriveManager* machine = theDriveManager;
+        orbica::scsi::DiscModel model;
+        model.vendor = "HP ";
+        auto transport = std::make_unique<orbica::scsi::FakeDriveTransport>(model);
+        orbica::scsi::FakeDriveTransport* drive = transport.get();
+        orbica::drives::CCDDriveManager manager;
+        QCOMPARE(manager.AddDrive(std::move(transport)), 0);
+        theDriveManager = &manager;
+        Frame()->UpdateCommandStates();
+        Frame()->RetranslateUi();
+        QAction* button = Frame()->action(161);
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->iconText(), QStringLiteral("Tray closed"));
+        button->trigger();
+        QVERIFY(drive->TrayOpen());
+        QCOMPARE(button->iconText(), QStringLiteral("Tray open"));
+        button->trigger();
+        QVERIFY(!drive->TrayOpen());
+        QCOMPARE(button->iconText(), QStringLiteral("Tray closed"));
+        theDriveManager = machine;
+        Frame()->UpdateCommandStates();
+        QCOMPARE(button->isEnabled(), machine && machine->GetDriveCount() > 0);
+    }
+
     void autosaveRewritesOnlyAModifiedLibrary()
     {
         const std::string path = Library("auto.cds").toStdString();
@@ -240,15 +272,43 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].contains(QStringLiteral("could not be saved")));
 
-        m_answer = QMessageBox::No; // keep the window and the changes
+        m_answer = QMessageBox::Cancel; // keep the window and the changes
         Frame()->close();
         QVERIFY(Frame()->isVisible());
         QVERIFY(m_app->controller().isModified());
+        QVERIFY(m_messages.last().contains(QStringLiteral("Nothing is lost")));
+        QVERIFY(m_messages.last().contains(QStringLiteral("under a new name")));
 
+        // With room on the disk again the close saves: no restart, nothing discarded.
         setrlimit(RLIMIT_FSIZE, &saved);
-        m_answer = QMessageBox::Yes; // the user gives up the changes
+        const qsizetype asked = m_messages.size();
         Frame()->close();
         QVERIFY(!Frame()->isVisible());
+        QCOMPARE(m_messages.size(), asked);
+        QVERIFY(!m_app->controller().isModified());
+        QVERIFY(orbica::fixture::ReadWholeFile(path).size() > 50000); // the grown catalogue is in the file
+    }
+
+    void aLibraryReplacedUnderTheWindowIsNotSavedInto()
+    {
+        const std::string path = Library("replaced.cds").toStdString();
+        const std::string other = Library("other.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(other)), QString());
+        const std::string otherBytes = orbica::fixture::ReadWholeFile(other);
+        QVERIFY(Start({path}));
+        m_messages.clear();
+        QCOMPARE(::rename(other.c_str(), path.c_str()), 0); // mv other.cds replaced.cds
+        SendPrivateMessage(Frame(), WM_LIBRARY_MODIFIED, 0, 0);
+        m_answer = QMessageBox::Cancel;
+        Frame()->close();
+        QVERIFY(Frame()->isVisible());
+        QVERIFY(m_messages.last().contains(QStringLiteral("another program")));
+        QVERIFY(orbica::fixture::ReadWholeFile(path) == otherBytes);
+        m_answer = QMessageBox::Discard;
+        Frame()->close();
+        QVERIFY(!Frame()->isVisible());
+        QVERIFY(orbica::fixture::ReadWholeFile(path) == otherBytes);
     }
 
     void sigtermClosesAndSaves()

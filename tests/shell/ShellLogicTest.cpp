@@ -4,6 +4,7 @@
 #include "shell/CommandLineInfo.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "shell/SaveFailurePrompt.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 
@@ -68,6 +69,28 @@ TEST(MainFrameTitle, OpenFailuresSayWhyInPlainWords)
         EXPECT_EQ(text.rfind("The library /x/a.cds could not be opened: ", 0), 0u) << text;
         EXPECT_NE(text.find(testCase.reason), std::string::npos) << text;
         EXPECT_NE(text.find("Details: "), std::string::npos) << text; // the detail stays for a bug report
+    }
+}
+
+TEST(MainFrameTitle, SaveFailuresSayWhatHappenedAndWhatIsLeft)
+{
+    struct Case {
+        ErrorCode code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {ErrorCode::Conflict, "saved nothing into it"},
+        {ErrorCode::IoError, "Nothing is lost"},
+        {ErrorCode::AccessDenied, "may not be written"},
+    };
+    for (const Case& testCase : cases) {
+        for (bool leaving : {false, true}) {
+            const QString text = DescribeSaveFailure("/x/a.cds", Error(testCase.code, "detail"), leaving);
+            EXPECT_TRUE(text.contains(QString::fromUtf8(testCase.said))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("under a new name"))) << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("discard")), leaving) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("detail"))) << text.toStdString();
+        }
     }
 }
 

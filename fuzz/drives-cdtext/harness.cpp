@@ -1,0 +1,46 @@
+// Fuzz harness of the CD-Text reader: the input is the drive's whole answer
+// (header and packs) for the parser, and the packs a fake drive holds for the
+// manager's read. The packs never come from beyond the bytes returned or the
+// cap.
+#include "drives/CCDDriveManager.h"
+#include "drives/CdText.h"
+#include "platform/scsi/FakeDriveTransport.h"
+
+#include <cstdlib>
+
+using namespace orbica;
+using namespace orbica::drives;
+
+namespace {
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::vector<CdTextPack> packs = ParseCdTextPacks(data, size);
+    Require(packs.size() <= MAX_CD_TEXT_PACKS);
+    Require(packs.empty() || packs.size() * CD_TEXT_PACK_SIZE + 4 <= size);
+    for (const CdTextPack& pack : packs) {
+        const int type = NormalizeCDTextPackType(pack[0]);
+        Require(type >= 0x80 && type <= 0x8F);
+        Require(!(IsCDTextBinaryPack(type) && IsCDTextTextPack(type)));
+    }
+
+    scsi::DiscModel model;
+    model.vendor = "FUZZ";
+    model.toc = {{1, 0, 0, 2, 0}};
+    model.leadout = {0xAA, 0, 10, 0, 0};
+    model.cdText.assign(data, data + std::min<size_t>(size, 0xFFF0));
+    model.cdTextPresent = true;
+    CCDDriveManager manager;
+    const int index = manager.AddDrive(std::make_unique<scsi::FakeDriveTransport>(model), false);
+    const std::vector<CdTextPack> read = manager.ReadCDText(index);
+    Require(read.size() == model.cdText.size() / CD_TEXT_PACK_SIZE);
+    return 0;
+}
