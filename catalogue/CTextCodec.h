@@ -83,6 +83,8 @@ public:
     int64_t DecodeResourceToStream(const std::string& folder, std::string_view name, std::string_view type,
                                    std::string& out, orbica::Error* error = nullptr) const;
 
+    int mode() const { return m_mode; }
+
     // The tables, for comparison in tests.
     const std::array<char, 64>& symbolTable() const { return m_symbols; }
     const std::array<uint8_t, 256>& reverseTable() const { return m_values; }

@@ -74,7 +74,9 @@ public:
         if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
             return false;
         m_done = true;
-        AtomicFileWriter::SyncParentFolder(m_path);
+        // The new file is in place; a failed folder sync only makes the
+        // rename less certain to survive a power cut.
+        (void)AtomicFileWriter::SyncParentFolder(m_path);
         return true;
     }
 

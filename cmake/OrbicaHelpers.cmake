@@ -86,3 +86,15 @@ function(orbica_add_fuzzer)
     set_tests_properties(${target} PROPERTIES LABELS "fuzz-replay" TIMEOUT 300)
   endif()
 endfunction()
+
+# orbica_require_pkg(PREFIX modules DEBIAN_PACKAGES)
+# pkg_check_modules(PREFIX IMPORTED_TARGET module) that stops the configure
+# step with the Debian package to install when the module is missing, so
+# that no part of Orbica is silently left out of a build.
+macro(orbica_require_pkg prefix module package)
+  pkg_check_modules(${prefix} QUIET IMPORTED_TARGET ${module})
+  if(NOT ${prefix}_FOUND)
+    message(FATAL_ERROR "${module} not found: install the Debian package ${package} "
+                        "(bash scripts/setup-deps.sh installs everything Orbica needs)")
+  endif()
+endmacro()

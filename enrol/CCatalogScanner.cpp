@@ -596,7 +596,9 @@ bool CCatalogScanner::FinishXmlOutput(Error* error)
     m_mainStream.reset();
     m_mainOutput->stream = nullptr;
     if (failure) {
-        m_storage.destroyElement(m_mainStreamName);
+        // The scan's own failure is the one to report; a stream the clean-up
+        // leaves is not referenced by the catalogue.
+        (void)m_storage.destroyElement(m_mainStreamName);
         if (error)
             *error = failure;
         return false;

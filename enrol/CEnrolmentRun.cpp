@@ -158,12 +158,14 @@ EnrolResult CEnrolmentRun::Run(const EnrolRequest& request, Error* error, IEnrol
 
 void CEnrolmentRun::DestroyNewStreams(const library::CategoryPath& path, uint16_t n)
 {
+    // Clean-up after a failure: a stream the run did not write is NotFound,
+    // and one that cannot go stays unreferenced by the catalogue.
     storage::Storage root = m_library.GetStorage();
-    root.destroyElement(library::ContentStreamName(path, n));
+    (void)root.destroyElement(library::ContentStreamName(path, n));
     for (int32_t k = 1; k <= m_partCount; ++k)
-        root.destroyElement(library::GetContentPartStreamName(path, n, static_cast<uint32_t>(k)));
-    root.destroyElement(library::GetThumbnailStreamName(path, n));
-    root.destroyElement(library::GetArchiveStreamName(path, n));
+        (void)root.destroyElement(library::GetContentPartStreamName(path, n, static_cast<uint32_t>(k)));
+    (void)root.destroyElement(library::GetThumbnailStreamName(path, n));
+    (void)root.destroyElement(library::GetArchiveStreamName(path, n));
 }
 
 EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error* error)

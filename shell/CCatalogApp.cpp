@@ -303,7 +303,7 @@ int CCatalogApp::ExitInstance()
     if (m_recentListRead && m_settings)
         m_recent->WriteList(*m_settings);
     if (m_controller)
-        m_controller->Close(true); // the window's close saved what could be saved
+        (void)m_controller->Close(true); // the window's close saved what could be saved
     m_controller.reset();
     if (m_settingsOpened) {
         SaveSettings(nullptr);

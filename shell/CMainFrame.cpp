@@ -226,19 +226,17 @@ bool CMainFrame::Create()
     BuildDockBars();
     CMoreTabs::SetPropertyPaneFactory(
         [this](int, QWidget* owner) -> panes::UIBaseView* { return new panes::UIPropertyView(owner, &m_controller); });
-    m_search = new search_ui::CSearchCommand(this, SearchLibrary{&m_controller.library(), &m_controller.lock()},
+    m_search = new search_ui::CSearchCommand(this, SearchLibrary{&m_controller.unguardedLibrary(), &m_controller.lock()},
                                              &m_settings, m_bottomBar, m_actions[ID_FIND]);
     m_search->SetSelectionSource(
         [this]() {
-            std::string text;
-            SendPrivateMessage(this, WM_GET_SELECTION_PATH, reinterpret_cast<quintptr>(&text));
-            return QString::fromStdString(text);
+            return QString::fromStdString(AskPrivateMessage<std::string>(this, WM_GET_SELECTION_PATH).value_or(""));
         },
         []() { return std::vector<uint16_t>(theCurrentPosition.categoryPath()); });
     search_ui::SetSearchTextSource([this](int id) { return m_language.String(id); });
 #ifdef ORBICA_HAVE_REPORT_UI
     reportui::CDlgReport::Setup reportSetup;
-    reportSetup.library = {&m_controller.library(), &m_controller.lock(), {}};
+    reportSetup.library = {&m_controller.unguardedLibrary(), &m_controller.lock(), {}};
     reportSetup.token = [this]() { return m_controller.streamToken(); };
     reportSetup.resourceFolder = theResourceFolder;
     reportSetup.languageCode = m_language.code();
@@ -880,8 +878,8 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
         return true;
     case WM_SELECT_TREE_POSITION: {
         std::vector<uint16_t> path;
-        if (message->wParam())
-            path = *reinterpret_cast<const std::vector<uint16_t>*>(message->wParam());
+        if (const auto* category = message->payload<std::vector<uint16_t>>())
+            path = *category;
         m_libraryTree->SelectItemByPosition(path, static_cast<uint16_t>(message->lParam() & 0xFFFF));
         return true;
     }
@@ -895,11 +893,11 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
         }
         return true;
     case WM_LINK_FILES_PANE:
-        m_folderTree->SetFilesPane(dynamic_cast<panes::UIDataListView*>(reinterpret_cast<panes::UIBaseView*>(message->wParam())));
+        if (panes::UIBaseView* const* pane = message->payload<panes::UIBaseView*>())
+            m_folderTree->SetFilesPane(dynamic_cast<panes::UIDataListView*>(*pane));
         return true;
     case WM_SET_VIEW_TITLE:
-        m_rightView->SetTitle(message->lParam() ? QString::fromUtf8(reinterpret_cast<const char*>(message->lParam()))
-                                                : QString());
+        m_rightView->SetTitle(message->payload<QString>() ? *message->payload<QString>() : QString());
         return true;
     case WM_HAS_PROPERTY_PAGE:
         message->setResult(m_bottomBar && TabBarOf(m_bottomBar)->HasPropertyPage() ? 1 : 0);
@@ -922,34 +920,23 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
         UpdateCommandStates();
         return true;
     case WM_GET_SELECTION_PATH:
-        if (message->wParam())
-            *reinterpret_cast<std::string*>(message->wParam()) =
-                m_libraryTree->GetSelectionPathText(QStringLiteral(" -> ")).toStdString();
+        message->setAnswer(m_libraryTree->GetSelectionPathText(QStringLiteral(" -> ")).toStdString());
         return true;
-    case WM_GET_PAGE_CAPTION: {
-        // Valid until the next question; never null.
-        static std::string caption;
-        caption = m_rightView->container()->GetPageCaption(static_cast<int>(message->wParam())).toStdString();
-        message->setResult(reinterpret_cast<qintptr>(&caption));
+    case WM_GET_PAGE_CAPTION:
+        message->setAnswer(m_rightView->container()->GetPageCaption(static_cast<int>(message->wParam())).toStdString());
         return true;
-    }
     case WM_PUSH_CONTENT_TO_PAGES:
-        if (message->wParam()) {
-            const auto* files = reinterpret_cast<const std::pair<std::string, std::string>*>(message->wParam());
-            const QString folder = QString::fromStdString(files->first);
-            const QString item = QString::fromStdString(files->second);
+        if (const auto* content = message->payload<PushedContent>()) {
+            const QString folder = QString::fromStdString(content->files.first);
+            const QString item = QString::fromStdString(content->files.second);
             m_rightView->PushContentToPages(&folder, &item);
         }
         return true;
     case WM_GET_CONTENT_DOCUMENT:
-        message->setResult(reinterpret_cast<qintptr>(m_rightView->contentDocument()));
+        message->setAnswer(m_rightView->contentDocument());
         return true;
     case WM_SET_LOCATION_TEXT:
-        m_rightView->SetLocationText(message->lParam() ? QString::fromUtf8(reinterpret_cast<const char*>(message->lParam()))
-                                                       : QString());
-        return true;
-    case WM_GET_LIBRARY_STORAGE:
-        message->setResult(reinterpret_cast<qintptr>(m_controller.library().GetCompoundFile()));
+        m_rightView->SetLocationText(message->payload<QString>() ? *message->payload<QString>() : QString());
         return true;
 #ifdef ORBICA_HAVE_REPORT_UI
     case WM_REPORT_CLOSED:
@@ -1007,8 +994,8 @@ void CMainFrame::OnEnrolFolder(bool again)
         if (position.kind != CTreePosition::KIND_ENTRY || !m_libraryTree ||
             !m_libraryTree->IsSelectionSourceAvailable())
             return;
-        std::lock_guard<LibraryLock> guard(m_controller.lock());
-        if (!enrol::ReadEnrolSettings(m_controller.library().GetCatalogDoc(), position.categoryPath(),
+        LockedLibrary locked = m_controller.LockLibrary();
+        if (!enrol::ReadEnrolSettings(locked->GetCatalogDoc(), position.categoryPath(),
                                       position.entryNumber, &stored))
             return;
     }
@@ -1067,7 +1054,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                 event->ignore();
                 return;
             }
-            m_controller.Close(true); // saved under the new name, or discarded
+            (void)m_controller.Close(true); // saved under the new name, or discarded
         }
         m_search->StopAndWait();
 #ifdef ORBICA_HAVE_REPORT_UI

@@ -83,9 +83,9 @@ void CTransferCommands::RunJob(LibraryTransferJob& job)
     shell::CLibraryController& controller = m_controller;
     QThread* worker = QThread::create([&job, &controller] {
         if (job.kind == TransferKind::Export)
-            ExportCategoryToLibrary(job, controller.library(), &controller.lock());
+            ExportCategoryToLibrary(job, controller.unguardedLibrary(), &controller.lock());
         else
-            ImportLibraryFile(job, controller.library(), &controller.lock());
+            ImportLibraryFile(job, controller.unguardedLibrary(), &controller.lock());
     });
     QEventLoop waitLoop;
     connect(worker, &QThread::finished, &waitLoop, &QEventLoop::quit);
@@ -152,7 +152,7 @@ void CTransferCommands::OnExportXml(const CTreePosition& position, const QString
 {
     if (!m_controller.isOpen())
         return;
-    CExportXMLDialog dialog(m_controller.library(), m_controller.lock(), position.categoryPath(), pathText,
+    CExportXMLDialog dialog(m_controller.unguardedLibrary(), m_controller.lock(), position.categoryPath(), pathText,
                             &m_language, m_window);
     m_running = true;
     dialog.exec();

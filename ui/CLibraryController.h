@@ -10,8 +10,12 @@
 //  3. While a library is open its stream source is registered under
 //     m_streamToken for the "orbica:" protocol; the token changes with the
 //     library and is revoked when it closes.
-//  4. Every change of the document or storage happens under m_lock.
+//  4. Every read or change of the document or storage happens under m_lock:
+//     the user-interface thread goes through LockLibrary(), a worker takes
+//     lock() itself around each use of unguardedLibrary().
 #pragma once
+
+#include "ui/LockedLibrary.h"
 
 #include "catalogue/LibraryLock.h"
 #include "catalogue/library/CLibraryFile.h"
@@ -27,7 +31,12 @@ public:
     CLibraryController();
     ~CLibraryController();
 
-    library::CLibraryFile& library() { return m_library; }
+    // The open library with the lock held while the guard lives: how the
+    // user-interface thread reads or changes the document and storage.
+    LockedLibrary LockLibrary() { return LockedLibrary(m_library, m_lock); }
+    // The library and its lock for an object that takes the lock itself
+    // around every use (an enrolment run, the search).
+    library::CLibraryFile& unguardedLibrary() { return m_library; }
     LibraryLock& lock() { return m_lock; }
 
     bool isOpen() const { return m_library.IsOpen(); }

@@ -13,6 +13,12 @@ qintptr SendPrivateMessage(QObject* receiver, int message, quintptr wParam, qint
     return event.result();
 }
 
+void SendPrivateEvent(QObject* receiver, PrivateMessageEvent& event)
+{
+    if (receiver)
+        QCoreApplication::sendEvent(receiver, &event);
+}
+
 void PostPrivateMessage(QObject* receiver, int message, quintptr wParam, qintptr lParam)
 {
     if (!receiver)

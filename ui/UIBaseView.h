@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace orbica::shell {
+class PrivateMessageEvent;
+}
+
 namespace orbica::panes {
 
 // What GetPaneType answers; the containers compare the low byte.
@@ -46,9 +50,9 @@ public:
     virtual int ShowContent(int value, qintptr lParam) = 0;
     // One of PaneType.
     virtual int GetPaneType() const = 0;
-    // A message relayed by the container (the private message numbers and
-    // WM_NOTIFY); the container ORs the results of all its pages.
-    virtual qintptr OnMessage(unsigned message, quintptr wParam, qintptr lParam) = 0;
+    // A private message relayed by the container, with its numbers and any
+    // typed payload; the container ORs the results of all its pages.
+    virtual qintptr OnMessage(const shell::PrivateMessageEvent& message) = 0;
     // Index of the pane's 16 x 16 icon in the tab icon strip, -1 for none.
     virtual int GetTabImage() const = 0;
     // String number of the tab caption.

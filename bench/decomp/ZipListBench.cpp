@@ -17,7 +17,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string record;
-    CExtract::BuildListingRecord(document, record);
+    if (orbica::Error error = CExtract::BuildListingRecord(document, record)) {
+        std::fprintf(stderr, "%s\n", error.describe().c_str());
+        return 1;
+    }
     std::printf("%zu entries, %zu record bytes\n", document.EntryCount(), record.size());
     return 0;
 }

@@ -58,7 +58,10 @@ int Enrol(const std::string& tree, bool readings)
         return 1;
     }
     std::vector<storage::ElementInfo> elements;
-    file.GetStorage().list(elements);
+    if (Error listError = file.GetStorage().list(elements)) {
+        std::fprintf(stderr, "listing the library failed: %s\n", listError.describe().c_str());
+        return 1;
+    }
     uint64_t contentBytes = 0;
     for (const storage::ElementInfo& element : elements)
         if (element.name.starts_with("col"))

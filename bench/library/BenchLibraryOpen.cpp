@@ -154,7 +154,10 @@ int main(int argc, char** argv)
             std::exit(1);
         }
         MemoryLibraryTree tree("library");
-        LoadLibraryTree(library.GetCatalogDoc(), tree);
+        if (Error error = LoadLibraryTree(library.GetCatalogDoc(), tree)) {
+            std::fprintf(stderr, "%s\n", error.describe().c_str());
+            std::exit(1);
+        }
         items = tree.size() - 1;
     });
     double peer = BestOf(runs, [&] {

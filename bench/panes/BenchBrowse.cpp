@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,16 @@ using namespace orbica;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// A step a measurement builds on: its failure ends the run, since the
+// figures would mean nothing.
+void Require(const Error& error, const char* what)
+{
+    if (error) {
+        std::fprintf(stderr, "%s: %s\n", what, error.describe().c_str());
+        std::exit(1);
+    }
+}
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -100,7 +111,7 @@ std::string ReadStream(library::CLibraryFile& file, const std::string& name)
     OpenStorageStream(name, &root, &stream, true);
     std::string bytes(stream->size(), '\0');
     size_t read = 0;
-    stream->read(bytes.data(), bytes.size(), &read);
+    Require(stream->read(bytes.data(), bytes.size(), &read), "reading a stream");
     bytes.resize(read);
     return bytes;
 }
@@ -131,7 +142,7 @@ int main(int argc, char** argv)
         const std::string partName = library::GetContentPartStreamName({1}, 1, 1);
         const std::string partBytes = ReadStream(file, partName);
         CCatalogXmlDoc main;
-        panes::MakeContentLoader(&file)(library::ContentStreamName({1}, 1), main);
+        Require(panes::MakeContentLoader(&file)(library::ContentStreamName({1}, 1), main), "loading the main part");
         double parse = 1e9, listing = 1e9;
         for (int run = 0; run < runs; ++run) {
             auto start = Clock::now();
@@ -166,7 +177,7 @@ int main(int argc, char** argv)
             return 1;
         }
         CCatalogXmlDoc main;
-        panes::MakeContentLoader(&file)(library::ContentStreamName({1}, 1), main);
+        Require(panes::MakeContentLoader(&file)(library::ContentStreamName({1}, 1), main), "loading the main part");
         const int64_t before = ResidentBytes();
         int64_t peak = 0;
         {
@@ -187,7 +198,9 @@ int main(int argc, char** argv)
         std::vector<std::unique_ptr<CCatalogXmlDoc>> all;
         for (int k = 0; k < folders; ++k) {
             all.push_back(std::make_unique<CCatalogXmlDoc>());
-            panes::MakeContentLoader(&file)(library::GetContentPartStreamName({1}, 1, static_cast<uint32_t>(k + 1)), *all.back());
+            Require(panes::MakeContentLoader(&file)(library::GetContentPartStreamName({1}, 1, static_cast<uint32_t>(k + 1)),
+                                                    *all.back()),
+                    "loading a part");
         }
         const int64_t allHeld = ResidentBytes() - beforeAll;
         std::printf("browse %d of %d folders (%lld files, %.1f MB of content XML): %.1f MB held at most; "

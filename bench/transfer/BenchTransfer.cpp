@@ -68,7 +68,10 @@ bool Build(const std::string& path, int entries, int files)
         AddCategory(doc, "Category " + std::to_string(c), "", &path);
         for (int e = c; e < entries; e += categories) {
             uint16_t n = AddDisc(doc, path, "Entry " + std::to_string(e));
-            root.createStream(ContentStreamName(path, n))->write(Content(files, e));
+            if (Error error = root.createStream(ContentStreamName(path, n))->write(Content(files, e))) {
+                std::fprintf(stderr, "%s\n", error.describe().c_str());
+                std::exit(1);
+            }
         }
     }
     return !library.Save();

@@ -125,7 +125,7 @@ CEnrollFolderDialog::CEnrollFolderDialog(const EnrolContext& context, const Enro
     // Title: the dialog's text and the selected node's path in the library tree.
     std::string nodePath;
     if (m_context.mainFrame)
-        shell::SendPrivateMessage(m_context.mainFrame, shell::WM_GET_SELECTION_PATH, reinterpret_cast<quintptr>(&nodePath));
+        nodePath = shell::AskPrivateMessage<std::string>(m_context.mainFrame, shell::WM_GET_SELECTION_PATH).value_or("");
     bool categorySelected = position.kind == CTreePosition::KIND_CATEGORY;
     setWindowTitle(Text(676) + (categorySelected ? QStringLiteral(": ") : QStringLiteral(" ")) + QLatin1Char('"') +
                    QString::fromStdString(nodePath) + QLatin1Char('"'));
@@ -642,9 +642,8 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
     QString caption = Text(562);
     QString categoryName;
     if (m_context.controller && m_context.controller->isOpen()) {
-        std::lock_guard<LibraryLock> guard(m_context.controller->lock());
-        pugi::xml_node category =
-            library::FindCategory(m_context.controller->library().GetCatalogDoc(), m_request.categoryPath);
+        shell::LockedLibrary locked = m_context.controller->LockLibrary();
+        pugi::xml_node category = library::FindCategory(locked->GetCatalogDoc(), m_request.categoryPath);
         std::string name;
         if (category && CCatalogXmlDoc::GetChildTextTrimmed(category, &name, ShortNameIndex("c"), ""))
             categoryName = QString::fromStdString(name);
@@ -667,8 +666,8 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
                                         {QString::number(tooDeepFolders), QString::number(MAX_LISTED_LEVEL)});
         if (m_context.mainFrame) {
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
-            shell::SendPrivateMessage(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,
-                                      reinterpret_cast<quintptr>(&m_request.categoryPath), 0);
+            shell::SendPrivateMessageCarrying(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,
+                                              m_request.categoryPath, 0, 0);
         }
     } else if (code == SCAN_RESULT_FAILED) {
         message = FormatStringArgs(Text(560), {QString(), categoryName});

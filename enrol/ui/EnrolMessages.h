@@ -1,14 +1,15 @@
 // Private messages between the add dialogs, their workers and the progress
-// window (numbers n of WM_USER + n, delivered as shell::PrivateMessageEvent).
+// window (numbers in ui/MessageNumbers.def, delivered as
+// shell::PrivateMessageEvent).
 #pragma once
+
+#include "ui/MessageNumbers.h"
 
 namespace orbica::enrol::ui {
 
-enum EnrolMessage : int {
-    WM_STOP_SCAN = 167,     // sent by the progress window's Cancel to its owner
-    WM_SCAN_DONE = 194,     // posted by a scan worker: wParam result code, lParam error code
-    WM_SCAN_STARTING = 195, // posted by a scan worker when it begins counting
-};
+using shell::WM_SCAN_DONE;
+using shell::WM_SCAN_STARTING;
+using shell::WM_STOP_SCAN;
 
 // Result codes of WM_SCAN_DONE.
 enum ScanResultCode : int {

@@ -9,7 +9,7 @@ namespace {
 class LibraryEnrolWorker : public IFolderEnrolWorker {
 public:
     explicit LibraryEnrolWorker(shell::CLibraryController& controller)
-        : m_run(controller.library(), controller.lock()) {}
+        : m_run(controller.unguardedLibrary(), controller.lock()) {}
 
     Error Start(EnrolRequest request, IEnrolmentObserver* observer) override
     {

@@ -30,6 +30,6 @@ inline bool ListFuzzInput(const uint8_t* data, size_t size, uint8_t type, ListCo
     ListingDocument document;
     CExtract::GetDirTree(path, "", type, &document, &context);
     std::string xml;
-    WriteListingXml(document, xml); // an error when nothing was listed (no root); harmless
+    (void)WriteListingXml(document, xml); // an error when nothing was listed (no root); harmless
     return true;
 }

@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         offset += length;
     }
     std::string xml;
-    WriteListingXml(walked, xml);
+    (void)WriteListingXml(walked, xml);
     return 0;
 }

@@ -37,7 +37,7 @@ void Catalogue(std::string_view bytes)
     if (doc.LoadXml(bytes))
         return;
     MemoryLibraryTree tree("library");
-    LoadLibraryTree(doc, tree);
+    (void)LoadLibraryTree(doc, tree);
 
     int64_t categories = 0, discs = 0;
     CountCategoriesAndDiscs(doc, &categories, &discs);

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     orbica::propset::PropertySetStream stream;
-    stream.parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    (void)stream.parse(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string& path = orbica::fuzzing::WriteTemporaryInput(data, size, ".doc");
     for (int scratchBytes : {4096, 64}) {
         char scratch[4096];

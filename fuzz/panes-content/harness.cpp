@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         const int row = static_cast<int>(data[step % size]) % rows;
         logic.RenameItem(row, step % 3 ? "renamed & <x>" : "");
-        logic.SavePartDocument();
+        (void)logic.SavePartDocument();
         if (auto names = logic.FolderOfRow(row))
             logic.LoadFolderByNames(*names);
         else

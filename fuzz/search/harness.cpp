@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     handler.SetHitLimit(1000);
     if (!archive) {
         if (matcher.MayMatchInDocument(bytes))
-            orbica::xml::ParseSax(bytes, handler);
+            (void)orbica::xml::ParseSax(bytes, handler);
         return 0;
     }
     if (!matcher.MayMatchInListings(bytes))
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t start = position + 4;
         const size_t end = length > bytes.size() - start ? bytes.size() : start + static_cast<size_t>(length);
         hits.clear();
-        orbica::xml::ParseSax(bytes.substr(start, end - start), handler);
+        (void)orbica::xml::ParseSax(bytes.substr(start, end - start), handler);
         if (end >= bytes.size())
             break;
         position = end;

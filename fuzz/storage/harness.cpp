@@ -31,9 +31,9 @@ void ReadAll(const Storage& storage, int depth)
         if (!stream)
             continue;
         std::string bytes;
-        stream->readToEnd(bytes, uint64_t(1) << 24);
+        (void)stream->readToEnd(bytes, uint64_t(1) << 24);
         char probe[16];
-        stream->readAt(element.size / 2, probe, sizeof(probe), nullptr);
+        (void)stream->readAt(element.size / 2, probe, sizeof(probe), nullptr);
     }
 }
 
@@ -59,21 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         Storage root = file->root();
         std::vector<ElementInfo> elements;
-        root.list(elements);
+        (void)root.list(elements);
         if (std::unique_ptr<StorageStream> stream = root.createStream("fuzz-new"))
-            stream->write(std::string(5000, 'x'));
+            (void)stream->write(std::string(5000, 'x'));
         for (const ElementInfo& element : elements) {
             if (element.kind != ElementKind::Stream)
                 continue;
             if (std::unique_ptr<StorageStream> stream = root.openStream(element.name, OpenMode::ReadWrite)) {
-                stream->write("changed", 7);
-                stream->setSize(element.size / 2 + 4096);
+                (void)stream->write("changed", 7);
+                (void)stream->setSize(element.size / 2 + 4096);
             }
             break;
         }
         if (!elements.empty()) {
-            root.renameElement(elements.back().name, "fuzz-renamed");
-            root.destroyElement(elements.front().name);
+            (void)root.renameElement(elements.back().name, "fuzz-renamed");
+            (void)root.destroyElement(elements.front().name);
         }
         if (file->commit())
             return 0;

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ConvertToUtf8(bytes, "CP932", strict).ok())
         Require(IsValidUtf8(strict));
     std::string back;
-    ConvertFromUtf8(sanitized, "CP1252", back, true);
+    (void)ConvertFromUtf8(sanitized, "CP1252", back, true);
 
     Require(IsXmlClean(ReplaceXmlForbidden(bytes)));
     Require(IsXmlClean(RemoveXmlForbidden(bytes)));

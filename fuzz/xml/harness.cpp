@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             SelectNodes(document.document_element(), expression, &variables);
         }
         SaxContentHandler ignore;
-        WalkSax(document, ignore);
+        (void)WalkSax(document, ignore);
 
         std::string saved;
         if (SaveXml(document, saved).ok()) {

@@ -327,8 +327,8 @@ int UICategoryListView::ShowContent(int, qintptr)
     shell::CLibraryController* controller = PaneLibrary();
     Error error(ErrorCode::NotFound, "no library is open");
     if (controller && controller->isOpen()) {
-        std::lock_guard<LibraryLock> guard(controller->lock());
-        error = m_logic.Load(controller->library().GetCatalogDoc(), theCurrentPosition.categoryPath());
+        shell::LockedLibrary locked = controller->LockLibrary();
+        error = m_logic.Load(locked->GetCatalogDoc(), theCurrentPosition.categoryPath());
     } else {
         m_logic.Clear();
     }
@@ -364,9 +364,8 @@ void UICategoryListView::OpenRow(int row)
     const auto& rows = m_logic.rows();
     if (row < 0 || static_cast<size_t>(row) >= rows.size())
         return;
-    library::CategoryPath path = m_logic.categoryPath();
-    shell::SendPrivateMessage(MainWindow(), shell::WM_SELECT_TREE_POSITION, reinterpret_cast<quintptr>(&path),
-                              rows[static_cast<size_t>(row)].number);
+    shell::SendPrivateMessageCarrying(MainWindow(), shell::WM_SELECT_TREE_POSITION, m_logic.categoryPath(), 0,
+                                      rows[static_cast<size_t>(row)].number);
 }
 
 void UICategoryListView::DeleteSelectedEntries()
@@ -382,9 +381,9 @@ void UICategoryListView::DeleteSelectedEntries()
         numbers.push_back(m_logic.rows()[static_cast<size_t>(row)].number);
     Error error;
     {
-        std::lock_guard<LibraryLock> guard(controller->lock());
-        storage::Storage root = controller->library().GetStorage();
-        error = m_logic.DeleteEntries(controller->library().GetCatalogDoc(), root, numbers);
+        shell::LockedLibrary locked = controller->LockLibrary();
+        storage::Storage root = locked->GetStorage();
+        error = m_logic.DeleteEntries(locked->GetCatalogDoc(), root, numbers);
     }
     m_model->Refresh(true);
     if (error) {
@@ -396,7 +395,7 @@ void UICategoryListView::DeleteSelectedEntries()
     QWidget* window = MainWindow();
     shell::SendPrivateMessage(window, shell::WM_LIBRARY_MODIFIED, 0);
     shell::SendPrivateMessage(window, shell::WM_REBUILD_LIBRARY_TREE);
-    shell::SendPrivateMessage(window, shell::WM_SELECT_TREE_POSITION, reinterpret_cast<quintptr>(&path), WHOLE_CATEGORY);
+    shell::SendPrivateMessageCarrying(window, shell::WM_SELECT_TREE_POSITION, path, 0, WHOLE_CATEGORY);
 }
 
 void UICategoryListView::Show(bool show)

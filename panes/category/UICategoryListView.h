@@ -36,7 +36,7 @@ public:
     // of the current tree position.
     int ShowContent(int value, qintptr lParam) override;
     int GetPaneType() const override { return PANE_CATEGORY_DISCS; }
-    qintptr OnMessage(unsigned, quintptr, qintptr) override { return 0; }
+    qintptr OnMessage(const shell::PrivateMessageEvent&) override { return 0; }
     int GetTabImage() const override { return TAB_IMAGE; }
     unsigned GetCaptionId() const override { return CAPTION_ID; }
     void Show(bool show) override;

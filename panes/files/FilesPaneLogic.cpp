@@ -639,7 +639,7 @@ const CCatalogXmlDoc* FilesPaneLogic::DocumentOfPart(int part) const
         // A part that cannot be read leaves the document without root: its
         // folder then simply shows no sub-folders.
         if (m_loader)
-            m_loader(PartStreamName(part), *m_treeDoc);
+            (void)m_loader(PartStreamName(part), *m_treeDoc);
     }
     return m_treeDoc.get();
 }

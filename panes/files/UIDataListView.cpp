@@ -3,6 +3,7 @@
 #include "panes/PaneServices.h"
 #include "panes/files/FileListPresentation.h"
 #include "panes/files/LibraryContentStreams.h"
+#include "panes/files/LockedContentStreams.h"
 #include "panes/library/CFolderView.h"
 #include "panes/thumbs/ThumbnailPaneLogic.h"
 
@@ -284,7 +285,8 @@ int UIDataListView::ShowContent(int, qintptr lParam)
         entry.categoryPath = theCurrentPosition.categoryPath();
         entry.entryNumber = theCurrentPosition.entryNumber;
         if (shell::CLibraryController* controller = PaneLibrary(); controller && controller->isOpen()) {
-            const CCatalogXmlDoc& library = controller->library().GetCatalogDoc();
+            shell::LockedLibrary file = controller->LockLibrary();
+            const CCatalogXmlDoc& library = file->GetCatalogDoc();
             pugi::xml_node element = library::FindDisc(library, entry.categoryPath, entry.entryNumber);
             CCatalogXmlDoc::GetChildText(element, &entry.label, library::INDEX_LABEL, nullptr);
             entry.location = library::GetDiscLocation(library, entry.categoryPath, entry.entryNumber);
@@ -293,10 +295,8 @@ int UIDataListView::ShowContent(int, qintptr lParam)
             entry.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
         }
     }
-    if (shell::CLibraryController* controller = PaneLibrary()) {
-        library::CLibraryFile* file = &controller->library();
-        m_logic.SetStreamAccess(MakeContentLoader(file), MakeContentSaver(file));
-    }
+    if (shell::CLibraryController* controller = PaneLibrary())
+        m_logic.SetStreamAccess(MakeLockedContentLoader(controller), MakeLockedContentSaver(controller));
     m_logic.ShowContent(doc && doc->GetRoot() ? doc : nullptr, m_streamName, entry);
     m_back.clear(); // the history belongs to one entry
     m_forward.clear();
@@ -305,9 +305,9 @@ int UIDataListView::ShowContent(int, qintptr lParam)
     return 1;
 }
 
-qintptr UIDataListView::OnMessage(unsigned message, quintptr wParam, qintptr)
+qintptr UIDataListView::OnMessage(const shell::PrivateMessageEvent& message)
 {
-    if (message == shell::WM_LIST_COLUMN_CLICK && wParam == LIST_ID)
+    if (message.message() == shell::WM_LIST_COLUMN_CLICK && message.wParam() == LIST_ID)
         return 1; // the header's clicks reach SortItems directly
     return 0;
 }
@@ -384,8 +384,7 @@ void UIDataListView::AfterListing(bool listed)
                             CountText(qint64(m_logic.folders().size()), COUNT_FOLDERS));
         }
     }
-    const QByteArray location = QString::fromStdString(m_logic.folderPath()).toUtf8();
-    shell::SendControlMessage(MainWindow(), shell::WM_SET_LOCATION_TEXT, 0, reinterpret_cast<qintptr>(location.constData()));
+    shell::SendPrivateMessageCarrying(MainWindow(), shell::WM_SET_LOCATION_TEXT, QString::fromStdString(m_logic.folderPath()));
     // No player tracks are recorded here: the container removes that page.
     // The thumbnail page comes when any picture of the folder has a
     // thumbnail (the container pairs it with this pane).
@@ -505,9 +504,10 @@ bool UIDataListView::SavePartDocument()
 {
     if (!m_logic.partModified())
         return false;
+    // All the changed parts are written under one hold of the lock.
     Error error;
     if (shell::CLibraryController* controller = PaneLibrary()) {
-        std::lock_guard<LibraryLock> guard(controller->lock());
+        shell::LockedLibrary library = controller->LockLibrary();
         error = m_logic.SavePartDocument();
     } else {
         error = m_logic.SavePartDocument();

@@ -39,7 +39,7 @@ public:
     // the last SetLoadedStreamName.
     int ShowContent(int value, qintptr lParam) override;
     int GetPaneType() const override { return PANE_FOLDERS_FILES; }
-    qintptr OnMessage(unsigned message, quintptr wParam, qintptr lParam) override;
+    qintptr OnMessage(const shell::PrivateMessageEvent& message) override;
     int GetTabImage() const override { return TAB_IMAGE; }
     unsigned GetCaptionId() const override { return CAPTION_ID; }
     void Show(bool show) override;

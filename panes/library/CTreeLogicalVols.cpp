@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace orbica::panes {
 
@@ -247,9 +248,12 @@ bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
     if (libraryTitle == m_title)
         expanded = ExpandedPaths();
     m_title = libraryTitle;
-    const CCatalogXmlDoc* doc =
-        m_controller && m_controller->isOpen() ? &m_controller->library().GetCatalogDoc() : nullptr;
-    m_built = m_logic.Rebuild(libraryTitle.toStdString(), doc);
+    if (m_controller && m_controller->isOpen()) {
+        shell::LockedLibrary locked = m_controller->LockLibrary();
+        m_built = m_logic.Rebuild(libraryTitle.toStdString(), &locked->GetCatalogDoc());
+    } else {
+        m_built = m_logic.Rebuild(libraryTitle.toStdString(), nullptr);
+    }
     if (QTreeWidgetItem* root = ItemOf(m_logic.root())) {
         ExpandByCode(root);
         ExpandPaths(expanded);
@@ -322,8 +326,8 @@ void CTreeLogicalVols::MoveMarkedItem(const QTreeWidgetItem* target)
         return;
     const PaneTree::Node* targetNode = NodeOf(target);
     {
-        std::lock_guard<LibraryLock> guard(m_controller->lock());
-        storage::Storage storage = m_controller->library().GetStorage();
+        shell::LockedLibrary locked = m_controller->LockLibrary();
+        storage::Storage storage = locked->GetStorage();
         // What is shown must not stay shown under its old streams' names:
         // a moved entry, or an entry inside a moved category, lets its pages
         // write their changes first.
@@ -334,7 +338,7 @@ void CTreeLogicalVols::MoveMarkedItem(const QTreeWidgetItem* target)
                                  std::equal(markedPath.begin(), markedPath.end(), shown.begin());
         if (LibraryTreeLogic::IsEntry(marked) || shownInside)
             SelectItemByPosition({}, 0xFFFF);
-        result = m_logic.MoveMarkedItem(targetNode, m_controller->library().GetCatalogDoc(), storage,
+        result = m_logic.MoveMarkedItem(targetNode, locked->GetCatalogDoc(), storage,
                                         m_title.toStdString());
     }
     if (result.outcome == LibraryTreeLogic::MoveResult::Failed && result.error)
@@ -355,9 +359,9 @@ bool CTreeLogicalVols::DeleteItem(const QTreeWidgetItem* item)
     const library::CategoryPath parentPath = LibraryTreeLogic::ItemPath(node->parent);
     LibraryTreeLogic::DeleteResult result;
     {
-        std::lock_guard<LibraryLock> guard(m_controller->lock());
-        storage::Storage storage = m_controller->library().GetStorage();
-        result = m_logic.DeleteItem(node, m_controller->library().GetCatalogDoc(), storage,
+        shell::LockedLibrary locked = m_controller->LockLibrary();
+        storage::Storage storage = locked->GetStorage();
+        result = m_logic.DeleteItem(node, locked->GetCatalogDoc(), storage,
                                     [this](bool category, const std::string& text) {
                                         QString question =
                                             category ? PaneText(500, "Do you really want to delete the category \"%s\" with everything in it?",
@@ -398,8 +402,8 @@ void CTreeLogicalVols::OnNewCategory()
     std::optional<library::CategoryPath> path;
     bool existed = false;
     {
-        std::lock_guard<LibraryLock> guard(m_controller->lock());
-        path = LibraryTreeLogic::NewCategory(m_controller->library().GetCatalogDoc(), theCurrentPosition,
+        shell::LockedLibrary locked = m_controller->LockLibrary();
+        path = LibraryTreeLogic::NewCategory(locked->GetCatalogDoc(), theCurrentPosition,
                                              name.toStdString(), description.toStdString(), nullptr, &existed);
     }
     if (!path)
@@ -420,9 +424,12 @@ bool CTreeLogicalVols::IsSelectionSourceAvailable() const
     const PaneTree::Node* node = NodeOf(currentItem());
     if (!LibraryTreeLogic::IsEntry(node) || node->image == 3 || !m_controller || !m_controller->isOpen())
         return false;
-    std::string location = library::GetDiscLocation(m_controller->library().GetCatalogDoc(),
-                                                    LibraryTreeLogic::ItemPath(node->parent),
-                                                    static_cast<uint16_t>(node->data));
+    std::string location;
+    {
+        shell::LockedLibrary locked = m_controller->LockLibrary();
+        location = library::GetDiscLocation(locked->GetCatalogDoc(), LibraryTreeLogic::ItemPath(node->parent),
+                                            static_cast<uint16_t>(node->data));
+    }
     return !location.empty() && QFileInfo(QString::fromStdString(location)).isDir();
 }
 
@@ -432,14 +439,13 @@ bool CTreeLogicalVols::OnEndLabelEdit(PaneTree::Node* node, const QString& text)
         return false;
     LibraryTreeLogic::RenameResult result;
     {
-        std::lock_guard<LibraryLock> guard(m_controller->lock());
-        result = m_logic.Rename(node, text.toStdString(), m_controller->library().GetCatalogDoc());
+        shell::LockedLibrary locked = m_controller->LockLibrary();
+        result = m_logic.Rename(node, text.toStdString(), locked->GetCatalogDoc());
     }
     if (result != LibraryTreeLogic::RenameResult::Renamed)
         return false;
-    const QByteArray title = text.toUtf8();
     if (NodeOf(currentItem()) == node)
-        shell::SendControlMessage(window(), shell::WM_SET_VIEW_TITLE, 0, reinterpret_cast<qintptr>(title.constData()));
+        shell::SendPrivateMessageCarrying(window(), shell::WM_SET_VIEW_TITLE, text);
     AfterLibraryChange(false);
     return true;
 }
@@ -499,8 +505,10 @@ void CTreeLogicalVols::UpdateViewsForSelection(const PaneTree::Node* node)
         return;
     }
     QString text;
-    const CCatalogXmlDoc* doc =
-        m_controller && m_controller->isOpen() ? &m_controller->library().GetCatalogDoc() : nullptr;
+    std::optional<shell::LockedLibrary> locked;
+    if (m_controller && m_controller->isOpen())
+        locked.emplace(m_controller->LockLibrary());
+    const CCatalogXmlDoc* doc = locked ? &(*locked)->GetCatalogDoc() : nullptr;
     if (LibraryTreeLogic::IsEntry(node)) {
         text = PaneText(601, "Entry");
     } else if (LibraryTreeLogic::IsCategory(node) && doc) {
@@ -515,6 +523,7 @@ void CTreeLogicalVols::UpdateViewsForSelection(const PaneTree::Node* node)
             text = categories ? PaneText(599, "No entries") : PaneText(596, "The library is empty");
         }
     }
+    locked.reset(); // held for the counting only
     emit statusTextChanged(text);
 }
 

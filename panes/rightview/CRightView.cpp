@@ -75,7 +75,8 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
         shell::CLibraryController* controller = PaneLibrary();
         if (!controller || !controller->isOpen())
             return info;
-        const CCatalogXmlDoc& library = controller->library().GetCatalogDoc();
+        shell::LockedLibrary file = controller->LockLibrary();
+        const CCatalogXmlDoc& library = file->GetCatalogDoc();
         pugi::xml_node entry = library::FindDisc(library, position.categoryPath(), position.entryNumber);
         if (!entry)
             return info;
@@ -84,13 +85,13 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
         info.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
         info.contentStreamName = library::ContentStreamName(position.categoryPath(), position.entryNumber);
         // A missing or damaged content stream shows an empty entry.
-        MakeContentLoader(&controller->library())(info.contentStreamName, *m_content);
+        (void)MakeContentLoader(file.get())(info.contentStreamName, *m_content);
         info.contentDocument = reinterpret_cast<qintptr>(m_content.get());
         std::string cover;
         CCatalogXmlDoc::GetChildText(entry, &cover, COVER_TEXT_INDEX, nullptr);
         info.coverPicturePath = QString::fromStdString(cover);
         info.coverStreamName = library::GetImageStreamName(position.categoryPath(), position.entryNumber);
-        info.coverStreamExists = controller->library().GetStorage().hasElement(info.coverStreamName);
+        info.coverStreamExists = file->GetStorage().hasElement(info.coverStreamName);
         return info;
     };
     hooks.setContentStreamName = [](UIBaseView* files, const std::string& name) {

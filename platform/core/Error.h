@@ -30,7 +30,9 @@ enum class ErrorCode {
 // Name of a code, for messages and test output ("truncated", "corrupt", ...).
 const char* ErrorCodeName(ErrorCode code);
 
-struct Error {
+// [[nodiscard]]: a dropped failure is a bug; a deliberate ignore is written
+// "(void)" with a word why.
+struct [[nodiscard]] Error {
     ErrorCode code = ErrorCode::Ok;
     int64_t offset = -1;  // byte offset of the fault in the input, -1 when none
     std::string message;  // what was checked, for a person to read

@@ -815,7 +815,7 @@ Error CompoundFileState::resizeStream(uint32_t id, uint64_t size)
     return setStreamSize(id, size, size);
 }
 
-Error CompoundFileState::freeStreamData(DirectoryEntry& entry)
+void CompoundFileState::freeStreamData(DirectoryEntry& entry)
 {
     for (uint32_t sector : entry.chain) {
         if (entry.mini)
@@ -824,7 +824,6 @@ Error CompoundFileState::freeStreamData(DirectoryEntry& entry)
             freeSector(sector);
     }
     entry.chain.clear();
-    return {};
 }
 
 Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zeroUpTo)

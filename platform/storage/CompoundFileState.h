@@ -143,7 +143,7 @@ private:
     Error readMini(const std::vector<uint32_t>& chain, uint64_t offset, void* buffer, size_t count);
     Error writeMini(const std::vector<uint32_t>& chain, uint64_t offset, const void* data, size_t count);
 
-    Error freeStreamData(DirectoryEntry& entry);
+    void freeStreamData(DirectoryEntry& entry);
     Error setStreamSize(uint32_t entry, uint64_t size, uint64_t zeroUpTo);
     Error zeroRange(uint32_t entry, uint64_t from, uint64_t to);
     void markEntryDirty(uint32_t entry);

@@ -210,7 +210,7 @@ std::string ToUtf8(std::string_view bytes, std::string_view encoding, Error* err
         return SanitizeUtf8(bytes);
     }
     std::string out;
-    Run(descriptor, bytes, UnitSize(encoding), BadInput::Replace, out);
+    (void)Run(descriptor, bytes, UnitSize(encoding), BadInput::Replace, out); // Replace never fails
     return out;
 }
 

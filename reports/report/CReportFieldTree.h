@@ -87,6 +87,8 @@ public:
 
     // Writes every built node's choices into the document.
     void WriteChoices() const;
+    // The settings document the choices are written into.
+    pugi::xml_document* document() const { return m_document; }
 
 private:
     pugi::xml_document* m_document;

@@ -251,8 +251,9 @@ void CDlgReport::OnWorkerDone(int code)
 
 bool CDlgReport::event(QEvent* event)
 {
-    if (event->type() == shell::PrivateEventType(WM_WORKER_DONE)) {
-        auto* done = static_cast<WorkerDoneEvent*>(event);
+    // Only the worker's own event carries an output.
+    if (auto* done = event->type() == shell::PrivateEventType(WM_WORKER_DONE) ? dynamic_cast<WorkerDoneEvent*>(event)
+                                                                              : nullptr) {
         m_pendingOutput = done->output();
         if (!m_closed)
             OnWorkerDone(static_cast<int>(done->wParam()));

@@ -18,6 +18,7 @@
 #include "reports/report/CReportWorker.h"
 #include "reports/report/ReportPipeline.h"
 #include "reports/report/ReportRtfSave.h"
+#include "ui/MessageNumbers.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -39,8 +40,8 @@ class CDlgReport : public QDialog {
     Q_OBJECT
 public:
     // Messages of the window.
-    static constexpr int WM_PREVIEW_READY = 109; // sent by the preview
-    static constexpr int WM_WORKER_DONE = 700;   // posted by the worker; wParam the result code
+    static constexpr int WM_PREVIEW_READY = shell::WM_PAGE_LOADED;      // sent by the preview
+    static constexpr int WM_WORKER_DONE = shell::WM_REPORT_WORKER_DONE; // posted by the worker; wParam the result code
 
     enum SaveKind { SAVE_HTML = 1, SAVE_XML = 2, SAVE_RTF = 3 };
 

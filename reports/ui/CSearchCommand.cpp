@@ -17,18 +17,7 @@
 
 namespace orbica::search_ui {
 
-// Worker progress (WM_USER+145): row in wParam, the text or none.
-constexpr int WM_SEARCH_PROGRESS = 145;
-
 namespace {
-
-class ProgressEvent : public QEvent {
-public:
-    ProgressEvent(int row, std::optional<QString> text)
-        : QEvent(shell::PrivateEventType(WM_SEARCH_PROGRESS)), row(row), text(std::move(text)) {}
-    int row;
-    std::optional<QString> text;
-};
 
 // The notice under the results: a heading and one line per stream (the
 // first few, then how many more).
@@ -47,17 +36,20 @@ QString UnreadableNotice(const std::vector<UnreadableStream>& streams)
 
 } // namespace
 
-// Queues what the engine's threads report to the command's thread.
+// Queues what the engine's threads report to the command's thread: a
+// worker's progress as a job message (wParam its row) carrying its text.
 class SearchEventNotifier final : public SearchNotifier {
 public:
     explicit SearchEventNotifier(QObject* receiver) : m_receiver(receiver) {}
     void WorkerProgress(int worker, const std::string& text) override
     {
-        QCoreApplication::postEvent(m_receiver, new ProgressEvent(worker, QString::fromStdString(text)));
+        shell::PostPrivateMessageCarrying(m_receiver, shell::WM_JOB_MESSAGE,
+                                          SearchProgressText(QString::fromStdString(text)), static_cast<quintptr>(worker));
     }
     void WorkerFinished(int worker) override
     {
-        QCoreApplication::postEvent(m_receiver, new ProgressEvent(worker, std::nullopt));
+        shell::PostPrivateMessageCarrying(m_receiver, shell::WM_JOB_MESSAGE, SearchProgressText(),
+                                          static_cast<quintptr>(worker));
     }
     void SearchEnded(size_t, bool) override
     {
@@ -284,15 +276,15 @@ void CSearchCommand::OnSearchFinished()
 
 bool CSearchCommand::event(QEvent* event)
 {
-    if (event->type() == shell::PrivateEventType(WM_SEARCH_PROGRESS)) {
-        auto* progress = static_cast<ProgressEvent*>(event);
-        if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data())) {
-            // Through the container, which relays it to its pages.
-            const qintptr text = progress->text ? reinterpret_cast<qintptr>(&*progress->text) : -1;
-            bar->panes()->BroadcastMessage(WM_SEARCH_PROGRESS, static_cast<quintptr>(progress->row), text);
-        } else if (UISearchListView* view = pane()) {
-            view->ShowWorkerLine(progress->row, progress->text);
-        }
+    // A job message without the search's text is not worker progress.
+    auto* message = event->type() == shell::PrivateEventType(shell::WM_JOB_MESSAGE)
+                        ? dynamic_cast<shell::PrivateMessageEvent*>(event)
+                        : nullptr;
+    if (const SearchProgressText* text = message ? message->payload<SearchProgressText>() : nullptr) {
+        if (auto* bar = qobject_cast<shell::CTabBar*>(m_bottomBar.data()))
+            bar->panes()->BroadcastMessage(*message); // the container relays it to its pages
+        else if (UISearchListView* view = pane())
+            view->ShowWorkerLine(static_cast<int>(message->wParam()), *text);
         return true;
     }
     if (event->type() == shell::PrivateEventType(shell::WM_SEARCH_FINISHED)) {

@@ -2,6 +2,7 @@
 
 #include "reports/ui/SearchTexts.h"
 #include "reports/ui/UISearchListView.h"
+#include "ui/PrivateMessages.h"
 
 #include <optional>
 
@@ -24,14 +25,13 @@ int CSearchResultPage::ShowContent(int value, qintptr lParam)
     return 1;
 }
 
-qintptr CSearchResultPage::OnMessage(unsigned message, quintptr wParam, qintptr lParam)
+qintptr CSearchResultPage::OnMessage(const shell::PrivateMessageEvent& message)
 {
-    if ((message & 0xFFFF) != PROGRESS_MESSAGE)
+    const SearchProgressText* text =
+        message.message() == shell::WM_JOB_MESSAGE ? message.payload<SearchProgressText>() : nullptr;
+    if (!text)
         return 0;
-    std::optional<QString> text;
-    if (lParam != -1 && lParam != 0)
-        text = *reinterpret_cast<const QString*>(lParam);
-    m_view->ShowWorkerLine(static_cast<int>(wParam), text);
+    m_view->ShowWorkerLine(static_cast<int>(message.wParam()), *text);
     return 1;
 }
 

@@ -4,16 +4,24 @@
 //
 // ShowContent(value, lParam): for request 5 lParam is null or a const
 // QString* (the title); other requests' lParam is not read.
-// OnMessage(145, row, lParam): lParam is a const QString* (the progress
-// text) or -1 when that worker has ended.
+// OnMessage(WM_JOB_MESSAGE, wParam row): its payload SearchProgressText is
+// the worker's progress text, or none when that worker has ended; a job
+// message without that payload is not the search's.
 #pragma once
 
 #include "ui/UIBaseView.h"
+
+#include <QString>
+
+#include <optional>
 
 class QObject;
 class QWidget;
 
 namespace orbica::search_ui {
+
+// The payload of a search worker's job message.
+using SearchProgressText = std::optional<QString>;
 
 class UISearchListView;
 
@@ -21,7 +29,6 @@ class CSearchResultPage : public panes::UIBaseView {
 public:
     static constexpr int TAB_IMAGE = 5;
     static constexpr unsigned CAPTION_ID = 588;
-    static constexpr unsigned PROGRESS_MESSAGE = 145;
 
     // owner: the container; mainWindow: where going to a hit is sent.
     CSearchResultPage(QWidget* owner, QObject* mainWindow);
@@ -31,7 +38,7 @@ public:
 
     int ShowContent(int value, qintptr lParam) override;
     int GetPaneType() const override { return panes::PANE_SEARCH_RESULTS; }
-    qintptr OnMessage(unsigned message, quintptr wParam, qintptr lParam) override;
+    qintptr OnMessage(const shell::PrivateMessageEvent& message) override;
     int GetTabImage() const override { return TAB_IMAGE; }
     unsigned GetCaptionId() const override { return CAPTION_ID; }
     void Show(bool show) override;

@@ -34,14 +34,6 @@ QColor ArchiveColour()
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-void SendToMainWindow(QObject* window, int message, quintptr wParam, qintptr lParam)
-{
-    if (!window)
-        return;
-    shell::PrivateMessageEvent event(message, wParam, lParam);
-    QCoreApplication::sendEvent(window, &event);
-}
-
 } // namespace
 
 UISearchListView::UISearchListView(QWidget* parent, QObject* mainWindow) : QWidget(parent), m_mainWindow(mainWindow)
@@ -217,11 +209,11 @@ void UISearchListView::GoToHit(int row, bool fromMenu)
     if (m_mode != MODE_RESULTS || row < 0 || static_cast<size_t>(row) >= m_hits.size())
         return;
     const SearchHit& hit = m_hits[static_cast<size_t>(row)];
-    SendToMainWindow(m_mainWindow, shell::WM_SELECT_TREE_POSITION, reinterpret_cast<quintptr>(&hit.categoryPath),
-                     hit.entryNumber);
+    shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_SELECT_TREE_POSITION, hit.categoryPath, 0,
+                                      hit.entryNumber);
     HitTarget target = GetHitTarget(hit, !fromMenu);
-    SendToMainWindow(m_mainWindow, shell::WM_PUSH_CONTENT_TO_PAGES, reinterpret_cast<quintptr>(&target.listPair),
-                     reinterpret_cast<qintptr>(&target.archivePair));
+    shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_PUSH_CONTENT_TO_PAGES,
+                                      shell::PushedContent{target.listPair, target.archivePair});
 }
 
 void UISearchListView::OnContextMenu(const QPoint& position)

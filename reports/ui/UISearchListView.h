@@ -1,7 +1,8 @@
 // The search-result pane: while a search runs, one progress line per worker;
 // afterwards one row per hit (place, field, matched text) in the order of
 // its own copy of the hits. A row leads to its hit: the main window selects
-// the node (WM_USER+121) and shows the folder and item (WM_USER+108); the
+// the node (WM_SELECT_TREE_POSITION) and shows the folder and item
+// (WM_PUSH_CONTENT_TO_PAGES); the
 // row menu also opens the file or its folder on disk when they exist.
 //
 // Display modes: 255 nothing yet, 4 progress, 3 results.
@@ -28,8 +29,8 @@ class LibraryLock;
 
 namespace orbica::search_ui {
 
-// The pairs of WM_USER+108: (folder, item name) for the files pane (wParam)
-// and for the archive pane (lParam), each a std::pair<std::string, std::string>.
+// The pairs of WM_PUSH_CONTENT_TO_PAGES (shell::PushedContent): (folder,
+// item name) for the files pane and for the archive pane.
 using FolderItemPair = std::pair<std::string, std::string>;
 
 class UISearchListView : public QWidget {

@@ -83,8 +83,9 @@ std::string TestLibrary::Stream(const std::string& name)
     std::unique_ptr<storage::StorageStream> stream =
         m_file.GetStorage().openStream(name, storage::OpenMode::ReadOnly);
     std::string bytes;
-    if (stream)
-        stream->readToEnd(bytes, 1ull << 30);
+    if (stream) {
+        EXPECT_FALSE(stream->readToEnd(bytes, 1ull << 30)) << name;
+    }
     return bytes;
 }
 

@@ -8,16 +8,79 @@
 
 #include <QImage>
 
+#include <libexif/exif-data.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace orbica::enrol::test {
 namespace {
 
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 bool HaveTool(const char* name) { return Shell(std::string("command -v ") + name); }
+
+// One tag of an EXIF block under construction (little-endian).
+void AddExifEntry(ExifData* exif, ExifIfd ifd, ExifTag tag, ExifFormat format, const std::string& bytes)
+{
+    ExifEntry* entry = exif_entry_new();
+    entry->tag = tag;
+    entry->format = format;
+    entry->size = static_cast<unsigned>(bytes.size());
+    entry->components = bytes.size() / exif_format_get_size(format);
+    entry->data = static_cast<unsigned char*>(std::malloc(bytes.size())); // libexif's default allocator frees it
+    std::memcpy(entry->data, bytes.data(), bytes.size());
+    exif_content_add_entry(exif->ifd[ifd], entry);
+    exif_entry_unref(entry);
+}
+
+std::string ExifRationalBytes(uint32_t numerator, uint32_t denominator)
+{
+    std::string bytes(8, '\0');
+    exif_set_rational(reinterpret_cast<unsigned char*>(bytes.data()), EXIF_BYTE_ORDER_INTEL, {numerator, denominator});
+    return bytes;
+}
+
+// Writes an EXIF block (maker, model, exposure, f-number, date taken, a
+// comment with XML's special characters, exposure program 2) into the JPEG
+// file at path as its first APP1 segment.
+bool AddExifToJpeg(const std::string& path)
+{
+    ExifData* exif = exif_data_new();
+    exif_data_set_byte_order(exif, EXIF_BYTE_ORDER_INTEL);
+    AddExifEntry(exif, EXIF_IFD_0, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII, std::string("Maker", 6));
+    AddExifEntry(exif, EXIF_IFD_0, EXIF_TAG_MODEL, EXIF_FORMAT_ASCII, std::string("M2", 3));
+    AddExifEntry(exif, EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME, EXIF_FORMAT_RATIONAL, ExifRationalBytes(1, 250));
+    AddExifEntry(exif, EXIF_IFD_EXIF, EXIF_TAG_FNUMBER, EXIF_FORMAT_RATIONAL, ExifRationalBytes(28, 10));
+    AddExifEntry(exif, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_FORMAT_ASCII,
+                 std::string("2020:01:02 03:04:05", 20));
+    AddExifEntry(exif, EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT, EXIF_FORMAT_UNDEFINED,
+                 std::string("ASCII\0\0\0", 8) + "say & <hi>");
+    AddExifEntry(exif, EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_PROGRAM, EXIF_FORMAT_SHORT, std::string("\x02\x00", 2));
+    unsigned char* block = nullptr;
+    unsigned int blockSize = 0;
+    exif_data_save_data(exif, &block, &blockSize); // "Exif\0\0" and the TIFF structure
+    exif_data_unref(exif);
+    std::string segment;
+    if (block && blockSize + 2 <= 0xFFFF) {
+        segment = std::string("\xFF\xE1", 2);
+        segment.push_back(static_cast<char>((blockSize + 2) >> 8));
+        segment.push_back(static_cast<char>((blockSize + 2) & 0xFF));
+        segment.append(reinterpret_cast<const char*>(block), blockSize);
+    }
+    std::free(block);
+    std::ifstream in(path, std::ios::binary);
+    std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (segment.empty() || jpeg.size() < 2 || jpeg.compare(0, 2, "\xFF\xD8") != 0)
+        return false;
+    jpeg.insert(2, segment);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << jpeg;
+    return static_cast<bool>(out.flush());
+}
 
 // A PDF with an Info dictionary and two pages, offsets computed as written.
 std::string MakePdf(const std::string& title)
@@ -128,23 +191,18 @@ TEST_F(MetadataTest, PicturesGetSizeDepthExifAndDecodableThumbnails)
     small.fill(QColor(0, 0, 255, 128));
     ASSERT_TRUE(small.save(QString::fromStdString(m_root + "/small.png"), "PNG"));
     m_tree.File("root/damaged.jpg", std::string("\xFF\xD8\xFF\xE0 broken", 12));
-    if (HaveTool("exiftool"))
-        ASSERT_TRUE(Shell("exiftool -q -overwrite_original -Make=Maker -Model=M2 -ExposureTime=1/250 -FNumber=2.8 "
-                        "'-DateTimeOriginal=2020:01:02 03:04:05' '-UserComment=say & <hi>' -ExposureProgram#=2 " +
-                        m_root + "/PHOTO.JPG"));
+    ASSERT_TRUE(AddExifToJpeg(m_root + "/PHOTO.JPG"));
     Enrol({false, true, false, false, false, false});
 
     pugi::xml_node photo = File("PHOTO.JPG");
     EXPECT_STREQ(photo.child_value("z"), "4B00640"); // 1200 << 16 | 1600
     EXPECT_STREQ(photo.child_value("h"), "24");
-    if (HaveTool("exiftool")) {
-        EXPECT_EQ(AllText(photo.child("v")), "say & <hi>");
-        EXPECT_STREQ(photo.child_value("a2"), "2020-01-02T03:04:05");
-        EXPECT_STREQ(photo.child_value("a3"), "Maker");
-        EXPECT_STREQ(photo.child_value("a5"), "1/250");
-        EXPECT_STREQ(photo.child_value("a6"), "2.8");
-        EXPECT_STREQ(photo.child_value("a7"), "2");
-    }
+    EXPECT_EQ(AllText(photo.child("v")), "say & <hi>");
+    EXPECT_STREQ(photo.child_value("a2"), "2020-01-02T03:04:05");
+    EXPECT_STREQ(photo.child_value("a3"), "Maker");
+    EXPECT_STREQ(photo.child_value("a5"), "1/250");
+    EXPECT_STREQ(photo.child_value("a6"), "2.8");
+    EXPECT_STREQ(photo.child_value("a7"), "2");
     EXPECT_EQ(ChildNames(File("damaged.jpg")), (std::vector<std::string>{"c", "e", "d"}));
 
     std::string thu = m_library.Stream(library::GetThumbnailStreamName(m_library.category(), m_number));

@@ -140,10 +140,10 @@ TEST(ContentDocumentTest, ThumbnailRecordsRoundTripAndRefuseDamage)
     EXPECT_EQ(ReadThumbnailRecord(stream, stream.size() - 2, out).code, ErrorCode::Truncated);
     EXPECT_EQ(ReadThumbnailRecord(stream, stream.size() + 100, out).code, ErrorCode::Truncated);
     storage::MemoryStream damaged;
-    damaged.write(std::string("\xFF\xFF\xFF\x7F", 4));
+    ASSERT_FALSE(damaged.write(std::string("\xFF\xFF\xFF\x7F", 4)));
     EXPECT_EQ(ReadThumbnailRecord(damaged, 0, out).code, ErrorCode::Corrupt);
     storage::MemoryStream shortRecord;
-    shortRecord.write(std::string("\x10\0\0\0abc", 7));
+    ASSERT_FALSE(shortRecord.write(std::string("\x10\0\0\0abc", 7)));
     EXPECT_EQ(ReadThumbnailRecord(shortRecord, 0, out).code, ErrorCode::Truncated);
 }
 

@@ -32,7 +32,7 @@ std::string Serialized(const pugi::xml_node& node)
 std::map<std::string, std::string> AllStreams(TestLibrary& library)
 {
     std::vector<storage::ElementInfo> elements;
-    library.file().GetStorage().list(elements);
+    EXPECT_FALSE(library.file().GetStorage().list(elements));
     std::map<std::string, std::string> streams;
     for (const storage::ElementInfo& element : elements)
         streams[element.name] = library.Stream(element.name);

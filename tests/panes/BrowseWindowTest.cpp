@@ -95,7 +95,7 @@ private:
         QVERIFY(index.isValid());
         emit list->doubleClicked(index);
     }
-    bool HasStream(const std::string& name) { return m_app->controller().library().GetStorage().hasElement(name); }
+    bool HasStream(const std::string& name) { return m_app->controller().LockLibrary()->GetStorage().hasElement(name); }
 
     // The library: "Music" with an audio entry, the folder's category with
     // the enrolled folder, and an empty "Other".
@@ -290,11 +290,11 @@ private slots:
 
         CCatalogXmlDoc part;
         bool created = false;
-        storage::Storage root = m_app->controller().library().GetStorage();
+        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
         QVERIFY(!library::CLibraryFile::LoadFromStorage(library::GetContentPartStreamName({2}, 1, 1), root, part,
                                                         &created, false));
         std::string xml;
-        part.SaveXml(xml);
+        QVERIFY(!part.SaveXml(xml));
         QVERIFY(xml.find("<e3><![CDATA[seven & \"co\"]]></e3>") != std::string::npos);
     }
 
@@ -307,7 +307,7 @@ private slots:
         entry->setText(0, QStringLiteral(" Trip  "));
         QCOMPARE(Frame()->rightView()->title(), QStringLiteral(" Trip  "));
         std::string label;
-        CCatalogXmlDoc::GetChildText(library::FindDisc(m_app->controller().library().GetCatalogDoc(), {2}, 1), &label, 7,
+        CCatalogXmlDoc::GetChildText(library::FindDisc(m_app->controller().LockLibrary()->GetCatalogDoc(), {2}, 1), &label, 7,
                                      nullptr);
         QCOMPARE(label, std::string(" Trip  "));
         QVERIFY(m_app->controller().isModified());
@@ -388,7 +388,7 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].defaultButton, QMessageBox::No);
         QVERIFY(m_messages[0].text.contains(QStringLiteral("Holiday & \"more\"")));
-        QVERIFY(library::FindDisc(m_app->controller().library().GetCatalogDoc(), {2}, 1));
+        QVERIFY(library::FindDisc(m_app->controller().LockLibrary()->GetCatalogDoc(), {2}, 1));
 
         m_answer = QMessageBox::Yes;
         QVERIFY(Tree()->DeleteItem(Item({2})));
@@ -426,10 +426,10 @@ private slots:
         QVERIFY(HasStream(moved));
         CCatalogXmlDoc part;
         bool created = false;
-        storage::Storage root = m_app->controller().library().GetStorage();
+        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
         QVERIFY(!library::CLibraryFile::LoadFromStorage(moved, root, part, &created, false));
         std::string xml;
-        part.SaveXml(xml);
+        QVERIFY(!part.SaveXml(xml));
         QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
     }
 
@@ -538,8 +538,8 @@ private slots:
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
             QVERIFY(red.save(&buffer, "PNG"));
-            std::lock_guard<LibraryLock> guard(m_app->controller().lock());
-            storage::Storage root = m_app->controller().library().GetStorage();
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            storage::Storage root = locked->GetStorage();
             auto stream = root.createStream(library::GetImageStreamName({1}, 1));
             QVERIFY(stream);
             QVERIFY(!stream->write(png.constData(), static_cast<size_t>(png.size())));
@@ -579,7 +579,7 @@ private slots:
         m_answer = QMessageBox::Yes;
         pane->DeleteSelectedEntries();
         QVERIFY(!HasStream(library::GetImageStreamName({1}, 1)));
-        QVERIFY(!library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 1));
+        QVERIFY(!library::FindDisc(m_app->controller().LockLibrary()->GetCatalogDoc(), {1}, 1));
         QVERIFY(!Item({1, 1}));
         QCOMPARE(Tree()->currentItem(), Item({1}));
         QCOMPARE(pane->detailsView()->model()->rowCount(), 0);

@@ -146,7 +146,7 @@ TEST_F(FilesPaneLogicTest, FoldersInContinuationPartsLoadTheirPart)
 
 TEST_F(FilesPaneLogicTest, AMissingPartShowsEmptyAndKeepsTheDocument)
 {
-    m_library.GetStorage().destroyElement(library::GetContentPartStreamName({2}, 1, 2));
+    ASSERT_FALSE(m_library.GetStorage().destroyElement(library::GetContentPartStreamName({2}, 1, 2)));
     ASSERT_TRUE(m_logic.LoadFolder("/Big"));
     Error error;
     ASSERT_TRUE(m_logic.LoadFolder("/Big/Deep", &error));
@@ -170,7 +170,7 @@ TEST_F(FilesPaneLogicTest, RenameWritesTheContentStream)
     CCatalogXmlDoc part;
     ASSERT_FALSE(MakeContentLoader(&m_library)(library::GetContentPartStreamName({2}, 1, 1), part));
     std::string xml;
-    part.SaveXml(xml);
+    ASSERT_FALSE(part.SaveXml(xml));
     EXPECT_NE(xml.find("<e3><![CDATA[My \"bin\" & <stuff>]]></e3>"), std::string::npos) << xml;
 
     // An empty name removes the user's name.
@@ -180,7 +180,7 @@ TEST_F(FilesPaneLogicTest, RenameWritesTheContentStream)
     ASSERT_FALSE(m_logic.SavePartDocument());
     CCatalogXmlDoc main;
     ASSERT_FALSE(MakeContentLoader(&m_library)(m_mainName, main));
-    main.SaveXml(xml);
+    ASSERT_FALSE(main.SaveXml(xml));
     EXPECT_EQ(xml.find("mine"), std::string::npos);
 }
 
@@ -254,7 +254,7 @@ TEST_F(FilesPaneLogicTest, ChangesOfAnEntryLeftWhileSavingFailsAreKeptForTheNext
     CCatalogXmlDoc part;
     ASSERT_FALSE(MakeContentLoader(&m_library)(library::GetContentPartStreamName({2}, 1, 1), part));
     std::string xml;
-    part.SaveXml(xml);
+    ASSERT_FALSE(part.SaveXml(xml));
     EXPECT_NE(xml.find("<e3>kept aside</e3>"), std::string::npos);
 }
 

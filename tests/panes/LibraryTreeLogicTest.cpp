@@ -112,10 +112,10 @@ TEST_F(LibraryTreeLogicTest, MovingAnEntryMovesItsStreamsAndClearsTheMarks)
 TEST_F(LibraryTreeLogicTest, MovesThatChangeNothingKeepTheMarkAndTheLibrary)
 {
     std::string before;
-    doc().SaveXml(before);
+    ASSERT_FALSE(doc().SaveXml(before));
     auto unchanged = [&] {
         std::string now;
-        doc().SaveXml(now);
+        EXPECT_FALSE(doc().SaveXml(now));
         return now == before;
     };
     // The root cannot be cut.

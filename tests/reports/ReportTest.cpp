@@ -40,8 +40,8 @@ const std::string JPEG = std::string("\xFF\xD8\xFF\xE0", 4) + "jpegdata";
 
 struct Choice {
     std::vector<std::string> levels;
-    std::vector<std::pair<std::string, std::vector<std::string>>> fields; // level, kept fields
-    std::vector<std::pair<std::string, std::string>> sorts;              // "level", "field[:desc]"
+    std::vector<std::pair<std::string, std::vector<std::string>>> fields = {}; // level, kept fields
+    std::vector<std::pair<std::string, std::string>> sorts = {};              // "level", "field[:desc]"
 };
 
 class ReportTest : public ::testing::Test {
@@ -246,15 +246,21 @@ TEST_F(ReportTest, ToolWritesTheReportAndFailsWithAMessage)
     auto run = [&](const std::string& arguments) {
         return std::system((tool + " report " + arguments + " 2>" + out + "/stderr.txt").c_str());
     };
+#ifdef ORBICA_HAVE_REPORT_PDF
+    const std::string pdfOption = " --pdf " + out + "/r.pdf";
+#else
+    const std::string pdfOption; // a build without the report window prints no PDF
+#endif
     ASSERT_EQ(run(m_libraryPath + " --title 'Tool Shelf' --levels file-structure,audio-details,track-item --sort "
-                                  "audio-details=album:desc --xml " + out + "/r.xml --html " + out + "/r.html --pdf " +
-                  out + "/r.pdf"),
+                                  "audio-details=album:desc --xml " + out + "/r.xml --html " + out + "/r.html" +
+                  pdfOption),
               0);
     std::ifstream xml(out + "/r.xml");
     std::stringstream text;
     text << xml.rdbuf();
     EXPECT_EQ(Texts(text.str(), "//audio-details/album"), (Strings{"Zeta", "\xC3\x89mile", "Eddy"}));
     EXPECT_TRUE(fs::exists(out + "/image/img2-1.jpg"));
+#ifdef ORBICA_HAVE_REPORT_PDF
     FILE* pdf = ::popen(("pdftotext " + out + "/r.pdf - 2>/dev/null").c_str(), "r");
     ASSERT_NE(pdf, nullptr);
     std::string pdfText;
@@ -263,6 +269,7 @@ TEST_F(ReportTest, ToolWritesTheReportAndFailsWithAMessage)
         pdfText.append(buffer, n);
     ::pclose(pdf);
     EXPECT_NE(pdfText.find("Tool Shelf"), std::string::npos);
+#endif
 
     for (const std::string& arguments : {m_libraryPath + " --levels nothing",
                                          m_libraryPath + " --levels category --fields category=colour",
@@ -347,7 +354,7 @@ TEST(XsltSandboxTest, ReadsOutsideTheResourceFolderAndUrlsAreRefused)
                                    allowed.path() + "/../" + fs::path(outside.path()).filename().string() + "/secret.xml",
                                    std::string("http://127.0.0.1:9/x.xml")}) {
         out.clear();
-        run(uri, &out);
+        (void)run(uri, &out); // refused or empty: only what it read matters
         EXPECT_EQ(out.find("secret"), std::string::npos) << uri;
     }
     // Writing files is refused outright (xsl:document of XSLT 1.1).

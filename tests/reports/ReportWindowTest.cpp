@@ -81,7 +81,7 @@ private:
             result = value;
             done = true;
         });
-        QTest::qWaitFor([&]() { return done; }, 20000);
+        (void)QTest::qWaitFor([&]() { return done; }, 20000); // no answer leaves the result null
         return result;
     }
 

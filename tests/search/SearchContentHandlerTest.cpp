@@ -19,6 +19,7 @@ struct HandlerRun {
     ElementFieldMap map;
     std::atomic<int> stop{0};
     std::vector<SearchHit> hits;
+    orbica::Error lastError; // of the last Parse
 
     std::vector<std::string> Parse(const std::string& xml, bool archive = false)
     {
@@ -31,7 +32,7 @@ struct HandlerRun {
         CSearchContentHandler handler(&criteria, &matcher, &stop);
         handler.SetNames(&names, archive);
         handler.SetHitList(&hits);
-        orbica::xml::ParseSax(xml, handler);
+        lastError = orbica::xml::ParseSax(xml, handler);
         std::vector<std::string> texts;
         for (const SearchHit& hit : hits)
             texts.push_back(hit.text);
@@ -174,10 +175,10 @@ TEST(SearchContentHandler, ListingRecordsDoNotShareHits)
     CSearchContentHandler handler(&criteria, &matcher, &stop);
     handler.SetNames(&names, true);
     handler.SetHitList(&hits);
-    orbica::xml::ParseSax("<a><e><f>readme.txt</f><h>1", handler); // truncated record
+    EXPECT_TRUE(orbica::xml::ParseSax("<a><e><f>readme.txt</f><h>1", handler)); // truncated record
     std::vector<SearchHit> second;
     handler.SetHitList(&second);
-    orbica::xml::ParseSax("<a><e><f>other.txt</f></e><e><f>readme.md</f></e><b>x.zip</b></a>", handler);
+    EXPECT_FALSE(orbica::xml::ParseSax("<a><e><f>other.txt</f></e><e><f>readme.md</f></e><b>x.zip</b></a>", handler));
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].text, "readme.md");
     EXPECT_TRUE(second[0].inArchive);
@@ -205,6 +206,7 @@ TEST(SearchContentHandler, StopFlagEndsTheParse)
     run.criteria.text = "*";
     run.stop = 1;
     EXPECT_TRUE(run.Parse(ContentDocumentXml({Item(false, "a", {{"e", "1"}})})).empty());
+    EXPECT_EQ(run.lastError.code, orbica::ErrorCode::Cancelled) << run.lastError.describe();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "catalogue/settings/CSettingsStore.h"
 #include "reports/ui/CFindDialog.h"
 #include "reports/ui/CSearchCommand.h"
+#include "reports/ui/CSearchResultPage.h"
 #include "reports/ui/UISearchListView.h"
 #include "ui/PrivateMessages.h"
 #include "tests/search/SearchFixture.h"
@@ -49,12 +50,12 @@ protected:
             return QMainWindow::event(event);
         auto* message = static_cast<shell::PrivateMessageEvent*>(event);
         ++messages;
-        if (message->message() == shell::WM_SELECT_TREE_POSITION) {
-            path = *reinterpret_cast<const std::vector<uint16_t>*>(message->wParam());
+        if (message->message() == shell::WM_SELECT_TREE_POSITION && message->payload<std::vector<uint16_t>>()) {
+            path = *message->payload<std::vector<uint16_t>>();
             entry = static_cast<int>(message->lParam());
-        } else if (message->message() == shell::WM_PUSH_CONTENT_TO_PAGES) {
-            listPair = *reinterpret_cast<const FolderItemPair*>(message->wParam());
-            archivePair = *reinterpret_cast<const FolderItemPair*>(message->lParam());
+        } else if (message->message() == shell::WM_PUSH_CONTENT_TO_PAGES && message->payload<shell::PushedContent>()) {
+            listPair = message->payload<shell::PushedContent>()->files;
+            archivePair = message->payload<shell::PushedContent>()->archive;
         }
         return true;
     }
@@ -130,6 +131,27 @@ private slots:
         QTest::keyClick(text->lineEdit(), Qt::Key_Return); // Enter presses Find
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(criteria.text, std::string("*zebra"));
+    }
+
+    // A worker's progress line reaches the result page as a typed job
+    // message; another job message (an import's, numbers only) is not the
+    // search's and changes nothing.
+    void progressLinesComeOnlyFromTheSearchsJobMessages()
+    {
+        QWidget owner;
+        CSearchResultPage page(&owner, nullptr);
+        page.view()->SetMode(UISearchListView::MODE_PROGRESS);
+        QCOMPARE(page.OnMessage(shell::PrivateMessageEvent(shell::WM_JOB_MESSAGE, 1, 0x1234)), qintptr(0));
+        QCOMPARE(page.view()->list()->topLevelItemCount(), 0);
+
+        using Progress = shell::PrivateMessageEvent;
+        QCOMPARE(page.OnMessage(Progress::Carrying(shell::WM_JOB_MESSAGE, SearchProgressText(QStringLiteral("Disc 7")), 1)),
+                 qintptr(1));
+        QTreeWidgetItem* line = page.view()->list()->topLevelItem(1);
+        QVERIFY(line);
+        QCOMPARE(line->text(0), QStringLiteral("Disc 7"));
+        page.OnMessage(Progress::Carrying(shell::WM_JOB_MESSAGE, SearchProgressText(), 1)); // that worker ended
+        QVERIFY(line->text(0).startsWith(QStringLiteral("Disc 7   ---  ")));
     }
 
     void searchFromTheDialogAndGoToAHit()

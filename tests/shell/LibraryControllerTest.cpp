@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,7 @@ protected:
     void AddCategory(CLibraryController& controller, const std::string& name)
     {
         library::CategoryPath path;
-        ASSERT_NE(library::AddCategory(controller.library().GetCatalogDoc(), name, "", &path), 0);
+        ASSERT_NE(library::AddCategory(controller.LockLibrary()->GetCatalogDoc(), name, "", &path), 0);
         controller.SetModified(true);
     }
 
@@ -86,7 +87,7 @@ TEST_F(LibraryControllerTest, OpenSwitchesOnlyOnSuccess)
     EXPECT_NE(controller.streamToken(), firstToken);
     EXPECT_FALSE(com::RunningObjectTable::Instance().Find(firstToken)); // the old token is revoked
     ASSERT_FALSE(controller.Open(m_first));
-    pugi::xml_node root = controller.library().GetCatalogDoc().GetRoot();
+    pugi::xml_node root = controller.LockLibrary()->GetCatalogDoc().GetRoot();
     EXPECT_EQ(std::distance(root.children("b").begin(), root.children("b").end()), 3);
 }
 
@@ -180,6 +181,26 @@ TEST_F(LibraryControllerTest, AutosaveSavesModifiedLibrariesAndSkipsWhileAWorker
     EXPECT_EQ(controller.AutosaveTick(), CLibraryController::AutosaveResult::Saved);
     EXPECT_FALSE(controller.isModified());
     EXPECT_NE(fixture::ReadWholeFile(m_first), unchanged);
+}
+
+// The user-interface thread's guard waits for a worker's change to end: it
+// never sees the catalogue half changed.
+TEST_F(LibraryControllerTest, TheLibraryGuardWaitsForAWorkerThatHoldsTheLock)
+{
+    CLibraryController controller;
+    ASSERT_FALSE(controller.Open(m_first));
+    std::atomic<bool> workerDone{false};
+    bool sawWorkerDone = false;
+    std::unique_lock worker(controller.lock());
+    std::thread reader([&]() {
+        LockedLibrary locked = controller.LockLibrary();
+        sawWorkerDone = workerDone.load();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the reader reach the guard
+    workerDone = true;
+    worker.unlock();
+    reader.join();
+    EXPECT_TRUE(sawWorkerDone);
 }
 
 TEST_F(LibraryControllerTest, NewLibraryIsMarkedModifiedUntilSaved)

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QDir>
 #include <QHeaderView>
 #include <QTreeView>
@@ -309,6 +310,34 @@ private slots:
         QVERIFY(m_messages.isEmpty() || m_messages.first().startsWith(QStringLiteral("Configuration")));
     }
 
+    // Data beyond numbers travels typed; a message that carries numbers
+    // where the window expects data (a list's edit notification, say) is
+    // never taken for a pointer.
+    void messagesCarryTypedDataAndStrayNumbersAreIgnored()
+    {
+        const std::string path = Library("typed.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        const QStringList items = Frame()->libraryTree()->DescribeItems();
+        for (int message : {int(WM_SELECT_TREE_POSITION), int(WM_PUSH_CONTENT_TO_PAGES), int(WM_LINK_FILES_PANE),
+                            int(WM_SET_VIEW_TITLE), int(WM_SET_LOCATION_TEXT), int(WM_GET_SELECTION_PATH),
+                            int(WM_GET_PAGE_CAPTION), int(WM_LIST_EDIT_NOTIFY)})
+            SendPrivateMessage(Frame(), message, 0x10, 0x20);
+        QCOMPARE(Frame()->libraryTree()->DescribeItems(), items);
+
+        auto* location = Frame()->findChild<QLineEdit*>(QStringLiteral("LocationLine"));
+        QVERIFY(location);
+        SendPrivateMessageCarrying(Frame(), WM_SET_LOCATION_TEXT, QStringLiteral("/media/disc"));
+        QCOMPARE(location->text(), QStringLiteral("/media/disc"));
+        SendPrivateMessageCarrying(Frame(), WM_SET_LOCATION_TEXT, std::string("not a QString"));
+        QCOMPARE(location->text(), QString()); // a payload of another type is none
+
+        Frame()->libraryTree()->setCurrentItem(Frame()->libraryTree()->topLevelItem(0)->child(0)); // "Music"
+        const std::optional<std::string> selection = AskPrivateMessage<std::string>(Frame(), WM_GET_SELECTION_PATH);
+        QVERIFY(selection);
+        QVERIFY2(selection->find("Music") != std::string::npos, selection->c_str());
+    }
+
     void aFailingStorageKeepsTheMarkAndTheCloseAsks()
     {
         const std::string path = Library("full.cds").toStdString();
@@ -316,7 +345,7 @@ private slots:
         QVERIFY(Start({path}));
         m_messages.clear();
         // Grow the catalogue past what the file may hold.
-        pugi::xml_node root = m_app->controller().library().GetCatalogDoc().GetRoot();
+        pugi::xml_node root = m_app->controller().LockLibrary()->GetCatalogDoc().GetRoot();
         root.append_child("b").append_child("c").text().set(std::string(50000, 'y').c_str());
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit saved {};

@@ -188,7 +188,7 @@ private slots:
     void xmlExportRunsOnItsWorkerAndSaysWhatItWrote()
     {
         CLibraryController& controller = m_app->controller();
-        CExportXMLDialog dialog(controller.library(), controller.lock(), {1}, QStringLiteral("Music"), nullptr);
+        CExportXMLDialog dialog(controller.unguardedLibrary(), controller.lock(), {1}, QStringLiteral("Music"), nullptr);
         dialog.show();
         QVERIFY(!dialog.exportButton()->isEnabled()); // no output file yet
         const QString out = Library("library.xml");

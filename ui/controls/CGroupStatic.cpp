@@ -26,8 +26,7 @@ void CGroupStatic::paintEvent(QPaintEvent*)
     CMemoryDC memory(target, rect());
     QPainter& painter = memory.painter();
     painter.fillRect(rect(), palette().color(QPalette::Button));
-    SendControlMessage(parentWidget(), WM_GROUP_ERASE, static_cast<quintptr>(m_controlId),
-                       reinterpret_cast<qintptr>(&painter));
+    SendPrivateMessageCarrying(parentWidget(), WM_GROUP_ERASE, &painter, static_cast<quintptr>(m_controlId));
     QStyleOptionGroupBox option;
     initStyleOption(&option);
     style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);

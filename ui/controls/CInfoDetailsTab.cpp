@@ -81,7 +81,7 @@ int CInfoDetailsTab::ActivatePageOfType(int type)
         if (!slot)
             return -1;
         if (type == panes::PANE_FOLDERS_FILES && !m_dialogMode)
-            SendControlMessage(window(), WM_LINK_FILES_PANE, reinterpret_cast<quintptr>(slot));
+            SendPrivateMessageCarrying(window(), WM_LINK_FILES_PANE, slot);
     }
     slot->SetRect(rect());
     index = GetPageCount();
@@ -164,10 +164,8 @@ void CInfoDetailsTab::ShowCurrentPage()
     if (m_dialogMode)
         return;
     QString location;
-    if (GetLocationText(&location)) {
-        const QByteArray text = location.toUtf8();
-        SendControlMessage(window(), WM_SET_LOCATION_TEXT, 0, reinterpret_cast<qintptr>(text.constData()));
-    }
+    if (GetLocationText(&location))
+        SendPrivateMessageCarrying(window(), WM_SET_LOCATION_TEXT, location);
 }
 
 void CInfoDetailsTab::DeleteAllPages()
@@ -456,7 +454,7 @@ bool CInfoDetailsTab::event(QEvent* event)
     case WM_PAGE_LOADED:
     case WM_LIST_COLUMN_CLICK:
     case WM_PLAYER_EVENT:
-        message->setResult(BroadcastMessage(message->message(), message->wParam(), message->lParam()));
+        message->setResult(BroadcastMessage(*message));
         return true;
     case WM_SHOW_PLAYER_PAGE:
         message->setResult(OnShowPlayerPage(message->wParam() != 0, message->lParam() != 0));

@@ -75,10 +75,10 @@ bool CMoreTabs::event(QEvent* event)
     case WM_PAGE_LOADED:
     case WM_COMMIT_PAGES:
     case WM_RESET_PAGES:
-        message->setResult(BroadcastMessage(message->message(), message->wParam(), message->lParam()));
+        message->setResult(BroadcastMessage(*message));
         return true;
     case WM_JOB_MESSAGE:
-        BroadcastMessage(message->message(), message->wParam(), message->lParam());
+        BroadcastMessage(*message);
         message->setResult(0);
         return true;
     default:

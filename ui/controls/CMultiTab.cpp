@@ -122,12 +122,12 @@ QString CMultiTab::GetPageCaption(int type) const
     return caption;
 }
 
-qintptr CMultiTab::BroadcastMessage(unsigned message, quintptr wParam, qintptr lParam)
+qintptr CMultiTab::BroadcastMessage(const PrivateMessageEvent& message)
 {
     qintptr result = 0;
     for (panes::UIBaseView* page : QList<panes::UIBaseView*>(m_pages))
         if (page)
-            result |= page->OnMessage(message, wParam, lParam);
+            result |= page->OnMessage(message);
     return result;
 }
 

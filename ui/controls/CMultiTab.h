@@ -64,7 +64,8 @@ public:
     panes::UIBaseView* page(int index) const { return index >= 0 && index < m_pages.size() ? m_pages[index] : nullptr; }
     bool GetCurrentPageTitle(QString* out) const;
     QString GetPageCaption(int type) const;
-    qintptr BroadcastMessage(unsigned message, quintptr wParam, qintptr lParam);
+    // Hands message to every page; the results ORed.
+    qintptr BroadcastMessage(const PrivateMessageEvent& message);
     bool RemoveCurrentPage();
     bool RemovePageOfType(int type);
 

@@ -116,9 +116,11 @@ TEST(CabinetListing, CabinetsMadeByGcabAgreeWithCabextractGcabAnd7z)
         EXPECT_EQ(lines[1].substr(0, lines[1].find(' ', 2)), "d sub");
         EXPECT_EQ(lines[2].substr(0, lines[2].find(' ', 2)), "e sub/two.txt");
         EXPECT_EQ(lines[3].substr(0, lines[3].find(' ', 2)), "e gr\xC3\xBCn.txt");
-        for (const std::string& line : lines)
-            if (line[0] == 'e')
+        for (const std::string& line : lines) {
+            if (line[0] == 'e') {
                 EXPECT_NE(line.find(" -1 "), std::string::npos) << line;
+            }
+        }
         for (ListingDocument::NodeId id : listed.document.GetNode(0).children)
             EXPECT_EQ(listed.document.GetNode(id).crc, 0u);
 

@@ -210,7 +210,8 @@ std::string CatalogueAfterCrash(const std::string& bytes)
     if (library.OpenLibraryFile(std::move(file), "crashed.cds", &created) || created)
         return {};
     std::string xml;
-    library.GetCatalogDoc().SaveXml(xml);
+    if (library.GetCatalogDoc().SaveXml(xml))
+        return {};
     return xml;
 }
 
@@ -228,7 +229,7 @@ TEST_F(LibraryFileTest, SaveInterruptedAtAnyWriteLeavesOldOrNewCatalogue)
             AddCategory(library.GetCatalogDoc(), "Old", "", &path);
             ASSERT_FALSE(library.Save());
             std::string oldXml;
-            library.GetCatalogDoc().SaveXml(oldXml);
+            ASSERT_FALSE(library.GetCatalogDoc().SaveXml(oldXml));
 
             // A larger catalogue, so that the save spans many sectors.
             for (int i = 0; i < 300; ++i) {
@@ -236,7 +237,7 @@ TEST_F(LibraryFileTest, SaveInterruptedAtAnyWriteLeavesOldOrNewCatalogue)
                 AddCategory(library.GetCatalogDoc(), "New category " + std::to_string(i), "", &path);
             }
             std::string newXml;
-            library.GetCatalogDoc().SaveXml(newXml);
+            ASSERT_FALSE(library.GetCatalogDoc().SaveXml(newXml));
             injector->failAfterWrites(writes, tear);
             bool saved = !library.Save();
 

@@ -70,7 +70,7 @@ protected:
             rock = music;
             AddCategory(doc, "Rock", "", &rock);
             uint16_t alpha = AddEntry(lib, music, "Alpha", ContentXml(2, 1), "\xFF\xD8\xFFold-cover", "<x>1</x>");
-            lib.GetStorage().createStream(GetContentPartStreamName(music, alpha, 1))->write("old part");
+            ASSERT_FALSE(lib.GetStorage().createStream(GetContentPartStreamName(music, alpha, 1))->write("old part"));
             AddEntry(lib, music, "Beta", ContentXml(1, 0));
             AddEntry(lib, rock, "Gamma", ContentXml(3, 3));
             AddEntry(lib, films, "Delta", ContentXml(1, 1));
@@ -454,8 +454,8 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
     {
         CLibraryFile hostile;
         ASSERT_FALSE(hostile.CreateLibrary(otherPath));
-        hostile.GetStorage().createStream("categories")->write(
-            "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a><b g=\"1\"><c>&x;</c></b></a>");
+        ASSERT_FALSE(hostile.GetStorage().createStream("categories")->write(
+            "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a><b g=\"1\"><c>&x;</c></b></a>"));
         ASSERT_FALSE(hostile.GetCompoundFile()->commit());
     }
     const std::string catalogue = CatalogueXml(open);

@@ -41,10 +41,11 @@ uint16_t AddEntry(CLibraryFile& library, const CategoryPath& path, const std::st
             entry.append_copy(child);
     }
     storage::Storage root = library.GetStorage();
-    if (!contentXml.empty())
-        root.createStream(ContentStreamName(path, n))->write(contentXml);
-    if (!cover.empty())
-        root.createStream(GetImageStreamName(path, n))->write(cover);
+    // A stream that cannot be written fails the entry (0), as a failed add does.
+    if (!contentXml.empty() && root.createStream(ContentStreamName(path, n))->write(contentXml))
+        return 0;
+    if (!cover.empty() && root.createStream(GetImageStreamName(path, n))->write(cover))
+        return 0;
     return n;
 }
 

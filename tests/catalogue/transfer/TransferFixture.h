@@ -23,7 +23,8 @@ private:
 
 // Adds an entry labelled label under the category path with a content
 // stream holding files (names, each with a size) and, when given, a
-// cover picture; returns its number.
+// cover picture; returns its number, 0 when the entry or a stream could
+// not be written.
 uint16_t AddEntry(library::CLibraryFile& library, const library::CategoryPath& path, const std::string& label,
                   const std::string& contentXml, const std::string& cover = {}, const std::string& extraChildren = {});
 

@@ -142,7 +142,9 @@ TEST_F(XmlExportTest, CoverFilesAreNamedAfterStreamsAndStayInTheirFolder)
 TEST_F(XmlExportTest, AStoppedExportStillLeavesAWellFormedFile)
 {
     const std::string out = folder.Path("out.xml");
-    CLibraryXmlExport exporter(library.GetCatalogDoc(), library.GetStorage(), XmlExportOptions{out});
+    XmlExportOptions options;
+    options.outputPath = out;
+    CLibraryXmlExport exporter(library.GetCatalogDoc(), library.GetStorage(), options);
     exporter.Stop();
     EXPECT_FALSE(exporter.Run());
     EXPECT_EQ(Shell("xmllint --noout " + out), "");
@@ -180,8 +182,9 @@ TEST(ExportContentConverter, EveryShortNameIsWrittenUnderItsLongName)
         ASSERT_NE(output.find(element), std::string::npos) << output;
         // Dates become ISO times; everything else is copied.
         bool date = shortName == "d" || shortName == "a2" || (shortName >= "d1" && shortName <= "d4");
-        if (!date)
+        if (!date) {
             EXPECT_NE(output.find(element + "v-" + std::string(shortName) + "<"), std::string::npos);
+        }
     }
     EXPECT_NE(output.find("<file><name>all.bin</name>"), std::string::npos) << output;
     // A catalogue time (hexadecimal seconds) is written as the ISO time.

@@ -173,7 +173,7 @@ private slots:
         QVERIFY(!m_app->controller().isModified());
         QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         {
-            pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 2);
+            pugi::xml_node entry = library::FindDisc(m_app->controller().LockLibrary()->GetCatalogDoc(), {1}, 2);
             QVERIFY(entry);
             QCOMPARE(QString::fromUtf8(entry.child("h").text().get()), QStringLiteral("Holiday"));
             QCOMPARE(QString::fromUtf8(entry.child("i").text().get()), folder);
@@ -197,7 +197,7 @@ private slots:
                  qPrintable(m_messages[0]));
         QCOMPARE(ChildTexts(TreeItem({"Music"})), QStringList({"Best of", "Holiday"}));
         QVERIFY(!m_app->controller().isModified());
-        pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 2);
+        pugi::xml_node entry = library::FindDisc(m_app->controller().LockLibrary()->GetCatalogDoc(), {1}, 2);
         QVERIFY(entry);
         QCOMPARE(QString::fromUtf8(entry.child("z").text().get()), QStringLiteral("4"));
 

@@ -47,8 +47,8 @@ protected:
             return QObject::event(event);
         auto* message = static_cast<shell::PrivateMessageEvent*>(event);
         messages << message->message();
-        if (message->message() == shell::WM_SELECT_TREE_POSITION && message->wParam())
-            selectedPath = *reinterpret_cast<const std::vector<uint16_t>*>(message->wParam());
+        if (message->message() == shell::WM_SELECT_TREE_POSITION && message->payload<std::vector<uint16_t>>())
+            selectedPath = *message->payload<std::vector<uint16_t>>();
         return true;
     }
 };

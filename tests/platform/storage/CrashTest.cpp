@@ -282,7 +282,7 @@ TEST(Crash, PowerCutAtAnyMomentLeavesTheOldOrNewState)
         io->cutAfter(cut);
         auto file = CompoundFile::OpenOn(std::move(io), OpenMode::ReadWrite);
         ASSERT_TRUE(file);
-        ApplyChanges(*file);
+        (void)ApplyChanges(*file); // the cut makes them fail; what reached the disk is checked
         for (int image = 0; image < 8; ++image) {
             const std::string bytes = disk->afterCut(random);
             Error error;

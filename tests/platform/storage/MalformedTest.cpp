@@ -28,11 +28,11 @@ struct GoodFile {
         auto shared = std::make_shared<std::string>();
         auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(shared));
         Storage root = file->root();
-        root.createStream("a")->write(PatternBytes(100, 1));
-        root.createStream("big")->write(PatternBytes(10000, 2));
-        root.createStream("big2")->write(PatternBytes(5000, 3));
-        root.createStorage("sub").createStream("inner")->write(PatternBytes(200, 4));
-        file->commit();
+        EXPECT_FALSE(root.createStream("a")->write(PatternBytes(100, 1)));
+        EXPECT_FALSE(root.createStream("big")->write(PatternBytes(10000, 2)));
+        EXPECT_FALSE(root.createStream("big2")->write(PatternBytes(5000, 3)));
+        EXPECT_FALSE(root.createStorage("sub").createStream("inner")->write(PatternBytes(200, 4)));
+        EXPECT_FALSE(file->commit());
         bytes = *shared;
     }
 
@@ -77,13 +77,14 @@ void Exercise(const std::string& bytes)
     if (!writable)
         return;
     Storage root = writable->root();
+    // On a damaged file any of these may fail; only a crash would be wrong.
     if (auto stream = root.createStream("new"))
-        stream->write(PatternBytes(5000, 9));
+        (void)stream->write(PatternBytes(5000, 9));
     std::vector<ElementInfo> elements;
-    root.list(elements);
+    (void)root.list(elements);
     if (!elements.empty())
-        root.destroyElement(elements.front().name);
-    writable->commit();
+        (void)root.destroyElement(elements.front().name);
+    (void)writable->commit();
 }
 
 } // namespace

@@ -192,7 +192,7 @@ TEST(XmlWriter, OutputShape)
 // declaration, inside a CDATA section split at "]]>", and empty.
 TEST(XmlWriter, TypedElementMatchesTheLongForm)
 {
-    const std::string texts[] = {"", "plain", "a]]>b&", "cr\rhere", "\xFFbad", "x<y"};
+    const std::string texts[] = {"", "plain", "a]]>b&", "cr\rhere", "\xFF" "bad", "x<y"};
     auto write = [&](bool whole) {
         std::string out;
         StringXmlSink sink(out);

@@ -1,6 +1,7 @@
 // A pane that records what its container asks of it.
 #pragma once
 
+#include "ui/PrivateMessages.h"
 #include "ui/UIBaseListView.h"
 
 #include <QPointer>
@@ -37,9 +38,9 @@ public:
         return 0;
     }
     int GetPaneType() const override { return m_type; }
-    qintptr OnMessage(unsigned message, quintptr, qintptr) override
+    qintptr OnMessage(const shell::PrivateMessageEvent& message) override
     {
-        Log(QStringLiteral("message %1").arg(message));
+        Log(QStringLiteral("message %1").arg(message.message()));
         return messageResult;
     }
     int GetTabImage() const override { return m_image; }

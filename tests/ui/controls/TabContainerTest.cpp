@@ -283,8 +283,8 @@ private slots:
             {
                 if (PrivateMessageEvent::IsPrivate(event)) {
                     auto* message = static_cast<PrivateMessageEvent*>(event);
-                    if (message->message() == WM_SET_LOCATION_TEXT)
-                        location = QString::fromUtf8(reinterpret_cast<const char*>(message->lParam()));
+                    if (message->message() == WM_SET_LOCATION_TEXT && message->payload<QString>())
+                        location = *message->payload<QString>();
                     return true;
                 }
                 return QWidget::event(event);
