@@ -22,6 +22,8 @@ void* ImgStreamProt::QueryInterface(com::InterfaceId id)
         return static_cast<com::IInternetProtocol*>(this);
     case com::InterfaceId::InternetProtocolInfo:
         return static_cast<com::IInternetProtocolInfo*>(this);
+    default:
+        return nullptr; // an interface of another object (the RTF writer's)
     }
     return nullptr;
 }

@@ -84,7 +84,7 @@ Error RtfOutputFile::Commit()
         return m_failure;
     }
     m_temporary.clear();
-    AtomicFileWriter::SyncParentFolder(m_target);
+    (void)AtomicFileWriter::SyncParentFolder(m_target); // the rename is done; a failed folder sync loses nothing written
     return {};
 }
 

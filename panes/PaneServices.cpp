@@ -51,8 +51,8 @@ QByteArray ReadLibraryStream(const std::string& name, uint64_t maxBytes)
     shell::CLibraryController* controller = PaneLibrary();
     if (!controller || !controller->isOpen())
         return {};
-    std::lock_guard<LibraryLock> guard(controller->lock());
-    storage::Storage root = controller->library().GetStorage();
+    shell::LockedLibrary locked = controller->LockLibrary();
+    storage::Storage root = locked->GetStorage();
     if (!root.hasElement(name))
         return {};
     std::unique_ptr<storage::StorageStream> stream = root.openStream(name, storage::OpenMode::ReadOnly);

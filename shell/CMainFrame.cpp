@@ -519,7 +519,7 @@ void CMainFrame::UpdateCommandStates()
                 enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY && theCurrentPosition.entryNumber > 0;
             else if (id == ID_REMOVE_ITEM_PICTURE)
                 enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY &&
-                          HasEntryPicture(m_controller.library(), theCurrentPosition.categoryPath(),
+                          HasEntryPicture(*m_controller.LockLibrary(), theCurrentPosition.categoryPath(),
                                           theCurrentPosition.entryNumber);
             // Only an entry whose folder can be read again can be enrolled again.
             else if (id == ID_UPDATE_ENTRY)
@@ -766,10 +766,9 @@ void CMainFrame::ChangeEntryPicture(bool remove)
         return;
     Error error;
     {
-        std::lock_guard<LibraryLock> guard(m_controller.lock());
-        error = remove ? RemoveEntryPicture(m_controller.library(), position.categoryPath(), position.entryNumber)
-                       : StoreEntryPicture(m_controller.library(), position.categoryPath(), position.entryNumber,
-                                           path.toStdString());
+        shell::LockedLibrary locked = m_controller.LockLibrary();
+        error = remove ? RemoveEntryPicture(*locked, position.categoryPath(), position.entryNumber)
+                       : StoreEntryPicture(*locked, position.categoryPath(), position.entryNumber, path.toStdString());
     }
     if (error) {
         const QString text = remove ? InterfaceText(9173, "The picture could not be removed:\n%1")

@@ -529,8 +529,8 @@ bool CEnrollFolderDialog::ConfirmFolderNotYetInCategory(const std::string& folde
         return true;
     std::string label;
     {
-        std::lock_guard<LibraryLock> guard(m_context.controller->lock());
-        const CCatalogXmlDoc& doc = m_context.controller->library().GetCatalogDoc();
+        shell::LockedLibrary locked = m_context.controller->LockLibrary();
+        const CCatalogXmlDoc& doc = locked->GetCatalogDoc();
         pugi::xml_node category = library::FindCategory(doc, m_targetPath);
         for (pugi::xml_node entry = category.child(library::ELEMENT_ENTRY); entry;
              entry = entry.next_sibling(library::ELEMENT_ENTRY)) {

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PictureInfo picture;
     picture.thumbOffset = static_cast<int64_t>(offset);
     std::string thumbnail;
-    ThumbnailPaneLogic::ReadThumbnail(thumbnails, picture, thumbnail);
+    (void)ThumbnailPaneLogic::ReadThumbnail(thumbnails, picture, thumbnail); // only crashes count here
 
     storage::MemoryStream listings(std::move(bytes));
     ArchivePaneLogic logic;

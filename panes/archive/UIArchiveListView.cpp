@@ -202,8 +202,8 @@ int UIArchiveListView::ShowContent(int, qintptr offset)
     Error error(ErrorCode::NotFound, "no library is open");
     shell::CLibraryController* controller = PaneLibrary();
     if (controller && controller->isOpen() && offset >= 0) {
-        std::lock_guard<LibraryLock> guard(controller->lock());
-        storage::Storage root = controller->library().GetStorage();
+        shell::LockedLibrary locked = controller->LockLibrary();
+        storage::Storage root = locked->GetStorage();
         const std::string name = library::GetArchiveStreamName(path, number);
         std::unique_ptr<storage::StorageStream> stream =
             root.hasElement(name) ? root.openStream(name, storage::OpenMode::ReadOnly) : nullptr;
@@ -244,9 +244,8 @@ void UIArchiveListView::ClearListing()
 
 void UIArchiveListView::SendLocation()
 {
-    const QByteArray location = QString::fromStdString(m_logic.LocationText()).toUtf8();
-    shell::SendControlMessage(m_owner ? m_owner->window() : nullptr, shell::WM_SET_LOCATION_TEXT, 0,
-                              reinterpret_cast<qintptr>(location.constData()));
+    shell::SendPrivateMessageCarrying(m_owner ? m_owner->window() : nullptr, shell::WM_SET_LOCATION_TEXT,
+                                      QString::fromStdString(m_logic.LocationText()));
 }
 
 void UIArchiveListView::Refill()

@@ -35,7 +35,7 @@ public:
     // the folder shown.
     int ShowContent(int kind, qintptr offset) override;
     int GetPaneType() const override { return PANE_ARCHIVE; }
-    qintptr OnMessage(unsigned, quintptr, qintptr) override { return 0; }
+    qintptr OnMessage(const shell::PrivateMessageEvent&) override { return 0; }
     int GetTabImage() const override { return TAB_IMAGE; }
     unsigned GetCaptionId() const override { return CAPTION_ID; }
     void Show(bool show) override;

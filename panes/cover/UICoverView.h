@@ -35,7 +35,7 @@ public:
     // lParam is a const QString*: a picture file's path.
     int ShowDriveContent(int drive, qintptr lParam) override;
     int GetPaneType() const override { return PANE_COVER_PICTURE; }
-    qintptr OnMessage(unsigned, quintptr, qintptr) override { return 0; }
+    qintptr OnMessage(const shell::PrivateMessageEvent&) override { return 0; }
     int GetTabImage() const override { return TAB_IMAGE; }
     unsigned GetCaptionId() const override { return CAPTION_ID; }
     void Show(bool show) override;

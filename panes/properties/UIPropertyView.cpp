@@ -82,7 +82,7 @@ int UIPropertyView::ShowContent(int value, qintptr)
     m_position = wanted;
     shell::CLibraryController* library = Library();
     const PropertyPageKind target = library && library->isOpen()
-                                        ? ResolvePropertyNode(library->library().GetCatalogDoc(), wanted).kind
+                                        ? ResolvePropertyNode(library->LockLibrary()->GetCatalogDoc(), wanted).kind
                                         : (kind == CTreePosition::KIND_CATEGORY   ? PropertyPageKind::Category
                                            : kind == CTreePosition::KIND_ENTRY ? PropertyPageKind::DataDisc
                                                                                : PropertyPageKind::Library);
@@ -118,8 +118,8 @@ void UIPropertyView::FillLoadedPage()
     options.categoryText = PaneText(539, "Category").toStdString();
     PropertyPageContent page;
     {
-        std::lock_guard<LibraryLock> guard(library->lock());
-        page = FillPropertyPage(library->library().GetCatalogDoc(), m_position, options);
+        shell::LockedLibrary locked = library->LockLibrary();
+        page = FillPropertyPage(locked->GetCatalogDoc(), m_position, options);
     }
     if (page.node.kind != m_kind) { // the node now gets another page
         LoadPage(page.node.kind);
@@ -190,8 +190,8 @@ bool UIPropertyView::Commit()
     CommitResult result;
     Error error;
     {
-        std::lock_guard<LibraryLock> guard(library->lock());
-        error = CommitPropertyPage(library->library().GetCatalogDoc(), m_position, m_kind, texts, UserNumberLocale(),
+        shell::LockedLibrary locked = library->LockLibrary();
+        error = CommitPropertyPage(locked->GetCatalogDoc(), m_position, m_kind, texts, UserNumberLocale(),
                                    library->isReadOnly(), &result);
     }
     if (error) {
@@ -206,10 +206,10 @@ bool UIPropertyView::Commit()
 
 void UIPropertyView::Refill() { FillLoadedPage(); }
 
-qintptr UIPropertyView::OnMessage(unsigned message, quintptr wParam, qintptr)
+qintptr UIPropertyView::OnMessage(const shell::PrivateMessageEvent& message)
 {
-    switch (message) {
-    case shell::WM_PAGE_LOADED: return wParam == CONTROL_ID ? 1 : 0;
+    switch (message.message()) {
+    case shell::WM_PAGE_LOADED: return message.wParam() == CONTROL_ID ? 1 : 0;
     case shell::WM_COMMIT_PAGES: Commit(); return 1;
     case shell::WM_RESET_PAGES: Refill(); return 1;
     default: return 0;

@@ -35,7 +35,7 @@ public:
 
     int ShowContent(int value, qintptr lParam) override;
     int GetPaneType() const override { return PANE_PROPERTIES; }
-    qintptr OnMessage(unsigned message, quintptr wParam, qintptr lParam) override;
+    qintptr OnMessage(const shell::PrivateMessageEvent& message) override;
     int GetTabImage() const override { return 4; }
     unsigned GetCaptionId() const override { return CAPTION_ID; }
     void Show(bool show) override;

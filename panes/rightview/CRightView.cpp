@@ -114,8 +114,8 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
         std::shared_ptr<storage::ByteStream> stream;
         shell::CLibraryController* controller = PaneLibrary();
         if (controller && controller->isOpen()) {
-            std::lock_guard<LibraryLock> guard(controller->lock());
-            storage::Storage root = controller->library().GetStorage();
+            shell::LockedLibrary locked = controller->LockLibrary();
+            storage::Storage root = locked->GetStorage();
             const std::string name =
                 library::GetThumbnailStreamName(theCurrentPosition.categoryPath(), theCurrentPosition.entryNumber);
             if (root.hasElement(name))

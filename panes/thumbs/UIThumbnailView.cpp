@@ -106,7 +106,8 @@ private:
             shell::CLibraryController* controller = PaneLibrary();
             if (controller) {
                 std::lock_guard<LibraryLock> guard(controller->lock());
-                ThumbnailPaneLogic::ReadThumbnail(*m_stream, picture, bytes);
+                // A record that does not read leaves no bytes: the cell shows no picture.
+                (void)ThumbnailPaneLogic::ReadThumbnail(*m_stream, picture, bytes);
             }
         }
         if (!bytes.empty())

@@ -47,7 +47,7 @@ public:
     // UIBaseView: the pictures come through ShowPictures.
     int ShowContent(int, qintptr) override { return 1; }
     int GetPaneType() const override { return PANE_THUMBNAILS; }
-    qintptr OnMessage(unsigned, quintptr, qintptr) override { return 0; }
+    qintptr OnMessage(const shell::PrivateMessageEvent&) override { return 0; }
     int GetTabImage() const override { return TAB_IMAGE; }
     unsigned GetCaptionId() const override { return CAPTION_ID; }
     void Show(bool show) override;

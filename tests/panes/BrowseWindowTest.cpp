@@ -669,11 +669,11 @@ private slots:
             buffer.open(QIODevice::WriteOnly);
             QVERIFY(cover.save(&buffer, "PNG"));
             std::lock_guard<LibraryLock> guard(m_app->controller().lock());
-            storage::Storage root = m_app->controller().library().GetStorage();
+            storage::Storage root = m_app->controller().unguardedLibrary().GetStorage();
             auto stream = root.createStream(library::GetImageStreamName({1}, 1));
             QVERIFY(stream);
             QVERIFY(!stream->write(png.constData(), static_cast<size_t>(png.size())));
-            pugi::xml_node entry = library::FindDisc(m_app->controller().library().GetCatalogDoc(), {1}, 1);
+            pugi::xml_node entry = library::FindDisc(m_app->controller().unguardedLibrary().GetCatalogDoc(), {1}, 1);
             QVERIFY(entry);
             entry.append_child("u").text().set("/covers/best.png");
         }

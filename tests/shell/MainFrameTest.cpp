@@ -551,7 +551,7 @@ private slots:
         tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
         auto& storage = m_app->controller();
         const auto hasPicture = [&]() {
-            return storage.library().GetStorage().hasElement(orbica::fixture::FixturePictureStream());
+            return storage.unguardedLibrary().GetStorage().hasElement(orbica::fixture::FixturePictureStream());
         };
         m_answer = QMessageBox::No;
         Frame()->action(728)->trigger();

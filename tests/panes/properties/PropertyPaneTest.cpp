@@ -117,7 +117,7 @@ private:
     std::string Stored(uint16_t n, char letter)
     {
         std::string text;
-        CCatalogXmlDoc::GetChildText(library::FindDisc(m_controller.library().GetCatalogDoc(), {1}, n), &text,
+        CCatalogXmlDoc::GetChildText(library::FindDisc(m_controller.unguardedLibrary().GetCatalogDoc(), {1}, n), &text,
                                      letter - 'a', nullptr);
         return text;
     }
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         const std::string path = m_dir.filePath("shelf.cds").toStdString();
         QVERIFY(!m_controller.CreateNew(path));
-        QVERIFY(m_controller.library().GetCatalogDoc().LoadXml(LIBRARY).ok());
+        QVERIFY(m_controller.unguardedLibrary().GetCatalogDoc().LoadXml(LIBRARY).ok());
         m_host.controller = &m_controller;
         m_host.resize(700, 420);
         m_view = new UIPropertyView(&m_host, &m_controller);
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(m_controller.isModified());
         QVERIFY(!m_controller.Save());
         const std::string path = m_controller.path();
-        m_controller.library().Close();
+        m_controller.unguardedLibrary().Close();
         QVERIFY(!m_controller.Open(path, true));
         QCOMPARE(Stored(1, 'r'), std::string("Best <of> & more"));
         QCOMPARE(Stored(1, 's'), std::string("1234.50"));

@@ -59,8 +59,9 @@ TEST(PropertyNumberLocaleTest, Years)
         std::string stored;
         const Error error = ParseYear(c.typed, &stored);
         EXPECT_EQ(error.ok(), c.stored != nullptr) << c.typed;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(stored, c.stored);
+        }
     }
     EXPECT_EQ(YearForDisplay("0"), "");
     EXPECT_EQ(YearForDisplay("n/a"), "");
