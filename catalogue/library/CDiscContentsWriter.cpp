@@ -16,6 +16,7 @@ namespace {
 
 // A content stream larger than this is no audio disc's: refused unread.
 constexpr uint64_t MAX_CONTENT_BYTES = 256ull << 20;
+constexpr int MEDIA_AUDIO_CD = 1;
 constexpr int MEDIA_CD_EXTRA = 3;
 
 
@@ -103,7 +104,8 @@ void CDiscContentsWriter::WriteDiscInfo(Writer& writer, const pugi::xml_node& di
     writer.Text("artist", Child(disc, "q"));
     writer.Text("genre", Child(disc, "v"));
     writer.Text("year", Child(disc, "j"));
-    if (mediaType >= 0 && static_cast<size_t>(mediaType) < m_mediaTypeNames.size())
+    // An entry without a media type has no "cd-type" (not the name of code 0).
+    if (!Child(disc, "p").empty() && mediaType >= 0 && static_cast<size_t>(mediaType) < m_mediaTypeNames.size())
         writer.Text("cd-type", m_mediaTypeNames[static_cast<size_t>(mediaType)]);
     const std::string tracks = Child(disc, "n");
     if (!tracks.empty())
@@ -122,7 +124,8 @@ void CDiscContentsWriter::WriteTracks(Writer& writer, const pugi::xml_node& cont
 {
     for (pugi::xml_node track = contentRoot.child("b"); track; track = track.next_sibling("b")) {
         const std::string name = Child(track, "c");
-        if (mediaType == MEDIA_CD_EXTRA && !IsCdaEntry(name, Child(track, "f")))
+        // Only the audio tracks: a mixed or data disc's files are no tracks.
+        if (mediaType != MEDIA_AUDIO_CD && !IsCdaEntry(name, Child(track, "f")))
             continue;
         writer.raw().startElement("track-item");
         writer.Text("track-name", name);

@@ -6,7 +6,8 @@
 //     location               the entry's fields ("r" "q" "v" "j", the
 //                            media-type name of "p", "n" (minus the data
 //                            track of a CD-Extra), "o" as "m:s", "t" "s" "i")
-//     track-item             one per audio track of the entry's own content
+//     track-item             one per audio track (for a disc that is not an
+//                            audio CD, each "cda" file) of the entry's own content
 //                            stream: track-name, track-length ("m:ss"),
 //                            track-ISRC, track-performer, track-composer,
 //                            track-songwriter

@@ -25,6 +25,7 @@ int RunLibDiscVerb(const Arguments& args);
 #include "catalogue/library/LibraryPositionText.h"
 #include "catalogue/settings/CUISettingXml.h"
 #include "enrol/disc/CDiscEnrolmentRun.h"
+#include "enrol/disc/FolderMountService.h"
 #include "platform/scsi/FakeDriveTransport.h"
 #include "platform/scsi/ScsiTypes.h"
 
@@ -39,29 +40,6 @@ constexpr const char* ADD_DISC_USAGE =
     "[--update N] [--depth N] [--artist T] [--album T] [--genre T] [--genre-category] [--year T] "
     "[--location T] [--comment T] [--catalog T] [--price T] [--log]";
 constexpr const char* DISC_CONTENTS_USAGE = "lib disc-contents FILE POS";
-
-// Stands in for the desktop's disc service: the disc is "mounted" on a folder.
-class FolderMount : public drives::DesktopDiscService {
-public:
-    explicit FolderMount(std::string folder) : m_folder(std::move(folder)) {}
-    bool Eject(const std::string&, Error* error) override
-    {
-        *error = Error(ErrorCode::Unsupported, "no desktop service");
-        return false;
-    }
-    bool Mount(const std::string& device, std::string* mountPoint, Error* error) override
-    {
-        if (m_folder.empty()) {
-            *error = Error(ErrorCode::NotFound, device + " is not mounted (give --mount DIR)");
-            return false;
-        }
-        *mountPoint = m_folder;
-        return true;
-    }
-
-private:
-    std::string m_folder;
-};
 
 bool ParseLong(const std::string& text, int base, long min, long max, long* out)
 {
@@ -151,7 +129,7 @@ int RunAddDisc(const Arguments& args)
         *label = *drive->Model().label;
         return true;
     });
-    manager.SetDesktopService(std::make_shared<FolderMount>(mount));
+    manager.SetDesktopService(std::make_shared<enrol::FolderMountService>(mount));
     if (manager.AddDrive(std::move(owned), false) != 0)
         return Fail("the drive could not be added");
 
