@@ -1,6 +1,7 @@
 #include "enrol/ui/CEnrollCDDialog.h"
 
 #include "ui/CLibraryController.h"
+#include "ui/PrivateMessages.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -84,6 +85,8 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_previewTree = new QTreeWidget(this);
     m_previewTree->setObjectName(QStringLiteral("preview"));
     m_previewTree->setRootIsDecorated(false);
+    m_previewTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_driveList->setMaximumHeight(96);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
@@ -314,7 +317,13 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
         message = tr("The disc \"%1\" was added.").arg(m_label->text().trimmed().isEmpty()
                                                           ? Q(m_preview.labelAsRead)
                                                           : m_label->text().trimmed());
-        emit discAdded(m_run->CategoryPath(), m_run->EntryNumber());
+        library::CategoryPath path = m_run->CategoryPath();
+        if (m_mainFrame) {
+            shell::SendPrivateMessage(m_mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
+            shell::SendPrivateMessage(m_mainFrame, shell::WM_SELECT_TREE_POSITION, reinterpret_cast<quintptr>(&path),
+                                      0);
+        }
+        emit discAdded(path, m_run->EntryNumber());
     } else if (result == EnrolResult::Failed) {
         message = tr("The disc could not be added: %1").arg(Q(error.message));
     } else {
@@ -322,6 +331,16 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
     }
     m_status->setText(message);
     emit scanEnded(static_cast<int>(result), message);
+}
+
+int RunEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
+                      library::CategoryPath target, QObject* mainFrame, QWidget* parent)
+{
+    CEnrollCDDialog dialog(controller, drives, std::move(target), parent);
+    dialog.SetMainFrame(mainFrame);
+    if (drives.GetDriveCount() > 0)
+        dialog.SelectDrive(0);
+    return dialog.exec();
 }
 
 } // namespace orbica::enrol::ui

@@ -43,6 +43,9 @@ public:
                     library::CategoryPath target, QWidget* parent = nullptr);
     ~CEnrollCDDialog() override;
 
+    // Receives the private messages that rebuild the library tree and select
+    // the target category after a disc was added (none by default).
+    void SetMainFrame(QObject* mainFrame) { m_mainFrame = mainFrame; }
     // The drive's disc is read again (and previewed) on a worker.
     void SelectDrive(int index);
     const DiscPreview& Preview() const { return m_preview; }
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<CDiscEnrolmentRun> m_run;
     std::unique_ptr<Observer> m_observer;
     bool m_scanRunning = false;
+    QObject* m_mainFrame = nullptr;
 
     QListWidget* m_driveList = nullptr;
     QTreeWidget* m_previewTree = nullptr;
@@ -94,5 +98,9 @@ private:
     QCheckBox* m_archives = nullptr;
     QPushButton* m_addButton = nullptr;
 };
+
+// Shows the dialog (modal) with the only drive, or the first, selected.
+int RunEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
+                      library::CategoryPath target, QObject* mainFrame, QWidget* parent);
 
 } // namespace orbica::enrol::ui
