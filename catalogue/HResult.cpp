@@ -19,6 +19,7 @@ int32_t FromError(const Error& error)
     case ErrorCode::Cancelled: return E_ABORT;
     case ErrorCode::Unsupported: return E_NOTIMPL;
     case ErrorCode::IoError: return STG_E_READFAULT;
+    case ErrorCode::Conflict: return STG_E_LOCKVIOLATION; // another program changed or replaced the file
     case ErrorCode::NotThisFormat: return STG_E_INVALIDHEADER;
     case ErrorCode::Truncated:
     case ErrorCode::Corrupt: return STG_E_DOCFILECORRUPT;

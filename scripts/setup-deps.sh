@@ -15,11 +15,13 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6
   qt6-qpa-plugins qt6-wayland qt6-image-formats-plugins
   gstreamer1.0-plugins-good fonts-dejavu-core xvfb xdotool
+  shared-mime-info adwaita-icon-theme # file types by name and their icons
   # independent peers used by tests and benchmarks
   python3 python3-olefile python3-mutagen python3-pefile libgsf-bin libxml2-utils
   lame id3v2 eyed3 vorbis-tools ffmpeg mediainfo libtag1-dev
   zip unzip libarchive-tools p7zip-full gcab cabextract arj lhasa unar
-  qpdf ghostscript poppler-utils mingw-w64 pev
+  qpdf ghostscript poppler-utils mingw-w64 pev libreoffice-writer-nogui
+  fonts-wqy-microhei fonts-symbola
   sqlite3 ripgrep libvips-tools imagemagick libimage-exiftool-perl
   # trying the program as a user: a window manager under Xvfb
   openbox

@@ -25,7 +25,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLocale>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace orbica::shell {
 
@@ -64,6 +68,11 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     // 1. The command line.
     CommandLineInfo commandLine = ParseCommandLine(arguments);
 
+    // File types show the icon theme's pictures; a session without a
+    // desktop names no theme, and the one the program depends on serves.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+
     // 2. Our own resources, from the program's folders only.
     theProgramFolder = GetExecutableFolder();
     theResourceFolder = FindResourceFolder();
@@ -73,6 +82,9 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
 
     // 3. Settings. A missing or unreadable file is replaced by a new one.
     m_settings = std::make_unique<CSettingsStore>();
+    const QFileInfo settingsFile(QString::fromStdString(m_settings->GetFilePath()));
+    // No file (or an empty one) is a first start, which needs no word.
+    const bool settingsExisted = settingsFile.exists() && settingsFile.size() > 0;
     if (!m_settings->Open())
         return Fail(QStringLiteral("The settings file %1 cannot be read.\n%2")
                         .arg(QString::fromStdString(m_settings->GetFilePath()),
@@ -97,14 +109,22 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     QString forwarded = commandLine.command == CommandLineInfo::Command::Open
                             ? QFileInfo(QString::fromStdString(commandLine.fileName)).absoluteFilePath()
                             : QString();
-    if (!m_singleInstance->CreateOrForward(forwarded)) {
+    QString refusal;
+    switch (m_singleInstance->CreateOrForward(forwarded, &refusal)) {
+    case CSingleInstance::Outcome::Forwarded:
         m_exitStatus = EXIT_SECOND_INSTANCE;
         return false;
+    case CSingleInstance::Outcome::Refused:
+        // The running window said it too; this start still fails.
+        std::fprintf(stderr, "orbica: %s\n", refusal.toLocal8Bit().constData());
+        m_exitStatus = EXIT_START_FAILED;
+        return false;
+    case CSingleInstance::Outcome::First:
+        break;
     }
-    connect(m_singleInstance.get(), &CSingleInstance::activationRequested, this,
-            &CCatalogApp::OnActivationRequested);
+    m_singleInstance->SetActivationHandler([this](const QString& path) { return OnActivationRequested(path); });
     // Said only by the instance that goes on: a second start ends quietly.
-    if (!m_settings->IsParsed())
+    if (!m_settings->IsParsed() && settingsExisted)
         ShowWarning(nullptr, QStringLiteral("Configuration file is missing or corrupted! \nA new one is created."));
     if (m_quitRequested)
         return false; // asked to end while the warning was up
@@ -140,8 +160,8 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     m_mediaMonitor = std::make_unique<ui::MediaChangeMonitor>();
     connect(m_mediaMonitor.get(), &ui::MediaChangeMonitor::mediaChanged, m_mainFrame.data(),
             &CMainFrame::OnDriveMediaChanged);
-    // The warning promised a new settings file: write it now, with the
-    // window's first placement, rather than only at the end of the run.
+    // A new settings file is written now, with the window's first
+    // placement, rather than only at the end of the run.
     if (!m_settings->IsParsed())
         SaveSettings(m_mainFrame);
     if (m_splash)
@@ -149,10 +169,14 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     InstallWebSchemeHandlers();
 
 
-    // 10. The library named on the command line, else the default library.
+    // 10. The library named on the command line, else the default library,
+    // else the one open when the program last ended (when it is still there).
     std::string library = commandLine.command == CommandLineInfo::Command::Open
                               ? QFileInfo(QString::fromStdString(commandLine.fileName)).absoluteFilePath().toStdString()
                               : m_settings->ReadString(PREFERENCE_SECTION, "DefaultLib");
+    if (library.empty() && commandLine.command != CommandLineInfo::Command::Open && !m_recent->entries().empty() &&
+        QFileInfo(QString::fromStdString(m_recent->entries().front())).isFile())
+        library = m_recent->entries().front();
     if (!library.empty())
         OpenDocumentFile(library);
     return true;
@@ -197,10 +221,10 @@ void CCatalogApp::OnCloseRequested()
         QCoreApplication::quit();
 }
 
-void CCatalogApp::OnActivationRequested(const QString& libraryPath)
+QString CCatalogApp::OnActivationRequested(const QString& libraryPath)
 {
     if (!m_mainFrame)
-        return;
+        return QStringLiteral("Orbica is still starting; open the library once its window is shown.");
     if (m_mainFrame->isMinimized())
         m_mainFrame->showNormal();
     m_mainFrame->raise();
@@ -208,10 +232,22 @@ void CCatalogApp::OnActivationRequested(const QString& libraryPath)
     if (QWidget* popup = QApplication::activeModalWidget()) {
         popup->raise();
         popup->activateWindow();
-        return; // a dialog is open: the library waits for the user
+        if (libraryPath.isEmpty())
+            return {};
+        return QStringLiteral("Orbica has a dialog open; %1 was not opened. Close the dialog and open it again.")
+            .arg(libraryPath);
     }
-    if (!libraryPath.isEmpty())
-        OpenDocumentFile(libraryPath.toStdString());
+    if (libraryPath.isEmpty() || libraryPath.toStdString() == m_controller->path())
+        return {}; // the library is already the open one: the window comes forward
+    std::string failure;
+    if (m_mainFrame->OpenLibraryFile(libraryPath.toStdString(), &failure))
+        return {};
+    // The running window keeps its library and says why after the second
+    // start has its answer.
+    const QString message = QString::fromStdString(failure);
+    if (!message.isEmpty())
+        QTimer::singleShot(0, m_mainFrame.data(), [this, message]() { ShowError(m_mainFrame.data(), message); });
+    return message.isEmpty() ? QStringLiteral("%1 was not opened.").arg(libraryPath) : message;
 }
 
 bool CCatalogApp::LoadLanguageLibrary()

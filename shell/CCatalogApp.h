@@ -63,6 +63,7 @@ public:
 
     // The name of the single-instance socket (tests run apart from the user's).
     void SetInstanceName(const QString& name) { m_instanceName = name; }
+    const QString& instanceName() const { return m_instanceName; }
 
 private:
     bool LoadLanguageLibrary();
@@ -72,7 +73,9 @@ private:
     // user and the changes stay pending for the next try.
     void SaveSettings(QWidget* parent);
     bool Fail(const QString& message);
-    void OnActivationRequested(const QString& libraryPath);
+    // A later start handed libraryPath over; an empty text when it opened
+    // (or was open already), else the reason it did not.
+    QString OnActivationRequested(const QString& libraryPath);
     void OnCloseRequested();
 
     std::unique_ptr<CSettingsStore> m_settings;

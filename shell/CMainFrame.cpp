@@ -6,6 +6,8 @@
 #include "shell/CVisualStyles.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "shell/SaveFailurePrompt.h"
+#include "shell/TreeExpansionSettings.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -140,6 +142,11 @@ CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
 
 #endif
 
+bool IsEditCommand(int id)
+{
+    return id == ID_EDIT_DELETE || id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE;
+}
+
 QKeySequence ShortcutOf(const std::string& menuText)
 {
     size_t tab = menuText.find('\t');
@@ -175,7 +182,12 @@ CMainFrame::CMainFrame(CLibraryController& controller, CSettingsStore& settings,
     connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutosaveTimer);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The children go before the QObject part of this window would end the
+    // connection, and each of them may move the focus on its way out.
+    disconnect(m_focusConnection);
+}
 
 QString CMainFrame::Text(int stringId) const { return QString::fromStdString(m_language.String(stringId)); }
 
@@ -335,6 +347,7 @@ void CMainFrame::BuildDockBars()
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
     connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this]() { UpdateCommandStates(); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
 }
 
 void CMainFrame::BuildMenu()
@@ -429,9 +442,21 @@ void CMainFrame::PlaceAndShow()
     int height = m_settings.ReadInt(WINDOW_SECTION, "cy_win_af", 0);
 
     if (!maximized && IsSavedPlacement(stored)) {
-        // The saved corner with the saved size.
-        resize(width > 0 ? width : DEFAULT_WINDOW_WIDTH, height > 0 ? height : DEFAULT_WINDOW_HEIGHT);
-        move(stored.left, stored.top);
+        // The saved corner with the saved size, inside the screen it lands
+        // on (it may have been saved at another scale, or on another screen).
+        const QScreen* target = QGuiApplication::screenAt(QPoint(stored.left, stored.top));
+        if (!target)
+            target = QGuiApplication::primaryScreen();
+        const QRect area = target ? target->availableGeometry() : QRect(0, 0, 1024, 768);
+        WindowRect saved;
+        saved.left = stored.left;
+        saved.top = stored.top;
+        saved.right = stored.left + (width > 0 ? width : DEFAULT_WINDOW_WIDTH);
+        saved.bottom = stored.top + (height > 0 ? height : DEFAULT_WINDOW_HEIGHT);
+        const WindowRect fitted =
+            FitWindowRect(saved, WindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+        resize(fitted.width(), fitted.height());
+        move(fitted.left, fitted.top);
     } else if (!maximized) {
         QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                         : QRect(0, 0, 1024, 768);
@@ -469,7 +494,12 @@ void CMainFrame::UpdateCommandStates()
             enabled = enabled && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
-        if (enabled && m_libraryTree) {
+        if (enabled && m_libraryTree && IsEditCommand(id) && !LibraryTreeHasFocus()) {
+            // The edit commands belong to the widget with the focus; only the
+            // library tree has them (a files pane's Delete must not delete
+            // the entry it shows).
+            enabled = false;
+        } else if (enabled && m_libraryTree) {
             // The edit commands act on the library tree's selection.
             const QTreeWidgetItem* current = m_libraryTree->currentItem();
             if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT)
@@ -493,8 +523,17 @@ void CMainFrame::UpdateCommandStates()
     m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());
 }
 
+bool CMainFrame::LibraryTreeHasFocus() const
+{
+    const QWidget* focus = focusWidget(); // the last one inside this window, also while it is inactive
+    return focus && (focus == m_libraryTree || m_libraryTree->isAncestorOf(focus));
+}
+
 void CMainFrame::OnCommand(int commandId)
 {
+    if (IsEditCommand(commandId) && !LibraryTreeHasFocus())
+        return; // a shortcut that came before the states followed the focus
+
     switch (commandId) {
     case ID_LIBRARY_NEW: OnLibraryNew(); break;
     case ID_LIBRARY_OPEN: OnLibraryOpen(); break;
@@ -536,10 +575,10 @@ void CMainFrame::OnCommand(int commandId)
 bool CMainFrame::SaveLibrary()
 {
     if (Error error = m_controller.Save()) {
-        ShowError(this, QStringLiteral("The library could not be saved.\n%1").arg(QString::fromStdString(error.describe())));
         UpdateTitle(m_controller.path(), true);
         UpdateCommandStates();
-        return false;
+        return AskAfterFailedSave(this, m_controller.path(), error, false) == SaveFailureChoice::SaveAs &&
+               SaveLibraryAs();
     }
     UpdateTitle(m_controller.path(), false);
     UpdateCommandStates();
@@ -554,23 +593,27 @@ bool CMainFrame::SaveBeforeLeaving()
     if (!error)
         return true;
     // The library being left could not be saved: ask before dropping its changes.
-    QString question = QStringLiteral("The open library could not be saved:\n%1\n\nLeave it and discard the changes?")
-                           .arg(QString::fromStdString(error.describe()));
     UpdateTitle(m_controller.path(), true);
-    return AskYesNo(this, question);
+    switch (AskAfterFailedSave(this, m_controller.path(), error, true)) {
+    case SaveFailureChoice::SaveAs: return SaveLibraryAs();
+    case SaveFailureChoice::Discard: return true;
+    case SaveFailureChoice::Cancel: return false;
+    }
+    return false;
 }
 
-bool CMainFrame::OpenLibraryFile(const std::string& path)
+bool CMainFrame::SaveLibraryAs()
 {
-    if (!SaveBeforeLeaving())
+    const QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
+    if (!SaveLibraryUnderNewName(this, m_controller, QStringLiteral("Save the library as"), filter))
         return false;
-    m_search->StopAndWait();
-    if (Error error = m_controller.Open(path, true)) {
-        ShowError(this, QString::fromStdString(DescribeOpenFailure(path, error)));
-        m_recent.Remove(path);
-        UpdateRecentMenu();
-        return false;
-    }
+    ShowOpenLibrary();
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::ShowOpenLibrary()
+{
     theLibraryReadOnly = m_controller.isReadOnly();
     theLibraryPath = m_controller.path();
     theLibraryTitle = LibraryTitleFromPath(theLibraryPath);
@@ -578,6 +621,29 @@ bool CMainFrame::OpenLibraryFile(const std::string& path)
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
     RebuildLibraryTree();
+    m_libraryTree->ExpandPaths(LoadTreeExpansion(m_settings, theLibraryPath)); // as the last run left them
+}
+
+bool CMainFrame::OpenLibraryFile(const std::string& path, std::string* failure)
+{
+    if (!SaveBeforeLeaving())
+        return false;
+    m_search->StopAndWait();
+    if (Error error = m_controller.Open(path, true)) {
+        const std::string message = DescribeOpenFailure(path, error);
+        if (failure)
+            *failure = message;
+        else
+            ShowError(this, QString::fromStdString(message));
+        m_recent.Remove(path);
+        UpdateRecentMenu();
+        // The library open before stays, saved or not, and says so.
+        UpdateTitle(m_controller.path(), m_controller.isModified());
+        UpdateCommandStates();
+        return false;
+    }
+    ShowOpenLibrary();
+    m_search->LibraryChanged(); // hits of the library before name what is not here
     m_libraryTree->setFocus();
     UpdateCommandStates();
     emit libraryOpened(QString::fromStdString(theLibraryPath));
@@ -619,6 +685,7 @@ void CMainFrame::OnLibraryNew()
     UpdateRecentMenu();
     UpdateTitle(theLibraryPath, m_controller.isModified());
     RebuildLibraryTree();
+    m_search->LibraryChanged();
     emit libraryOpened(path);
 }
 
@@ -777,6 +844,7 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
         return true;
     case WM_LIBRARY_MODIFIED:
         m_controller.SetModified(true);
+        m_search->LibraryChanged();
         if (message->wParam())
             SaveLibrary();
         else
@@ -881,6 +949,7 @@ void CMainFrame::OnEnrolFolder(bool again)
     context.mainFrame = this;
     context.position = &position;
     enrol::ui::RunEnrollFolderDialog(context, again ? &stored : nullptr, this);
+    m_search->LibraryChanged();
     UpdateTitle(m_controller.path(), m_controller.isModified());
 #else
     (void)again;
@@ -919,16 +988,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 #endif
     if (!m_closing) {
-        Error error = m_controller.Close();
-        if (error) {
-            QString question = QStringLiteral("The library could not be saved:\n%1\n\nClose anyway and discard the changes?")
-                                   .arg(QString::fromStdString(error.describe()));
-            if (!AskYesNo(this, question)) {
+        if (m_controller.isOpen()) // while the tree still shows the library
+            SaveTreeExpansion(m_settings, m_controller.path(), m_libraryTree->ExpandedPaths());
+        if (Error error = m_controller.Close()) {
+            UpdateTitle(m_controller.path(), true);
+            const SaveFailureChoice choice = AskAfterFailedSave(this, m_controller.path(), error, true);
+            if (choice == SaveFailureChoice::Cancel || (choice == SaveFailureChoice::SaveAs && !SaveLibraryAs())) {
                 event->ignore();
-                UpdateTitle(m_controller.path(), true);
                 return;
             }
-            m_controller.Close(true);
+            m_controller.Close(true); // saved under the new name, or discarded
         }
         m_search->StopAndWait();
 #ifdef ORBICA_HAVE_REPORT_UI

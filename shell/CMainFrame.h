@@ -67,8 +67,10 @@ public:
     // "Orbica+", "Orbica+ - [path]" or "Orbica+ - [path*]".
     void UpdateTitle(const std::string& path, bool modified);
 
-    // Opens a library in place of the open one; false when it stays as it was.
-    bool OpenLibraryFile(const std::string& path);
+    // Opens a library in place of the open one; false when it stays as it
+    // was. The reason of a failure goes to *failure when given, else into a
+    // message box.
+    bool OpenLibraryFile(const std::string& path, std::string* failure = nullptr);
     // Saves the open library; a failure keeps the "*" and says so.
     bool SaveLibrary();
 
@@ -104,6 +106,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The edit commands act on the library tree only while it has the focus.
+    bool LibraryTreeHasFocus() const;
     void CreateActions();
     void BuildMenu();
     void BuildToolBar();
@@ -112,6 +116,10 @@ private:
     void UpdateRecentMenu();
     void OnCommand(int commandId);
     bool SaveBeforeLeaving();
+    // Saves the library under a name the user picks (after a failed save).
+    bool SaveLibraryAs();
+    // The globals, title, recent list and tree for the library now open.
+    void ShowOpenLibrary();
     void OnLibraryNew();
     void OnLibraryOpen();
     void OnLanguage(int commandId);
@@ -145,6 +153,7 @@ private:
     panes::CRightView* m_rightView = nullptr;
     QMenu* m_recentMenu = nullptr;       // the recent libraries, under the File menu
     QTimer m_autosaveTimer;              // timer 1
+    QMetaObject::Connection m_focusConnection; // the application's focus changes
     bool m_closing = false;              // the close has been decided
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
     transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)

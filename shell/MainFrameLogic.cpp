@@ -1,5 +1,7 @@
 #include "shell/MainFrameLogic.h"
 
+#include <algorithm>
+
 namespace orbica::shell {
 
 std::string FormatMainFrameTitle(const std::string& libraryPath, bool modified)
@@ -11,16 +13,23 @@ std::string FormatMainFrameTitle(const std::string& libraryPath, bool modified)
 
 WindowRect CalcDefaultWindowRect(int screenWidth, int screenHeight, int toolbarRight)
 {
-    constexpr double GOLDEN_SECTION = 0.6181229773462784;
-    int width = toolbarRight + 10;
-    if (width >= screenWidth)
-        width = screenWidth;
-    int height = static_cast<int>(width * GOLDEN_SECTION);
-    if (height >= screenHeight)
-        height = screenHeight;
+    const int width = std::min(screenWidth, std::max(screenWidth * 2 / 3, toolbarRight + 10));
+    const int height = screenHeight * 2 / 3;
     WindowRect rect;
     rect.left = (screenWidth - width) / 2;
     rect.top = (screenHeight - height) / 2;
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+    return rect;
+}
+
+WindowRect FitWindowRect(const WindowRect& stored, const WindowRect& screen)
+{
+    const int width = std::clamp(stored.width(), 1, std::max(1, screen.width()));
+    const int height = std::clamp(stored.height(), 1, std::max(1, screen.height()));
+    WindowRect rect;
+    rect.left = std::clamp(stored.left, screen.left, screen.right - width);
+    rect.top = std::clamp(stored.top, screen.top, screen.bottom - height);
     rect.right = rect.left + width;
     rect.bottom = rect.top + height;
     return rect;

@@ -27,9 +27,14 @@ struct WindowRect {
     bool isEmpty() const { return right <= left || bottom <= top; }
 };
 
-// The first-start rectangle: as wide as the toolbar plus 10 pixels (at most
-// the screen), 0.618 times as high (at most the screen), centred.
+// The first-start rectangle: two thirds of the screen each way, but at least
+// as wide as the toolbar plus 10 pixels (at most the screen), centred.
 WindowRect CalcDefaultWindowRect(int screenWidth, int screenHeight, int toolbarRight);
+
+// A stored rectangle moved and shrunk as little as needed to lie inside the
+// screen's available rectangle (a run at another scale or on a larger
+// screen stored it).
+WindowRect FitWindowRect(const WindowRect& stored, const WindowRect& screen);
 
 // A stored placement counts only when none of its values is unset and it is
 // more than 100 pixels high.

@@ -12,15 +12,22 @@ CLibraryController::CLibraryController() = default;
 
 CLibraryController::~CLibraryController() { RevokeStreamSource(); }
 
-Error CLibraryController::SaveLocked()
+Error CLibraryController::SaveFilesPaneLocked()
 {
-    if (!m_library.IsOpen())
-        return {};
     if (m_filesPaneModified && m_filesPaneSaver) {
         if (!m_filesPaneSaver())
             return Error(ErrorCode::IoError, "the folder contents shown could not be saved");
         m_filesPaneModified = false;
     }
+    return {};
+}
+
+Error CLibraryController::SaveLocked()
+{
+    if (!m_library.IsOpen())
+        return {};
+    if (Error error = SaveFilesPaneLocked())
+        return error;
     if (!m_modified)
         return {};
     if (m_library.IsReadOnly())
@@ -35,6 +42,22 @@ Error CLibraryController::Save()
 {
     std::lock_guard guard(m_lock);
     return SaveLocked();
+}
+
+Error CLibraryController::SaveAs(const std::string& path)
+{
+    std::lock_guard guard(m_lock);
+    if (!m_library.IsOpen())
+        return Error(ErrorCode::InvalidArgument, "no library is open");
+    // The files pane writes into the open file's storage, which keeps its
+    // changes even when they cannot be committed there; the copy takes them.
+    if (Error error = SaveFilesPaneLocked())
+        return error;
+    if (Error error = m_library.SaveAs(path))
+        return error;
+    m_modified = false;
+    RegisterStreamSource(); // a new token for the new file
+    return {};
 }
 
 Error CLibraryController::Open(const std::string& path, bool discardChanges)

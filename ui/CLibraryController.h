@@ -46,6 +46,11 @@ public:
     // a commit. Nothing to do (not modified, none open) is success.
     Error Save();
 
+    // Saves the open library, the files pane first, to a new file at path,
+    // which becomes the open library: the way to keep the work when its own
+    // file cannot take it (replaced by another program, or on a full disk).
+    Error SaveAs(const std::string& path);
+
     // Opens path in place of the open library. A modified library is saved
     // first; when that fails the open is refused (the caller asks the user
     // and may call again with discardChanges). *created: the library had no
@@ -67,6 +72,7 @@ public:
 
 private:
     Error SaveLocked();
+    Error SaveFilesPaneLocked();
     void RegisterStreamSource();
     void RevokeStreamSource();
 

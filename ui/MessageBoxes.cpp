@@ -1,5 +1,7 @@
 #include "ui/MessageBoxes.h"
 
+#include <QAbstractButton>
+
 namespace orbica::shell {
 
 namespace {
@@ -22,6 +24,10 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const MessageRequest& r
                     request.buttons, parent);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
+    for (const auto& [button, text] : request.buttonTexts) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(text);
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

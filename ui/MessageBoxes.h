@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -18,6 +20,7 @@ struct MessageRequest {
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    std::vector<std::pair<QMessageBox::StandardButton, QString>> buttonTexts; // labels in place of the standard ones
 };
 
 using MessageHook = std::function<QMessageBox::StandardButton(const MessageRequest&)>;

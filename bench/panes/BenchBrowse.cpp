@@ -146,7 +146,7 @@ int main(int argc, char** argv)
             entry.entryNumber = 1;
             logic.ShowContent(&main, library::ContentStreamName({1}, 1), entry);
             start = Clock::now();
-            logic.LoadFolder("\\F0");
+            logic.LoadFolder("/F0");
             listing = std::min(listing, Milliseconds(Clock::now() - start));
             if (logic.RowCount() != files + 1) {
                 std::fprintf(stderr, "listed %d rows, expected %d\n", logic.RowCount(), files + 1);
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
             entry.entryNumber = 1;
             logic.ShowContent(&main, library::ContentStreamName({1}, 1), entry);
             for (int k = 0; k < browse && k < folders; ++k) {
-                logic.LoadFolder("\\F" + std::to_string(k * (folders / std::max(1, std::min(browse, folders)))));
+                logic.LoadFolder("/F" + std::to_string(k * (folders / std::max(1, std::min(browse, folders)))));
                 peak = std::max(peak, ResidentBytes() - before); // the part and its rows are held here
                 logic.LoadFolder("");
             }

@@ -1,9 +1,12 @@
 #include "catalogue/library/CLibraryFile.h"
 
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <algorithm>
+#include <cctype>
 #include <unistd.h>
 
 namespace orbica::library {
@@ -16,6 +19,48 @@ constexpr uint64_t MAX_CATALOGUE_BYTES = orbica::xml::MAX_DOCUMENT_BYTES;
 Error WithPath(const Error& error, const std::string& path)
 {
     return Error(error.code, path + ": " + error.message, error.offset);
+}
+
+// Element names compare without regard to letter case, as the format does.
+bool IsCatalogueStreamName(std::string_view name)
+{
+    return name.size() == CATEGORIES_STREAM.size() &&
+           std::equal(name.begin(), name.end(), CATEGORIES_STREAM.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// A compound file without "categories" is a library only while it holds
+// nothing at all (one made but never saved); with other elements it is some
+// other program's document (a Word or Excel file), which must never be
+// taken for an empty library and written into.
+Error CheckHoldsLibrary(const storage::Storage& root)
+{
+    if (root.hasElement(std::string(CATEGORIES_STREAM)))
+        return {};
+    std::vector<storage::ElementInfo> elements;
+    if (Error error = root.list(elements))
+        return error;
+    if (elements.empty())
+        return {};
+    return Error(ErrorCode::NotThisFormat, "it is a compound file but not a library: it holds no stream \"" +
+                                               std::string(CATEGORIES_STREAM) + "\" and " +
+                                               std::to_string(elements.size()) +
+                                               " other elements (perhaps a document of another program)");
+}
+
+// Nothing that walks the catalogue may meet a nesting deeper than the
+// limits, so a deeper one is refused here, before anything walks it.
+Error CheckCatalogueDepth(const pugi::xml_node& root)
+{
+    const CatalogueDepth depth = MeasureCatalogueDepth(root);
+    if (depth.categories > MAX_CATEGORY_DEPTH)
+        return Error(ErrorCode::Corrupt, "the stream \"categories\" is damaged: its categories nest more than " +
+                                             std::to_string(MAX_CATEGORY_DEPTH) + " levels deep");
+    if (depth.elements > MAX_CATALOGUE_ELEMENT_DEPTH)
+        return Error(ErrorCode::Corrupt, "the stream \"categories\" is damaged: its elements nest more than " +
+                                             std::to_string(MAX_CATALOGUE_ELEMENT_DEPTH) + " levels deep");
+    return {};
 }
 
 } // namespace
@@ -134,10 +179,14 @@ Error CLibraryFile::OpenLibraryFile(std::unique_ptr<storage::CompoundFile> file,
     storage::Storage root = file->root();
     CCatalogXmlDoc loaded;
     bool wasCreated = false;
-    Error error = LoadFromStorage(std::string(CATEGORIES_STREAM), root, loaded, &wasCreated, true);
+    Error error = CheckHoldsLibrary(root);
+    if (!error)
+        error = LoadFromStorage(std::string(CATEGORIES_STREAM), root, loaded, &wasCreated, true);
     if (!error && std::string_view(loaded.GetRoot().name()) != ELEMENT_ROOT)
         error = Error(ErrorCode::Corrupt, "the stream \"categories\" holds no library catalogue (its root element is \"" +
                                               std::string(loaded.GetRoot().name()) + "\", not \"a\")");
+    if (!error)
+        error = CheckCatalogueDepth(loaded.GetRoot());
     if (error) {
         file->close(); // nothing of this file was changed or committed
         return WithPath(Error(error.code, "the library cannot be opened: " + error.message, error.offset), path);
@@ -149,6 +198,23 @@ Error CLibraryFile::OpenLibraryFile(std::unique_ptr<storage::CompoundFile> file,
     return {};
 }
 
+Error CLibraryFile::WriteCatalogue(storage::CompoundFile& file) const
+{
+    std::string bytes;
+    Error error = m_document.SaveXml(bytes);
+    if (error)
+        return error;
+    storage::Storage root = file.root();
+    std::unique_ptr<storage::StorageStream> stream = root.createStream(std::string(CATEGORIES_STREAM), &error);
+    if (!stream)
+        return error;
+    error = stream->write(bytes);
+    stream.reset();
+    if (error)
+        return error;
+    return file.commit();
+}
+
 Error CLibraryFile::Save()
 {
     if (!m_file)
@@ -157,22 +223,40 @@ Error CLibraryFile::Save()
         return Error(ErrorCode::AccessDenied, m_path + ": the library is open read-only");
     if (!m_document.GetRoot())
         return Error(ErrorCode::InvalidArgument, m_path + ": there is no catalogue to save");
+    if (Error error = WriteCatalogue(*m_file))
+        return WithPath(error, m_path);
+    return {};
+}
 
-    std::string bytes;
-    Error error = m_document.SaveXml(bytes);
-    if (error)
-        return WithPath(error, m_path);
-    storage::Storage root = m_file->root();
-    std::unique_ptr<storage::StorageStream> stream = root.createStream(std::string(CATEGORIES_STREAM), &error);
-    if (!stream)
-        return WithPath(error, m_path);
-    error = stream->write(bytes);
-    stream.reset();
-    if (error)
-        return WithPath(error, m_path);
-    error = m_file->commit();
-    if (error)
-        return WithPath(error, m_path);
+Error CLibraryFile::SaveAs(const std::string& path)
+{
+    if (!m_file)
+        return Error(ErrorCode::InvalidArgument, "no library is open");
+    if (!m_document.GetRoot())
+        return Error(ErrorCode::InvalidArgument, m_path + ": there is no catalogue to save");
+    Error error;
+    std::unique_ptr<storage::CompoundFile> copy = storage::CompoundFile::CreateBeside(path, &error);
+    if (!copy)
+        return WithPath(error, path);
+    // The entries' streams as the open file holds them now (saved or not),
+    // then the catalogue; a failure closes the copy, which removes it.
+    storage::Storage from = m_file->root();
+    storage::Storage to = copy->root();
+    std::vector<storage::ElementInfo> elements;
+    if ((error = from.list(elements)))
+        return WithPath(Error(error.code, "the open library cannot be read: " + error.message), path);
+    for (const storage::ElementInfo& element : elements) {
+        if (IsCatalogueStreamName(element.name))
+            continue;
+        if ((error = from.copyElementTo(element.name, to)))
+            return WithPath(Error(error.code, "\"" + element.name + "\" cannot be copied: " + error.message), path);
+    }
+    if ((error = WriteCatalogue(*copy)) || (error = copy->publish()))
+        return WithPath(error, path);
+    m_file->close(); // its changes live on in the copy
+    m_file = std::move(copy);
+    m_path = path;
+    m_readOnly = false;
     return {};
 }
 

@@ -10,9 +10,12 @@
 //     open leaves the current library open, usable and savable.
 //  2. A "categories" stream that does not parse, or whose root is not "a",
 //     fails the open with a message; nothing is written to that file.
-//  3. A missing or empty "categories" stream (a new library never saved)
-//     opens as an empty library and *created is set, so that the caller
-//     marks the library modified and the next save writes it.
+//  3. An empty "categories" stream, or a file with no elements at all (a
+//     new library never saved), opens as an empty library and *created is
+//     set, so that the caller marks the library modified and the next save
+//     writes it. A compound file without "categories" but with other
+//     elements is another program's document: refused (NotThisFormat) and
+//     never written.
 //  4. Save() writes the whole document into "categories" and commits; the
 //     compound file's commit is atomic, so the file on disk holds either the
 //     old catalogue with the old streams or the new one with the new streams.
@@ -55,7 +58,17 @@ public:
     Error OpenLibraryFile(std::unique_ptr<storage::CompoundFile> file, const std::string& path, bool* created);
 
     // Writes the library document into "categories" and commits the file.
+    // A failed save leaves the file as after the last save and can be tried
+    // again (a full disk); a file another program replaced or changed is
+    // never written into (Conflict): SaveAs keeps the work then.
     Error Save();
+
+    // Saves the open library to a new file at path: every stream of the open
+    // file, the document as "categories". The new file takes the name path
+    // only once it is complete and committed; then it is the open library
+    // and the old file is closed. On failure nothing changes (a file at path
+    // stays as it was) and the open library stays as it is.
+    Error SaveAs(const std::string& path);
 
     // Drops uncommitted changes and closes the file; the document is emptied.
     void Close();
@@ -80,6 +93,8 @@ public:
                                  bool* created, bool createIfMissing);
 
 private:
+    // Writes the document into file's "categories" and commits file.
+    Error WriteCatalogue(storage::CompoundFile& file) const;
     void Adopt(std::unique_ptr<storage::CompoundFile> file, CCatalogXmlDoc& loaded, const std::string& path,
                bool readOnly);
 

@@ -1,6 +1,7 @@
 #include "catalogue/library/CategoryOperations.h"
 
 #include "catalogue/CatalogShortNames.h"
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryTotals.h"
 #include "catalogue/library/NodeLookup.h"
@@ -173,6 +174,11 @@ uint16_t AddCategory(CCatalogXmlDoc& doc, std::string_view name, std::string_vie
         Fail(error, ErrorCode::NotFound, PositionText(*path) + " does not exist");
         return 0;
     }
+    if (path->size() >= size_t(MAX_CATEGORY_DEPTH)) {
+        Fail(error, ErrorCode::InvalidArgument,
+             "categories nest at most " + std::to_string(MAX_CATEGORY_DEPTH) + " levels deep");
+        return 0;
+    }
     std::string wanted = LowerAscii(name);
     std::string existingName;
     for (pugi::xml_node child = parent.child(ELEMENT_CATEGORY); child; child = child.next_sibling(ELEMENT_CATEGORY)) {
@@ -270,6 +276,9 @@ bool MoveCategory(CCatalogXmlDoc& doc, const CategoryPath& path, const CategoryP
     if (IsSameOrInside(target, category))
         return Fail(error, ErrorCode::InvalidArgument,
                     "a category cannot be moved into itself or into one of its sub-categories");
+    if (targetPath.size() + size_t(CategoryHeight(category)) > size_t(MAX_CATEGORY_DEPTH))
+        return Fail(error, ErrorCode::InvalidArgument,
+                    "the move would nest categories more than " + std::to_string(MAX_CATEGORY_DEPTH) + " levels deep");
     if (!CheckSubtreeNumbers(category, path, error))
         return false;
     uint16_t number = TakeNextNumber(target, targetPath, error);

@@ -194,16 +194,49 @@ bool CSettingsStore::LoadDocument(pugi::xml_document& document, const std::strin
     return true;
 }
 
+namespace {
+
+// Gives from the name to: never replaces a file already called to (EEXIST).
+int RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    const int linkError = errno;
+    if (linkError == EEXIST)
+        return linkError;
+    // A file system without hard links: rename after a check, the best it allows.
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+constexpr int MAX_KEPT_COPIES = 1000; // ".bad" .. ".bad.999"
+
+} // namespace
+
 bool CSettingsStore::KeepDamagedFile()
 {
-    std::string kept = m_filePath + std::string(DAMAGED_SUFFIX);
-    if (::rename(m_filePath.c_str(), kept.c_str()) != 0) {
-        m_lastError = Error::FromErrno(errno, "keeping the unreadable settings file as " + kept);
-        return false;
+    // Every earlier kept copy stays: the first free name of ".bad",
+    // ".bad.1", ".bad.2", ... is used.
+    const std::string base = m_filePath + std::string(DAMAGED_SUFFIX);
+    for (int n = 0; n < MAX_KEPT_COPIES; ++n) {
+        std::string kept = n == 0 ? base : base + "." + std::to_string(n);
+        const int error = RenameWithoutReplacing(m_filePath, kept);
+        if (error == EEXIST)
+            continue;
+        if (error != 0) {
+            m_lastError = Error::FromErrno(error, "keeping the unreadable settings file as " + kept);
+            return false;
+        }
+        (void)AtomicFileWriter::SyncParentFolder(kept); // the copy is kept whether or not the folder syncs
+        m_keptDamagedFile = kept;
+        return true;
     }
-    AtomicFileWriter::SyncParentFolder(kept);
-    m_keptDamagedFile = kept;
-    return true;
+    m_lastError = Error(ErrorCode::AlreadyExists, "keeping the unreadable settings file " + m_filePath +
+                                                      ": every name up to " + base + "." +
+                                                      std::to_string(MAX_KEPT_COPIES - 1) + " is taken");
+    return false;
 }
 
 bool CSettingsStore::Open()
@@ -218,11 +251,10 @@ bool CSettingsStore::Open()
     bool parsed = false;
     if (!LoadDocument(m_document, m_filePath, &opened, &parsed, &m_lastError))
         return false;
+    // A file that holds no settings is left where it is until a save would
+    // replace it (MergeOtherUsers keeps it aside then): reading moves nothing.
     m_opened = opened;
     m_parsed = parsed;
-    bool empty = false;
-    if (!parsed && FileExists(m_filePath, &empty) && !empty)
-        KeepDamagedFile();
     if (parsed)
         PruneOtherUsers();
     return m_opened;
@@ -252,12 +284,14 @@ bool CSettingsStore::MergeOtherUsers(pugi::xml_document& target)
     pugi::xml_document file;
     bool opened = false;
     bool parsed = false;
-    if (!LoadDocument(file, m_filePath, &opened, &parsed, nullptr))
+    if (!LoadDocument(file, m_filePath, &opened, &parsed, &m_lastError))
         return false;
     bool empty = false;
     if (!parsed) {
+        // The unreadable file is about to be replaced: keep it first, and
+        // when it cannot be kept, replace nothing.
         if (FileExists(m_filePath, &empty) && !empty)
-            KeepDamagedFile();
+            return KeepDamagedFile();
         return true;
     }
     pugi::xml_node targetRoot = target.document_element();
@@ -285,7 +319,8 @@ bool CSettingsStore::Save()
         output.append_copy(root);
     else
         output.append_child(std::string(ROOT_ELEMENT).c_str());
-    MergeOtherUsers(output);
+    if (!MergeOtherUsers(output))
+        return false; // the file on disk stays as it is
 
     std::string encoded = EncodeSettingsText(SerializeDocument(output));
     if (!MakeParentFolders(m_filePath)) {

@@ -20,9 +20,11 @@
 //     the current user's, in their order in the file.
 //  2. Sections, keys and item names are matched by value, element by element;
 //     a name that XML cannot carry (or that holds ":") is refused.
-//  3. The file is replaced atomically (temporary file, fsync, rename). A file
-//     that cannot be read as settings is kept as "orbica.cfg.bad" before a new
-//     one is started, at Open or at Save.
+//  3. The file is replaced atomically (temporary file, fsync, rename). Open
+//     never moves or changes the file. A file that cannot be read as
+//     settings is kept aside by the Save that would replace it, under the
+//     first free name of "orbica.cfg.bad", "orbica.cfg.bad.1", ... (an earlier
+//     kept copy is never replaced); when it cannot be kept, Save fails.
 //  4. While not opened every read gives its default and every write fails.
 //
 // All callers run on the user-interface thread; the store takes no lock.
@@ -109,7 +111,7 @@ public:
     const std::string& GetFilePath() const { return m_filePath; }
     const std::string& GetUserElementName() const { return m_userElementName; }
     const Error& GetLastError() const { return m_lastError; }
-    // Where an unreadable settings file was kept, "" when none was.
+    // Where the last Save kept an unreadable settings file, "" when none was.
     const std::string& GetKeptDamagedFile() const { return m_keptDamagedFile; }
 
     // $XDG_CONFIG_HOME/orbica/orbica.cfg, or ~/.config/orbica/orbica.cfg.

@@ -11,6 +11,7 @@
 #include "catalogue/CTreePosition.h"
 #include "catalogue/CatalogShortNames.h"
 #include "catalogue/library/CategoryOperations.h"
+#include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "ui/CLibraryController.h"
@@ -160,13 +161,15 @@ void CEnrollFolderDialog::BuildControls()
     m_folderBox = new QLineEdit(this);
     m_folderBox->setObjectName(QString::number(IDC_FOLDER_BOX));
     m_folderModel = new QFileSystemModel(this);
-    m_folderModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
+    // Folders only: a folder is what gets added (the type filter's masks
+    // never hide a folder).
+    m_folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_folderModel->setNameFilterDisables(false);
     m_folderModel->setRootPath(QStringLiteral("/"));
     m_folderView = new QTreeView(this);
     m_folderView->setObjectName(QString::number(IDC_FOLDER_VIEW));
     m_folderView->setModel(m_folderModel);
-    m_folderView->setMinimumSize(320, 320);
+    m_folderView->setMinimumSize(240, 200);
     for (int column = 1; column < m_folderModel->columnCount(); ++column)
         m_folderView->hideColumn(column);
     m_folderView->header()->hide();
@@ -176,6 +179,23 @@ void CEnrollFolderDialog::BuildControls()
                     SetCurrentFolder(m_folderModel->filePath(index));
             });
     m_folderBox->installEventFilter(this);
+    // A typed path that names a folder is followed as it is typed.
+    m_typingTimer.setSingleShot(true);
+    m_typingTimer.setInterval(TYPING_DELAY_MS);
+    connect(m_folderBox, &QLineEdit::textEdited, this, [this]() { m_typingTimer.start(); });
+    connect(&m_typingTimer, &QTimer::timeout, this, [this]() {
+        if (QFileInfo(m_folderBox->text()).isDir())
+            SetCurrentFolder(m_folderBox->text());
+    });
+    // The model reads folders in the background: the chosen one is scrolled
+    // to once its parent is read.
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (m_currentFolder.startsWith(loaded)) {
+            QModelIndex index = m_folderModel->index(m_currentFolder);
+            if (index.isValid())
+                m_folderView->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        }
+    });
 
     // The entry: heading, label, description, depth and type filter.
     auto* entryGroup = new QGroupBox(this);
@@ -222,6 +242,7 @@ void CEnrollFolderDialog::BuildControls()
     m_documents = new QCheckBox(tr("Document p&roperties"), readGroup);
     m_documents->setObjectName(QString::number(IDC_DOCUMENTS));
     m_exceptions = new CSubFolderList(readGroup);
+    m_exceptions->setMinimumHeight(m_exceptions->fontMetrics().height() * 7); // a few rows and the header
     m_addException = new QPushButton(QString(QChar(0x253C)), readGroup);
     m_addException->setObjectName(QString::number(IDC_ADD_EXCEPTION));
     m_removeException = new QPushButton(QString(QChar(0x2015)), readGroup);
@@ -252,6 +273,9 @@ void CEnrollFolderDialog::BuildControls()
     m_help->setEnabled(false); // the program has no help file
 
     auto* chooser = new QVBoxLayout;
+    auto* folderLabel = new QLabel(tr("&Folder:"), this);
+    folderLabel->setBuddy(m_folderBox);
+    chooser->addWidget(folderLabel);
     chooser->addWidget(m_folderBox);
     chooser->addWidget(m_folderView, 1);
     auto* panel = new QVBoxLayout;
@@ -335,7 +359,8 @@ void CEnrollFolderDialog::SetCurrentFolder(const QString& path)
     if (isScanning() || path.isEmpty())
         return;
     m_currentFolder = WithoutTrailingSlashes(QFileInfo(path).absoluteFilePath());
-    if (m_folderBox->text() != m_currentFolder)
+    // The box keeps what is being typed when it names this folder ("/home/").
+    if (WithoutTrailingSlashes(QFileInfo(m_folderBox->text()).absoluteFilePath()) != m_currentFolder)
         m_folderBox->setText(m_currentFolder);
     QModelIndex index = m_folderModel->index(m_currentFolder);
     if (index.isValid() && m_folderView->currentIndex() != index) {
@@ -343,7 +368,7 @@ void CEnrollFolderDialog::SetCurrentFolder(const QString& path)
         for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
             m_folderView->expand(parent);
         m_folderView->setCurrentIndex(index);
-        m_folderView->scrollTo(index);
+        m_folderView->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
     OnFolderChange();
 }
@@ -464,6 +489,8 @@ void CEnrollFolderDialog::OnAdd()
         return;
     }
     request.rootPath = WithoutTrailingSlashes(m_currentFolder).toStdString();
+    if (!m_reEnrol && !ConfirmFolderNotYetInCategory(request.rootPath))
+        return;
     request.mediaType = m_mediaType;
     request.typeFilterText = m_filter->currentText().trimmed().toStdString();
     // A run that filters by type keeps its masks in the history, as a pick
@@ -491,6 +518,36 @@ void CEnrollFolderDialog::OnAdd()
     m_worker = std::move(worker);
     m_timer.start();
     LockChooser(true);
+}
+
+bool CEnrollFolderDialog::ConfirmFolderNotYetInCategory(const std::string& folder)
+{
+    if (!m_context.controller || !m_context.controller->isOpen())
+        return true;
+    std::string label;
+    {
+        std::lock_guard<LibraryLock> guard(m_context.controller->lock());
+        const CCatalogXmlDoc& doc = m_context.controller->library().GetCatalogDoc();
+        pugi::xml_node category = library::FindCategory(doc, m_targetPath);
+        for (pugi::xml_node entry = category.child(library::ELEMENT_ENTRY); entry;
+             entry = entry.next_sibling(library::ELEMENT_ENTRY)) {
+            uint16_t number = 0;
+            if (!CCatalogXmlDoc::GetAttributeU16(entry, library::ATTR_NUMBER, &number))
+                continue;
+            std::string location = library::GetDiscLocation(doc, m_targetPath, number);
+            while (location.size() > 1 && location.back() == '/')
+                location.pop_back();
+            if (location == folder) {
+                CCatalogXmlDoc::GetChildTextTrimmed(entry, &label, library::INDEX_LABEL, nullptr);
+                break;
+            }
+        }
+        if (label.empty())
+            return true;
+    }
+    return shell::AskYesNo(this, tr("The folder %1 is already the entry \"%2\" of this category.\n\n"
+                                    "Add it once more as another entry?")
+                                     .arg(QString::fromStdString(folder), QString::fromStdString(label)));
 }
 
 void CEnrollFolderDialog::ScanObserver::OnScanStarting()
@@ -645,7 +702,8 @@ void CEnrollFolderDialog::reject()
 void CEnrollFolderDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        event->accept(); // Escape never closes the dialog
+        event->accept();
+        OnCloseButton(); // as the Close button: a running scan stops first
         return;
     }
     QDialog::keyPressEvent(event);

@@ -92,6 +92,7 @@ public:
     static constexpr int GROUP_EXCEPTIONS = 740;
     static constexpr int GROUP_ENTRY = 760;
     static constexpr int PROGRESS_INTERVAL_MS = 500;
+    static constexpr int TYPING_DELAY_MS = 300;
 
     // reEnrol: the stored settings of the entry to enrol again, or null for a
     // new folder (the record must outlive the dialog).
@@ -128,6 +129,9 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void reject() override;
+    // True when no entry of the target category has folder as its location,
+    // or when the user wants it added once more.
+    bool ConfirmFolderNotYetInCategory(const std::string& folder);
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -172,6 +176,7 @@ private:
     };
 
     // Controls.
+    QTimer m_typingTimer;                 // a typed path is followed after a pause
     QLineEdit* m_folderBox = nullptr;
     QTreeView* m_folderView = nullptr;
     QFileSystemModel* m_folderModel = nullptr;

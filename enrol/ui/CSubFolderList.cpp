@@ -1,5 +1,7 @@
 #include "enrol/ui/CSubFolderList.h"
 
+#include <algorithm>
+
 #include <QFileIconProvider>
 #include <QHeaderView>
 
@@ -13,6 +15,7 @@ constexpr uint32_t COLUMN_BITS[CSubFolderList::MARK_COLUMNS] = {OPTION_SUBFOLDER
 constexpr int FOLDER_IMAGE = 1;
 constexpr int MARK_COLUMN_WIDTH = 64;
 constexpr int FIRST_COLUMN_WIDTH = 180;
+constexpr int MIN_FIRST_COLUMN_WIDTH = 80;
 
 } // namespace
 
@@ -40,13 +43,14 @@ void CSubFolderList::resizeEvent(QResizeEvent* event)
 
 void CSubFolderList::FitFirstColumn()
 {
-    // The first column takes what the others leave of the list, less 4 pixels.
+    // The first column takes what the others leave of the list, less 4
+    // pixels, wider or narrower as the list is (the mark columns stay in
+    // view), but never below a readable width.
     int others = 0;
     for (int column = 1; column <= MARK_COLUMNS; ++column)
         others += columnWidth(column);
-    int free = viewport()->width() - others - 4;
-    if (free > columnWidth(0))
-        setColumnWidth(0, free);
+    const int free = viewport()->width() - others - 4;
+    setColumnWidth(0, std::max(MIN_FIRST_COLUMN_WIDTH, free));
 }
 
 void CSubFolderList::SetMark(int row, int column, bool on)

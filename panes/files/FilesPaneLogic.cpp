@@ -140,7 +140,7 @@ std::string FilesPaneLogic::JoinFolderPath(const std::vector<std::string>& names
 {
     std::string path;
     for (const std::string& name : names)
-        path += "\\" + name;
+        path += FOLDER_SEPARATOR + name;
     return path;
 }
 
@@ -149,9 +149,9 @@ std::vector<std::string> FilesPaneLogic::SplitFolderPath(const std::string& path
     std::vector<std::string> names;
     if (path.empty())
         return names;
-    size_t start = path[0] == '\\' ? 1 : 0;
+    size_t start = path[0] == FOLDER_SEPARATOR ? 1 : 0;
     while (start <= path.size()) {
-        size_t end = path.find('\\', start);
+        size_t end = path.find(FOLDER_SEPARATOR, start);
         if (end == std::string::npos)
             end = path.size();
         names.push_back(path.substr(start, end - start));
@@ -221,23 +221,29 @@ std::string FilesPaneLogic::PartStreamName(int part) const
                                              static_cast<uint32_t>(m_parts[part].partNumber));
 }
 
-int FilesPaneLogic::ResolveFolderPath(const std::string& path, std::vector<std::string>* relativeNames,
+int FilesPaneLogic::ResolveFolderPath(const std::vector<std::string>& names, std::vector<std::string>* relativeNames,
                                       std::string* partStreamName) const
 {
+    // A part's folder is stored as its names joined by "\", which names may
+    // hold too: the part is found by joining the leading names the same way,
+    // never by splitting the stored text.
     int best = -1;
-    for (size_t i = 0; i < m_parts.size(); ++i) {
-        const std::string& partPath = m_parts[i].folderPath;
-        if (path.compare(0, partPath.size(), partPath) != 0)
-            continue;
-        if (path.size() != partPath.size() && path[partPath.size()] != '\\')
-            continue; // "\A" does not hold "\AB"
-        if (best < 0 || partPath.size() > m_parts[best].folderPath.size())
-            best = static_cast<int>(i);
+    size_t bestDepth = 0;
+    std::string joined;
+    for (size_t depth = 1; depth <= names.size(); ++depth) {
+        joined += '\\';
+        joined += names[depth - 1];
+        for (size_t i = 0; i < m_parts.size(); ++i) {
+            if (m_parts[i].folderPath == joined) {
+                best = static_cast<int>(i);
+                bestDepth = depth;
+            }
+        }
     }
     if (partStreamName && best != m_loadedPart)
         *partStreamName = PartStreamName(best);
     if (relativeNames)
-        *relativeNames = SplitFolderPath(best < 0 ? path : path.substr(m_parts[best].folderPath.size()));
+        relativeNames->assign(names.begin() + static_cast<std::ptrdiff_t>(bestDepth), names.end());
     return best;
 }
 
@@ -282,7 +288,7 @@ bool FilesPaneLogic::LoadFolderByNames(const std::vector<std::string>& names, Er
         return false;
     std::vector<std::string> relative;
     std::string streamName;
-    const int part = ResolveFolderPath(path, &relative, &streamName);
+    const int part = ResolveFolderPath(names, &relative, &streamName);
 
     m_folderNames = names;
     m_folderPath = path;
@@ -644,7 +650,7 @@ bool FilesPaneLogic::GetSubFolderNames(const std::vector<std::string>& names, st
     if (!HasContent())
         return false;
     std::vector<std::string> relative;
-    const int part = ResolveFolderPath(JoinFolderPath(names), &relative, nullptr);
+    const int part = ResolveFolderPath(names, &relative, nullptr);
     const CCatalogXmlDoc* doc = DocumentOfPart(part);
     pugi::xml_node folder = doc ? FindFolder(doc->GetRoot(), relative) : pugi::xml_node();
     if (!folder)

@@ -4,9 +4,11 @@
 // the sub-folders, then the files), their texts, their order, navigation,
 // the user's own names of items and the saving of the changed document.
 //
-// Folders are named by their names from the entry's root down; the path
-// text "\A\B" is the same list joined, as the part list stores it. Names are
-// matched as values, exactly, blanks included.
+// Folders are named by their names from the entry's root down; names are
+// matched as values, exactly, blanks included. The path text "/A/B" is the
+// same list joined by "/", which no name can hold, for the screen and for
+// callers that pass a folder as one text. The part list stores its folders
+// joined by "\", which a name may hold: they are compared, never split.
 //
 // Invariants:
 //  1. m_doc is the document of part m_loadedPart (-1 the main part), read
@@ -53,7 +55,7 @@ struct FileListItem {
 
 // One continuation part of the entry's content.
 struct ContentPartRef {
-    std::string folderPath; // "\" + "d9"
+    std::string folderPath; // "\" + "d9", as stored
     int partNumber = 0;     // "e0"
 };
 
@@ -102,18 +104,18 @@ public:
     // and written by the next SavePartDocument.
     void ShowContent(CCatalogXmlDoc* doc, const std::string& streamName, const EntryContext& entry);
 
-    // Lists the folder at path ("" the entry's root, "\A\B" folder B in A).
+    // Lists the folder at path ("" the entry's root, "/A/B" folder B in A).
     // The folder already listed is not listed again unless path is empty.
     // true when the listing was rebuilt. A modified document is written back
     // first; when that fails the listing stays and *error says why.
     bool LoadFolder(const std::string& path, Error* error = nullptr);
     bool LoadFolderByNames(const std::vector<std::string>& names, Error* error = nullptr);
 
-    // Which part holds the folder at path (the part with the longest folder
-    // path that contains it, at a folder boundary; -1 the main part) and the
-    // folder names below that part's root. *partStreamName gets the part's
+    // Which part holds the folder named names (the part with the longest
+    // folder path that contains it, at a folder boundary; -1 the main part)
+    // and the folder names below that part's root. *partStreamName gets the part's
     // stream name when it is not the part held now, else stays as it is.
-    int ResolveFolderPath(const std::string& path, std::vector<std::string>* relativeNames,
+    int ResolveFolderPath(const std::vector<std::string>& names, std::vector<std::string>* relativeNames,
                           std::string* partStreamName) const;
 
     // Rows.
@@ -167,7 +169,8 @@ public:
     const std::vector<FileListItem>& folders() const { return m_folders; }
     const std::vector<FileListItem>& files() const { return m_files; }
 
-    // "\A\B" of names, and back (segments after the leading "\").
+    static constexpr char FOLDER_SEPARATOR = '/';
+    // "/A/B" of names, and back (segments after the leading "/").
     static std::string JoinFolderPath(const std::vector<std::string>& names);
     static std::vector<std::string> SplitFolderPath(const std::string& path);
 
@@ -192,7 +195,7 @@ private:
     EntryContext m_entry;
     std::vector<ContentPartRef> m_parts;
     std::vector<std::string> m_folderNames;           // the listed folder
-    std::string m_folderPath;                         // the same as "\A\B"
+    std::string m_folderPath;                         // the same as "/A/B"
     bool m_listed = false;                            // a folder has been listed since ShowContent
     std::vector<FileListItem> m_folders;
     std::vector<FileListItem> m_files;

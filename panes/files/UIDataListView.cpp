@@ -1,6 +1,7 @@
 #include "panes/files/UIDataListView.h"
 
 #include "panes/PaneServices.h"
+#include "panes/files/FileListPresentation.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/library/CFolderView.h"
 
@@ -11,9 +12,16 @@
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/controls/HeaderWidths.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,8 +50,6 @@ public:
     FileListModel(UIDataListView& pane, std::vector<ColumnInfo> columns, bool editable)
         : m_pane(pane), m_columns(std::move(columns)), m_editable(editable)
     {
-        m_folderIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        m_fileIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     }
 
     void Refresh()
@@ -63,12 +69,19 @@ public:
         const FilesPaneLogic& logic = m_pane.logic();
         switch (role) {
         case Qt::DisplayRole:
+            if (QString shown = DesktopText(index.row(), index.column()); !shown.isNull())
+                return shown;
+            return QString::fromStdString(logic.CellText(index.row(), index.column()));
         case Qt::EditRole:
             return QString::fromStdString(logic.CellText(index.row(), index.column()));
-        case Qt::DecorationRole:
+        case Qt::DecorationRole: {
             if (index.column() != 0)
                 return {};
-            return logic.KindOfRow(index.row()) == FilesPaneLogic::RowKind::File ? m_fileIcon : m_folderIcon;
+            if (logic.KindOfRow(index.row()) != FilesPaneLogic::RowKind::File)
+                return m_presentation.FolderIcon();
+            const FileListItem* item = logic.ItemAtRow(index.row());
+            return m_presentation.FileIcon(item ? QString::fromStdString(item->name) : QString());
+        }
         case Qt::ForegroundRole:
             if (index.column() == 0 && logic.KindOfRow(index.row()) == FilesPaneLogic::RowKind::File) {
                 const FileListItem* item = logic.ItemAtRow(index.row());
@@ -114,29 +127,73 @@ public:
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
 
 private:
+    // The type, size and time as this desktop shows them; a null text
+    // leaves the cell to the logic's own text.
+    QString DesktopText(int row, int column) const
+    {
+        const FilesPaneLogic& logic = m_pane.logic();
+        const FilesPaneLogic::RowKind kind = logic.KindOfRow(row);
+        const FileListItem* item = logic.ItemAtRow(row);
+        if (!item || (kind != FilesPaneLogic::RowKind::File && kind != FilesPaneLogic::RowKind::Folder))
+            return {};
+        const bool file = kind == FilesPaneLogic::RowKind::File;
+        switch (column) {
+        case FilesPaneLogic::COLUMN_TYPE:
+            if (!file)
+                return m_presentation.FolderTypeName();
+            return m_presentation.FileTypeName(QString::fromStdString(item->name));
+        case FilesPaneLogic::COLUMN_SIZE:
+            return file ? m_presentation.SizeText(item->size) : QString();
+        case FilesPaneLogic::COLUMN_MODIFIED:
+            return m_presentation.DateTimeText(item->modified);
+        default:
+            return {};
+        }
+    }
+
     UIDataListView& m_pane;
     std::vector<ColumnInfo> m_columns;
     bool m_editable;
-    QIcon m_folderIcon;
-    QIcon m_fileIcon;
+    FileListPresentation m_presentation;
 };
 
 namespace {
 
-// Enter opens like a double click.
-class ReturnKeyFilter : public QObject {
+// The list's keys: Enter opens like a double click; F2 edits the own name
+// of the row; Backspace and Alt+Up go up a folder; Alt+Left and Alt+Right
+// go back and forward through the folders shown.
+class ListKeyFilter : public QObject {
 public:
-    ReturnKeyFilter(UIDataListView& pane, QTreeView* list) : QObject(list), m_pane(pane), m_list(list) {}
+    ListKeyFilter(UIDataListView& pane, QTreeView* list) : QObject(list), m_pane(pane), m_list(list) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress) // an open editor gets its own keys
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
-            return false;
-        QModelIndex current = m_list->currentIndex();
-        m_pane.ActivateFromList(current.isValid() ? current.row() : 0, current.isValid() ? current.column() : 0);
-        return true;
+        const bool alt = key->modifiers() == Qt::AltModifier;
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        const QModelIndex current = m_list->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
+            m_pane.ActivateFromList(current.isValid() ? current.row() : 0, current.isValid() ? current.column() : 0);
+            return true;
+        }
+        if (key->key() == Qt::Key_F2 && plain) {
+            m_pane.EditOwnName(current.isValid() ? current.row() : -1);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Backspace && plain) || (key->key() == Qt::Key_Up && alt)) {
+            m_pane.GoUp();
+            return true;
+        }
+        if (key->key() == Qt::Key_Left && alt) {
+            m_pane.GoBack();
+            return true;
+        }
+        if (key->key() == Qt::Key_Right && alt) {
+            m_pane.GoForward();
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -185,13 +242,27 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
     header->setStretchLastSection(true);
     for (int i = 0; i < static_cast<int>(m_model->columns().size()); ++i)
         m_list->setColumnWidth(i, m_model->columns()[i].width);
+    // The widths the user gave the columns last, kept as they change.
+    const QString widthsKey = catalogueMode ? QStringLiteral("UIDataListView") : QStringLiteral("UIDataListViewDrive");
+    if (!shell::LoadHeaderWidths(*header, widthsKey)) {
+        // The locale's date and time decide how wide the time column starts.
+        const QString sample = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        m_list->setColumnWidth(FilesPaneLogic::COLUMN_MODIFIED,
+                               std::max(m_list->columnWidth(FilesPaneLogic::COLUMN_MODIFIED),
+                                        m_list->fontMetrics().horizontalAdvance(sample) + 16));
+    }
+    QObject::connect(header, &QHeaderView::sectionResized, m_list,
+                     [header, widthsKey]() { shell::SaveHeaderWidths(*header, widthsKey); });
     QObject::connect(header, &QHeaderView::sectionClicked, m_list, [this](int column) {
         const bool ascending = column == m_logic.sortColumn() ? !m_logic.ascending() : true;
         SortItems(column, ascending);
     });
     QObject::connect(m_list, &QAbstractItemView::doubleClicked, m_list,
                      [this](const QModelIndex& index) { ActivateFromList(index.row(), index.column()); });
-    m_list->installEventFilter(new ReturnKeyFilter(*this, m_list));
+    m_list->installEventFilter(new ListKeyFilter(*this, m_list));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_list, &QWidget::customContextMenuRequested, m_list,
+                     [this](const QPoint& position) { ShowRowMenu(position); });
     m_list->hide();
 }
 
@@ -226,6 +297,9 @@ int UIDataListView::ShowContent(int, qintptr lParam)
         m_logic.SetStreamAccess(MakeContentLoader(file), MakeContentSaver(file));
     }
     m_logic.ShowContent(doc && doc->GetRoot() ? doc : nullptr, m_streamName, entry);
+    m_back.clear(); // the history belongs to one entry
+    m_forward.clear();
+    m_folderShown = false;
     m_model->Refresh();
     return 1;
 }
@@ -257,13 +331,25 @@ void UIDataListView::GetLocationText(QString* out) const { *out = QString::fromS
 
 void UIDataListView::LoadFolder(const QString& path, const QString* rootName, const QString* categoryName)
 {
+    LoadFolderByNames(FilesPaneLogic::SplitFolderPath(path.toStdString()), rootName, categoryName);
+}
+
+void UIDataListView::LoadFolderByNames(const std::vector<std::string>& names, const QString* rootName,
+                                       const QString* categoryName)
+{
     if (rootName)
         m_rootName = *rootName;
     if (categoryName)
         m_categoryName = *categoryName;
     Error error;
     const bool wasModified = m_logic.partModified();
-    const bool listed = m_logic.LoadFolder(path.toStdString(), &error);
+    const std::vector<std::string> before = m_logic.folderNames();
+    const bool listed = m_logic.LoadFolderByNames(names, &error);
+    if (listed && m_folderShown && !m_walkingHistory && before != m_logic.folderNames()) {
+        m_back.push_back(before);
+        m_forward.clear();
+    }
+    m_folderShown = m_folderShown || listed;
     if (wasModified && !m_logic.partModified())
         shell::SendControlMessage(MainWindow(), shell::WM_FILES_PANE_MODIFIED, 0);
     if (error && m_logic.partModified())
@@ -275,7 +361,7 @@ void UIDataListView::LoadFolder(const QString& path, const QString* rootName, co
 void UIDataListView::ShowFolderByNames(const std::vector<std::string>& names, const QString& rootName,
                                        const QString& categoryName)
 {
-    LoadFolder(QString::fromStdString(FilesPaneLogic::JoinFolderPath(names)), &rootName, &categoryName);
+    LoadFolderByNames(names, &rootName, &categoryName);
 }
 
 void UIDataListView::AfterListing(bool listed)
@@ -307,6 +393,67 @@ void UIDataListView::AfterListing(bool listed)
         m_folderTree->FolderListed(m_logic.folderNames(), m_logic.GetFolderLevel());
 }
 
+void UIDataListView::GoUp()
+{
+    if (m_catalogueMode && m_logic.hasUpRow())
+        ActivateFromList(0, FilesPaneLogic::COLUMN_NAME); // the ".." row
+}
+
+void UIDataListView::GoBack() { WalkHistory(m_back, m_forward); }
+
+void UIDataListView::GoForward() { WalkHistory(m_forward, m_back); }
+
+void UIDataListView::WalkHistory(std::vector<std::vector<std::string>>& from, std::vector<std::vector<std::string>>& to)
+{
+    if (from.empty())
+        return;
+    to.push_back(m_logic.folderNames());
+    const std::vector<std::string> names = from.back();
+    from.pop_back();
+    m_walkingHistory = true;
+    LoadFolderByNames(names);
+    m_walkingHistory = false;
+}
+
+void UIDataListView::EditOwnName(int row)
+{
+    if (row < 0 || !m_catalogueMode || m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::Up)
+        return;
+    const QModelIndex index = m_model->index(row, FilesPaneLogic::COLUMN_USER_NAME);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
+    m_list->edit(index);
+}
+
+void UIDataListView::ShowRowMenu(const QPoint& position)
+{
+    const QModelIndex index = m_list->indexAt(position);
+    if (!index.isValid())
+        return;
+    const int row = index.row();
+    const FilesPaneLogic::RowKind kind = m_logic.KindOfRow(row);
+    m_list->setCurrentIndex(m_model->index(row, 0));
+    QMenu menu(m_list);
+    QAction* open = menu.addAction(PaneText(0, "&Open"));
+    menu.setDefaultAction(open);
+    // The folder on the disc, when the disc is at hand.
+    QString onDisc = QString::fromStdString(m_logic.diskFolderPath());
+    if (kind == FilesPaneLogic::RowKind::Folder)
+        if (const FileListItem* item = m_logic.ItemAtRow(row))
+            onDisc += QLatin1Char('/') + QString::fromStdString(item->name);
+    QAction* openFolder = menu.addAction(PaneText(0, "Open the &folder"));
+    openFolder->setEnabled(!onDisc.isEmpty() && QFileInfo(onDisc).isDir());
+    QAction* rename = menu.addAction(PaneText(0, "&Rename"));
+    rename->setEnabled(m_catalogueMode && kind != FilesPaneLogic::RowKind::Up);
+    QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(position));
+    if (chosen == open)
+        ActivateFromList(row, FilesPaneLogic::COLUMN_NAME);
+    else if (chosen == openFolder)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(onDisc));
+    else if (chosen == rename)
+        EditOwnName(row);
+}
+
 int UIDataListView::SelectItemByName(const QString& name)
 {
     const int row = m_logic.SelectItemByName(name.toStdString());
@@ -328,7 +475,7 @@ void UIDataListView::ActivateFromList(int row, int column)
         return;
     }
     if (auto names = m_logic.FolderOfRow(row); names && m_catalogueMode)
-        LoadFolder(QString::fromStdString(FilesPaneLogic::JoinFolderPath(*names)));
+        LoadFolderByNames(*names);
 }
 
 void UIDataListView::ActivateRow(int row)

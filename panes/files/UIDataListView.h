@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QPoint;
 class QTreeView;
 class QWidget;
 
@@ -60,8 +61,12 @@ public:
     void SetLoadedStreamName(const std::string& name) { m_streamName = name; }
     void SetFolderTree(CFolderView* tree) { m_folderTree = tree; }
 
-    // Lists the folder at path ("\A\B", "" the entry's root). rootName and
-    // categoryName, when not null, replace the texts of the status line.
+    // Lists the folder named names from the entry's root down (none: the
+    // root). rootName and categoryName, when not null, replace the texts of
+    // the status line.
+    void LoadFolderByNames(const std::vector<std::string>& names, const QString* rootName = nullptr,
+                           const QString* categoryName = nullptr);
+    // The same for the folder's path text "/A/B" ("" the entry's root).
     void LoadFolder(const QString& path, const QString* rootName = nullptr, const QString* categoryName = nullptr);
     // The folder tree's selection: the folder named names.
     void ShowFolderByNames(const std::vector<std::string>& names, const QString& rootName, const QString& categoryName);
@@ -69,6 +74,13 @@ public:
     int SelectItemByName(const QString& name);
     // A double click or Enter on row in column.
     void ActivateFromList(int row, int column);
+    // The keyboard's and the row menu's moves: up a folder, back and
+    // forward through the folders shown, and the own name of row edited in
+    // place.
+    void GoUp();
+    void GoBack();
+    void GoForward();
+    void EditOwnName(int row);
     // A file row activated: the archive page shows its listing, or leaves.
     void ActivateRow(int row);
     // The user's name of row's item; the main window learns that the
@@ -87,6 +99,9 @@ public:
 
 private:
     void AfterListing(bool listed);
+    void ShowRowMenu(const QPoint& position);
+    // Lists the last folder of from, keeping the one shown now in to.
+    void WalkHistory(std::vector<std::vector<std::string>>& from, std::vector<std::vector<std::string>>& to);
     QWidget* MainWindow() const;
 
     FilesPaneLogic m_logic;
@@ -101,6 +116,10 @@ private:
     bool m_catalogueMode = true;
     int m_sourceMode = SOURCE_CATALOGUE;
     int m_viewMode = 2;
+    std::vector<std::vector<std::string>> m_back;    // folders shown before, the last one last
+    std::vector<std::vector<std::string>> m_forward; // folders gone back from
+    bool m_walkingHistory = false;
+    bool m_folderShown = false;                      // a folder of this entry has been listed
 };
 
 } // namespace orbica::panes

@@ -50,8 +50,9 @@ CTreeLogicalVols::CTreeLogicalVols(QWidget* parent) : QTreeWidget(parent)
             [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
     m_categoryPrompt = [this](QString* name, QString* description) {
         bool ok = false;
-        *name = QInputDialog::getText(this, PaneText(145, "New category"), PaneText(0, "Name:"), QLineEdit::Normal,
-                                      QString(), &ok);
+        // The command's text is "prompt\ntooltip": the tooltip is the title.
+        const QString title = PaneText(145, "New category").section(QLatin1Char('\n'), -1);
+        *name = QInputDialog::getText(this, title, PaneText(0, "&Name:"), QLineEdit::Normal, QString(), &ok);
         description->clear();
         return ok;
     };
@@ -218,34 +219,45 @@ void CTreeLogicalVols::OnItemExpanded(QTreeWidgetItem* item)
     m_sortingOnExpand = false;
 }
 
+std::vector<library::CategoryPath> CTreeLogicalVols::ExpandedPaths() const
+{
+    std::vector<library::CategoryPath> expanded;
+    for (QTreeWidgetItemIterator it(const_cast<CTreeLogicalVols*>(this)); *it; ++it) {
+        if ((*it)->isExpanded())
+            if (const PaneTree::Node* node = NodeOf(*it); node && node->parent)
+                expanded.push_back(LibraryTreeLogic::ItemPath(node));
+    }
+    return expanded;
+}
+
+void CTreeLogicalVols::ExpandPaths(const std::vector<library::CategoryPath>& paths)
+{
+    // They come back as the user left them: open, and in the order the
+    // user's opening gave their children.
+    for (const library::CategoryPath& path : paths) {
+        PaneTree::Node* node = m_logic.FindByItemPath(path);
+        if (QTreeWidgetItem* item = ItemOf(node)) {
+            ExpandByCode(item);
+            if (node != m_logic.root())
+                m_logic.SortChildren(node);
+        }
+    }
+}
+
 bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
 {
     // Branches the user had open stay open across a rebuild of the same
     // library (a new category must not fold its neighbours away).
     std::vector<library::CategoryPath> expanded;
-    if (libraryTitle == m_title) {
-        for (QTreeWidgetItemIterator it(this); *it; ++it) {
-            if ((*it)->isExpanded())
-                if (const PaneTree::Node* node = NodeOf(*it))
-                    expanded.push_back(LibraryTreeLogic::ItemPath(node));
-        }
-    }
+    if (libraryTitle == m_title)
+        expanded = ExpandedPaths();
     m_title = libraryTitle;
     const CCatalogXmlDoc* doc =
         m_controller && m_controller->isOpen() ? &m_controller->library().GetCatalogDoc() : nullptr;
     m_built = m_logic.Rebuild(libraryTitle.toStdString(), doc);
     if (QTreeWidgetItem* root = ItemOf(m_logic.root())) {
         ExpandByCode(root);
-        // They come back as the user left them: open, and in the order the
-        // user's opening gave their children.
-        for (const library::CategoryPath& path : expanded) {
-            PaneTree::Node* node = m_logic.FindByItemPath(path);
-            if (QTreeWidgetItem* item = ItemOf(node)) {
-                ExpandByCode(item);
-                if (node != m_logic.root())
-                    m_logic.SortChildren(node);
-            }
-        }
+        ExpandPaths(expanded);
         if (currentItem() == root)
             OnCurrentItemChanged(root);
         else
@@ -389,13 +401,20 @@ void CTreeLogicalVols::OnNewCategory()
     if (name.isEmpty())
         return;
     std::optional<library::CategoryPath> path;
+    bool existed = false;
     {
         std::lock_guard<LibraryLock> guard(m_controller->lock());
         path = LibraryTreeLogic::NewCategory(m_controller->library().GetCatalogDoc(), theCurrentPosition,
-                                             name.toStdString(), description.toStdString());
+                                             name.toStdString(), description.toStdString(), nullptr, &existed);
     }
     if (!path)
         return;
+    if (existed) {
+        // Nothing changed: the category of that name is shown instead.
+        shell::ShowWarning(this, PaneText(0, "A category named \"%s\" is already there.", name));
+        SelectItemByPosition(*path, 0);
+        return;
+    }
     AfterLibraryChange(false);
     Rebuild(m_title);
     SelectItemByPosition(*path, 0);

@@ -44,6 +44,10 @@ public:
     // Rebuilds the items from the open library; false (and the root alone)
     // when there is no catalogue. The root is then selected.
     bool Rebuild(const QString& libraryTitle);
+    // The categories whose branches are open, and opening them again (a
+    // path that no longer exists is passed over).
+    std::vector<library::CategoryPath> ExpandedPaths() const;
+    void ExpandPaths(const std::vector<library::CategoryPath>& paths);
     void ClearTree();
     bool isBuilt() const { return m_built; }
     QStringList DescribeItems() const;

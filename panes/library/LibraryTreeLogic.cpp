@@ -230,13 +230,28 @@ LibraryTreeLogic::DeleteResult LibraryTreeLogic::DeleteItem(
 
 std::optional<library::CategoryPath> LibraryTreeLogic::NewCategory(CCatalogXmlDoc& doc, const CTreePosition& position,
                                                                    const std::string& name,
-                                                                   const std::string& description, Error* error)
+                                                                   const std::string& description, Error* error,
+                                                                   bool* existed)
 {
+    if (existed)
+        *existed = false;
     if (name.empty())
         return std::nullopt;
-    library::CategoryPath path(position.begin(), position.end());
+    const library::CategoryPath parentPath(position.begin(), position.end());
+    // A category of that name is reused: then the parent gains no child.
+    auto countCategories = [&]() {
+        size_t count = 0;
+        for (pugi::xml_node child = library::FindCategory(doc, parentPath).child(library::ELEMENT_CATEGORY); child;
+             child = child.next_sibling(library::ELEMENT_CATEGORY))
+            ++count;
+        return count;
+    };
+    const size_t before = countCategories();
+    library::CategoryPath path = parentPath;
     if (library::AddCategory(doc, name, description, &path, error) == 0)
         return std::nullopt;
+    if (existed)
+        *existed = countCategories() == before;
     return path;
 }
 

@@ -110,11 +110,11 @@ public:
                             const std::function<bool(bool category, const std::string& text)>& confirm);
 
     // Adds a category below the category of position (its category path),
-    // or reuses one of that name; returns the new category's path, or
-    // nullopt when nothing was added.
+    // or reuses one of that name (*existed then true: the document did not
+    // change); returns the category's path, or nullopt when there is none.
     static std::optional<library::CategoryPath> NewCategory(CCatalogXmlDoc& doc, const CTreePosition& position,
                                                             const std::string& name, const std::string& description,
-                                                            Error* error = nullptr);
+                                                            Error* error = nullptr, bool* existed = nullptr);
 
     // The caret's category (or the caret itself) and its ancestors below
     // the root, joined by separator; libraryText for the root.

@@ -12,6 +12,7 @@ enum class InterfaceId {
     InternetProtocolRoot,
     InternetProtocol,
     InternetProtocolInfo,
+    RtfCtl,
 };
 
 class ComObject : public std::enable_shared_from_this<ComObject> {

@@ -17,6 +17,7 @@ std::string DescribeResult(HRESULT result)
     case E_PENDING: meaning = "The data necessary to complete this operation is not yet available."; break;
     case E_OUTOFMEMORY: meaning = "Not enough memory resources are available to complete this operation."; break;
     case E_INVALIDARG: meaning = "The parameter is incorrect."; break;
+    case DISP_E_MEMBERNOTFOUND: meaning = "Member not found."; break;
     case CLASS_E_CLASSNOTAVAILABLE: meaning = "The class is not available."; break;
     case REGDB_E_CLASSNOTREG: meaning = "Class not registered."; break;
     case INET_E_INVALID_URL: meaning = "The URL is invalid."; break;

@@ -19,6 +19,7 @@ const char* ErrorCodeName(ErrorCode code)
     case ErrorCode::AccessDenied: return "access denied";
     case ErrorCode::Cancelled: return "cancelled";
     case ErrorCode::OutOfMemory: return "out of memory";
+    case ErrorCode::Conflict: return "changed by another program";
     }
     return "unknown error";
 }

@@ -24,6 +24,7 @@ enum class ErrorCode {
     AccessDenied,    // read-only, locked or not permitted
     Cancelled,       // the caller asked to stop
     OutOfMemory,     // a size exceeds what we allow ourselves to allocate
+    Conflict,        // another program replaced or changed the file we hold
 };
 
 // Name of a code, for messages and test output ("truncated", "corrupt", ...).

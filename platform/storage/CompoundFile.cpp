@@ -1,8 +1,10 @@
 #include "platform/storage/CompoundFile.h"
 
 #include "platform/core/AtomicFileWriter.h"
+#include "platform/core/RegularFile.h"
 #include "platform/storage/CompoundFileState.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -34,16 +36,16 @@ CompoundFile::~CompoundFile() { close(); }
 
 std::unique_ptr<CompoundFile> CompoundFile::Create(const std::string& path, Error* error)
 {
-    // An existing file is replaced only when no other open holds it; the new
-    // file is complete on disk before it takes the old one's name.
-    std::unique_ptr<FileIo> existing;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode))
-            return Failed<std::unique_ptr<CompoundFile>>(error, Error(ErrorCode::Unsupported, path + " is not a regular file"));
-        if (Error openError = OpenPosixFileIo(path, true, existing))
-            return Failed<std::unique_ptr<CompoundFile>>(error, openError);
-    }
+    std::unique_ptr<CompoundFile> file = CreateBeside(path, error);
+    if (!file)
+        return nullptr;
+    if (Error publishError = file->publish())
+        return Failed<std::unique_ptr<CompoundFile>>(error, publishError); // closing removes the new file
+    return file;
+}
+
+std::unique_ptr<CompoundFile> CompoundFile::CreateBeside(const std::string& path, Error* error)
+{
     const std::string temporary = TemporaryNameBeside(path);
     std::unique_ptr<FileIo> io;
     if (Error createError = CreatePosixFileIo(temporary, io))
@@ -53,15 +55,35 @@ std::unique_ptr<CompoundFile> CompoundFile::Create(const std::string& path, Erro
         ::unlink(temporary.c_str());
         return Failed<std::unique_ptr<CompoundFile>>(error, initError);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const Error renameError = Error::FromErrno(errno, "rename to " + path);
-        state->close();
-        ::unlink(temporary.c_str());
-        return Failed<std::unique_ptr<CompoundFile>>(error, renameError);
+    std::unique_ptr<CompoundFile> file(new CompoundFile(std::move(state)));
+    file->m_temporaryPath = temporary;
+    file->m_finalPath = path;
+    return file;
+}
+
+Error CompoundFile::publish()
+{
+    if (m_temporaryPath.empty())
+        return Error(ErrorCode::InvalidArgument, "the compound file has its name already");
+    std::lock_guard<std::mutex> lock(m_state->mutex());
+    if (Error error = m_state->usable())
+        return error;
+    // An existing file is replaced only when no other open holds it; the new
+    // file is complete on disk before it takes the old one's name.
+    const std::string& path = m_finalPath;
+    std::unique_ptr<FileIo> existing;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            return Error(ErrorCode::Unsupported, path + " is not a regular file");
+        if (Error openError = OpenPosixFileIo(path, true, existing))
+            return openError;
     }
-    if (Error syncError = AtomicFileWriter::SyncParentFolder(path))
-        return Failed<std::unique_ptr<CompoundFile>>(error, syncError);
-    return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(state)));
+    if (::rename(m_temporaryPath.c_str(), path.c_str()) != 0)
+        return Error::FromErrno(errno, "rename to " + path);
+    m_temporaryPath.clear();
+    m_state->renamed(path);
+    return AtomicFileWriter::SyncParentFolder(path);
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string& path, OpenMode mode, Error* error)
@@ -86,6 +108,16 @@ std::unique_ptr<CompoundFile> CompoundFile::OpenOn(std::unique_ptr<FileIo> io, O
     if (Error loadError = detail::CompoundFileState::Load(std::move(io), mode == OpenMode::ReadWrite, state))
         return Failed<std::unique_ptr<CompoundFile>>(error, loadError);
     return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(state)));
+}
+
+bool CompoundFile::HasSignature(const std::string& path)
+{
+    RegularFile file;
+    if (file.open(path))
+        return false;
+    uint8_t start[sizeof(detail::SIGNATURE)] = {};
+    return file.readAt(0, start, sizeof(start)) == int64_t(sizeof(start)) &&
+           std::equal(start, start + sizeof(start), detail::SIGNATURE);
 }
 
 Storage CompoundFile::root() const
@@ -118,6 +150,10 @@ void CompoundFile::close()
         return;
     std::lock_guard<std::mutex> lock(m_state->mutex());
     m_state->close();
+    if (!m_temporaryPath.empty()) { // never published: it was never meant to be seen
+        ::unlink(m_temporaryPath.c_str());
+        m_temporaryPath.clear();
+    }
 }
 
 } // namespace orbica::storage

@@ -45,6 +45,17 @@ public:
     // unless another open holds its lock (AccessDenied). Null on failure.
     static std::unique_ptr<CompoundFile> Create(const std::string& path, Error* error = nullptr);
 
+    // The same in two steps, for a file that must be complete before it
+    // takes its name: a new, empty compound file that lives under a
+    // temporary name beside path until publish() (and is removed when
+    // closed before), so that a file at path stays whole while the new one
+    // is filled and committed.
+    static std::unique_ptr<CompoundFile> CreateBeside(const std::string& path, Error* error = nullptr);
+    // Gives a file from CreateBeside the name path, replacing the file
+    // there unless another open holds its lock (AccessDenied). Only what was
+    // committed before is in the file so named.
+    Error publish();
+
     // Opens the compound file at path, locked (shared when read-only,
     // exclusive for writing; a conflicting lock gives AccessDenied).
     static std::unique_ptr<CompoundFile> Open(const std::string& path, OpenMode mode, Error* error = nullptr);
@@ -53,6 +64,10 @@ public:
     // content; OpenOn reads the one that io holds (ReadWrite needs a writable io).
     static std::unique_ptr<CompoundFile> CreateOn(std::unique_ptr<FileIo> io, Error* error = nullptr);
     static std::unique_ptr<CompoundFile> OpenOn(std::unique_ptr<FileIo> io, OpenMode mode, Error* error = nullptr);
+
+    // Whether the file at path begins with the compound-file signature (a
+    // library, or a document of another program); false when it cannot be read.
+    static bool HasSignature(const std::string& path);
 
     // The root storage.
     Storage root() const;
@@ -63,8 +78,17 @@ public:
 
     // Writes every change since the last commit to the file, atomically.
     // After a failed commit the file on disk is as of the last commit (or,
-    // when only the final sync failed, possibly the new state); the object
-    // then refuses further changes (IoError) and must be reopened.
+    // when only the final sync failed, possibly the new state). A write the
+    // file refused (a full disk) waits in memory and the commit can simply
+    // be tried again; only after a failed sync does the object refuse
+    // further changes (IoError) and must be reopened.
+    //
+    // Nothing is committed into a file another program changed: when the
+    // path no longer names the file we opened (deleted, moved, replaced)
+    // the commit fails with Conflict and the content stays readable, so it
+    // can be copied to a new file; when the file itself was written to (its
+    // length, header or allocation tables are not as our last commit left
+    // them) every further read and write fails with Conflict too.
     Error commit();
 
     // Drops uncommitted changes, releases the lock and closes the file;
@@ -74,6 +98,8 @@ public:
 private:
     explicit CompoundFile(std::shared_ptr<detail::CompoundFileState> state);
     std::shared_ptr<detail::CompoundFileState> m_state; // shared with the handles
+    std::string m_temporaryPath; // a file of CreateBeside before publish(): its present name
+    std::string m_finalPath;     // and the name it will take
 };
 
 } // namespace orbica::storage

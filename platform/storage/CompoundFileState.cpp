@@ -59,10 +59,27 @@ namespace orbica::storage::detail {
 
 namespace {
 
-constexpr uint8_t SIGNATURE[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr size_t PENDING_LIMIT = size_t(4) << 20;  // gathered writes flushed at this size
 constexpr size_t ZERO_CHUNK = 65536;
 constexpr uint64_t VERSION3_MAX_STREAM = 0xFFFFFFFFull;
+// Writes the file refused (a full disk) wait in memory up to this much; past
+// it the state breaks rather than grow without end.
+constexpr size_t MAX_UNWRITTEN_BYTES = size_t(256) << 20;
+constexpr size_t FINGERPRINT_READ_BYTES = size_t(1) << 20; // table sectors read at once
+
+// A hash of one sector (a multiple of 8 bytes), a word at a time: only to
+// notice that another program wrote there, so speed matters, not strength.
+uint64_t HashSector(const uint8_t* data, size_t count)
+{
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+    for (size_t i = 0; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    return hash;
+}
 
 Error Corrupt(const std::string& message, int64_t offset = -1)
 {
@@ -114,6 +131,10 @@ Error CompoundFileState::Load(std::unique_ptr<FileIo> io, bool writable, std::sh
     state->m_writable = writable;
     if (Error error = state->parse())
         return error;
+    if (writable) {
+        if (Error error = state->recordCommittedFile())
+            return error;
+    }
     out = std::move(state);
     return {};
 }
@@ -480,8 +501,11 @@ Error CompoundFileState::usable() const
 {
     if (!m_io)
         return Error(ErrorCode::InvalidArgument, "compound file is closed");
+    if (m_overwritten)
+        return m_overwrittenError;
     if (m_broken)
-        return Error(ErrorCode::IoError, "an earlier write to the compound file failed; it must be reopened");
+        return Error(ErrorCode::IoError, "the system could not make an earlier write to the compound file durable; "
+                                         "it must be reopened");
     return {};
 }
 
@@ -502,7 +526,8 @@ void CompoundFileState::close()
 
 Error CompoundFileState::fail(Error error)
 {
-    m_broken = true;
+    if (error.code != ErrorCode::Conflict) // a changed file has a state of its own (m_overwritten)
+        m_broken = true;
     return error;
 }
 
@@ -1007,13 +1032,43 @@ void CompoundFileState::rebuildTree(uint32_t storage)
 
 Error CompoundFileState::ioRead(uint64_t offset, void* buffer, size_t count)
 {
-    if (Error error = flushPending())
-        return error;
+    if (Error error = flushPending()) {
+        if (error.code == ErrorCode::Conflict || m_broken)
+            return error;
+        // The file refuses writes for now: read what it holds, then what waits.
+    }
     size_t done = 0;
     if (Error error = m_io->readAt(offset, buffer, count, &done))
         return error;
     if (done < count) // sectors past the end read as zeros
         std::memset(static_cast<uint8_t*>(buffer) + done, 0, count - done);
+    overlayWaitingWrites(offset, static_cast<uint8_t*>(buffer), count);
+    return {};
+}
+
+void CompoundFileState::overlayWaitingWrites(uint64_t offset, uint8_t* buffer, size_t count) const
+{
+    auto overlay = [&](uint64_t start, const std::vector<uint8_t>& bytes) {
+        const uint64_t from = std::max(offset, start);
+        const uint64_t to = std::min(offset + count, start + bytes.size());
+        if (from < to)
+            std::memcpy(buffer + (from - offset), bytes.data() + (from - start), size_t(to - from));
+    };
+    for (const WaitingWrite& write : m_unwritten)
+        overlay(write.offset, write.bytes);
+    overlay(m_pendingOffset, m_pending);
+}
+
+Error CompoundFileState::retain(uint64_t offset, const uint8_t* data, size_t count)
+{
+    if (m_unwrittenBytes + count > MAX_UNWRITTEN_BYTES) {
+        m_broken = true;
+        return Error(ErrorCode::IoError, "the file refuses writes and more than " +
+                                             std::to_string(MAX_UNWRITTEN_BYTES >> 20) +
+                                             " MB wait to be written; the compound file must be reopened");
+    }
+    m_unwritten.push_back({offset, std::vector<uint8_t>(data, data + count)});
+    m_unwrittenBytes += count;
     return {};
 }
 
@@ -1025,10 +1080,21 @@ Error CompoundFileState::ioWrite(uint64_t offset, const void* data, size_t count
         m_pending.insert(m_pending.end(), bytes, bytes + count);
         return {};
     }
-    if (Error error = flushPending())
-        return error;
-    if (count >= PENDING_LIMIT)
-        return m_io->writeAt(offset, data, count);
+    if (Error error = flushPending()) {
+        if (error.code == ErrorCode::Conflict || m_broken)
+            return error;
+        // The file refuses writes for now (a full disk): these bytes wait
+        // with the others for the next flush (invariant 6).
+    }
+    if (count >= PENDING_LIMIT) {
+        if (!m_unwritten.empty())
+            return retain(offset, bytes, count);
+        if (Error error = checkFileAsCommitted(false))
+            return error;
+        if (m_io->writeAt(offset, data, count))
+            return retain(offset, bytes, count);
+        return {};
+    }
     m_pendingOffset = offset;
     m_pending.assign(bytes, bytes + count);
     return {};
@@ -1036,12 +1102,132 @@ Error CompoundFileState::ioWrite(uint64_t offset, const void* data, size_t count
 
 Error CompoundFileState::flushPending()
 {
+    if (m_pending.empty() && m_unwritten.empty())
+        return {};
+    if (Error error = checkFileAsCommitted(false))
+        return error;
+    auto keepPending = [this](Error error) {
+        if (!m_pending.empty()) {
+            if (Error full = retain(m_pendingOffset, m_pending.data(), m_pending.size()))
+                error = full;
+            m_pending.clear();
+        }
+        return error;
+    };
+    while (!m_unwritten.empty()) {
+        WaitingWrite& oldest = m_unwritten.front();
+        if (Error error = m_io->writeAt(oldest.offset, oldest.bytes.data(), oldest.bytes.size()))
+            return keepPending(error);
+        m_unwrittenBytes -= oldest.bytes.size();
+        m_unwritten.pop_front();
+    }
     if (m_pending.empty())
         return {};
-    Error error = m_io->writeAt(m_pendingOffset, m_pending.data(), m_pending.size());
+    if (Error error = m_io->writeAt(m_pendingOffset, m_pending.data(), m_pending.size()))
+        return keepPending(error);
     m_pending.clear();
-    if (error)
-        m_broken = true;
+    return {};
+}
+
+// ---------------------------------------------------------------- the file as committed
+
+Error CompoundFileState::hashSectors(const std::vector<uint32_t>& sectors, std::vector<uint64_t>& hashes) const
+{
+    // Neighbouring sectors (the FAT mostly lies in runs) are read together.
+    hashes.clear();
+    hashes.reserve(sectors.size());
+    std::vector<uint8_t> buffer;
+    const size_t perRead = std::max<size_t>(1, FINGERPRINT_READ_BYTES / m_sectorSize);
+    for (size_t i = 0; i < sectors.size();) {
+        if (sectors[i] > MAX_REGULAR_SECTOR) { // not placed yet
+            hashes.push_back(0);
+            ++i;
+            continue;
+        }
+        size_t run = 1;
+        while (i + run < sectors.size() && run < perRead && sectors[i + run] == sectors[i] + run)
+            ++run;
+        buffer.assign(run * m_sectorSize, 0);
+        size_t done = 0;
+        if (Error error = m_io->readAt(sectorOffset(sectors[i]), buffer.data(), buffer.size(), &done))
+            return error;
+        for (size_t k = 0; k < run; ++k)
+            hashes.push_back(HashSector(&buffer[k * m_sectorSize], m_sectorSize));
+        i += run;
+    }
+    return {};
+}
+
+Error CompoundFileState::recordCommittedFile()
+{
+    m_recorded = false;
+    m_committedHeader.assign(HEADER_BYTES, 0);
+    size_t done = 0;
+    if (Error error = m_io->readAt(0, m_committedHeader.data(), HEADER_BYTES, &done))
+        return error;
+    m_committedFatSectors = m_fatLocations;
+    m_committedDifatSectors = m_difatLocations;
+    if (Error error = hashSectors(m_committedFatSectors, m_committedFatHashes))
+        return error;
+    if (Error error = hashSectors(m_committedDifatSectors, m_committedDifatHashes))
+        return error;
+    m_recorded = true;
+    return {};
+}
+
+void CompoundFileState::recordCommit(const uint8_t* header)
+{
+    // What this commit wrote is known without reading it back; the table
+    // sectors it did not write kept their places and their contents.
+    m_committedHeader.assign(header, header + HEADER_BYTES);
+    auto update = [](std::vector<uint64_t>& hashes, const std::vector<std::pair<size_t, uint64_t>>& written,
+                     size_t count) {
+        hashes.resize(count, 0);
+        for (const auto& [index, hash] : written) {
+            if (index < count)
+                hashes[index] = hash;
+        }
+    };
+    update(m_committedFatHashes, m_writtenFatHashes, m_fatLocations.size());
+    update(m_committedDifatHashes, m_writtenDifatHashes, m_difatLocations.size());
+    m_committedFatSectors = m_fatLocations;
+    m_committedDifatSectors = m_difatLocations;
+    m_writtenFatHashes.clear();
+    m_writtenDifatHashes.clear();
+    m_recorded = true;
+}
+
+Error CompoundFileState::checkFileAsCommitted(bool tables)
+{
+    if (m_overwritten)
+        return m_overwrittenError;
+    if (!m_recorded)
+        return {}; // a new file before its first commit
+    Error error = m_io->checkLength();
+    if (!error) {
+        std::vector<uint8_t> header(HEADER_BYTES, 0);
+        size_t done = 0;
+        if (Error readError = m_io->readAt(0, header.data(), HEADER_BYTES, &done))
+            return readError;
+        if (header != m_committedHeader)
+            error = Error(ErrorCode::Conflict, "the file was changed by another program since it was last saved "
+                                               "(its header is not the one written then)");
+    }
+    if (!error && tables) {
+        std::vector<uint64_t> fat, difat;
+        if (Error readError = hashSectors(m_committedFatSectors, fat))
+            return readError;
+        if (Error readError = hashSectors(m_committedDifatSectors, difat))
+            return readError;
+        if (fat != m_committedFatHashes || difat != m_committedDifatHashes)
+            error = Error(ErrorCode::Conflict, "the file was changed by another program since it was last saved "
+                                               "(its allocation tables are not the ones written then)");
+    }
+    if (error.code == ErrorCode::Conflict) {
+        // Its sectors are no longer ours: nothing more is read or written.
+        m_overwritten = true;
+        m_overwrittenError = error;
+    }
     return error;
 }
 
@@ -1053,29 +1239,42 @@ Error CompoundFileState::commit()
         return error;
     if (!hasChanges())
         return {}; // the file already holds this state
+    // Invariant 7, and the file must still be the one its path names: a
+    // commit into a file that was deleted or replaced would be lost.
+    if (Error error = checkFileAsCommitted(true))
+        return error;
+    if (Error error = m_io->checkPath())
+        return error;
+
+    // Until the first sync every step can fail and be tried again: what it
+    // wrote went to sectors the committed state does not use, and what the
+    // file refused waits (invariant 6).
     for (uint32_t storage : m_treeDirty)
         rebuildTree(storage);
     m_treeDirty.clear();
     if (Error error = writeMetadata())
-        return fail(error);
+        return error;
     if (Error error = relocateFatAndDifat())
-        return fail(error);
+        return error;
     if (Error error = flushPending())
-        return fail(error);
+        return error;
     const uint64_t required = sectorOffset(m_sectorCount);
     if (m_io->size() < required) {
         if (Error error = m_io->resize(required))
-            return fail(error);
+            return error;
     }
+    // A failed sync may have lost written data without a trace: no retry
+    // could trust what the file holds.
     if (Error error = m_io->sync())
         return fail(error);
     uint8_t header[HEADER_BYTES];
     encodeHeader(header);
     if (Error error = m_io->writeAt(0, header, HEADER_BYTES))
-        return fail(error);
+        return error;
     if (Error error = m_io->sync())
         return fail(error);
     finishCommit();
+    recordCommit(header);
     return {};
 }
 
@@ -1264,6 +1463,8 @@ Error CompoundFileState::relocateFatAndDifat()
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
     std::vector<uint8_t> sector(m_sectorSize);
+    m_writtenFatHashes.clear();
+    m_writtenDifatHashes.clear();
     for (const auto& [location, k] : order) {
         for (uint32_t i = 0; i < m_entriesPerSector; ++i) {
             const size_t index = k * m_entriesPerSector + i;
@@ -1271,6 +1472,7 @@ Error CompoundFileState::relocateFatAndDifat()
         }
         if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))
             return error;
+        m_writtenFatHashes.emplace_back(k, HashSector(sector.data(), m_sectorSize));
     }
     order.clear();
     for (uint32_t j : m_difatDirtyList) {
@@ -1288,6 +1490,7 @@ Error CompoundFileState::relocateFatAndDifat()
                    j + 1 < m_difatLocations.size() ? m_difatLocations[j + 1] : END_OF_CHAIN);
         if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))
             return error;
+        m_writtenDifatHashes.emplace_back(j, HashSector(sector.data(), m_sectorSize));
     }
     return {};
 }

@@ -14,6 +14,15 @@
 //     protected by 2, so a freed mini sector may be reused at once.
 //  5. m_fat.size() == m_sectorCount; sectors past the end of the file are
 //     written before the commit that first refers to them.
+//  6. No write is ever dropped: a write the file refuses (a full disk) waits
+//     in m_unwritten, in order, and is tried again before any later one; the
+//     content the model sees is the file's bytes overlaid by m_unwritten and
+//     then m_pending. Only a sync that failed (whose data the system may have
+//     dropped) breaks the state; a failed write or commit can be retried.
+//  7. Nothing is written while the file on disk is not as the last commit
+//     left it (length, header, FAT and DIFAT sectors): another program
+//     changed it, and the state then refuses all I/O. A commit also needs
+//     the file's path to still name the file (checkPath).
 #pragma once
 
 #include "platform/core/Error.h"
@@ -22,6 +31,7 @@
 #include "platform/storage/StorageTypes.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +41,7 @@
 
 namespace orbica::storage::detail {
 
+constexpr uint8_t SIGNATURE[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}; // first bytes of the file
 constexpr uint32_t FREE_SECTOR = 0xFFFFFFFF;
 constexpr uint32_t END_OF_CHAIN = 0xFFFFFFFE;
 constexpr uint32_t FAT_SECTOR = 0xFFFFFFFD;
@@ -81,6 +92,12 @@ public:
     bool readOnly() const { return !m_writable; }
     int version() const { return m_version; }
     void close();
+    // The file now goes by path.
+    void renamed(const std::string& path)
+    {
+        if (m_io)
+            m_io->setPath(path);
+    }
 
     Error checkEntry(uint32_t entry, uint64_t generation, bool wantStorage) const;
     const DirectoryEntry& entry(uint32_t id) const { return m_entries[id]; }
@@ -137,7 +154,16 @@ private:
     Error ioRead(uint64_t offset, void* buffer, size_t count);
     Error ioWrite(uint64_t offset, const void* data, size_t count);
     Error flushPending();
-    Error fail(Error error); // marks the state broken and returns error
+    Error fail(Error error); // marks the state broken (but for Conflict) and returns error
+    Error retain(uint64_t offset, const uint8_t* data, size_t count); // a write that waits (invariant 6)
+    void overlayWaitingWrites(uint64_t offset, uint8_t* buffer, size_t count) const;
+
+    // Invariant 7: the file as the last commit left it; with tables, its FAT
+    // and DIFAT sectors are read and compared too.
+    Error checkFileAsCommitted(bool tables);
+    Error recordCommittedFile();          // at open: read from the file
+    void recordCommit(const uint8_t* header); // after a commit: from what it wrote
+    Error hashSectors(const std::vector<uint32_t>& sectors, std::vector<uint64_t>& hashes) const;
 
     bool hasChanges() const;
     Error writeMetadata();
@@ -186,6 +212,24 @@ private:
 
     uint64_t m_pendingOffset = 0;            // file offset of m_pending
     std::vector<uint8_t> m_pending;          // gathered contiguous writes
+
+    struct WaitingWrite {
+        uint64_t offset;                     // where it goes
+        std::vector<uint8_t> bytes;          // what the file refused to take
+    };
+    std::deque<WaitingWrite> m_unwritten;    // refused writes, oldest first (invariant 6)
+    size_t m_unwrittenBytes = 0;             // bytes in m_unwritten
+
+    bool m_recorded = false;                 // the fields below describe the last commit
+    bool m_overwritten = false;              // another program changed the file (invariant 7)
+    Error m_overwrittenError;                // what was found then
+    std::vector<uint8_t> m_committedHeader;        // the header as on disk after the last commit
+    std::vector<uint32_t> m_committedFatSectors;   // where each FAT sector was then
+    std::vector<uint64_t> m_committedFatHashes;    // and a hash of its content
+    std::vector<uint32_t> m_committedDifatSectors; // the same for the DIFAT
+    std::vector<uint64_t> m_committedDifatHashes;
+    std::vector<std::pair<size_t, uint64_t>> m_writtenFatHashes;   // FAT sectors this commit wrote
+    std::vector<std::pair<size_t, uint64_t>> m_writtenDifatHashes; // DIFAT sectors this commit wrote
 };
 
 } // namespace orbica::storage::detail

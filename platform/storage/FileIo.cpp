@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,11 @@ namespace {
 
 class PosixFileIo : public FileIo {
 public:
-    PosixFileIo(int fd, bool writable, uint64_t size) : m_fd(fd), m_writable(writable), m_size(size) {}
+    PosixFileIo(int fd, bool writable, uint64_t size, std::string path, const struct stat& info)
+        : m_fd(fd), m_writable(writable), m_size(size), m_path(std::move(path)), m_device(info.st_dev),
+          m_inode(info.st_ino)
+    {
+    }
     explicit PosixFileIo(RegularFile file)
         : m_file(std::move(file)), m_fd(m_file.descriptor()), m_writable(false), m_size(m_file.size()) {}
     ~PosixFileIo() override
@@ -55,7 +60,10 @@ public:
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
-                return Error::FromErrno(errno, "write");
+                const int saved = errno;
+                if (done > 0 && offset + done > m_size)
+                    m_size = offset + done; // what did reach the file counts as ours
+                return Error::FromErrno(saved, "write");
             }
             done += size_t(put);
         }
@@ -84,11 +92,45 @@ public:
     uint64_t size() const override { return m_size; }
     bool writable() const override { return m_writable; }
 
+    Error checkPath() const override
+    {
+        if (!m_writable)
+            return {}; // nothing is ever written through a read-only file
+        struct stat info {};
+        if (::stat(m_path.c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return Error(ErrorCode::Conflict, "the file was deleted or moved away by another program");
+            return Error::FromErrno(errno, "stat " + m_path);
+        }
+        if (info.st_dev != m_device || info.st_ino != m_inode)
+            return Error(ErrorCode::Conflict, "another file was put in its place");
+        return {};
+    }
+
+    Error checkLength() const override
+    {
+        if (!m_writable)
+            return {};
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0)
+            return Error::FromErrno(errno, "fstat " + m_path);
+        if (uint64_t(info.st_size) != m_size)
+            return Error(ErrorCode::Conflict, "another program wrote to the file (its length is " +
+                                                  std::to_string(info.st_size) + " bytes, not " +
+                                                  std::to_string(m_size) + ")");
+        return {};
+    }
+
+    void setPath(const std::string& path) override { m_path = path; }
+
 private:
     RegularFile m_file;   // the read-only form keeps its descriptor here
     int m_fd = -1;        // descriptor in use
     bool m_writable;      // opened for writing
     uint64_t m_size;      // current length
+    std::string m_path;   // where the file was opened or moved to (writable form)
+    dev_t m_device = 0;   // identity of the file opened (writable form)
+    ino_t m_inode = 0;
 };
 
 Error Lock(int fd, bool exclusive)
@@ -136,7 +178,7 @@ Error OpenPosixFileIo(const std::string& path, bool writable, std::unique_ptr<Fi
         ::close(fd);
         return error;
     }
-    out = std::make_unique<PosixFileIo>(fd, true, uint64_t(info.st_size));
+    out = std::make_unique<PosixFileIo>(fd, true, uint64_t(info.st_size), path, info);
     return {};
 }
 
@@ -149,7 +191,13 @@ Error CreatePosixFileIo(const std::string& path, std::unique_ptr<FileIo>& out)
         ::close(fd);
         return error;
     }
-    out = std::make_unique<PosixFileIo>(fd, true, 0);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        return Error::FromErrno(saved, "fstat " + path);
+    }
+    out = std::make_unique<PosixFileIo>(fd, true, 0, path, info);
     return {};
 }
 

@@ -26,6 +26,16 @@ public:
     virtual Error resize(uint64_t size) = 0;
     virtual uint64_t size() const = 0;
     virtual bool writable() const = 0;
+
+    // Conflict when the file's path no longer names this file (it was
+    // deleted, moved away or replaced by another file since we opened it).
+    // Files without a path always pass.
+    virtual Error checkPath() const { return {}; }
+    // Conflict when the file's length on disk is not what our own writes
+    // left (another program wrote to it). Always passes for memory.
+    virtual Error checkLength() const { return {}; }
+    // The file now goes by path (it was renamed into place).
+    virtual void setPath(const std::string& path) { (void)path; }
 };
 
 // Opens a regular file (O_NONBLOCK then fstat: anything else is refused) for

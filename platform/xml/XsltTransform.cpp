@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/documents.h>
+#include <libxslt/extensions.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/variables.h>
@@ -300,6 +301,48 @@ xmlDocPtr ParseDocument(std::string_view bytes, const std::string& baseUri, Erro
     return document;
 }
 
+// Calls the extension function of the context's table (its private data)
+// that the XPath context names.
+void CallExtension(xmlXPathParserContextPtr parser, int argumentCount)
+{
+    xsltTransformContextPtr context = xsltXPathGetTransformContext(parser);
+    const auto* extensions = context ? static_cast<const XsltExtensions*>(context->_private) : nullptr;
+    const char* name = reinterpret_cast<const char*>(parser->context->function);
+    const XsltFunction* function = nullptr;
+    if (extensions && name)
+        for (const auto& [localName, candidate] : extensions->functions)
+            if (localName == name)
+                function = &candidate;
+    if (!function || argumentCount < 0) {
+        xmlXPathSetError(parser, XPATH_UNKNOWN_FUNC_ERROR);
+        return;
+    }
+    std::vector<std::string> arguments(static_cast<size_t>(argumentCount));
+    for (int i = argumentCount - 1; i >= 0; --i) {
+        xmlXPathObjectPtr value = valuePop(parser);
+        if (!value) {
+            xmlXPathSetError(parser, XPATH_STACK_ERROR);
+            return;
+        }
+        if (value->type == XPATH_BOOLEAN) {
+            arguments[static_cast<size_t>(i)] = value->boolval ? "1" : "0";
+        } else {
+            xmlChar* text = xmlXPathCastToString(value);
+            arguments[static_cast<size_t>(i)] = text ? reinterpret_cast<const char*>(text) : "";
+            xmlFree(text);
+        }
+        xmlXPathFreeObject(value);
+    }
+    std::string result;
+    if (Error error = (*function)(arguments, &result)) {
+        xsltTransformError(context, nullptr, nullptr, "%s: %s\n", name, error.describe().c_str());
+        context->state = XSLT_STATE_STOPPED;
+        valuePush(parser, xmlXPathNewCString(""));
+        return;
+    }
+    valuePush(parser, xmlXPathNewCString(result.c_str()));
+}
+
 } // namespace
 
 void SetXsltReadableFolder(const std::string& folder)
@@ -335,6 +378,12 @@ Error XsltStylesheet::Compile(std::string_view bytes, const std::string& baseUri
 
 Error XsltStylesheet::Transform(std::string_view input, const XsltParameters& parameters, std::string* out) const
 {
+    return Transform(input, parameters, nullptr, out);
+}
+
+Error XsltStylesheet::Transform(std::string_view input, const XsltParameters& parameters,
+                                const XsltExtensions* extensions, std::string* out) const
+{
     InitialiseOnce();
     out->clear();
     auto* style = static_cast<xsltStylesheetPtr>(m_compiled);
@@ -349,6 +398,12 @@ Error XsltStylesheet::Transform(std::string_view input, const XsltParameters& pa
     }
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), context);
     xsltSetTransformErrorFunc(context, nullptr, CollectMessage);
+    if (extensions) {
+        context->_private = const_cast<XsltExtensions*>(extensions);
+        for (const auto& [localName, function] : extensions->functions)
+            xsltRegisterExtFunction(context, BAD_CAST localName.c_str(), BAD_CAST extensions->namespaceUri.c_str(),
+                                    CallExtension);
+    }
     bool quoted = true;
     for (const auto& [name, value] : parameters)
         quoted = quoted && xsltQuoteOneUserParam(context, BAD_CAST name.c_str(), BAD_CAST value.c_str()) == 0;

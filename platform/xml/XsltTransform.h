@@ -17,6 +17,7 @@
 
 #include "platform/core/Error.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,17 @@ namespace orbica::xml {
 
 // Parameter name and its literal text value.
 using XsltParameters = std::vector<std::pair<std::string, std::string>>;
+
+// An extension function: its arguments as texts (a boolean is "1" or "0"),
+// the text it returns. An error stops the transformation.
+using XsltFunction = std::function<Error(const std::vector<std::string>& arguments, std::string* result)>;
+
+// Extension functions of one namespace, registered on the context of one
+// transformation only (never globally), so no other stylesheet reaches them.
+struct XsltExtensions {
+    std::string namespaceUri;
+    std::vector<std::pair<std::string, XsltFunction>> functions; // local name, function
+};
 
 // The folder below which transformations may read files (no trailing "/"
 // needed); empty forbids every file read. Applies to all stylesheets.
@@ -46,6 +58,9 @@ public:
     // stylesheet's xsl:output asks (UTF-8). A refused read or write, a
     // document that does not parse and xsl:message terminate="yes" fail.
     Error Transform(std::string_view input, const XsltParameters& parameters, std::string* out) const;
+    // The same, with extensions callable from this transformation alone.
+    Error Transform(std::string_view input, const XsltParameters& parameters, const XsltExtensions* extensions,
+                    std::string* out) const;
 
 private:
     explicit XsltStylesheet(void* compiled) : m_compiled(compiled) {}

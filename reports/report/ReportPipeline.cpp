@@ -47,6 +47,8 @@ Error LoadReportResources(const std::string& resourceFolder, const std::string& 
     if (Decode(codec, language, FIELD_DOCUMENT_RESOURCE, &out->fieldDocument))
         if (Error error = Decode(codec, resourceFolder + "/lang/en", FIELD_DOCUMENT_RESOURCE, &out->fieldDocument))
             return error;
+    if (Decode(codec, uiassets, RTF_STYLESHEET_RESOURCE, &out->rtfStylesheet))
+        out->rtfStylesheet.clear(); // only the RTF save needs it, and says so
     out->baseUri = uiassets + "/report.xsl";
     return {};
 }

@@ -34,6 +34,7 @@ struct ReportResources {
     std::string sortStylesheet;    // decoded XSLT
     std::string displayStylesheet; // decoded XSLT
     std::string fieldDocument;     // decoded report-fields document
+    std::string rtfStylesheet;     // decoded XSLT; empty when the resource is missing
     std::string baseUri;           // a path inside uiassets the stylesheets stand for
 };
 

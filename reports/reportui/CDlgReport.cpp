@@ -6,6 +6,7 @@
 #include "catalogue/settings/CUISettingXml.h"
 #include "reports/report/ReportSave.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ProgramGlobals.h"
 #include "ui/PrivateMessages.h"
 
 #include <QApplication>
@@ -82,6 +83,13 @@ CDlgReport::CDlgReport(Setup setup, QWidget* parent) : QDialog(parent), m_setup(
 
 CDlgReport::~CDlgReport() { m_worker.Stop(); }
 
+void CDlgReport::OpenDocforge()
+{
+    m_docforge = std::make_unique<report::DocforgeSession>();
+    if (m_docforge->Open(shell::theProgramFolder))
+        m_docforge.reset(); // the RTF save then says the component is missing
+}
+
 QString CDlgReport::Text(int id, const char* fallback) const
 {
     QString text = m_setup.text ? m_setup.text(id) : QString();
@@ -156,6 +164,7 @@ void CDlgReport::LoadResources()
     m_resourcesLoaded = true;
     CUISettingXml(m_setup.languageCode).GetTextList("//MediaTypes/n", &m_mediaTypeNames);
     m_fields->SetDocument(&m_fieldDocument);
+    OpenDocforge();
 }
 
 QString CDlgReport::status() const { return m_status->text(); }
@@ -192,6 +201,7 @@ void CDlgReport::OnGenerate()
         [this](int id) { return m_setup.text ? m_setup.text(id).toStdString() : std::string(); }, m_mediaTypeNames));
     if (m_setup.token)
         job->library.token = m_setup.token();
+    m_generatedParameters = job->displayParameters;
     m_pendingJob = std::move(job);
     UpdateCommandStates();
     ShowMessagePage(Text(STRING_GENERATING, "Making the report..."));
@@ -217,6 +227,7 @@ void CDlgReport::OnWorkerDone(int code)
     std::shared_ptr<report::ReportOutput> output = std::move(m_pendingOutput);
     if (code == report::REPORT_DONE && output) {
         m_shown = output;
+        m_shownParameters = m_generatedParameters;
         m_preview->LoadFromStream(QByteArray::fromStdString(output->html));
         m_reportReady = true;
         const QString title = m_title->text().trimmed();
@@ -258,11 +269,10 @@ void CDlgReport::OnSaveAs()
     QAction* html = menu.addAction(Text(816, "Save as &HTML..."));
     QAction* xml = menu.addAction(Text(817, "Save as &XML..."));
     QAction* rtf = menu.addAction(Text(818, "Save as &RTF..."));
-    rtf->setEnabled(false); // the RTF writer is not built yet
     QAction* chosen = menu.exec(m_saveAs->mapToGlobal(QPoint(0, m_saveAs->height())));
-    const SaveKind kind = chosen == html ? SAVE_HTML : chosen == xml ? SAVE_XML : SAVE_RTF;
-    if (!chosen || chosen == rtf)
+    if (!chosen || (chosen != html && chosen != xml && chosen != rtf))
         return;
+    const SaveKind kind = chosen == html ? SAVE_HTML : chosen == xml ? SAVE_XML : SAVE_RTF;
     const QString path = AskSavePath(kind);
     if (!path.isEmpty())
         SaveAs(kind, path);
@@ -272,12 +282,17 @@ QString CDlgReport::AskSavePath(SaveKind kind)
 {
     if (m_savePathHook)
         return m_savePathHook(kind);
-    const QString word = kind == SAVE_HTML ? QStringLiteral("HTML") : QStringLiteral("XML");
-    const QString pattern = kind == SAVE_HTML ? QStringLiteral("(*.htm *.html)") : QStringLiteral("(*.xml)");
+    const QString word = kind == SAVE_HTML ? QStringLiteral("HTML") : kind == SAVE_XML ? QStringLiteral("XML")
+                                                                                       : QStringLiteral("RTF");
+    const QString pattern = kind == SAVE_HTML  ? QStringLiteral("(*.htm *.html)")
+                            : kind == SAVE_XML ? QStringLiteral("(*.xml)")
+                                               : QStringLiteral("(*.rtf)");
     QFileDialog dialog(this, Text(STRING_SAVE_TITLE, "Save the report as %s").replace(QStringLiteral("%s"), word));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(Text(STRING_FILTER, "%s files").replace(QStringLiteral("%s"), word) + QLatin1Char(' ') + pattern);
-    dialog.setDefaultSuffix(kind == SAVE_HTML ? QStringLiteral("html") : QStringLiteral("xml"));
+    dialog.setDefaultSuffix(kind == SAVE_HTML  ? QStringLiteral("html")
+                            : kind == SAVE_XML ? QStringLiteral("xml")
+                                               : QStringLiteral("rtf"));
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                    : QString();
 }
@@ -302,6 +317,13 @@ bool CDlgReport::SaveAs(SaveKind kind, const QString& path)
         }
     } else if (kind == SAVE_XML) {
         error = report::SaveReportXml(m_shown->sortedXml, path.toStdString());
+    } else if (kind == SAVE_RTF) {
+        error = report::SaveReportRtf(m_shown->sortedXml, m_resources.rtfStylesheet, m_resources.baseUri,
+                                      m_shownParameters, path.toStdString());
+        if (error && error.message == report::RTF_COMPONENT_MISSING) {
+            shell::ShowError(this, QString::fromLatin1(report::RTF_COMPONENT_MISSING));
+            return false;
+        }
     } else {
         return false;
     }
@@ -368,6 +390,7 @@ void CDlgReport::StopWorkerAndNotify()
     m_generationRequested = false;
     m_pendingJob.reset();
     m_worker.Stop(); // sets the flag and joins: the builder checks it often
+    m_docforge.reset(); // released as the window closes
     if (m_setup.mainWindow)
         shell::PostPrivateMessage(m_setup.mainWindow, shell::WM_REPORT_CLOSED);
 }

@@ -1,5 +1,5 @@
 // The report window: the field chooser on the left, the preview on the
-// right, a title, Generate, Save as (HTML, XML), Print, Print preview and
+// right, a title, Generate, Save as (HTML, XML, RTF), Print, Print preview and
 // Close. Modeless; the main window keeps at most one.
 //
 // States: no report -> generating (Generate) -> shown (WM_USER+700 with 7)
@@ -17,6 +17,7 @@
 
 #include "reports/report/CReportWorker.h"
 #include "reports/report/ReportPipeline.h"
+#include "reports/report/ReportRtfSave.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -85,6 +86,7 @@ protected:
 private:
     void BuildControls();
     void LoadResources();
+    void OpenDocforge();
     void OnPreviewReady();
     void OnWorkerDone(int code);
     void OnSaveAs();
@@ -119,6 +121,10 @@ private:
     bool m_generationRequested = false;
     bool m_closed = false;
     std::function<QString(SaveKind)> m_savePathHook;
+    // Docforge, registered while the window is open (the RTF save's writer).
+    std::unique_ptr<report::DocforgeSession> m_docforge;
+    xml::XsltParameters m_generatedParameters; // of the report being made
+    xml::XsltParameters m_shownParameters;     // of the shown report, for the RTF stylesheet
 };
 
 } // namespace orbica::reportui

@@ -75,19 +75,8 @@ bool CCatalogSearch::Start()
         std::lock_guard<orbica::LibraryLock> guard(*m_library.lock);
         const CCatalogXmlDoc& doc = m_library.library->GetCatalogDoc();
         pugi::xml_node scope = orbica::library::FindCategory(doc, m_criteria.scope);
-        if (scope) {
-            if (!m_criteria.scope.empty())
-                MatchCategory(m_criteria.scope, scope);
-            MatchEntries(scope, m_criteria.scope);
-            std::vector<pugi::xml_node> categories;
-            orbica::library::SelectCategories(doc, &categories, false, scope);
-            for (const pugi::xml_node& category : categories) {
-                std::vector<uint16_t> path;
-                orbica::library::GetNodePath(doc, category, &path);
-                MatchCategory(path, category);
-                MatchEntries(category, path);
-            }
-        }
+        if (scope)
+            MatchScope(doc, scope);
     }
 
     if (m_jobs.empty()) {
@@ -103,6 +92,77 @@ bool CCatalogSearch::Start()
         SearchControllerThread(this); // no thread to spare: search here
     }
     return true;
+}
+
+void CCatalogSearch::MatchScope(const CCatalogXmlDoc& doc, const pugi::xml_node& scope)
+{
+    // One walk in document order that keeps the path of numbers and the text
+    // of names as it goes down and up, so that each category costs the same
+    // however deep it lies (working the path out again for every category
+    // made deep catalogues quadratic).
+    std::vector<uint16_t> path = m_criteria.scope;
+    m_pathText.clear();
+    if (!path.empty())
+        orbica::library::GetCategoryPathText(doc, &m_pathText, path, "->");
+    if (!path.empty())
+        MatchCategory(path, scope);
+    MatchEntries(scope, path);
+
+    struct Level {
+        pugi::xml_node node; // an element entered below scope
+        bool numbered;       // its number is on path
+        size_t textLength;   // m_pathText before its name
+    };
+    auto enter = [&](const pugi::xml_node& node) {
+        Level level{node, false, m_pathText.size()};
+        uint16_t number = 0;
+        if (CCatalogXmlDoc::GetAttributeU16(node, "g", &number)) {
+            std::string name;
+            if (std::string_view(node.name()) == "b" &&
+                CCatalogXmlDoc::GetChildTextTrimmed(node, &name, NAME_C, nullptr)) {
+                if (!path.empty())
+                    m_pathText.append("->");
+                m_pathText.append(name);
+            }
+            path.push_back(number);
+            level.numbered = true;
+        }
+        return level;
+    };
+    auto leave = [&](const Level& level) {
+        if (level.numbered)
+            path.pop_back();
+        m_pathText.resize(level.textLength);
+    };
+
+    std::vector<Level> levels; // the open elements from scope down
+    pugi::xml_node node = scope.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            Level level = enter(node);
+            if (std::string_view(node.name()) == "b") {
+                MatchCategory(path, node);
+                MatchEntries(node, path);
+            }
+            if (node.first_child()) {
+                levels.push_back(level);
+                node = node.first_child();
+                continue;
+            }
+            leave(level);
+        }
+        while (node && !node.next_sibling()) {
+            if (levels.empty()) {
+                node = pugi::xml_node(); // back at scope: done
+                break;
+            }
+            node = levels.back().node;
+            leave(levels.back());
+            levels.pop_back();
+        }
+        if (node)
+            node = node.next_sibling();
+    }
 }
 
 void CCatalogSearch::MatchEntries(const pugi::xml_node& category, const std::vector<uint16_t>& path)
@@ -163,9 +223,10 @@ void CCatalogSearch::MatchEntry(const pugi::xml_node& entry, const std::vector<u
 
     const CCatalogXmlDoc& doc = m_library.library->GetCatalogDoc();
     SearchJob job;
-    std::string categories;
-    orbica::library::GetCategoryPathText(doc, &categories, path, "->");
-    job.displayText = categories + "\\" + label;
+    std::string categories = m_pathText;
+    if (path.empty())
+        orbica::library::GetCategoryPathText(doc, &categories, path, "->"); // the library's own text
+    job.displayText = categories + HIT_PATH_SEPARATOR + label;
     job.categoryPath = path;
     job.entryNumber = entryNumber;
     job.streamName = orbica::library::ContentStreamName(path, entryNumber);

@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+class CCatalogXmlDoc;
 class SearchNotifier;
 
 class CCatalogSearch {
@@ -85,6 +86,8 @@ private:
     friend void SearchControllerThread(CCatalogSearch* engine);
     friend void SearchWorkerThread(CCatalogSearch* engine);
 
+    // Matches scope, its entries, and every category and entry below it.
+    void MatchScope(const CCatalogXmlDoc& doc, const pugi::xml_node& scope);
     void MatchCategory(const std::vector<uint16_t>& path, const pugi::xml_node& category);
     void MatchEntry(const pugi::xml_node& entry, const std::vector<uint16_t>& path, uint16_t entryNumber);
     void MatchEntries(const pugi::xml_node& category, const std::vector<uint16_t>& path);
@@ -110,6 +113,7 @@ private:
     size_t m_donePrefix = 0;                // slots [0, m_donePrefix) are all done
     std::atomic<size_t> m_donePrefixHits{0}; // hits in those slots (invariant 3)
     bool m_lastSlotIsCatalogue = false;     // the last slot takes catalogue hits
+    std::string m_pathText;                 // while Start walks: the names down to the category matched
     std::vector<SearchHit> m_hits;          // the result (invariant 2)
     std::mutex m_unreadableMutex;           // guards m_unreadable while workers run
     std::vector<UnreadableStream> m_unreadable; // sorted by the controller once the workers ended

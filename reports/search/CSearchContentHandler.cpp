@@ -5,6 +5,7 @@
 #include "reports/search/SearchCriteria.h"
 #include "reports/search/SearchMatcher.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -119,7 +120,8 @@ bool CSearchContentHandler::startElement(std::string_view, std::string_view loca
 {
     const std::string_view name = CutName(localName);
     if (IsItem(name)) {
-        m_passes = true;
+        // A folder has no size of its own: it never passes a size limit.
+        m_passes = !(SameName(name, m_folderElement) && SizeLimited());
         FlushPending(); // the parent's hits passed its own checks
         m_names.emplace_back();
     }
@@ -187,11 +189,16 @@ bool CSearchContentHandler::CheckDate()
     return m_passes;
 }
 
+bool CSearchContentHandler::SizeLimited() const
+{
+    return m_criteria && m_criteria->sizeFilter && (m_criteria->minimumKb != 0 || m_criteria->maximumKb != 0);
+}
+
 bool CSearchContentHandler::CheckSize()
 {
     const uint64_t minimum = KilobytesToBytes(m_criteria->minimumKb);
     const uint64_t maximum = KilobytesToBytes(m_criteria->maximumKb);
-    if (!m_criteria->sizeFilter || (minimum == 0 && maximum == 0))
+    if (!SizeLimited())
         return m_passes;
     int64_t value = ReadSize(m_text);
     // Content documents store the low 32 bits of a size as a signed number.
@@ -215,14 +222,16 @@ void CSearchContentHandler::MatchField(uint8_t fieldId)
     hit.categoryPath = m_categoryPath;
     hit.entryNumber = m_entryNumber;
     hit.field = static_cast<uint16_t>(fieldId | FIELD_KIND_CONTENT);
-    // The names joined by "\", behind the part's folder path when there is one.
+    // The names joined by "/", which no name holds, behind the part's folder
+    // path when there is one (stored joined by "\").
     if (!m_basePath.empty()) {
         hit.text = m_basePath;
-        hit.text += '\\';
+        std::replace(hit.text.begin(), hit.text.end(), '\\', HIT_PATH_SEPARATOR);
+        hit.text += HIT_PATH_SEPARATOR;
     }
     for (size_t i = 0; i < m_names.size() && hit.text.size() < MAX_HIT_TEXT_BYTES; ++i) {
         if (i)
-            hit.text += '\\';
+            hit.text += HIT_PATH_SEPARATOR;
         hit.text += m_names[i];
     }
     if (hit.text.size() > MAX_HIT_TEXT_BYTES) {

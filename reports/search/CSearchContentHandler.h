@@ -67,6 +67,8 @@ private:
     void MatchField(uint8_t fieldId);
     void FlushPending();
     bool CheckDate();
+    // A size limit is set (it passes files only).
+    bool SizeLimited() const;
     bool CheckSize();
 
     const SearchCriteria* m_criteria;       // not owned

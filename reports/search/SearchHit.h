@@ -7,6 +7,8 @@
 
 inline constexpr uint16_t NO_ENTRY_NUMBER = 0xFFFF;
 inline constexpr uint16_t NO_FIELD = 0xFFFF;
+// Joins the names of a hit's path: no file or folder name holds it.
+inline constexpr char HIT_PATH_SEPARATOR = '/';
 // High byte of SearchHit::field for hits inside content documents and listings.
 inline constexpr uint16_t FIELD_KIND_CONTENT = 0x100;
 
@@ -25,7 +27,7 @@ struct SearchHit {
 // One content stream for the workers.
 struct SearchJob {
     std::string streamName;              // "col..." main document or a continuation part
-    std::string displayText;             // categories joined by "->", "\" and the entry's label
+    std::string displayText;             // categories joined by "->", "/" and the entry's label
     std::vector<uint16_t> categoryPath;  // as in SearchHit
     uint16_t entryNumber = NO_ENTRY_NUMBER;
     bool continuationPart = false;       // archive listings are searched from the first part's job only

@@ -49,7 +49,7 @@ std::string Lookup(const FieldName (&table)[N], const std::vector<std::string>* 
 std::string StripLeading(std::string_view text)
 {
     size_t first = 0;
-    while (first < text.size() && text[first] == '\\')
+    while (first < text.size() && text[first] == HIT_PATH_SEPARATOR)
         ++first;
     return std::string(text.substr(first));
 }
@@ -90,7 +90,7 @@ std::vector<SearchResultRow> BuildSearchResultRows(const CCatalogXmlDoc& doc, co
         }
         previous = &hit;
         SearchResultRow row;
-        row.place = label.empty() ? place : place + "\\" + label;
+        row.place = label.empty() ? place : place + HIT_PATH_SEPARATOR + label;
         if (hit.inArchive)
             row.place += " <" + hit.archivePath + ">";
         row.field = SearchFieldName(hit, names);
@@ -102,10 +102,10 @@ std::vector<SearchResultRow> BuildSearchResultRows(const CCatalogXmlDoc& doc, co
 
 std::pair<std::string, std::string> SplitHitPath(std::string_view text)
 {
-    const size_t last = text.rfind('\\');
+    const size_t last = text.rfind(HIT_PATH_SEPARATOR);
     if (last == std::string_view::npos)
         return {std::string(), std::string(text)};
-    return {"\\" + std::string(text.substr(0, last)), std::string(text.substr(last + 1))};
+    return {HIT_PATH_SEPARATOR + std::string(text.substr(0, last)), std::string(text.substr(last + 1))};
 }
 
 HitTarget GetHitTarget(const SearchHit& hit, bool stripLeading)
@@ -128,9 +128,6 @@ std::string GetHitDiskPath(const CCatalogXmlDoc& doc, const SearchHit& hit, std:
         *location = base;
     if (base.empty())
         return {};
-    std::string relative = StripLeading(hit.inArchive ? hit.archivePath : hit.text);
-    for (char& c : relative)
-        if (c == '\\')
-            c = '/';
+    const std::string relative = StripLeading(hit.inArchive ? hit.archivePath : hit.text);
     return relative.empty() ? base : base + "/" + relative;
 }

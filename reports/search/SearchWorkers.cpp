@@ -159,10 +159,8 @@ void SearchWorkerThread(CCatalogSearch* engine)
                 handler.SetHitLimit(limit > archiveSlot.size() ? limit - archiveSlot.size() : 0);
                 LockedStreamSource source(listings, start, start + length);
                 noteParse(index, job, readingStream, orbica::xml::ParseSax(source, handler));
-                // The listing names its archive with "/"; hit paths inside an
-                // entry use "\" like the content documents, so go-to splits them.
-                std::string archivePath = handler.GetArchivePath();
-                std::replace(archivePath.begin(), archivePath.end(), '/', '\\');
+                // The listing names its archive with "/", as hit paths do.
+                const std::string archivePath = handler.GetArchivePath();
                 for (SearchHit& hit : recordHits) {
                     hit.archivePath = archivePath;
                     archiveSlot.push_back(std::move(hit));

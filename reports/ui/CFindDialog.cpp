@@ -1,6 +1,7 @@
 #include "reports/ui/CFindDialog.h"
 
 #include "catalogue/settings/CSettingsStore.h"
+#include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -59,39 +61,47 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     if (m_text->completer())
         m_text->completer()->setCaseSensitivity(Qt::CaseSensitive);
     m_text->setMaxCount(static_cast<int>(FIND_HISTORY_SIZE));
-    layout->addWidget(new QLabel(tr("Find what:"), this));
+    auto* textLabel = new QLabel(tr("Fi&nd what:"), this);
+    textLabel->setBuddy(m_text);
+    layout->addWidget(textLabel);
     layout->addWidget(m_text);
 
     auto* scope = new QGroupBox(tr("Look in"), this);
     auto* scopeLayout = new QVBoxLayout(scope);
-    m_wholeLibrary = Named(new QRadioButton(tr("The whole library"), scope), ID_WHOLE_LIBRARY);
-    m_selectedCategory = Named(new QRadioButton(tr("The selected category"), scope), ID_SELECTED_CATEGORY);
+    m_wholeLibrary = Named(new QRadioButton(tr("&The whole library"), scope), ID_WHOLE_LIBRARY);
+    m_selectedCategory = Named(new QRadioButton(tr("The &selected category"), scope), ID_SELECTED_CATEGORY);
     m_scopeText = Named(new QLabel(scopeText, scope), ID_SCOPE_TEXT);
     m_scopeText->setTextFormat(Qt::PlainText); // names are shown as they are, "&" included
     scopeLayout->addWidget(m_wholeLibrary);
     scopeLayout->addWidget(m_selectedCategory);
     scopeLayout->addWidget(m_scopeText);
-    layout->addWidget(scope);
+    // Two columns: the dialog stays low enough for a scaled screen.
+    auto* groups = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(scope);
+    groups->addLayout(left, 1);
 
     auto* searchIn = new QGroupBox(tr("Search in"), this);
     auto* searchInLayout = new QVBoxLayout(searchIn);
-    const QString searchInTexts[5] = {tr("Names given in the library"), tr("Audio-CD track details"),
-                                      tr("Picture details"), tr("Audio tags"), tr("Document properties")};
+    const QString searchInTexts[5] = {tr("Names &given in the library"), tr("Audio-CD trac&k details"),
+                                      tr("&Picture details"), tr("A&udio tags"), tr("&Document properties")};
     for (int i = 0; i < 5; ++i) {
         m_searchIn[i] = Named(new QCheckBox(searchInTexts[i], searchIn), ID_FIRST_SEARCH_IN + i);
         searchInLayout->addWidget(m_searchIn[i]);
     }
-    layout->addWidget(searchIn);
+    groups->addWidget(searchIn, 1);
+    layout->addLayout(groups);
 
-    m_case = Named(new QCheckBox(tr("Match case"), this), ID_CASE);
-    m_exact = Named(new QCheckBox(tr("Whole text only"), this), ID_EXACT);
-    m_archives = Named(new QCheckBox(tr("Search inside archives"), this), ID_ARCHIVES);
-    layout->addWidget(m_case);
-    layout->addWidget(m_exact);
-    layout->addWidget(m_archives);
+    m_case = Named(new QCheckBox(tr("Match &case"), this), ID_CASE);
+    m_exact = Named(new QCheckBox(tr("W&hole text only"), this), ID_EXACT);
+    m_archives = Named(new QCheckBox(tr("Search inside a&rchives"), this), ID_ARCHIVES);
+    left->addWidget(m_case);
+    left->addWidget(m_exact);
+    left->addWidget(m_archives);
+    left->addStretch(1);
 
     auto* filters = new QFormLayout;
-    m_dateFilter = Named(new QCheckBox(tr("Modified between"), this), ID_DATE_FILTER);
+    m_dateFilter = Named(new QCheckBox(tr("&Modified between"), this), ID_DATE_FILTER);
     m_dateFrom = Named(new QDateEdit(this), ID_DATE_FROM);
     m_dateTo = Named(new QDateEdit(this), ID_DATE_TO);
     m_dateFrom->setCalendarPopup(true);
@@ -101,9 +111,9 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     dates->addWidget(new QLabel(tr("and"), this));
     dates->addWidget(m_dateTo);
     filters->addRow(m_dateFilter, dates);
-    m_sizeFilter = Named(new QCheckBox(tr("Size"), this), ID_SIZE_FILTER);
-    m_minimumOn = Named(new QCheckBox(tr("at least (KB)"), this), ID_MINIMUM_ON);
-    m_maximumOn = Named(new QCheckBox(tr("at most (KB)"), this), ID_MAXIMUM_ON);
+    m_sizeFilter = Named(new QCheckBox(tr("S&ize"), this), ID_SIZE_FILTER);
+    m_minimumOn = Named(new QCheckBox(tr("at &least (KB)"), this), ID_MINIMUM_ON);
+    m_maximumOn = Named(new QCheckBox(tr("at m&ost (KB)"), this), ID_MAXIMUM_ON);
     m_minimum = Named(new QSpinBox(this), ID_MINIMUM);
     m_maximum = Named(new QSpinBox(this), ID_MAXIMUM);
     for (QSpinBox* spin : {m_minimum, m_maximum}) {
@@ -119,7 +129,7 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     layout->addLayout(filters);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* find = buttons->addButton(tr("Find"), QDialogButtonBox::AcceptRole);
+    QPushButton* find = buttons->addButton(tr("&Find"), QDialogButtonBox::AcceptRole);
     find->setObjectName(ControlName(ID_FIND));
     find->setDefault(true);
     buttons->addButton(QDialogButtonBox::Cancel);
@@ -138,6 +148,8 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
         for (const std::string& text : LoadFindHistory(*m_settings))
             m_text->addItem(QString::fromStdString(text));
     m_text->setCurrentIndex(m_text->count() ? 0 : -1);
+    m_text->lineEdit()->selectAll(); // typing replaces the last search
+    m_text->setFocus();
     UpdateControlStates();
 
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
@@ -202,6 +214,12 @@ void CFindDialog::OnFind()
 {
     m_options = CurrentOptions();
     const QString typed = m_text->currentText();
+    if (typed.trimmed().isEmpty()) {
+        // Stays open: a date or size limit alone finds nothing without a text.
+        shell::ShowWarning(this, tr("Type the text to find.\nTo list everything within the date and size limits, type *."));
+        m_text->setFocus();
+        return;
+    }
     if (m_settings) {
         std::vector<std::string> history = LoadFindHistory(*m_settings);
         SaveFindHistory(*m_settings, AddToFindHistory(history, typed.trimmed().toStdString()));

@@ -136,6 +136,12 @@ void CSearchCommand::OnFind()
     StartSearch();
 }
 
+void CSearchCommand::LibraryChanged()
+{
+    if (UISearchListView* shown = pane())
+        shown->DropOutOfDateHits();
+}
+
 void CSearchCommand::StartSearch()
 {
     SetStopState(true);

@@ -54,6 +54,8 @@ public:
     void OnFind();
     // Stops a running search and waits for it (the library is closing).
     void StopAndWait();
+    // The library changed: the hits listed may name what is no longer there.
+    void LibraryChanged();
 
     bool IsRunning() const { return m_engine && m_engine->IsRunning(); }
     SearchCriteria& criteria() { return m_criteria; }

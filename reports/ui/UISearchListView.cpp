@@ -148,6 +148,7 @@ void UISearchListView::SetNotice(const QString& text)
 void UISearchListView::ShowRows()
 {
     m_list->clear();
+    m_status->setText(SearchText(TEXT_NO_HITS));
     std::vector<SearchResultRow> rows;
     {
         std::unique_lock<LibraryLock> guard;
@@ -171,6 +172,16 @@ void UISearchListView::ShowRows()
         items.append(item);
     }
     m_list->addTopLevelItems(items);
+}
+
+void UISearchListView::DropOutOfDateHits()
+{
+    if (m_mode != MODE_RESULTS || m_hits.empty())
+        return;
+    m_hits.clear();
+    m_list->clear();
+    m_status->setText(tr("The library has changed since this search: search again."));
+    UpdateVisibility();
 }
 
 void UISearchListView::UpdateVisibility()

@@ -65,6 +65,9 @@ public:
     QString titleText() const { return m_title; }
     QTreeWidget* list() const { return m_list; }
     QLabel* statusLine() const { return m_status; }
+    // The library changed under the hits (an entry enrolled again, moved or
+    // deleted): they are dropped, and the status line says to search again.
+    void DropOutOfDateHits();
     // The line under the results that names what the search could not
     // read; empty hides it.
     void SetNotice(const QString& text);

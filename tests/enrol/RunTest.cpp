@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -96,6 +97,33 @@ TEST(RunTest, NewEntryCarriesTheFolderAndItsStatistics)
     request.boxes.thumbnails = false;
     ASSERT_EQ(noThumbnails.Enrol(request, nullptr, nullptr, &n), EnrolResult::Done);
     EXPECT_STREQ(noThumbnails.Entry(n).child("a1").child_value("a2"), "78");
+}
+
+TEST(RunTest, LibraryFileReplacedDuringTheRunIsNotSavedInto)
+{
+    // Another file is moved over the library while the folder is walked: the
+    // run fails (orbica-tool exits non-zero) and that file is left as it is.
+    TempFolder tree;
+    tree.File("root/a.txt", "x");
+    TestLibrary library;
+    ASSERT_FALSE(library.file().Save());
+    const std::string intruder = library.path() + ".other";
+    const std::string intruderBytes = "someone else's file";
+    std::ofstream(intruder, std::ios::binary) << intruderBytes;
+    struct ReplaceWhenWalking : IEnrolmentObserver {
+        std::string from, to;
+        void OnWalkStarting() override { std::filesystem::rename(from, to); }
+        void OnScanDone(EnrolResult, const Error&) override {}
+    } observer;
+    observer.from = intruder;
+    observer.to = library.path();
+    EnrolRequest request = PlainRequest(tree.path() + "/root/");
+    request.saveLibrary = true;
+    Error error;
+    EXPECT_EQ(library.Enrol(request, &error, &observer), EnrolResult::Failed);
+    EXPECT_EQ(error.code, ErrorCode::Conflict) << error.describe();
+    std::ifstream kept(library.path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), intruderBytes);
 }
 
 TEST(RunTest, MissingLabelStartsNothing)

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -197,7 +198,16 @@ private slots:
         DoubleClickRow(QUOTED_FOLDER);
         QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
         QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{QUOTED_FOLDER});
-        QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("\\") + QUOTED_FOLDER);
+        // Types from the desktop's MIME database, sizes and times in the locale.
+        QAbstractItemModel* rows = Files()->listView()->model();
+        QCOMPARE(rows->index(1, FilesPaneLogic::COLUMN_TYPE).data().toString(), QStringLiteral("Folder"));
+        QCOMPARE(rows->index(2, FilesPaneLogic::COLUMN_TYPE).data().toString(),
+                 QMimeDatabase().mimeTypeForFile(QStringLiteral("a.txt"), QMimeDatabase::MatchExtension).comment());
+        QCOMPARE(rows->index(2, FilesPaneLogic::COLUMN_SIZE).data().toString(), QLocale().formattedDataSize(4, 1, QLocale::DataSizeTraditionalFormat));
+        const QFileInfo written(m_folder + "/" + QUOTED_FOLDER + "/a.txt");
+        QCOMPARE(rows->index(2, FilesPaneLogic::COLUMN_MODIFIED).data().toString(),
+                 QLocale().toString(QDateTime::fromSecsSinceEpoch(written.lastModified().toSecsSinceEpoch()), QLocale::ShortFormat));
+        QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("/") + QUOTED_FOLDER);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"))->text(), QStringLiteral("2 files, 1 folder"));
         // The files pane has one view form, details: only that command applies.
         QVERIFY(!Frame()->action(ID_VIEW_MODE_1)->isEnabled());
@@ -280,6 +290,17 @@ private slots:
         QCOMPARE(Tree()->currentItem()->text(0), QStringLiteral("New & \"one\""));
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
         QVERIFY(Item({1})->isExpanded()); // stays open across the rebuild
+
+        // The same name again adds nothing and marks nothing.
+        QVERIFY(Frame()->SaveLibrary());
+        QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        m_messages.clear();
+        Tree()->setCurrentItem(Item({2}));
+        Frame()->action(ID_NEW_CATEGORY)->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(!m_app->controller().isModified());
+        QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
     }
 
     void anOpenedBranchKeepsItsOrderAcrossARebuild()
@@ -377,6 +398,101 @@ private slots:
         std::string xml;
         part.SaveXml(xml);
         QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
+    }
+
+    // "\\" is an ordinary character of a Linux name: "sub\\dir" is one
+    // folder, beside "sub", for the files pane, "..", the folder tree and a
+    // search hit's go-to.
+    void namesHoldingABackslashBrowseUnchanged()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("slashes"));
+        QDir().mkpath(folder + "/sub\\dir/deeper");
+        QDir().mkpath(folder + "/sub");
+        WriteFile(folder + "/sub\\dir/deeper/inner.txt", "in");
+        WriteFile(folder + "/sub/other.txt", "o");
+        const QString path = m_home.filePath(QStringLiteral("slashes.cds"));
+        {
+            library::CLibraryFile file;
+            QVERIFY(!file.CreateLibrary(path.toStdString()));
+            library::CategoryPath category;
+            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "C", "", &category));
+            LibraryLock lock;
+            enrol::CEnrolmentRun run(file, lock);
+            enrol::EnrolRequest request;
+            request.rootPath = folder.toStdString();
+            request.label = "S";
+            request.boxes.filterOn = false;
+            request.categoryPath = category;
+            Error error;
+            QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
+            file.Close();
+        }
+        QVERIFY(Frame()->OpenLibraryFile(path.toStdString()));
+        Tree()->setCurrentItem(Item({1, 1}));
+        QCOMPARE(Rows(), QStringList({"sub", "sub\\dir"}));
+        DoubleClickRow(QStringLiteral("sub\\dir"));
+        QCOMPARE(Rows(), QStringList({"..", "deeper"}));
+        QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{"sub\\dir"});
+        QCOMPARE(Frame()->rightView()->locationText(), QStringLiteral("/sub\\dir"));
+        DoubleClickRow(QStringLiteral("deeper"));
+        QCOMPARE(Rows(), QStringList({"..", "inner.txt"}));
+        DoubleClickRow(QStringLiteral(".."));
+        QCOMPARE(Rows(), QStringList({"..", "deeper"}));
+        DoubleClickRow(QStringLiteral(".."));
+        QCOMPARE(Rows(), QStringList({"sub", "sub\\dir"}));
+        // The folder tree holds the two folders side by side, nothing made up.
+        panes::CFolderView* folders = Frame()->folderTree();
+        QModelIndex root = folders->treeModel()->index(0, 0);
+        QCOMPARE(folders->treeModel()->rowCount(root), 2);
+        QCOMPARE(folders->treeModel()->index(1, 0, root).data().toString(), QStringLiteral("sub\\dir"));
+        // A search hit's go-to: the folder as "/" joined names.
+        const QString hitFolder = QStringLiteral("/sub\\dir/deeper");
+        const QString hitItem = QStringLiteral("inner.txt");
+        Frame()->rightView()->PushContentToPages(&hitFolder, &hitItem);
+        QCOMPARE(Rows(), QStringList({"..", "inner.txt"}));
+        QCOMPARE(Files()->listView()->currentIndex().row(), 1);
+    }
+
+    // The files pane's keys and its row menu.
+    void keyboardMovesThroughFoldersAndRenamesInPlace()
+    {
+        QApplication::setActiveWindow(Frame());
+        Tree()->setCurrentItem(Item({2, 1}));
+        QTreeView* list = Files()->listView();
+        list->setFocus();
+        DoubleClickRow(QUOTED_FOLDER);
+        QCOMPARE(Rows().first(), QStringLiteral(".."));
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QCOMPARE(Rows(), QStringList({"Big", QUOTED_FOLDER, "top & \"quoted\".txt"}));
+        QTest::keyClick(list, Qt::Key_Left, Qt::AltModifier); // back into the folder
+        QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
+        QTest::keyClick(list, Qt::Key_Right, Qt::AltModifier); // forward to the root again
+        QCOMPARE(Rows().first(), QStringLiteral("Big"));
+        QTest::keyClick(list, Qt::Key_Left, Qt::AltModifier);
+        QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier); // up
+        QCOMPARE(Rows().first(), QStringLiteral("Big"));
+
+        // F2 edits the own name of the selected row.
+        const int row = Files()->logic().SelectItemByName("top & \"quoted\".txt");
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Quoted one"));
+        QTest::keyClick(editor, Qt::Key_Return); // committed by a queued call
+        QTRY_COMPARE(list->model()->index(row, FilesPaneLogic::COLUMN_USER_NAME).data().toString(), QStringLiteral("Quoted one"));
+
+        // The row menu: "Rename" by its access key opens the same editor.
+        QTimer::singleShot(100, []() {
+            if (QWidget* menu = QApplication::activePopupWidget())
+                QTest::keyClick(menu, Qt::Key_R);
+        });
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        emit list->customContextMenuRequested(rect.center());
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Quoted one"));
+        QTest::keyClick(editor, Qt::Key_Escape);
     }
 
     void aCategoryListsItsEntriesAsDetailsAndAsCovers()

@@ -80,13 +80,13 @@ TEST_F(FilesPaneLogicTest, RootRowsFoldersFirstWithTheirTexts)
     EXPECT_EQ(m_logic.diskFolderPath(), "/media/films");
     // An empty path always lists again; the same folder is not reloaded.
     EXPECT_TRUE(m_logic.LoadFolder(""));
-    ASSERT_TRUE(m_logic.LoadFolder("\\Docs \"q\" [1]"));
-    EXPECT_FALSE(m_logic.LoadFolder("\\Docs \"q\" [1]"));
+    ASSERT_TRUE(m_logic.LoadFolder("/Docs \"q\" [1]"));
+    EXPECT_FALSE(m_logic.LoadFolder("/Docs \"q\" [1]"));
 }
 
 TEST_F(FilesPaneLogicTest, EveryColumnSortsStablyAndDescendingKeepsFoldersFirst)
 {
-    ASSERT_TRUE(m_logic.LoadFolder("\\Docs \"q\" [1]"));
+    ASSERT_TRUE(m_logic.LoadFolder("/Docs \"q\" [1]"));
     EXPECT_TRUE(m_logic.hasUpRow());
     struct Case { int column; bool ascending; std::vector<std::string> names; };
     const Case cases[] = {
@@ -114,8 +114,8 @@ TEST_F(FilesPaneLogicTest, NavigationThroughFoldersAndBack)
     auto docs = m_logic.FolderOfRow(m_logic.SelectItemByName("Docs \"q\" [1]"));
     ASSERT_TRUE(docs.has_value());
     ASSERT_TRUE(m_logic.LoadFolderByNames(*docs));
-    EXPECT_EQ(m_logic.folderPath(), "\\Docs \"q\" [1]");
-    EXPECT_EQ(m_logic.diskFolderPath(), "/media/films\\Docs \"q\" [1]");
+    EXPECT_EQ(m_logic.folderPath(), "/Docs \"q\" [1]");
+    EXPECT_EQ(m_logic.diskFolderPath(), "/media/films/Docs \"q\" [1]");
     EXPECT_FALSE(m_logic.FolderOfRow(m_logic.SelectItemByName("a.txt")).has_value());
     auto up = m_logic.FolderOfRow(0);
     ASSERT_TRUE(up.has_value());
@@ -127,10 +127,10 @@ TEST_F(FilesPaneLogicTest, FoldersInContinuationPartsLoadTheirPart)
 {
     struct Case { std::string path; int part; std::vector<std::string> names; };
     const Case cases[] = {
-        {"\\Big", 0, {"..", "Deep", "Shallow", "p1.bin"}},
-        {"\\Big\\Deep", 1, {"..", "deep.txt"}},         // the longest part path wins
-        {"\\BigSister", -1, {".."}},                      // "\Big" does not hold "\BigSister"
-        {"\\Big\\Shallow", 0, {".."}},
+        {"/Big", 0, {"..", "Deep", "Shallow", "p1.bin"}},
+        {"/Big/Deep", 1, {"..", "deep.txt"}},         // the longest part path wins
+        {"/BigSister", -1, {".."}},                      // "/Big" does not hold "/BigSister"
+        {"/Big/Shallow", 0, {".."}},
         {"", -1, {"Big", "BigSister", "Docs \"q\" [1]", "pad ", "root & file.mp3", "Zed.TXT"}},
     };
     for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(FilesPaneLogicTest, FoldersInContinuationPartsLoadTheirPart)
         EXPECT_EQ(Names(), c.names) << c.path;
     }
     EXPECT_EQ(m_logic.document(), &m_main); // back at the main part: the container's document
-    ASSERT_TRUE(m_logic.LoadFolder("\\Big"));
+    ASSERT_TRUE(m_logic.LoadFolder("/Big"));
     EXPECT_EQ(m_logic.loadedStreamName(), library::GetContentPartStreamName({2}, 1, 1));
     EXPECT_EQ(m_logic.ItemAtRow(3)->size, 3000000000);
 }
@@ -147,9 +147,9 @@ TEST_F(FilesPaneLogicTest, FoldersInContinuationPartsLoadTheirPart)
 TEST_F(FilesPaneLogicTest, AMissingPartShowsEmptyAndKeepsTheDocument)
 {
     m_library.GetStorage().destroyElement(library::GetContentPartStreamName({2}, 1, 2));
-    ASSERT_TRUE(m_logic.LoadFolder("\\Big"));
+    ASSERT_TRUE(m_logic.LoadFolder("/Big"));
     Error error;
-    ASSERT_TRUE(m_logic.LoadFolder("\\Big\\Deep", &error));
+    ASSERT_TRUE(m_logic.LoadFolder("/Big/Deep", &error));
     EXPECT_EQ(error.code, ErrorCode::NotFound);
     EXPECT_EQ(m_logic.RowCount(), 1); // ".." alone
     EXPECT_EQ(m_logic.loadedPart(), 0);
@@ -158,7 +158,7 @@ TEST_F(FilesPaneLogicTest, AMissingPartShowsEmptyAndKeepsTheDocument)
 
 TEST_F(FilesPaneLogicTest, RenameWritesTheContentStream)
 {
-    ASSERT_TRUE(m_logic.LoadFolder("\\Big"));
+    ASSERT_TRUE(m_logic.LoadFolder("/Big"));
     const int row = m_logic.SelectItemByName("p1.bin");
     EXPECT_FALSE(m_logic.RenameItem(0, "up"));
     ASSERT_TRUE(m_logic.RenameItem(row, "My \"bin\" & <stuff>"));
@@ -186,7 +186,7 @@ TEST_F(FilesPaneLogicTest, RenameWritesTheContentStream)
 
 TEST_F(FilesPaneLogicTest, AFailedSaveKeepsTheChangesAndTheListing)
 {
-    ASSERT_TRUE(m_logic.LoadFolder("\\Big"));
+    ASSERT_TRUE(m_logic.LoadFolder("/Big"));
     ASSERT_TRUE(m_logic.RenameItem(m_logic.SelectItemByName("p1.bin"), "kept"));
     m_logic.SetStreamAccess(MakeContentLoader(&m_library), [](const std::string&, const CCatalogXmlDoc&) {
         return Error(ErrorCode::IoError, "disk full");
@@ -195,7 +195,7 @@ TEST_F(FilesPaneLogicTest, AFailedSaveKeepsTheChangesAndTheListing)
     EXPECT_FALSE(m_logic.LoadFolder("", &error));
     EXPECT_EQ(error.code, ErrorCode::IoError);
     EXPECT_TRUE(m_logic.partModified());
-    EXPECT_EQ(m_logic.folderPath(), "\\Big");
+    EXPECT_EQ(m_logic.folderPath(), "/Big");
     EXPECT_EQ(m_logic.CellText(m_logic.SelectItemByName("p1.bin"), FilesPaneLogic::COLUMN_USER_NAME), "kept");
 }
 
@@ -217,7 +217,7 @@ TEST_F(FilesPaneLogicTest, FolderTreeFollowsOneLevelAhead)
     EXPECT_TRUE(tree.root()->children[2]->children.empty());       // BigSister has none
 
     // A deep listing makes every item on its way, and no item twice.
-    ASSERT_TRUE(m_logic.LoadFolder("\\Big\\Deep"));
+    ASSERT_TRUE(m_logic.LoadFolder("/Big/Deep"));
     FolderTreeLogic::Node* deep = tree.FindItemByNames(m_logic.folderNames());
     EXPECT_EQ(FolderTreeLogic::GetItemNames(deep), (std::vector<std::string>{"Big", "Deep"}));
     EXPECT_EQ(tree.root()->children.size(), 3u);
@@ -235,7 +235,7 @@ namespace {
 
 TEST_F(FilesPaneLogicTest, ChangesOfAnEntryLeftWhileSavingFailsAreKeptForTheNextSave)
 {
-    ASSERT_TRUE(m_logic.LoadFolder("\\Big"));
+    ASSERT_TRUE(m_logic.LoadFolder("/Big"));
     ASSERT_TRUE(m_logic.RenameItem(m_logic.SelectItemByName("p1.bin"), "kept aside"));
     bool failing = true;
     m_logic.SetStreamAccess(MakeContentLoader(&m_library), [&](const std::string& name, const CCatalogXmlDoc& doc) {

@@ -217,11 +217,14 @@ TEST_F(LibraryTreeLogicTest, DeleteAsksAndRemovesElementAndStreamsTogether)
 TEST_F(LibraryTreeLogicTest, NewCategoryGoesBelowThePositionsCategory)
 {
     CTreePosition position = LibraryTreeLogic::PositionOf(Item({2, 1}));
-    auto path = LibraryTreeLogic::NewCategory(doc(), position, "New \"one\"", "", nullptr);
+    bool existed = true;
+    auto path = LibraryTreeLogic::NewCategory(doc(), position, "New \"one\"", "", nullptr, &existed);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, (library::CategoryPath{2, 3}));
-    auto again = LibraryTreeLogic::NewCategory(doc(), position, "NEW \"ONE\"", "", nullptr);
+    EXPECT_FALSE(existed);
+    auto again = LibraryTreeLogic::NewCategory(doc(), position, "NEW \"ONE\"", "", nullptr, &existed);
     EXPECT_EQ(again, path); // reused, letter case aside
+    EXPECT_TRUE(existed);   // and the library did not change
     EXPECT_FALSE(LibraryTreeLogic::NewCategory(doc(), position, "", "", nullptr).has_value());
 }
 

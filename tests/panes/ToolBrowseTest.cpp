@@ -53,6 +53,19 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// A new library with one category holding folder, enrolled under label.
+bool EnrolIntoNewLibrary(const std::string& library, const std::string& category, const fs::path& folder,
+                         const std::string& label)
+{
+    int status = 0;
+    RunTool({"lib", "new", library}, &status);
+    if (status == 0)
+        RunTool({"lib", "addcat", library, "", category}, &status);
+    if (status == 0)
+        RunTool({"lib", "add-folder", library, "1", folder.string(), "--label", label}, &status);
+    return status == 0;
+}
+
 TEST(ToolBrowseTest, ListsTheRootAndAFolderOfAContinuationPart)
 {
     const fs::path dir = fs::temp_directory_path() / ("panes-tool-" + std::to_string(::getpid()));
@@ -64,13 +77,8 @@ TEST(ToolBrowseTest, ListsTheRootAndAFolderOfAContinuationPart)
     std::ofstream(dir / "src" / "top.txt") << "hello";
     const std::string library = (dir / "t.cds").string();
 
+    ASSERT_TRUE(EnrolIntoNewLibrary(library, "Cat \"1\"", dir / "src", "L & \"x\""));
     int status = 0;
-    RunTool({"lib", "new", library}, &status);
-    ASSERT_EQ(status, 0);
-    RunTool({"lib", "addcat", library, "", "Cat \"1\""}, &status);
-    ASSERT_EQ(status, 0);
-    RunTool({"lib", "add-folder", library, "1", (dir / "src").string(), "--label", "L & \"x\""}, &status);
-    ASSERT_EQ(status, 0);
 
     std::vector<std::string> root = Lines(RunTool({"browse", library, "1", "1"}, &status));
     ASSERT_EQ(status, 0);
@@ -106,6 +114,35 @@ TEST(ToolBrowseTest, ListsTheRootAndAFolderOfAContinuationPart)
     EXPECT_EQ(category[1].rfind("1\t", 0), 0u) << category[1];
     RunTool({"browse", "category", library, "7"}, &status);
     EXPECT_NE(status, 0);
+    fs::remove_all(dir);
+}
+
+// "\" is an ordinary character of a Linux name: "sub\dir" is one folder,
+// beside a folder "sub" of its own, and its file is found under it.
+TEST(ToolBrowseTest, NamesHoldingABackslashBrowseAndAreFound)
+{
+    const fs::path dir = fs::temp_directory_path() / ("panes-tool-bs-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "src" / "sub\\dir");
+    fs::create_directories(dir / "src" / "sub");
+    std::ofstream(dir / "src" / "sub\\dir" / "inner.txt") << "in";
+    std::ofstream(dir / "src" / "sub" / "other.txt") << "other";
+    const std::string library = (dir / "t.cds").string();
+    ASSERT_TRUE(EnrolIntoNewLibrary(library, "C", dir / "src", "S"));
+    int status = 0;
+
+    std::vector<std::string> inner = Lines(RunTool({"browse", library, "1", "1", "sub\\dir"}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(inner.size(), 3u);
+    EXPECT_EQ(inner[1], "up\t..");
+    EXPECT_EQ(inner[2].rfind("file\tinner.txt\t2\t", 0), 0u) << inner[2];
+    std::vector<std::string> sub = Lines(RunTool({"browse", library, "1", "1", "sub"}, &status));
+    ASSERT_EQ(sub.size(), 3u);
+    EXPECT_EQ(sub[2].rfind("file\tother.txt\t", 0), 0u) << sub[2];
+
+    const std::string hits = RunTool({"search", library, "inner"}, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(hits.find("\tsub\\dir/inner.txt"), std::string::npos) << hits;
     fs::remove_all(dir);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/CCatalogApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
+#include "platform/com/ClassTable.h"
 #include "ui/MessageBoxes.h"
 
 #include "tests/reports/ReportFixture.h"
@@ -155,6 +156,14 @@ private slots:
         QVERIFY(window->SaveAs(CDlgReport::SAVE_XML, xml));
         QVERIFY(!ReadFile(xml).contains(QStringLiteral("cover-image")));
         QVERIFY(QString::fromStdString(window->reportXml()).contains(QStringLiteral("cover-image")));
+        // RTF through Docforge, registered while the window is open.
+        QVERIFY(orbica::com::ClassTable::Instance().FindClass("Docforge.rtfCtl").has_value());
+        const QString rtf = out.filePath(QStringLiteral("shelf.rtf"));
+        QVERIFY(window->SaveAs(CDlgReport::SAVE_RTF, rtf));
+        const QString rtfText = ReadFile(rtf);
+        QVERIFY(rtfText.startsWith(QStringLiteral("{\\rtf1\\ansi")));
+        QVERIFY(rtfText.contains(QStringLiteral("{\\fs50 Orbica Shelf Report\\par}")));
+        QVERIFY(rtfText.contains(QStringLiteral("\\picwgoal135\\pichgoal90\\jpegblip ")));
 
         const QString pdf = out.filePath(QStringLiteral("shelf.pdf"));
         bool printed = false, finished = false;
@@ -173,6 +182,7 @@ private slots:
         window->close();
         QVERIFY(QTest::qWaitFor([&]() { return closing.isNull(); }, 30000));
         QVERIFY(ReportWindows().isEmpty());
+        QVERIFY(!orbica::com::ClassTable::Instance().FindClass("Docforge.rtfCtl").has_value());
         app.ExitInstance();
         SetMessageHook({});
     }

@@ -62,14 +62,14 @@ TEST(EnrolledArchiveHit, GoesToTheArchivesFolder)
 
     const std::string hits = RunCommand("'" + tool + "' search '" + library + "' readme");
     // category, entry, field, "archive", text, archive path
-    EXPECT_NE(hits.find("\tarchive\treadme.txt\t\\docs\\pack.zip"), std::string::npos) << hits;
+    EXPECT_NE(hits.find("\tarchive\treadme.txt\t/docs/pack.zip"), std::string::npos) << hits;
 
     SearchHit hit;
     hit.inArchive = true;
     hit.text = "readme.txt";
-    hit.archivePath = "\\docs\\pack.zip";
+    hit.archivePath = "/docs/pack.zip";
     HitTarget target = GetHitTarget(hit, true);
-    EXPECT_EQ(target.listPair.first, "\\docs");
+    EXPECT_EQ(target.listPair.first, "/docs");
     EXPECT_EQ(target.listPair.second, "pack.zip");
     std::filesystem::remove_all(folder);
 }

@@ -116,12 +116,12 @@ TEST(SearchResultText, RowsAndTargetsOfFixtureHits)
     bool readOnly = false, created = false;
     ASSERT_FALSE(library.OpenLibrary(path, &readOnly, &created));
     std::vector<SearchResultRow> rows = BuildSearchResultRows(library.GetCatalogDoc(), hits, "Library");
-    EXPECT_EQ(rows[0].place, "Music->Rock\\Disc 1 <docs\\archive.zip>");
+    EXPECT_EQ(rows[0].place, "Music->Rock/Disc 1 <docs/archive.zip>");
     EXPECT_EQ(rows[0].field, "Name");
-    EXPECT_EQ(rows[0].text, "inner\\notes.txt");
+    EXPECT_EQ(rows[0].text, "inner/notes.txt");
     EXPECT_EQ(rows[1].place, "Music");          // a category hit shows its path alone
     EXPECT_EQ(rows[1].field, "Comment");
-    EXPECT_EQ(rows[3].place, "Music->Rock\\Disc 1");
+    EXPECT_EQ(rows[3].place, "Music->Rock/Disc 1");
     // The field names come from the interface language's tables where they
     // name the field; a short table keeps the built-in name.
     const std::vector<std::string> general = {"Bibliothèque", "Catégorie", "Nom", "Créé", "Entrée", "Commentaire"};
@@ -135,8 +135,8 @@ TEST(SearchResultText, RowsAndTargetsOfFixtureHits)
     EXPECT_EQ(rows[3].field, "Name");
 
     HitTarget archive = GetHitTarget(hits[0], true);
-    EXPECT_EQ(archive.listPair, (std::pair<std::string, std::string>{"\\docs", "archive.zip"}));
-    EXPECT_EQ(archive.archivePair, (std::pair<std::string, std::string>{"\\inner", "notes.txt"}));
+    EXPECT_EQ(archive.listPair, (std::pair<std::string, std::string>{"/docs", "archive.zip"}));
+    EXPECT_EQ(archive.archivePair, (std::pair<std::string, std::string>{"/inner", "notes.txt"}));
     HitTarget file = GetHitTarget(hits[3], true);
     EXPECT_EQ(file.listPair, (std::pair<std::string, std::string>{"", "readme.txt"}));
     EXPECT_EQ(file.archivePair, (std::pair<std::string, std::string>{"", ""}));
@@ -144,7 +144,7 @@ TEST(SearchResultText, RowsAndTargetsOfFixtureHits)
     SearchHit onDisc;
     onDisc.categoryPath = {2};
     onDisc.entryNumber = 1;
-    onDisc.text = "\\sub\\file.txt";
+    onDisc.text = "/sub/file.txt";
     std::string location;
     EXPECT_EQ(GetHitDiskPath(library.GetCatalogDoc(), onDisc, &location), "/media/films/sub/file.txt");
     EXPECT_EQ(location, "/media/films");

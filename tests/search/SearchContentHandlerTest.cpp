@@ -62,7 +62,7 @@ TEST(SearchContentHandler, DateFilterDropsAnItemButNotItsUndatedFolder)
                                                 Item(false, "x-first", {{"e", "1"}, {"d", "100"}}),
                                                 Item(false, "x-last", {{"e", "1"}, {"d", "200"}}),
                                                 Item(false, "x-bad", {{"e", "1"}, {"d", "zz"}})})});
-    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"x-folder", "x-folder\\x-first", "x-folder\\x-last"}));
+    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"x-folder", "x-folder/x-first", "x-folder/x-last"}));
 }
 
 TEST(SearchContentHandler, SizeLimitsAreSixtyFourBitAndReadTheStoredLowBits)
@@ -90,6 +90,22 @@ TEST(SearchContentHandler, SizeLimitsAreSixtyFourBitAndReadTheStoredLowBits)
                                               Item(false, "three-gib", {{"e", "-1073741824"}}),
                                               Item(false, "four-gib", {{"e", "0"}})});
         EXPECT_EQ(run.Parse(xml), c.expected) << c.minimumKb << ".." << c.maximumKb;
+    }
+}
+
+// Folders have no size: a size limit lets files through only, and a folder
+// still hands its files their paths.
+TEST(SearchContentHandler, SizeLimitsPassFilesOnly)
+{
+    for (const auto& [minimumKb, maximumKb] : {std::pair<uint64_t, uint64_t>{1, 0}, {0, 4}}) {
+        HandlerRun run;
+        run.criteria.text = "*";
+        run.criteria.sizeFilter = true;
+        run.criteria.minimumKb = minimumKb;
+        run.criteria.maximumKb = maximumKb;
+        std::string xml = ContentDocumentXml(
+            {Item(true, "folder", {}, {Item(false, "inner", {{"e", "2048"}}), Item(true, "empty", {})})});
+        EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"folder/inner"})) << minimumKb << ".." << maximumKb;
     }
 }
 
@@ -130,7 +146,7 @@ TEST(SearchContentHandler, ItemWithoutNameKeepsThePathsOfItsNeighbours)
     nameless.hasName = false;
     std::string xml = ContentDocumentXml({Item(true, "top", {}, {nameless, Item(false, "after.txt", {{"e", "1"}})}),
                                           Item(false, "root.txt", {{"e", "1"}})});
-    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"top\\\\inner.txt", "top\\after.txt", "root.txt"}));
+    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"top//inner.txt", "top/after.txt", "root.txt"}));
 }
 
 TEST(SearchContentHandler, ContinuationPartPathsStartAtThePartFolder)
@@ -139,7 +155,7 @@ TEST(SearchContentHandler, ContinuationPartPathsStartAtThePartFolder)
     run.criteria.text = "*album";
     run.criteria.searchIn = SEARCH_IN_AUDIO_TAGS;
     std::string xml = ContentDocumentXml({Item(false, "a.mp3", {{"e", "1"}, {"t", "Album"}})}, "music\\rock");
-    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"music\\rock\\a.mp3"}));
+    EXPECT_EQ(run.Parse(xml), (std::vector<std::string>{"music/rock/a.mp3"}));
     EXPECT_EQ(run.hits[0].field, 19 | FIELD_KIND_CONTENT);
 }
 
@@ -179,7 +195,7 @@ TEST(SearchContentHandler, DeepPathsAreCut)
     std::vector<std::string> texts = run.Parse(ContentDocumentXml({item}));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_LE(texts[0].size(), CSearchContentHandler::MAX_HIT_TEXT_BYTES);
-    EXPECT_EQ(texts[0].substr(0, 203), std::string(200, 'x') + "\xC3\xA9\\");
+    EXPECT_EQ(texts[0].substr(0, 203), std::string(200, 'x') + "\xC3\xA9/");
     EXPECT_NE(static_cast<unsigned char>(texts[0].back()), 0xC3); // never half a character
 }
 

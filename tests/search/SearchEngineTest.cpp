@@ -2,6 +2,7 @@
 // content hits in library order, the search-in bits, archives, filters,
 // scope, the hit limit and stopping.
 #include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "tests/search/SearchFixture.h"
@@ -59,7 +60,7 @@ protected:
 TEST_F(SearchEngineTest, NamesInContentPartsAndArchivesInLibraryOrder)
 {
     std::vector<SearchHit> hits = RunSearch(s_library, Criteria("readme"));
-    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"readme.txt", "readme.txt <docs\\archive.zip>",
+    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"readme.txt", "readme.txt <docs/archive.zip>",
                                                      "readme.txt <other.tar>"}));
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].categoryPath, ROCK);
@@ -68,7 +69,7 @@ TEST_F(SearchEngineTest, NamesInContentPartsAndArchivesInLibraryOrder)
     EXPECT_EQ(hits[1].field, 5 | FIELD_KIND_CONTENT);
 
     EXPECT_EQ(Texts(RunSearch(s_library, Criteria("notes"))),
-              (std::vector<std::string>{"inner\\notes.txt <docs\\archive.zip>"}));
+              (std::vector<std::string>{"inner/notes.txt <docs/archive.zip>"}));
     SearchCriteria noArchives = Criteria("readme");
     noArchives.searchArchives = false;
     EXPECT_EQ(Texts(RunSearch(s_library, noArchives)), (std::vector<std::string>{"readme.txt"}));
@@ -87,7 +88,7 @@ TEST_F(SearchEngineTest, CategoriesAndEntriesAreMatchedBeforeTheirContents)
 
     // An entry's artist, then the entry's files with "band" in a tag.
     hits = RunSearch(s_library, Criteria("band"));
-    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"=Alpha Band", "music\\song.mp3"}));
+    EXPECT_EQ(Texts(hits), (std::vector<std::string>{"=Alpha Band", "music/song.mp3"}));
     EXPECT_EQ(hits[0].field, 16);
     EXPECT_EQ(hits[0].entryNumber, 1);
 }
@@ -100,15 +101,15 @@ TEST_F(SearchEngineTest, SearchInBitsChooseTheFields)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"best album", SEARCH_IN_AUDIO_TAGS, {"music\\song.mp3"}},
+        {"best album", SEARCH_IN_AUDIO_TAGS, {"music/song.mp3"}},
         {"best album", SEARCH_IN_NAMES | SEARCH_IN_PROPERTIES, {}},
-        {"night song", SEARCH_IN_TRACKS, {"music\\song.mp3"}},       // the title tag
-        {"night song", SEARCH_IN_AUDIO_TAGS, {"music\\song.mp3"}},   // the title without the track bit
-        {"jane", SEARCH_IN_PROPERTIES, {"docs\\report.pdf"}},
+        {"night song", SEARCH_IN_TRACKS, {"music/song.mp3"}},       // the title tag
+        {"night song", SEARCH_IN_AUDIO_TAGS, {"music/song.mp3"}},   // the title without the track bit
+        {"jane", SEARCH_IN_PROPERTIES, {"docs/report.pdf"}},
         {"jane", SEARCH_IN_AUDIO_TAGS, {}},
-        {"canon", SEARCH_IN_PICTURES, {"docs\\photo.jpg"}},
+        {"canon", SEARCH_IN_PICTURES, {"docs/photo.jpg"}},
         {"canon", SEARCH_IN_NAMES, {}},
-        {"photo", 0, {"docs\\photo.jpg"}},                           // names always
+        {"photo", 0, {"docs/photo.jpg"}},                           // names always
     };
     for (const Case& c : cases)
         EXPECT_EQ(Texts(RunSearch(s_library, Criteria(c.typed, c.bits))), c.expected) << c.typed << " " << c.bits;
@@ -214,9 +215,37 @@ TEST_F(SearchEngineTest, JobsForEveryEntryAndPart)
     EXPECT_FALSE(jobs[0].continuationPart);
     EXPECT_EQ(jobs[1].streamName, "col1-1-1-1");
     EXPECT_TRUE(jobs[1].continuationPart);
-    EXPECT_EQ(jobs[0].displayText, "Music->Rock\\Disc 1");
+    EXPECT_EQ(jobs[0].displayText, "Music->Rock/Disc 1");
     EXPECT_EQ(jobs[3].streamName, "col2-2.xml"); // no stream: skipped quietly
     EXPECT_LE(notifier.maxWorker(), CCatalogSearch::WORKER_COUNT - 1);
+}
+
+TEST_F(SearchEngineTest, DeepestCatalogueGivesEveryLevelWithItsPath)
+{
+    // Categories as deep as a library may nest them, each named "deep", an
+    // entry at the bottom and one "Flat" category after the chain.
+    const std::string path = (s_folder / "deep.cds").string();
+    {
+        orbica::library::CLibraryFile library;
+        ASSERT_FALSE(library.CreateLibrary(path));
+        orbica::library::CategoryPath where;
+        for (int level = 0; level < orbica::library::MAX_CATEGORY_DEPTH; ++level)
+            ASSERT_EQ(orbica::library::AddCategory(library.GetCatalogDoc(), "deep", "", &where), 1);
+        ASSERT_NE(orbica::library::AddDisc(library.GetCatalogDoc(), where, "bottom deep disc"), 0);
+        where.clear();
+        ASSERT_EQ(orbica::library::AddCategory(library.GetCatalogDoc(), "Flat deep", "", &where), 1);
+        ASSERT_FALSE(library.Save());
+    }
+    std::vector<SearchHit> hits = RunSearch(path, Criteria("deep"));
+    ASSERT_EQ(hits.size(), size_t(orbica::library::MAX_CATEGORY_DEPTH) + 2);
+    for (int level = 0; level < orbica::library::MAX_CATEGORY_DEPTH; ++level) {
+        EXPECT_EQ(hits[level].text, "deep");
+        EXPECT_EQ(hits[level].categoryPath, std::vector<uint16_t>(level + 1, 1));
+    }
+    EXPECT_EQ(hits[orbica::library::MAX_CATEGORY_DEPTH].text, "bottom deep disc");
+    EXPECT_EQ(hits[orbica::library::MAX_CATEGORY_DEPTH].entryNumber, 1);
+    EXPECT_EQ(hits.back().text, "Flat deep");
+    EXPECT_EQ(hits.back().categoryPath, std::vector<uint16_t>{2});
 }
 
 // A notifier that stops the search at the first progress line.
@@ -303,7 +332,7 @@ TEST_F(SearchEngineTest, ToolPrintsOneLinePerHit)
 {
     const std::string file = "'" + s_library + "'";
     EXPECT_EQ(RunTool(file + " readme"), "1/1\t1\t2\t-\treadme.txt\n"
-                                         "1/1\t1\t5\tarchive\treadme.txt\tdocs\\archive.zip\n"
+                                         "1/1\t1\t5\tarchive\treadme.txt\tdocs/archive.zip\n"
                                          "1/1\t1\t5\tarchive\treadme.txt\tother.tar\n");
     EXPECT_EQ(RunTool(file + " rock --scope 1/1"), "1/1\t-\t2\t-\tRock\n");
     EXPECT_EQ(RunTool(file + " big --min-kb 3145728 --in 0x01"), "2\t1\t2\t-\tbig_rare_name.mkv\n");

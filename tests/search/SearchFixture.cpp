@@ -149,7 +149,7 @@ bool BuildFixtureLibrary(const std::string& path)
                           {"t", "Best Album"}}),
     };
     std::string listings =
-        ListingRecord("docs\\archive.zip", {Folder("inner", {{"g", t2019}}, {File("notes.txt", {{"h", "10"}, {"g", t2019}})}),
+        ListingRecord("docs/archive.zip", {Folder("inner", {{"g", t2019}}, {File("notes.txt", {{"h", "10"}, {"g", t2019}})}),
                                             File("readme.txt", {{"h", "20"}, {"g", t2019}})}) +
         ListingRecord("other.tar", {File("readme.txt", {{"h", "30"}, {"g", t2021}})});
 

@@ -167,8 +167,8 @@ private slots:
         QTreeWidget* list = pane->list();
         QCOMPARE(list->topLevelItemCount(), 1);
         QTreeWidgetItem* row = list->topLevelItem(0);
-        QCOMPARE(row->text(0), QStringLiteral("Music->Rock\\Disc 1 <docs\\archive.zip>"));
-        QCOMPARE(row->text(2), QStringLiteral("inner\\notes.txt"));
+        QCOMPARE(row->text(0), QStringLiteral("Music->Rock/Disc 1 <docs/archive.zip>"));
+        QCOMPARE(row->text(2), QStringLiteral("inner/notes.txt"));
         QCOMPARE(row->foreground(0).color(), QColor(0x00, 0x66, 0xCC));
         QVERIFY(pane->titleText().contains(QStringLiteral("[\"*notes\"]")));
 
@@ -180,8 +180,8 @@ private slots:
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(window.path, (std::vector<uint16_t>{1, 1}));
         QCOMPARE(window.entry, 1);
-        QCOMPARE(window.listPair, (FolderItemPair{"\\docs", "archive.zip"}));
-        QCOMPARE(window.archivePair, (FolderItemPair{"\\inner", "notes.txt"}));
+        QCOMPARE(window.listPair, (FolderItemPair{"/docs", "archive.zip"}));
+        QCOMPARE(window.archivePair, (FolderItemPair{"/inner", "notes.txt"}));
 
         // While the next search runs, the pane shows its progress lines and
         // none of the last search's hits: a double-click there goes nowhere.
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(finished.first().first().toInt(), 3);
         QLabel* notice = command.pane()->noticeLine();
         QVERIFY2(!notice->isHidden(), qPrintable(notice->text()));
-        QVERIFY2(notice->text().contains(QStringLiteral("Films\\Disc 2 (col2-1.xml): ")), qPrintable(notice->text()));
+        QVERIFY2(notice->text().contains(QStringLiteral("Films/Disc 2 (col2-1.xml): ")), qPrintable(notice->text()));
     }
 
 private:

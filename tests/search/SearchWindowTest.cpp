@@ -4,22 +4,27 @@
 // lists the hit's folder in the files pane with the item selected.
 #include "panes/files/UIDataListView.h"
 #include "panes/rightview/CRightView.h"
+#include "reports/search/FindOptions.h"
 #include "reports/ui/CFindDialog.h"
 #include "reports/ui/CSearchCommand.h"
 #include "reports/ui/UISearchListView.h"
 
 #include "catalogue/CTreePosition.h"
+#include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "enrol/CEnrolmentRun.h"
 #include "shell/CCatalogApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
+#include "ui/PrivateMessages.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -35,6 +40,7 @@ class SearchWindowTest : public QObject {
 private:
     QTemporaryDir m_home;
     std::unique_ptr<CCatalogApp> m_app;
+    QStringList m_messages;
 
     static void WriteFile(const QString& path, const QByteArray& bytes)
     {
@@ -48,7 +54,10 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        SetMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
+        SetMessageHook([this](const MessageRequest& request) {
+            m_messages << request.text;
+            return QMessageBox::Ok;
+        });
         const QString folder = m_home.filePath(QStringLiteral("holiday"));
         QDir().mkpath(folder + "/docs/old");
         WriteFile(folder + "/docs/old/report.txt", "r");
@@ -121,8 +130,8 @@ private slots:
         search_ui::UISearchListView* pane = command->pane();
         QTreeWidget* list = pane->list();
         QCOMPARE(list->topLevelItemCount(), 1);
-        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Trips\\Holiday"));
-        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("docs\\old\\report.txt"));
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Trips/Holiday"));
+        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("docs/old/report.txt"));
 
         QVERIFY(QTest::qWaitForWindowExposed(frame));
         const QRect rect = list->visualItemRect(list->topLevelItem(0));
@@ -133,10 +142,39 @@ private slots:
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{1}));
         auto* files = dynamic_cast<panes::UIDataListView*>(frame->rightView()->filesPage());
         QVERIFY(files);
-        QCOMPARE(frame->rightView()->locationText(), QStringLiteral("\\docs\\old"));
+        QCOMPARE(frame->rightView()->locationText(), QStringLiteral("/docs/old"));
         QModelIndex current = files->listView()->currentIndex();
         QVERIFY(current.isValid());
         QCOMPARE(current.siblingAtColumn(0).data().toString(), QStringLiteral("report.txt"));
+
+        // A change of the library leaves no hit that may lead astray.
+        SendPrivateMessage(frame, WM_LIBRARY_MODIFIED, 0, 0);
+        QVERIFY(pane->hits().empty());
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QVERIFY(pane->statusLine()->isVisibleTo(pane));
+        QVERIFY(pane->statusLine()->text().contains(QStringLiteral("search again")));
+    }
+
+    // An empty text is refused with a word, and the dialog stays open; the
+    // last text comes back selected, so that typing replaces it.
+    void anEmptyTextWithALimitKeepsTheDialogOpen()
+    {
+        SearchCriteria criteria;
+        {
+            CSettingsStore settings(m_home.filePath(QStringLiteral("find.cfg")).toStdString(), "tester");
+            QVERIFY(settings.Open());
+            SaveFindHistory(settings, {"report", "older"});
+            search_ui::CFindDialog again(&criteria, &settings, QString(), {});
+            auto* text = again.findChild<QComboBox*>(QStringLiteral("ctl642"));
+            QCOMPARE(text->currentText(), QStringLiteral("report"));
+            QCOMPARE(text->lineEdit()->selectedText(), QStringLiteral("report"));
+        }
+        search_ui::CFindDialog dialog(&criteria, nullptr, QString(), {});
+        dialog.findChild<QComboBox*>(QStringLiteral("ctl642"))->setEditText(QStringLiteral("  "));
+        m_messages.clear();
+        dialog.OnFind();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(m_messages.size(), 1);
     }
 };
 

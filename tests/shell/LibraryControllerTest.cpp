@@ -6,6 +6,8 @@
 
 #include "catalogue/library/CategoryOperations.h"
 #include "platform/com/RunningObjectTable.h"
+#include "platform/storage/CompoundFile.h"
+#include "platform/storage/MemoryFileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -88,27 +90,71 @@ TEST_F(LibraryControllerTest, OpenSwitchesOnlyOnSuccess)
     EXPECT_EQ(std::distance(root.children("b").begin(), root.children("b").end()), 3);
 }
 
-TEST_F(LibraryControllerTest, AFailedSaveKeepsTheModifiedFlagAndTheFile)
+// Categories at the top of the library held in bytes; -1 when it does not open.
+int TopCategories(const std::string& bytes)
+{
+    auto io = std::make_unique<storage::MemoryFileIo>(std::make_shared<std::string>(bytes), false);
+    library::CLibraryFile library;
+    if (library.OpenLibraryFile(storage::CompoundFile::OpenOn(std::move(io), storage::OpenMode::ReadOnly), "copy.cds",
+                                nullptr))
+        return -1;
+    pugi::xml_node root = library.GetCatalogDoc().GetRoot();
+    return int(std::distance(root.children("b").begin(), root.children("b").end()));
+}
+
+TEST_F(LibraryControllerTest, AFailedSaveKeepsTheModifiedFlagAndTheFileAndCanBeRepeated)
 {
     CLibraryController controller;
     ASSERT_FALSE(controller.Open(m_first));
     const std::string before = fixture::ReadWholeFile(m_first);
     AddCategory(controller, std::string(20000, 'x')); // the catalogue outgrows the file
+    const std::string elsewhere = (m_folder / "elsewhere.cds").string();
     {
-        FileSizeLimit limit(before.size());
+        FileSizeLimit limit(before.size()); // a full disk
         EXPECT_TRUE(controller.Save());
         EXPECT_TRUE(controller.isModified());
         EXPECT_EQ(controller.AutosaveTick(), CLibraryController::AutosaveResult::Failed);
         EXPECT_TRUE(controller.isModified());
         EXPECT_TRUE(controller.Close()); // nothing is dropped silently
         EXPECT_TRUE(controller.isOpen());
+        EXPECT_TRUE(controller.SaveAs(elsewhere)); // the same disk: no room either
+        EXPECT_FALSE(std::filesystem::exists(elsewhere));
+        EXPECT_EQ(controller.path(), m_first);
+        // The file still opens, with the catalogue of the last good save.
+        EXPECT_EQ(TopCategories(fixture::ReadWholeFile(m_first)), 2);
     }
-    EXPECT_FALSE(controller.Close(true));
-    // The file still opens, with the catalogue of the last good save.
-    CLibraryController reader;
-    ASSERT_FALSE(reader.Open(m_first));
-    pugi::xml_node root = reader.library().GetCatalogDoc().GetRoot();
-    EXPECT_EQ(std::distance(root.children("b").begin(), root.children("b").end()), 2);
+    // Once there is room the same library saves, without reopening.
+    EXPECT_FALSE(controller.Save());
+    EXPECT_FALSE(controller.isModified());
+    EXPECT_EQ(TopCategories(fixture::ReadWholeFile(m_first)), 3);
+    EXPECT_FALSE(controller.Close());
+}
+
+TEST_F(LibraryControllerTest, ALibraryReplacedUnderItIsNotSavedIntoButCanBeSavedAs)
+{
+    CLibraryController controller;
+    ASSERT_FALSE(controller.Open(m_first));
+    AddCategory(controller, "Added after the file was replaced");
+    const std::string other = (m_folder / "other.cds").string();
+    ASSERT_EQ(fixture::MakeFixtureLibrary(other, "other cover"), "");
+    const std::string otherBytes = fixture::ReadWholeFile(other);
+    std::filesystem::rename(other, m_first); // mv other.cds first.cds
+
+    Error error = controller.Save();
+    EXPECT_EQ(error.code, ErrorCode::Conflict) << error.describe();
+    EXPECT_TRUE(controller.isModified());
+    EXPECT_TRUE(controller.Close());
+    EXPECT_EQ(fixture::ReadWholeFile(m_first), otherBytes);
+
+    const std::string rescued = (m_folder / "rescued.cds").string();
+    error = controller.SaveAs(rescued);
+    ASSERT_FALSE(error) << error.describe();
+    EXPECT_EQ(controller.path(), rescued);
+    EXPECT_FALSE(controller.isModified());
+    EXPECT_EQ(fixture::ReadWholeFile(m_first), otherBytes);
+    AddCategory(controller, "Then saved as usual");
+    EXPECT_FALSE(controller.Close());
+    EXPECT_EQ(TopCategories(fixture::ReadWholeFile(rescued)), 4);
 }
 
 TEST_F(LibraryControllerTest, AutosaveSavesModifiedLibrariesAndSkipsWhileAWorkerRuns)

@@ -6,6 +6,7 @@
 #include "panes/library/CTreeLogicalVols.h"
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
+#include "reports/ui/CFindDialog.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -18,11 +19,15 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 using namespace orbica::shell;
@@ -52,6 +57,17 @@ private:
         m_app.reset();
     }
     CMainFrame* Frame() const { return m_app ? m_app->mainFrame() : nullptr; }
+    // Saves widget's picture under the build folder's screenshots, named with
+    // the scale it was drawn at ("find-dialog@2x.png").
+    static bool SaveShot(QWidget* widget, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        const QImage shot = widget->grab().toImage();
+        const int scale = qRound(widget->devicePixelRatioF());
+        const QString file = QStringLiteral(ORBICA_BINARY_DIR "/screenshots/%1%2.png")
+                                 .arg(name, scale > 1 ? QStringLiteral("@%1x").arg(scale) : QString());
+        return !shot.isNull() && shot.save(file);
+    }
 
 private slots:
     void init()
@@ -64,7 +80,9 @@ private slots:
         m_answer = QMessageBox::No;
         SetMessageHook([this](const MessageRequest& request) {
             m_messages << request.text;
-            return request.buttons.testFlag(QMessageBox::Yes) ? m_answer : QMessageBox::Ok;
+            const bool question = request.buttons.testFlag(QMessageBox::Yes) ||
+                                  request.buttons.testFlag(QMessageBox::Discard);
+            return question ? m_answer : QMessageBox::Ok;
         });
     }
     void cleanup()
@@ -73,12 +91,17 @@ private slots:
         SetMessageHook({});
     }
 
-    void missingSettingsWarnAndStartGoesOn()
+    // A first start has no settings yet and says nothing about it.
+    void missingSettingsStartQuietly()
     {
         QVERIFY(Start({}));
         QVERIFY(Frame());
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages[0].startsWith(QStringLiteral("Configuration file is missing or corrupted!")));
+        QVERIFY(m_messages.isEmpty());
+        // About two thirds of the screen, and inside it.
+        const QRect screen = Frame()->screen()->availableGeometry();
+        QVERIFY(Frame()->width() <= screen.width() && Frame()->height() <= screen.height());
+        QVERIFY(screen.contains(Frame()->pos()));
+        QVERIFY(Frame()->height() >= screen.height() / 2);
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+"));
         QVERIFY(!Frame()->action(148)->isEnabled()); // nothing to save without a library
         Stop();
@@ -97,6 +120,7 @@ private slots:
         damaged.close();
         QVERIFY(Start({}));
         QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].startsWith(QStringLiteral("Configuration file is missing or corrupted!")));
         Stop();
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg.bad"))));
     }
@@ -164,6 +188,64 @@ private slots:
         Frame()->action(57635)->trigger();
         tree->setCurrentItem(root->child(1));          // "Films"
         QVERIFY(Frame()->action(57637)->isEnabled());
+    }
+
+    // Delete belongs to the widget with the focus: pressed in the files pane
+    // it leaves the entry shown in the library alone.
+    void deleteInTheFilesPaneLeavesTheEntry()
+    {
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(Library("keep.cds").toStdString())), QString());
+        QVERIFY(Start({Library("keep.cds").toStdString()}));
+        m_answer = QMessageBox::Yes; // a question would be answered with yes
+        m_messages.clear();
+        auto* tree = Frame()->libraryTree();
+        QApplication::setActiveWindow(Frame());
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        QWidget* files = Frame()->findChild<QWidget*>(QStringLiteral("FileList"));
+        QVERIFY(files);
+        QTRY_VERIFY(files->isVisible());
+        files->setFocus();
+        QTRY_VERIFY(files->hasFocus());
+        QVERIFY(!Frame()->action(143)->isEnabled());
+        QTest::keyClick(files, Qt::Key_Delete);
+        Frame()->action(143)->trigger(); // even a command that slipped through
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(tree->DescribeItems(),
+                 QStringList({"1\tcategory\tMusic", "1:1\tentry\tBest of", "2\tcategory\tFilms"}));
+        tree->setFocus();
+        QTRY_VERIFY(Frame()->action(143)->isEnabled()); // back in the tree, Delete deletes the entry
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(tree->DescribeItems(), QStringList({"1\tcategory\tMusic", "2\tcategory\tFilms"}));
+    }
+
+    // A start without a library comes back as the last run ended: its
+    // library, the branches open in the tree, the widths of the file list.
+    void restartRestoresTheLastLibraryBranchesAndColumns()
+    {
+        const std::string path = Library("again.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        QTreeWidgetItem* music = tree->topLevelItem(0)->child(0);
+        music->setExpanded(true);
+        tree->setCurrentItem(music->child(0));
+        auto* files = Frame()->findChild<QTreeView*>(QStringLiteral("FileList"));
+        QVERIFY(files);
+        files->header()->resizeSection(0, 333);
+        files->header()->resizeSection(1, 77);
+        Stop();
+
+        QVERIFY(Start({}));
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(QString::fromStdString(path)));
+        tree = Frame()->libraryTree();
+        QVERIFY(tree->topLevelItem(0)->child(0)->isExpanded());
+        QVERIFY(!tree->topLevelItem(0)->child(1)->isExpanded());
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        files = Frame()->findChild<QTreeView*>(QStringLiteral("FileList"));
+        QVERIFY(files);
+        QCOMPARE(files->header()->sectionSize(0), 333);
+        QCOMPARE(files->header()->sectionSize(1), 77);
     }
 
     void driveButtonTogglesTheTrayOfTheOnlyDrive()
@@ -240,15 +322,43 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].contains(QStringLiteral("could not be saved")));
 
-        m_answer = QMessageBox::No; // keep the window and the changes
+        m_answer = QMessageBox::Cancel; // keep the window and the changes
         Frame()->close();
         QVERIFY(Frame()->isVisible());
         QVERIFY(m_app->controller().isModified());
+        QVERIFY(m_messages.last().contains(QStringLiteral("Nothing is lost")));
+        QVERIFY(m_messages.last().contains(QStringLiteral("under a new name")));
 
+        // With room on the disk again the close saves: no restart, nothing discarded.
         setrlimit(RLIMIT_FSIZE, &saved);
-        m_answer = QMessageBox::Yes; // the user gives up the changes
+        const qsizetype asked = m_messages.size();
         Frame()->close();
         QVERIFY(!Frame()->isVisible());
+        QCOMPARE(m_messages.size(), asked);
+        QVERIFY(!m_app->controller().isModified());
+        QVERIFY(orbica::fixture::ReadWholeFile(path).size() > 50000); // the grown catalogue is in the file
+    }
+
+    void aLibraryReplacedUnderTheWindowIsNotSavedInto()
+    {
+        const std::string path = Library("replaced.cds").toStdString();
+        const std::string other = Library("other.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(other)), QString());
+        const std::string otherBytes = orbica::fixture::ReadWholeFile(other);
+        QVERIFY(Start({path}));
+        m_messages.clear();
+        QCOMPARE(::rename(other.c_str(), path.c_str()), 0); // mv other.cds replaced.cds
+        SendPrivateMessage(Frame(), WM_LIBRARY_MODIFIED, 0, 0);
+        m_answer = QMessageBox::Cancel;
+        Frame()->close();
+        QVERIFY(Frame()->isVisible());
+        QVERIFY(m_messages.last().contains(QStringLiteral("another program")));
+        QVERIFY(orbica::fixture::ReadWholeFile(path) == otherBytes);
+        m_answer = QMessageBox::Discard;
+        Frame()->close();
+        QVERIFY(!Frame()->isVisible());
+        QVERIFY(orbica::fixture::ReadWholeFile(path) == otherBytes);
     }
 
     void sigtermClosesAndSaves()
@@ -290,6 +400,59 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(QString::fromStdString(second)), 5000);
     }
 
+    // A second start that names a library that cannot be opened leaves the
+    // running window with its library and ends with a failure of its own.
+    void secondStartWithABadLibraryKeepsTheFirst_data()
+    {
+        QTest::addColumn<QString>("badName");
+        QTest::newRow("missing") << QStringLiteral("missing.cds");
+        QTest::newRow("not a library") << QStringLiteral("text.cds");
+        QTest::newRow("the library already open") << QStringLiteral("first.cds");
+    }
+    void secondStartWithABadLibraryKeepsTheFirst()
+    {
+        QFETCH(QString, badName);
+        const std::string first = Library("first.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(first)), QString());
+        QFile text(Library("text.cds"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("just some words\n");
+        text.close();
+        QVERIFY(Start({first}));
+        m_messages.clear();
+        SendPrivateMessage(Frame(), WM_LIBRARY_MODIFIED, 0, 0);
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORBICA_INSTANCE_NAME"), m_app->instanceName());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(theProgramFolder) + QStringLiteral("/orbica"), {Library(badName)});
+        QVERIFY(process.waitForStarted(5000));
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        QCOMPARE(process.state(), QProcess::NotRunning);
+        QTest::qWait(100);
+        QVERIFY(Frame()->isVisible());
+        // The title says whether changes wait, as Save does.
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1%2]")
+                                             .arg(Library("first.cds"), m_app->controller().isModified() ? "*" : ""));
+        QCOMPARE(Frame()->action(148)->isEnabled(), m_app->controller().isModified());
+        QVERIFY(m_app->controller().isOpen());
+        QCOMPARE(QString::fromStdString(m_app->controller().path()), Library("first.cds"));
+        QVERIFY(Frame()->libraryTree()->topLevelItemCount() == 1);
+        if (badName == QStringLiteral("first.cds")) {
+            QCOMPARE(process.exitCode(), 0); // the window came forward with that library
+            QVERIFY(m_messages.isEmpty());
+        } else {
+            QCOMPARE(process.exitCode(), int(CCatalogApp::EXIT_START_FAILED));
+            QVERIFY(process.readAllStandardError().contains(Library(badName).toUtf8()));
+            QCOMPARE(m_messages.size(), 1);
+        }
+    }
+
     void sigtermWithADialogOpenClosesBoth()
     {
         const std::string path = Library("dialog.cds").toStdString();
@@ -311,10 +474,22 @@ private slots:
         QVERIFY(Start({path}));
         Frame()->resize(900, 560);
         QTest::qWait(50);
-        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
-        QImage shot = Frame()->grab().toImage();
-        QVERIFY(!shot.isNull());
-        QVERIFY(shot.save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/main-window.png")));
+        QVERIFY(SaveShot(Frame(), QStringLiteral("main-window")));
+    }
+
+    // The find dialog fits a 1600 x 1000 screen at twice the scale (800 x
+    // 500 of its own pixels), and is shot as people see it.
+    void findDialogFitsAScaledScreen()
+    {
+        QVERIFY(Start({}));
+        SearchCriteria criteria;
+        orbica::search_ui::CFindDialog dialog(&criteria, nullptr, QStringLiteral("Library"), {}, Frame());
+        const QSize wanted = dialog.sizeHint().expandedTo(dialog.minimumSizeHint());
+        QVERIFY2(wanted.width() <= 800 && wanted.height() <= 500,
+                 qPrintable(QStringLiteral("%1 x %2").arg(wanted.width()).arg(wanted.height())));
+        dialog.show();
+        QTest::qWait(20);
+        QVERIFY(SaveShot(&dialog, QStringLiteral("find-dialog")));
     }
 };
 

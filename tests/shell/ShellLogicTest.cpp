@@ -1,15 +1,19 @@
 // The main window's rules without a window: command line, title, placement,
 // recent libraries, language texts.
 #include "shell/CRecentLibraryList.h"
+#include "shell/CSingleInstance.h"
 #include "shell/CommandLineInfo.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
+#include "shell/SaveFailurePrompt.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <filesystem>
 
 using namespace orbica;
@@ -71,17 +75,54 @@ TEST(MainFrameTitle, OpenFailuresSayWhyInPlainWords)
     }
 }
 
+TEST(MainFrameTitle, SaveFailuresSayWhatHappenedAndWhatIsLeft)
+{
+    struct Case {
+        ErrorCode code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {ErrorCode::Conflict, "saved nothing into it"},
+        {ErrorCode::IoError, "Nothing is lost"},
+        {ErrorCode::AccessDenied, "may not be written"},
+    };
+    for (const Case& testCase : cases) {
+        for (bool leaving : {false, true}) {
+            const QString text = DescribeSaveFailure("/x/a.cds", Error(testCase.code, "detail"), leaving);
+            EXPECT_TRUE(text.contains(QString::fromUtf8(testCase.said))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("under a new name"))) << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("discard")), leaving) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("detail"))) << text.toStdString();
+        }
+    }
+}
+
 TEST(MainFrameTitle, DefaultRectangleAndSavedPlacement)
 {
     WindowRect rect = CalcDefaultWindowRect(1920, 1080, 690);
-    EXPECT_EQ(rect.width(), 700);
-    EXPECT_EQ(rect.height(), 432); // 700 * 0.618..., truncated
-    EXPECT_EQ(rect.left, (1920 - 700) / 2);
-    EXPECT_EQ(rect.top, (1080 - 432) / 2);
+    EXPECT_EQ(rect.width(), 1280); // two thirds of the screen
+    EXPECT_EQ(rect.height(), 720);
+    EXPECT_EQ(rect.left, (1920 - 1280) / 2);
+    EXPECT_EQ(rect.top, (1080 - 720) / 2);
     WindowRect narrow = CalcDefaultWindowRect(640, 300, 900);
-    EXPECT_EQ(narrow.width(), 640);
-    EXPECT_EQ(narrow.height(), 300);
+    EXPECT_EQ(narrow.width(), 640); // the toolbar's width, at most the screen
+    EXPECT_EQ(narrow.height(), 200);
     EXPECT_EQ(narrow.left, 0);
+
+    // A placement stored at twice the scale comes back inside the screen.
+    struct Case { WindowRect stored, expected; };
+    const WindowRect screen{0, 0, 1600, 1000};
+    const Case cases[] = {
+        {{100, 50, 2900, 1850}, {0, 0, 1600, 1000}},   // too large: the whole screen
+        {{1400, 900, 1900, 1300}, {1100, 600, 1600, 1000}}, // off the corner: moved in
+        {{-300, 20, 500, 620}, {0, 20, 800, 620}},     // off the left edge
+        {{200, 100, 900, 600}, {200, 100, 900, 600}},   // inside: as it was
+    };
+    for (const Case& c : cases) {
+        WindowRect fitted = FitWindowRect(c.stored, screen);
+        EXPECT_EQ(std::vector<int>({fitted.left, fitted.top, fitted.right, fitted.bottom}),
+                  std::vector<int>({c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}));
+    }
 
     EXPECT_TRUE(IsSavedPlacement({10, 10, 500, 111}));
     EXPECT_FALSE(IsSavedPlacement({10, 10, 500, 110})); // exactly 100 high is no placement
@@ -160,4 +201,28 @@ TEST(LanguageResources, CodesStringsAndMenu)
     EXPECT_FALSE(english.mainMenu().empty());
     EXPECT_TRUE(english.Load(ORBICA_SOURCE_DIR "/resources", "../en"));
     EXPECT_EQ(english.code(), "en"); // a refused load keeps what was loaded
+}
+
+// One instance per login and display: starts on two displays never meet,
+// and the socket lives in the user's runtime folder.
+TEST(SingleInstanceName, DiffersByDisplayAndLivesInTheRuntimeFolder)
+{
+    char runtime[] = "/tmp/orbica-runtime-XXXXXX";
+    ASSERT_NE(::mkdtemp(runtime), nullptr);
+    ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", ":1", 1);
+    const QString first = CSingleInstance::DefaultName();
+    ::setenv("DISPLAY", ":2.0", 1);
+    const QString second = CSingleInstance::DefaultName();
+    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    const QString wayland = CSingleInstance::DefaultName();
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::rmdir(runtime);
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, wayland);
+    EXPECT_TRUE(first.startsWith(QString::fromLatin1(runtime) + "/orbica-")) << first.toStdString();
+    EXPECT_FALSE(first.mid(int(std::strlen(runtime)) + 1).contains(u'/')) << first.toStdString();
+    EXPECT_EQ(CSingleInstance::DisplayKey({}, {}), QStringLiteral("nodisplay"));
+    EXPECT_EQ(CSingleInstance::DisplayKey({}, QStringLiteral("host/x:0")), QStringLiteral("host_x_0"));
 }

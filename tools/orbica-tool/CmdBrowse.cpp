@@ -5,8 +5,8 @@
 //   orbica-tool browse LIBRARY CATEGORIES ENTRY [FOLDER] [--sort COLUMN] [--descending]
 //
 // CATEGORIES are the entry's category numbers joined by "-" ("2-3"), FOLDER
-// the folder's names joined by "\" or "/" ("music/rock"; empty for the
-// entry's root), COLUMN 0 name, 1 size, 2 type, 3 modified, 4 own name.
+// the folder's names joined by "/" ("music/rock"; empty for the entry's
+// root; a "\" is part of a name), COLUMN 0 name, 1 size, 2 type, 3 modified, 4 own name.
 // Prints "part <n> <stream>" (n -1 for the main part), then one line per
 // row: kind ("up", "folder", "file"), name, size in bytes, type text,
 // modified (seconds since 1970), own name, separated by tabs.
@@ -76,9 +76,8 @@ int RunBrowseCommand(const orbica::tool::Arguments& args)
     if (!ParseNumber(words[2], 65535, &entryNumber))
         return tool::UsageError(USAGE);
     std::string folder = words.size() == 4 ? words[3] : std::string();
-    std::replace(folder.begin(), folder.end(), '/', '\\');
-    if (!folder.empty() && folder.front() != '\\')
-        folder.insert(folder.begin(), '\\');
+    if (!folder.empty() && folder.front() != panes::FilesPaneLogic::FOLDER_SEPARATOR)
+        folder.insert(folder.begin(), panes::FilesPaneLogic::FOLDER_SEPARATOR);
 
     library::CLibraryFile file;
     bool readOnly = true, created = false;

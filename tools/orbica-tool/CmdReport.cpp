@@ -3,29 +3,35 @@
 //
 //   report FILE [--title T] [--levels LIST] [--fields LEVEL=F1,F2...]
 //          [--sort LEVEL=FIELD[:desc]...] [--xml OUT.xml] [--html OUT.html]
-//          [--pdf OUT.pdf]
+//          [--pdf OUT.pdf] [--rtf OUT.rtf]
 //
 // --levels ticks the named levels (comma list; default category,
 // file-structure, audio-details, summary), which ticks all their fields;
 // --fields keeps only the named fields of a level ticked; each --sort adds
 // a sort key, the first given sorting first. --xml writes the sorted
 // report XML (without covers), --html the page with its pictures beside it,
-// --pdf the printed form. Without an output the sorted XML goes to
+// --pdf the printed form, --rtf the RTF document (through libDocforge.so
+// beside the tool, as the report window writes it). Without an output the sorted XML goes to
 // standard output.
 #include "catalogue/ResourceFolder.h"
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/settings/CUISettingXml.h"
 #include "reports/report/CReportFieldTree.h"
+#include "platform/com/RunningObjectTable.h"
+#include "platform/core/ScopeExit.h"
 #include "reports/report/ReportPipeline.h"
+#include "reports/report/ReportRtfSave.h"
 #include "reports/report/ReportSave.h"
 #include "tools/orbica-tool/ToolCommand.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <unistd.h>
 
 #ifdef ORBICA_HAVE_REPORT_PDF
 #include "reports/reportui/ReportPdfPrinter.h"
+#include "ui/LibraryStreamSource.h"
 #endif
 
 namespace {
@@ -36,7 +42,7 @@ using namespace orbica::report;
 
 constexpr const char* USAGE =
     "report FILE [--title T] [--levels LIST] [--fields LEVEL=F1,F2...] [--sort LEVEL=FIELD[:desc]...] "
-    "[--xml OUT.xml] [--html OUT.html] [--pdf OUT.pdf]";
+    "[--xml OUT.xml] [--html OUT.html] [--pdf OUT.pdf] [--rtf OUT.rtf]";
 
 std::vector<std::string> SplitList(const std::string& text)
 {
@@ -71,11 +77,23 @@ CReportFieldNode* FindLevel(const CReportFieldTree& tree, const std::string& nam
     return nullptr;
 }
 
+// The folder of the running executable, where libDocforge.so lies.
+std::string ProgramFolder()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    std::string text(path, static_cast<size_t>(length));
+    const size_t slash = text.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : text.substr(0, slash);
+}
+
 int RunReportCommand(const Arguments& args)
 {
     if (args.empty())
         return orbica::tool::UsageError(USAGE);
-    std::string title, xmlPath, htmlPath, pdfPath;
+    std::string title, xmlPath, htmlPath, pdfPath, rtfPath;
     std::vector<std::string> levels = {"category", "file-structure", "audio-details", "summary"};
     std::vector<std::string> fieldOptions, sortOptions;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -90,6 +108,7 @@ int RunReportCommand(const Arguments& args)
         else if (option == "--xml") xmlPath = value;
         else if (option == "--html") htmlPath = value;
         else if (option == "--pdf") pdfPath = value;
+        else if (option == "--rtf") rtfPath = value;
         else return orbica::tool::UsageError(USAGE);
     }
 #ifndef ORBICA_HAVE_REPORT_PDF
@@ -155,7 +174,14 @@ int RunReportCommand(const Arguments& args)
     orbica::LibraryLock lock;
     std::vector<std::string> mediaTypes;
     orbica::CUISettingXml().GetTextList("//MediaTypes/n", &mediaTypes);
-    const ReportLibrary reportLibrary{&library, &lock, "tool"};
+    std::string token = "tool";
+#ifdef ORBICA_HAVE_REPORT_PDF
+    // Covers reach the RTF writer only through a registered token.
+    token = orbica::com::RunningObjectTable::Instance().Register(
+        std::make_shared<orbica::shell::LibraryStreamSource>(library, lock));
+#endif
+    const orbica::ScopeExit revoke([&token] { orbica::com::RunningObjectTable::Instance().Revoke(token); });
+    const ReportLibrary reportLibrary{&library, &lock, token};
     const ReportJob job = MakeReportJob(reportLibrary, fieldDocument, resourceTexts, title, nullptr, mediaTypes);
     const ReportOutput output = RunReport(job, nullptr);
     switch (output.result) {
@@ -164,7 +190,7 @@ int RunReportCommand(const Arguments& args)
     case REPORT_NO_LIBRARY: return Fail("no library is open");
     default: return Fail("the report failed: " + output.error.describe());
     }
-    if (xmlPath.empty() && htmlPath.empty() && pdfPath.empty()) {
+    if (xmlPath.empty() && htmlPath.empty() && pdfPath.empty() && rtfPath.empty()) {
         std::string stripped;
         if (orbica::Error error = StripCovers(output.sortedXml, &stripped))
             return Fail(error.describe());
@@ -180,6 +206,14 @@ int RunReportCommand(const Arguments& args)
             return Fail(htmlPath + ": " + saved.error.describe());
         if (!saved.failedPictures.empty())
             return Fail(htmlPath + ": " + std::to_string(saved.failedPictures.size()) + " pictures could not be written");
+    }
+    if (!rtfPath.empty()) {
+        DocforgeSession docforge;
+        if (orbica::Error error = docforge.Open(ProgramFolder()))
+            return Fail(std::string(RTF_COMPONENT_MISSING) + " " + error.describe());
+        if (orbica::Error error = SaveReportRtf(output.sortedXml, resourceTexts.rtfStylesheet, resourceTexts.baseUri,
+                                                job.displayParameters, rtfPath))
+            return Fail(rtfPath + ": " + error.describe());
     }
 #ifdef ORBICA_HAVE_REPORT_PDF
     if (!pdfPath.empty())

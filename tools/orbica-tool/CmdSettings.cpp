@@ -6,9 +6,12 @@
 //   settings set FILE USER SECTION KEY           removes the key
 //   settings dump FILE                           prints the decoded XML
 //
-// A file that cannot be read as settings is kept as FILE.bad and a new one
-// is started (a warning on standard error says so).
+// Reading never moves or changes FILE. When set replaces a file that cannot
+// be read as settings, that file is kept as FILE.bad (or FILE.bad.1, ...:
+// an earlier kept copy is never replaced) and a warning on standard error
+// says so. A compound file (a library) is refused: it is no settings file.
 #include "catalogue/settings/CSettingsStore.h"
+#include "platform/storage/CompoundFile.h"
 #include "tools/orbica-tool/ToolCommand.h"
 
 #include <charconv>
@@ -24,20 +27,28 @@ constexpr const char* USAGE = "settings get|set FILE USER SECTION KEY [VALUE [--
 
 int Usage() { return orbica::tool::UsageError(USAGE); }
 
-bool OpenStore(CSettingsStore& store)
+// A library or another program's compound document given by mistake must
+// not be read as damaged settings and moved aside.
+bool IsNoSettingsFile(const std::string& path) { return orbica::storage::CompoundFile::HasSignature(path); }
+
+int RefuseCompoundFile(const std::string& path)
 {
-    if (!store.Open())
-        return false;
+    return Fail(path + " is a compound file (a library or another program's document), not a settings file");
+}
+
+void TellKeptDamagedFile(const CSettingsStore& store)
+{
     if (!store.GetKeptDamagedFile().empty())
         std::fprintf(stderr, "orbica-tool: the settings file could not be read; it was kept as %s\n",
                      store.GetKeptDamagedFile().c_str());
-    return true;
 }
 
 int RunDump(const Arguments& args)
 {
     if (args.size() != 2)
         return Usage();
+    if (IsNoSettingsFile(args[1]))
+        return RefuseCompoundFile(args[1]);
     pugi::xml_document document;
     bool opened = false;
     bool parsed = false;
@@ -63,7 +74,9 @@ int RunSettingsCommand(const Arguments& args)
     CSettingsStore store(args[1], args[2]);
     const std::string& section = args[3];
     const std::string& key = args[4];
-    if (!OpenStore(store))
+    if (IsNoSettingsFile(args[1]))
+        return RefuseCompoundFile(args[1]);
+    if (!store.Open())
         return Fail(store.GetLastError().describe());
 
     if (get) {
@@ -92,7 +105,9 @@ int RunSettingsCommand(const Arguments& args)
     }
     if (!written)
         return Fail("the section or key is not a name the settings file can hold: " + section + "/" + key);
-    if (!store.Save())
+    const bool saved = store.Save();
+    TellKeptDamagedFile(store);
+    if (!saved)
         return Fail(store.GetLastError().describe());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ui/controls/CListCtrlBase.h"
 
 #include "ui/controls/ControlSettings.h"
+#include "ui/controls/HeaderWidths.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 
@@ -94,35 +95,11 @@ bool CListCtrlBase::viewportEvent(QEvent* event)
 
 void CListCtrlBase::SaveColumnWidths()
 {
-    CSettingsStore* settings = ControlSettings();
-    if (!settings || m_listKey.isEmpty())
-        return;
-    const int count = m_model->columnCount();
-    if (count <= 1)
-        return;
-    std::vector<std::string> widths;
-    for (int i = 0; i < count; ++i)
-        widths.push_back(std::to_string(horizontalHeader()->sectionSize(i)));
-    const std::string section = std::string(WIDTHS_SECTION) + "/" + m_listKey.toStdString();
-    settings->WriteStringList(section, WIDTH_ITEM, widths);
+    if (m_model->columnCount() > 1)
+        SaveHeaderWidths(*horizontalHeader(), m_listKey);
 }
 
-void CListCtrlBase::LoadColumnWidths()
-{
-    CSettingsStore* settings = ControlSettings();
-    if (!settings || m_listKey.isEmpty())
-        return;
-    std::vector<std::string> widths;
-    const std::string section = std::string(WIDTHS_SECTION) + "/" + m_listKey.toStdString();
-    if (!settings->ReadStringList(section, WIDTH_ITEM, &widths))
-        return;
-    const int count = std::min<int>(static_cast<int>(widths.size()), m_model->columnCount());
-    for (int i = 0; i < count; ++i) {
-        // Leading digits count, as a C conversion reads them; junk reads as 0.
-        const long width = std::strtol(widths[i].c_str(), nullptr, 10);
-        setColumnWidth(i, static_cast<int>(std::clamp(width, 0L, 100000L)));
-    }
-}
+void CListCtrlBase::LoadColumnWidths() { LoadHeaderWidths(*horizontalHeader(), m_listKey); }
 
 int GetFirstSelectedItem(const QAbstractItemView* list)
 {

@@ -1,5 +1,6 @@
 #include "LibraryFixture.h"
 
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/NodeLookup.h"
 #include "platform/storage/CompoundFile.h"
@@ -14,8 +15,9 @@ namespace {
 
 using LibraryFileTest = LibraryFixture;
 
-// A compound file whose "categories" holds exactly bytes (or no such stream).
-void MakeRawLibrary(const std::string& path, const std::string* categories)
+// A compound file whose "categories" holds exactly bytes (or no such stream),
+// beside one other stream unless bare.
+void MakeRawLibrary(const std::string& path, const std::string* categories, bool bare = false)
 {
     Error error;
     std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::Create(path, &error);
@@ -26,18 +28,20 @@ void MakeRawLibrary(const std::string& path, const std::string* categories)
         ASSERT_TRUE(stream) << error.describe();
         ASSERT_FALSE(stream->write(*categories));
     }
-    std::unique_ptr<storage::StorageStream> other = root.createStream("col1-1.xml", &error);
-    ASSERT_TRUE(other);
-    ASSERT_FALSE(other->write(std::string("<a1 xmlns=\"urn:CDs\"/>")));
+    if (!bare) {
+        std::unique_ptr<storage::StorageStream> other = root.createStream("col1-1.xml", &error);
+        ASSERT_TRUE(other);
+        ASSERT_FALSE(other->write(std::string("<a1 xmlns=\"urn:CDs\"/>")));
+    }
     ASSERT_FALSE(file->commit());
 }
 
-TEST_F(LibraryFileTest, MissingOrEmptyCatalogueOpensAsEmptyLibrary)
+TEST_F(LibraryFileTest, EmptyCatalogueOrEmptyFileOpensAsEmptyLibrary)
 {
     const std::string empty;
-    for (const std::string* categories : {static_cast<const std::string*>(nullptr), &empty}) {
-        std::string path = TempPath(categories ? "empty.cds" : "missing.cds");
-        MakeRawLibrary(path, categories);
+    for (bool bare : {false, true}) {
+        std::string path = TempPath(bare ? "bare.cds" : "empty.cds");
+        MakeRawLibrary(path, bare ? nullptr : &empty, bare);
         bool readOnly = true;
         bool created = false;
         ASSERT_FALSE(m_library.OpenLibrary(path, &readOnly, &created));
@@ -56,6 +60,23 @@ TEST_F(LibraryFileTest, MissingOrEmptyCatalogueOpensAsEmptyLibrary)
     }
 }
 
+TEST_F(LibraryFileTest, CompoundFileOfAnotherProgramIsRefusedAndLeftAlone)
+{
+    // A Word or Excel file: streams, but no "categories".
+    BuildFixture(TempPath("current.cds"));
+    std::string path = TempPath("report.doc");
+    MakeRawLibrary(path, nullptr);
+    std::string bytesBefore = ReadFileBytes(path);
+    bool readOnly = false;
+    bool created = false;
+    Error error = m_library.OpenLibrary(path, &readOnly, &created);
+    EXPECT_EQ(error.code, ErrorCode::NotThisFormat);
+    EXPECT_NE(error.message.find("not a library"), std::string::npos) << error.message;
+    EXPECT_EQ(ReadFileBytes(path), bytesBefore);
+    EXPECT_EQ(m_library.GetPath(), TempPath("current.cds"));
+    EXPECT_FALSE(m_library.Save());
+}
+
 TEST_F(LibraryFileTest, NewLibraryKeepsItsCategoriesAcrossReopen)
 {
     BuildFixture(TempPath("fixture.cds"));
@@ -67,11 +88,30 @@ TEST_F(LibraryFileTest, NewLibraryKeepsItsCategoriesAcrossReopen)
     EXPECT_EQ(name, "Jazz");
 }
 
+// A catalogue of categories nested depth deep ("b" in "b"), each with a name;
+// inner, when given, is put inside the deepest one.
+std::string NestedCatalogue(int depth, const std::string& inner = {})
+{
+    std::string xml = "<a>";
+    for (int level = 0; level < depth; ++level)
+        xml += "<b g=\"1\"><c>L</c>";
+    xml += inner;
+    for (int level = 0; level < depth; ++level)
+        xml += "</b>";
+    return xml + "</a>";
+}
+
 TEST_F(LibraryFileTest, DamagedCatalogueIsRefusedAndTheFileIsLeftAlone)
 {
     // The open library stays open and savable through every refused open.
     BuildFixture(TempPath("current.cds"));
     CategoryPath extra;
+    std::string nestedEntry = "<e g=\"1\"><h>x</h>";
+    for (int level = 0; level < 100000; ++level)
+        nestedEntry += "<a1>";
+    for (int level = 0; level < 100000; ++level)
+        nestedEntry += "</a1>";
+    nestedEntry += "</e>";
     const struct {
         const char* name;
         std::string categories;
@@ -79,6 +119,10 @@ TEST_F(LibraryFileTest, DamagedCatalogueIsRefusedAndTheFileIsLeftAlone)
         {"cut short", "<?xml version=\"1.0\"?><a><b g=\"1\"><c>Music</c>"},
         {"not XML", std::string("\x01\x02garbage\xff", 11)},
         {"tags crossed", "<a><b g=\"1\"><c>Music</b></c></a>"},
+        // Nesting that would overflow the stack of every walk of the catalogue.
+        {"100000 categories", NestedCatalogue(100000)},
+        {"one level too many", NestedCatalogue(MAX_CATEGORY_DEPTH + 1)},
+        {"elements nested in an entry", NestedCatalogue(1, nestedEntry)},
         {"not a catalogue", "<Settings><x/></Settings>"},
     };
     for (const auto& c : cases) {
@@ -102,6 +146,38 @@ TEST_F(LibraryFileTest, DamagedCatalogueIsRefusedAndTheFileIsLeftAlone)
     SaveAndReopen();
     pugi::xml_node found;
     EXPECT_TRUE(FindChildByName(m_library.GetCatalogDoc().GetRoot(), "After not a catalogue", true, &found));
+}
+
+TEST_F(LibraryFileTest, NoChangeNestsCategoriesPastTheLimit)
+{
+    // The deepest catalogue that opens cannot be made deeper, by adding or
+    // by moving, so every library saved can be opened again.
+    m_path = TempPath("deepest.cds");
+    const std::string deepest = NestedCatalogue(MAX_CATEGORY_DEPTH);
+    MakeRawLibrary(m_path, &deepest);
+    bool readOnly = false;
+    bool created = false;
+    ASSERT_FALSE(m_library.OpenLibrary(m_path, &readOnly, &created));
+    CCatalogXmlDoc& doc = m_library.GetCatalogDoc();
+    CategoryPath bottom(MAX_CATEGORY_DEPTH, 1);
+    CategoryPath added = bottom;
+    Error error;
+    EXPECT_EQ(AddCategory(doc, "Deeper", "", &added, &error), 0);
+    EXPECT_EQ(error.code, ErrorCode::InvalidArgument);
+    EXPECT_EQ(added, bottom);
+
+    CategoryPath top;
+    ASSERT_EQ(AddCategory(doc, "Two", "", &top), 1);
+    CategoryPath inner = top;
+    ASSERT_EQ(AddCategory(doc, "Levels", "", &inner), 1);
+    storage::Storage root = m_library.GetStorage();
+    CategoryPath nearBottom(MAX_CATEGORY_DEPTH - 1, 1);
+    EXPECT_FALSE(MoveCategory(doc, top, nearBottom, root, &error));
+    EXPECT_EQ(error.code, ErrorCode::InvalidArgument);
+    CategoryPath fits(MAX_CATEGORY_DEPTH - 2, 1);
+    EXPECT_TRUE(MoveCategory(doc, top, fits, root, &error)) << error.describe();
+    EXPECT_EQ(MeasureCatalogueDepth(doc.GetRoot()).categories, MAX_CATEGORY_DEPTH);
+    SaveAndReopen();
 }
 
 TEST_F(LibraryFileTest, FileThatCannotBeOpenedKeepsTheCurrentLibrary)

@@ -1,9 +1,14 @@
 // orbica-tool lib, end to end: what a script sees.
+#include "platform/storage/CompoundFile.h"
+#include "platform/storage/StorageStream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -91,10 +96,58 @@ protected:
         return result.out;
     }
 
+    // A compound file at m_file holding the named streams.
+    void WriteCompoundFile(const std::vector<std::pair<std::string, std::string>>& streams)
+    {
+        orbica::Error error;
+        auto file = orbica::storage::CompoundFile::Create(m_file, &error);
+        ASSERT_TRUE(file) << error.describe();
+        orbica::storage::Storage root = file->root();
+        for (const auto& [name, bytes] : streams) {
+            auto stream = root.createStream(name, &error);
+            ASSERT_TRUE(stream) << error.describe();
+            ASSERT_FALSE(stream->write(bytes));
+        }
+        ASSERT_FALSE(file->commit());
+    }
+    std::string FileBytes() const
+    {
+        std::ifstream in(m_file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
     std::string m_tool;
     std::string m_folder;
     std::string m_file;
 };
+
+TEST_F(LibraryToolTest, DeeplyNestedOrForeignFilesAreRefusedByEveryCommand)
+{
+    // 100,000 nested categories used to overflow the stack; a Word file
+    // (streams, no catalogue) used to be written into as an empty library.
+    std::string deep = "<a>";
+    for (int level = 0; level < 100000; ++level)
+        deep += "<b g=\"1\"><c>L</c>";
+    for (int level = 0; level < 100000; ++level)
+        deep += "</b>";
+    deep += "</a>";
+    const std::vector<std::pair<std::string, std::string>> files[] = {
+        {{"categories", deep}},
+        {{"WordDocument", std::string(3000, 'w')}, {"\x05SummaryInformation", std::string(200, 's')}},
+    };
+    for (const auto& streams : files) {
+        SCOPED_TRACE(streams[0].first);
+        ASSERT_NO_FATAL_FAILURE(WriteCompoundFile(streams));
+        const std::string before = FileBytes();
+        for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+                 {"tree", m_file}, {"totals", m_file}, {"addcat", m_file, "/", "X"}}) {
+            EXPECT_EQ(Lib(words).status, 1) << words[0];
+            EXPECT_EQ(FileBytes(), before) << words[0];
+        }
+    }
+}
 
 TEST_F(LibraryToolTest, BuildMoveShowAndDelete)
 {

@@ -157,18 +157,28 @@ TEST_F(SettingsStoreTest, OtherUsersSurviveRepeatedSaves)
     EXPECT_EQ(bertAgain.ReadInt("window_size", "maximized", 7), 1);
 }
 
-TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideAndANewOneStarted)
+TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideByTheSaveThatReplacesIt)
 {
-    const std::string damaged = "this is not what the codec writes";
-    WriteFile(m_path, damaged);
-    CSettingsStore store(m_path, "anna");
-    ASSERT_TRUE(store.Open());
-    EXPECT_FALSE(store.IsParsed());
-    EXPECT_EQ(store.GetKeptDamagedFile(), m_path + ".bad");
-    EXPECT_EQ(ReadFile(m_path + ".bad"), damaged);
-    store.WriteString("App-Preference", "lang", "en");
-    ASSERT_TRUE(store.Save());
-    EXPECT_NE(Decoded().find("<lang>en</lang>"), std::string::npos);
+    // Reading leaves the file where it is; each save that replaces a damaged
+    // file keeps it under a name no earlier kept copy holds.
+    const std::string damaged[] = {"this is not what the codec writes", "second damaged file", "third"};
+    const std::string kept[] = {m_path + ".bad", m_path + ".bad.1", m_path + ".bad.2"};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        WriteFile(m_path, damaged[round]);
+        CSettingsStore store(m_path, "anna");
+        ASSERT_TRUE(store.Open());
+        EXPECT_FALSE(store.IsParsed());
+        EXPECT_EQ(store.GetKeptDamagedFile(), "");
+        EXPECT_EQ(ReadFile(m_path), damaged[round]);
+        EXPECT_FALSE(std::filesystem::exists(kept[round]));
+        store.WriteString("App-Preference", "lang", "en");
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(store.GetKeptDamagedFile(), kept[round]);
+        EXPECT_NE(Decoded().find("<lang>en</lang>"), std::string::npos);
+        for (int earlier = 0; earlier <= round; ++earlier)
+            EXPECT_EQ(ReadFile(kept[earlier]), damaged[earlier]);
+    }
 
     // A settings file of another document kind is no settings file either.
     WriteFile(m_path, CTextCodec(CTextCodec::MODE_SYMBOLS, CTextCodec::SETTINGS_KEY).Encode("<Other><anna/></Other>"));
@@ -227,6 +237,24 @@ TEST_F(SettingsStoreTest, ToolSetsGetsAndDumps)
     EXPECT_EQ(run("get " + file + " anna App-Preference lang"), std::make_pair(0, std::string("\n")));
     EXPECT_EQ(run("set " + file + " anna 'bad section' key value").first, 1);
     EXPECT_EQ(run("dump " + file).second, Decoded() + "\n");
+
+    // A library (any compound file) is no settings file: refused, untouched.
+    const std::string library = m_folder + "/music.cds";
+    const std::string libraryBytes = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+    WriteFile(library, libraryBytes);
+    for (const std::string& words : {"get '" + library + "' anna App-Preference lang",
+                                     "set '" + library + "' anna App-Preference lang en", "dump '" + library + "'"}) {
+        EXPECT_EQ(run(words).first, 1) << words;
+        EXPECT_EQ(ReadFile(library), libraryBytes) << words;
+        EXPECT_FALSE(std::filesystem::exists(library + ".bad")) << words;
+    }
+
+    // Reading a damaged settings file leaves it as it is.
+    const std::string damaged = m_folder + "/damaged.cfg";
+    WriteFile(damaged, "not settings");
+    EXPECT_EQ(run("get '" + damaged + "' anna App-Preference lang"), std::make_pair(0, std::string("\n")));
+    EXPECT_EQ(ReadFile(damaged), "not settings");
+    EXPECT_FALSE(std::filesystem::exists(damaged + ".bad"));
 }
 
 TEST(SettingsStoreNames, UserElementNames)

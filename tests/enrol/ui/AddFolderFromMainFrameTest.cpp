@@ -201,6 +201,22 @@ private slots:
         QVERIFY(entry);
         QCOMPARE(QString::fromUtf8(entry.child("z").text().get()), QStringLiteral("4"));
 
+        // Adding the same folder to the same category asks first; "no" adds nothing.
+        LibraryTree()->setCurrentItem(TreeItem({"Music"}));
+        m_messages.clear();
+        bool scanned = false;
+        RunDialogCommand(ID_ADD_FOLDER, [&](CEnrollFolderDialog* dialog) {
+            connect(dialog, &CEnrollFolderDialog::scanFinished, dialog, [&]() { scanned = true; });
+            dialog->SetCurrentFolder(folder);
+            dialog->findChild<QPushButton*>(QString::number(CEnrollFolderDialog::IDC_ADD))->click();
+            QVERIFY(!dialog->isScanning());
+            QTest::keyClick(dialog, Qt::Key_Escape); // Escape closes, as the Close button does
+        });
+        QVERIFY(!scanned);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QStringLiteral("is already the entry \"Holiday\"")), qPrintable(m_messages[0]));
+        QCOMPARE(ChildTexts(TreeItem({"Music"})), QStringList({"Best of", "Holiday"}));
+
         // Enrolling again needs an entry whose folder is still there: not a
         // category, not an entry whose folder is gone (the dialog would
         // otherwise scan whatever folder the user clicked first over it).

@@ -275,7 +275,7 @@ private slots:
                      c.folder);
     }
 
-    void addNeedsALabelAndEscapeNeverCloses()
+    void addNeedsALabelAndEscapeCloses()
     {
         bool ran = false;
         CEnrollFolderDialog dialog(Context(), nullptr);
@@ -294,8 +294,33 @@ private slots:
         QVERIFY(!ran);
 
         QTest::keyClick(&dialog, Qt::Key_Escape);
-        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.isVisible()); // Escape closes, as Close does
         QCOMPARE(CEnrollFolderDialog::LastFolder(), m_home.filePath(QStringLiteral("music")));
+    }
+
+    // A path typed into the box is followed without Enter; the tree shows
+    // folders, never files.
+    void aTypedPathIsFollowedAndTheTreeHoldsFoldersOnly()
+    {
+        const QString folder = MakeFolder(QStringLiteral("typed live/inner"));
+        QFile file(m_home.filePath(QStringLiteral("typed live/a file.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        CEnrollFolderDialog dialog(Context(), nullptr);
+        dialog.show();
+        QTest::qWait(20); // the dialog first goes to the last folder
+        auto* box = Child<QLineEdit>(&dialog, CEnrollFolderDialog::IDC_FOLDER_BOX);
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, folder + QLatin1Char('/'));
+        QCOMPARE(box->text(), folder + QLatin1Char('/'));
+        QTRY_COMPARE(dialog.currentFolder(), folder);
+        QCOMPARE(box->text(), folder + QLatin1Char('/')); // what was typed stays
+        QCOMPARE(Child<QLineEdit>(&dialog, CEnrollFolderDialog::IDC_LABEL)->text(), QStringLiteral("inner"));
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        QModelIndex parent = model->index(m_home.filePath(QStringLiteral("typed live")));
+        QTRY_COMPARE(model->rowCount(parent), 1);
+        QCOMPARE(model->index(0, 0, parent).data().toString(), QStringLiteral("inner"));
     }
 
     void aMissingFolderCannotBeAdded()
@@ -536,6 +561,23 @@ private slots:
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(!dialog.isScanning()); // the user still sees the label and options
         QCOMPARE(dialog.currentFolder(), folder);
+    }
+
+    // The dialog fits a 1600 x 1000 screen at twice the scale (800 x 500 of
+    // its own pixels), and is shot as people see it.
+    void fitsAScaledScreen()
+    {
+        CEnrollFolderDialog dialog(Context(), nullptr);
+        const QSize wanted = dialog.minimumSizeHint();
+        QVERIFY2(wanted.width() <= 800 && wanted.height() <= 500,
+                 qPrintable(QStringLiteral("%1 x %2, %3 x %4").arg(wanted.width()).arg(wanted.height()).arg(dialog.sizeHint().width()).arg(dialog.sizeHint().height())));
+        dialog.show();
+        dialog.SetCurrentFolder(MakeFolder(QStringLiteral("shown/one")));
+        QTest::qWait(50);
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        const int scale = qRound(dialog.devicePixelRatioF());
+        QVERIFY(dialog.grab().toImage().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/add-folder-dialog%1.png")
+                                                 .arg(scale > 1 ? QStringLiteral("@%1x").arg(scale) : QString())));
     }
 
     void helpersOfTheProgressAndTheEndMessage_data()

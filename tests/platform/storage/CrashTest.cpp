@@ -1,6 +1,7 @@
 // A commit interrupted at every write: each time the file must open and hold
 // exactly the last committed state (the header is written last, so only a
-// commit that wrote it shows the new state).
+// commit that wrote it shows the new state), and a refused write (a full
+// disk) must leave the open file able to commit once there is room.
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/MemoryFileIo.h"
 #include "platform/storage/StorageStream.h"
@@ -203,31 +204,55 @@ TEST(Crash, CommitInterruptedAtEveryWriteLeavesTheOldOrNewState)
     ASSERT_GT(totalWrites, 3);
     RecordProperty("writes", int(totalWrites));
 
+    int retried = 0;
     for (int64_t attempt = 0; attempt <= 2 * totalWrites + 1; ++attempt) {
         const int64_t n = attempt / 2;
         const bool torn = attempt % 2 == 1; // the failing write leaves half its sectors
+        SCOPED_TRACE("failure after write " + std::to_string(n) + " of " + std::to_string(totalWrites) +
+                     (torn ? ", torn" : ""));
         auto bytes = std::make_shared<std::string>(*base);
         auto io = std::make_unique<MemoryFileIo>(bytes);
+        MemoryFileIo* disk = io.get();
         io->failAfterWrites(n, torn);
-        {
-            auto file = CompoundFile::OpenOn(std::move(io), OpenMode::ReadWrite);
-            ASSERT_TRUE(file);
-            const Error error = ApplyChanges(*file);
-            ASSERT_FALSE(error.ok()) << "write " << n << " of " << totalWrites << " was meant to fail";
-            // A failed write leaves the object refusing changes.
-            if (error.code == ErrorCode::IoError) {
-                EXPECT_FALSE(file->root().createStream("more"));
-            }
-        }
+        auto file = CompoundFile::OpenOn(std::move(io), OpenMode::ReadWrite);
+        ASSERT_TRUE(file);
+        const Error error = ApplyChanges(*file);
+        ASSERT_FALSE(error.ok()) << "write " << n << " of " << totalWrites << " was meant to fail";
+
+        // What a crash at this moment would leave.
         Error openError;
         auto reopened = OpenBytes(*bytes, OpenMode::ReadOnly, &openError);
-        ASSERT_TRUE(reopened) << "after failing write " << n << ": " << openError.describe();
-        const Tree state = DumpTree(reopened->root());
+        ASSERT_TRUE(reopened) << openError.describe();
         if (n < totalWrites)
-            EXPECT_EQ(state, before) << "failure at write " << n << " of " << totalWrites << (torn ? ", torn" : "");
+            EXPECT_EQ(DumpTree(reopened->root()), before);
         else
-            EXPECT_EQ(state, after) << "header written, only the last sync failed";
+            EXPECT_EQ(DumpTree(reopened->root()), after) << "header written, only the last sync failed";
+
+        // A failed sync may have lost data: the object refuses to go on.
+        if (error.message.find("sync") != std::string::npos) {
+            disk->failAfterWrites(-1);
+            EXPECT_EQ(file->commit().code, ErrorCode::IoError);
+            EXPECT_FALSE(file->root().createStream("more"));
+            continue;
+        }
+        // A refused write (a full disk) loses nothing: the open file still
+        // reads as changed, and once there is room the same commit succeeds.
+        EXPECT_EQ(DumpTree(file->root()), after);
+        EXPECT_FALSE(file->commit().ok()) << "the disk is still full";
+        disk->failAfterWrites(-1);
+        const Error retry = file->commit();
+        ASSERT_TRUE(retry.ok()) << retry.describe();
+        file.reset();
+        auto retriedFile = OpenBytes(*bytes, OpenMode::ReadOnly, &openError);
+        ASSERT_TRUE(retriedFile) << openError.describe();
+        EXPECT_EQ(DumpTree(retriedFile->root()), after);
+        if (retried++ % 16 == 0 && HaveOlefile()) { // an independent reader agrees, now and then
+            std::string output;
+            EXPECT_EQ(ListWithOlefile(*bytes, &output), 0);
+            EXPECT_EQ(size_t(std::count(output.begin(), output.end(), '\n')), after.size());
+        }
     }
+    EXPECT_GT(retried, totalWrites); // nearly every failure is a refused write
 }
 
 TEST(Crash, PowerCutAtAnyMomentLeavesTheOldOrNewState)

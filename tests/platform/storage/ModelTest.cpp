@@ -162,16 +162,9 @@ TEST(Model, RandomOperationsMatchTheModel)
         EXPECT_EQ(DumpTree(harness.file->root()), harness.model);
 
         // The end state is a valid file for an independent reader too.
-        if (RunCommand("/usr/bin/python3 -c 'import olefile' 2>/dev/null") == 0) {
-            ScratchFolder folder;
-            WriteWholeFile(folder.file("model.cds"), *harness.bytes);
+        if (HaveOlefile()) {
             std::string output;
-            EXPECT_EQ(RunCommand("/usr/bin/python3 " +
-                                     ShellQuote(std::string(ORBICA_SOURCE_DIR) +
-                                                "/tests/platform/storage/olefile_list.py") +
-                                     " " + ShellQuote(folder.file("model.cds")),
-                                 &output),
-                      0);
+            EXPECT_EQ(ListWithOlefile(*harness.bytes, &output), 0);
             size_t lines = size_t(std::count(output.begin(), output.end(), '\n'));
             EXPECT_EQ(lines, harness.model.size());
         }

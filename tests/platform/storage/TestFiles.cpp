@@ -71,6 +71,22 @@ std::string ShellQuote(const std::string& text)
     return quoted + "'";
 }
 
+bool HaveOlefile()
+{
+    static const bool have = RunCommand("/usr/bin/python3 -c 'import olefile' 2>/dev/null") == 0;
+    return have;
+}
+
+int ListWithOlefile(const std::string& bytes, std::string* output)
+{
+    ScratchFolder folder;
+    WriteWholeFile(folder.file("listed.cds"), bytes);
+    return RunCommand("/usr/bin/python3 " +
+                          ShellQuote(std::string(ORBICA_SOURCE_DIR) + "/tests/platform/storage/olefile_list.py") + " " +
+                          ShellQuote(folder.file("listed.cds")),
+                      output);
+}
+
 bool HaveProgram(const std::string& name)
 {
     return RunCommand("command -v " + ShellQuote(name) + " >/dev/null 2>&1") == 0;

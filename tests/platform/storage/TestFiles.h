@@ -31,6 +31,12 @@ int RunCommand(const std::string& command, std::string* output = nullptr);
 std::string ShellQuote(const std::string& text);
 bool HaveProgram(const std::string& name);
 
+// Whether Debian's python3 has olefile; and the strict olefile listing
+// (olefile_list.py) of a compound file held as bytes: its exit status, the
+// listing in *output.
+bool HaveOlefile();
+int ListWithOlefile(const std::string& bytes, std::string* output);
+
 // Every stream of the file, by path ("sub/stream"), with its bytes; storages
 // appear as "sub/" with an empty value.
 using Tree = std::map<std::string, std::string>;

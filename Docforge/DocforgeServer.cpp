@@ -1,0 +1,59 @@
+// The server's entry points: registration of rtfCtl in the program's class
+// table, removal again, the class factory and the unload check.
+#include "Docforge/CRtfCtl.h"
+#include "platform/com/ClassTable.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+std::string ModulePath()
+{
+    Dl_info info {};
+    if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname)
+        return info.dli_fname;
+    return {};
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllRegisterServer()
+{
+    using namespace orbica;
+    com::ClassRegistration registration;
+    registration.classId = docforge::RTF_CTL_CLSID;
+    registration.description = docforge::RTF_CTL_DESCRIPTION;
+    registration.progId = docforge::RTF_CTL_PROGID;
+    registration.versionIndependentProgId = docforge::RTF_CTL_VERSION_INDEPENDENT_PROGID;
+    registration.serverPath = ModulePath();
+    registration.threadingModel = "Apartment";
+    registration.typeLibraryId = docforge::DOCFORGE_TYPELIB_ID;
+    registration.factory = &docforge::CRtfCtl::CreateObject;
+    return com::ClassTable::Instance().RegisterClass(registration);
+}
+
+extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllUnregisterServer()
+{
+    using namespace orbica;
+    com::ClassTable::Instance().UnregisterClass(docforge::RTF_CTL_CLSID);
+    return com::S_OK;
+}
+
+extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllGetClassObject(
+    const char* classId, orbica::com::ClassFactory* factory)
+{
+    using namespace orbica;
+    if (!factory)
+        return com::E_INVALIDARG;
+    *factory = nullptr;
+    if (!classId || std::string(classId) != docforge::RTF_CTL_CLSID)
+        return com::CLASS_E_CLASSNOTAVAILABLE;
+    *factory = &docforge::CRtfCtl::CreateObject;
+    return com::S_OK;
+}
+
+extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllCanUnloadNow()
+{
+    using namespace orbica;
+    return docforge::CRtfCtl::LiveObjects() == 0 ? com::S_OK : com::S_FALSE;
+}
