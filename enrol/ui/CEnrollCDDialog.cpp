@@ -324,6 +324,8 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
                                       0);
         }
         emit discAdded(path, m_run->EntryNumber());
+        // The disc is done with: out it comes, ready for the next one.
+        m_drives.EjectDisc(m_previewDrive);
     } else if (result == EnrolResult::Failed) {
         message = tr("The disc could not be added: %1").arg(Q(error.message));
     } else {

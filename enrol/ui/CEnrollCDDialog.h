@@ -1,7 +1,8 @@
 // The add-CD/DVD dialog: the user picks a drive, sees its disc previewed
 // (the tracks of an audio disc with their CD-Text or CDDB titles, which can
 // be edited; the top level of a data disc), names it, chooses the scan
-// options and a CDDB server, and Add puts the disc into the target category.
+// options and a CDDB server, and Add puts the disc into the target category
+// and ejects it.
 //
 // Invariants:
 //  1. The drive manager is used by one thread at a time: the preview worker
