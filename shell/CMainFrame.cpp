@@ -3,12 +3,18 @@
 #include "ui/CLibraryController.h"
 #include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
+#include "shell/CDlgPreference.h"
 #include "shell/CVisualStyles.h"
+#include "shell/EditCommands.h"
 #include "ui/LanguageResources.h"
 #include "shell/MainFrameLogic.h"
 #include "shell/SaveFailurePrompt.h"
 #include "shell/TreeExpansionSettings.h"
+#include "ui/EntryPicture.h"
+#include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/CHelpWindow.h"
+#include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
 
@@ -20,7 +26,9 @@
 #endif
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CLibraryBar.h"
+#include "ui/controls/CMoreTabs.h"
 #include "ui/controls/CTabBar.h"
+#include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlSettings.h"
 #include "ui/controls/MainWindowDockState.h"
 
@@ -28,6 +36,7 @@
 #include "panes/files/UIDataListView.h"
 #include "panes/library/CFolderView.h"
 #include "panes/library/CTreeLogicalVols.h"
+#include "panes/properties/UIPropertyView.h"
 #include "panes/rightview/CRightView.h"
 
 #include "catalogue/settings/CSettingsStore.h"
@@ -95,6 +104,8 @@ bool IsAvailable(int id)
     case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
     case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
+    case ID_PREFERENCES: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE: case ID_EDIT_COPY:
+    case ID_HELP_INDEX: case ID_HELP_FINDER:
         return true;
     case ID_DRIVES:
         return theDriveManager && theDriveManager->GetDriveCount() > 0;
@@ -142,11 +153,6 @@ CTreePosition PositionOfTreeItem(const QTreeWidgetItem* item)
 
 #endif
 
-bool IsEditCommand(int id)
-{
-    return id == ID_EDIT_DELETE || id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE;
-}
-
 QKeySequence ShortcutOf(const std::string& menuText)
 {
     size_t tab = menuText.find('\t');
@@ -182,11 +188,19 @@ CMainFrame::CMainFrame(CLibraryController& controller, CSettingsStore& settings,
     connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::OnAutosaveTimer);
 }
 
+namespace {
+
+// The bottom bar is made as a CTabBar (BuildDockBars).
+CTabBar* TabBarOf(QDockWidget* bar) { return static_cast<CTabBar*>(bar); }
+
+} // namespace
+
 CMainFrame::~CMainFrame()
 {
     // The children go before the QObject part of this window would end the
     // connection, and each of them may move the focus on its way out.
     disconnect(m_focusConnection);
+    CMoreTabs::SetPropertyPaneFactory({});
 }
 
 QString CMainFrame::Text(int stringId) const { return QString::fromStdString(m_language.String(stringId)); }
@@ -202,6 +216,9 @@ bool CMainFrame::Create()
     panes::SetPaneLibrary(&m_controller);
     SetControlSettings(&m_settings);
     CMultiTab::SetCaptionTextSource([this](unsigned id) { return Text(static_cast<int>(id)); });
+    SetInterfaceTextSource([this](int id) { return m_language.String(id); });
+    // The edit commands follow the focus (the paste state is asked again when used).
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
     m_rightView = new panes::CRightView(this);
     if (CInfoDetailsTab* pages = m_rightView->container())
         connect(pages, &CMultiTab::tabClicked, this, [this]() { UpdateCommandStates(); });
@@ -210,6 +227,8 @@ bool CMainFrame::Create()
         return !files || !files->logic().partModified() || files->SavePartDocument();
     });
     BuildDockBars();
+    CMoreTabs::SetPropertyPaneFactory(
+        [this](int, QWidget* owner) -> panes::UIBaseView* { return new panes::UIPropertyView(owner, &m_controller); });
     m_search = new search_ui::CSearchCommand(this, SearchLibrary{&m_controller.library(), &m_controller.lock()},
                                              &m_settings, m_bottomBar, m_actions[ID_FIND]);
     m_search->SetSelectionSource(
@@ -347,7 +366,6 @@ void CMainFrame::BuildDockBars()
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
     connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this]() { UpdateCommandStates(); });
-    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this]() { UpdateCommandStates(); });
 }
 
 void CMainFrame::BuildMenu()
@@ -376,6 +394,9 @@ void CMainFrame::BuildMenu()
             continue;
         fill(menuBar()->addMenu(MenuLabelOf(top.text)), top.children);
     }
+    // F1 opens the help whatever the language's menu says.
+    if (m_actions[ID_HELP_INDEX]->shortcut().isEmpty())
+        m_actions[ID_HELP_INDEX]->setShortcut(QKeySequence::HelpContents);
     UpdateRecentMenu();
 }
 
@@ -494,18 +515,17 @@ void CMainFrame::UpdateCommandStates()
             enabled = enabled && open;
         if (id == ID_LIBRARY_SAVE)
             enabled = enabled && (m_controller.isModified() || m_controller.isFilesPaneModified());
-        if (enabled && m_libraryTree && IsEditCommand(id) && !LibraryTreeHasFocus()) {
-            // The edit commands belong to the widget with the focus; only the
-            // library tree has them (a files pane's Delete must not delete
-            // the entry it shows).
-            enabled = false;
-        } else if (enabled && m_libraryTree) {
-            // The edit commands act on the library tree's selection.
-            const QTreeWidgetItem* current = m_libraryTree->currentItem();
-            if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT)
-                enabled = current && m_libraryTree->IsChildItem(current);
-            else if (id == ID_EDIT_PASTE)
-                enabled = current && m_libraryTree->CanMoveMarkedItemTo(current);
+        if (enabled && m_libraryTree) {
+            // The edit commands act on the focused edit or the focused library tree.
+            if (id == ID_EDIT_DELETE || id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE)
+                enabled = IsEditCommandEnabled(id, focusWidget(), m_libraryTree, readOnly);
+            // A picture belongs to an entry; only a stored one can be removed.
+            else if (id == ID_ITEM_PICTURE)
+                enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY && theCurrentPosition.entryNumber > 0;
+            else if (id == ID_REMOVE_ITEM_PICTURE)
+                enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY &&
+                          HasEntryPicture(m_controller.library(), theCurrentPosition.categoryPath(),
+                                          theCurrentPosition.entryNumber);
             // Only an entry whose folder can be read again can be enrolled again.
             else if (id == ID_UPDATE_ENTRY)
                 enabled = m_libraryTree->IsSelectionSourceAvailable();
@@ -523,22 +543,18 @@ void CMainFrame::UpdateCommandStates()
     m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());
 }
 
-bool CMainFrame::LibraryTreeHasFocus() const
-{
-    const QWidget* focus = focusWidget(); // the last one inside this window, also while it is inactive
-    return focus && (focus == m_libraryTree || m_libraryTree->isAncestorOf(focus));
-}
-
 void CMainFrame::OnCommand(int commandId)
 {
-    if (IsEditCommand(commandId) && !LibraryTreeHasFocus())
-        return; // a shortcut that came before the states followed the focus
-
     switch (commandId) {
     case ID_LIBRARY_NEW: OnLibraryNew(); break;
     case ID_LIBRARY_OPEN: OnLibraryOpen(); break;
     case ID_LIBRARY_SAVE: SaveLibrary(); break;
-    case ID_TOGGLE_BOTTOM_BAR: m_bottomBar->setVisible(!m_bottomBar->isVisible()); break;
+    case ID_TOGGLE_BOTTOM_BAR:
+        if (m_bottomBar->isVisible() || theCurrentPosition.kind > CTreePosition::KIND_LIBRARY)
+            m_bottomBar->setVisible(!m_bottomBar->isVisible());
+        else // the property page of the node selected in the library tree
+            TabBarOf(m_bottomBar)->ShowItem((1 << 16) | (theCurrentPosition.kind << 8) | panes::PANE_PROPERTIES, 0);
+        break;
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_FIND: m_search->OnFind(); break;
@@ -555,9 +571,17 @@ void CMainFrame::OnCommand(int commandId)
 #endif
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
-    case ID_EDIT_CUT: m_libraryTree->MarkItemForMove(m_libraryTree->currentItem()); break;
-    case ID_EDIT_PASTE: m_libraryTree->MoveMarkedItem(m_libraryTree->currentItem()); break;
-    case ID_EDIT_DELETE: m_libraryTree->DeleteItem(m_libraryTree->currentItem()); break;
+    case ID_EDIT_CUT: case ID_EDIT_PASTE: case ID_EDIT_DELETE: case ID_EDIT_COPY:
+        // A shortcut can come before the states followed the focus: ask again.
+        // The window's focus widget is the last one inside it, also while
+        // another window is active.
+        if (IsEditCommandEnabled(commandId, focusWidget(), m_libraryTree, theLibraryReadOnly))
+            DoEditCommand(commandId, focusWidget(), m_libraryTree);
+        break;
+    case ID_PREFERENCES: OnPreferences(); break;
+    case ID_ITEM_PICTURE: OnItemPicture(); break;
+    case ID_REMOVE_ITEM_PICTURE: OnRemoveItemPicture(); break;
+    case ID_HELP_INDEX: case ID_HELP_FINDER: CHelpWindow::ShowTopic(this, QStringLiteral("CMainFrame")); break;
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
         if (m_rightView && m_rightView->container())
             m_rightView->container()->SetViewMode(commandId == ID_VIEW_MODE_1 ? 1 : 2);
@@ -572,8 +596,15 @@ void CMainFrame::OnCommand(int commandId)
     UpdateCommandStates();
 }
 
+void CMainFrame::CommitPropertyPage()
+{
+    if (m_bottomBar && TabBarOf(m_bottomBar)->HasPropertyPage())
+        SendControlMessage(TabBarOf(m_bottomBar)->panes(), WM_COMMIT_PAGES);
+}
+
 bool CMainFrame::SaveLibrary()
 {
+    CommitPropertyPage();
     if (Error error = m_controller.Save()) {
         UpdateTitle(m_controller.path(), true);
         UpdateCommandStates();
@@ -587,6 +618,7 @@ bool CMainFrame::SaveLibrary()
 
 bool CMainFrame::SaveBeforeLeaving()
 {
+    CommitPropertyPage();
     if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
         return true;
     Error error = m_controller.Save();
@@ -719,6 +751,50 @@ void CMainFrame::OnLanguage(int commandId)
     RetranslateUi();
 }
 
+void CMainFrame::OnPreferences()
+{
+    CDlgPreference dialog(m_settings, this);
+    if (dialog.exec() == QDialog::Accepted && m_rightView && m_rightView->container())
+        m_rightView->container()->RefreshDiscInfo();
+}
+
+void CMainFrame::OnItemPicture()
+{
+    ChangeEntryPicture(false);
+}
+
+void CMainFrame::OnRemoveItemPicture()
+{
+    ChangeEntryPicture(true);
+}
+
+void CMainFrame::ChangeEntryPicture(bool remove)
+{
+    if (theLibraryReadOnly || theCurrentPosition.kind != CTreePosition::KIND_ENTRY || theCurrentPosition.entryNumber == 0)
+        return;
+    const CTreePosition position = theCurrentPosition;
+    QString path;
+    if (remove ? !AskYesNo(this, Text(550)) : (path = CPictureFileDialog::ChoosePicture(this)).isEmpty())
+        return;
+    Error error;
+    {
+        std::lock_guard<LibraryLock> guard(m_controller.lock());
+        error = remove ? RemoveEntryPicture(m_controller.library(), position.categoryPath(), position.entryNumber)
+                       : StoreEntryPicture(m_controller.library(), position.categoryPath(), position.entryNumber,
+                                           path.toStdString());
+    }
+    if (error) {
+        const QString text = remove ? InterfaceText(9173, "The picture could not be removed:\n%1")
+                                    : InterfaceText(9172, "The picture could not be stored:\n%1");
+        ShowError(this, text.arg(QString::fromStdString(error.describe())));
+        return;
+    }
+    m_controller.SetModified(true);
+    UpdateTitle(m_controller.path(), true);
+    // The panes show the entry again, with or without its picture.
+    m_libraryTree->ReselectCurrent();
+}
+
 // With one drive the button shows its tray ("Tray open" or "Tray closed");
 // with several it keeps its name and opens a menu of the drives.
 void CMainFrame::UpdateDriveButton()
@@ -836,7 +912,11 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
                                                 : QString());
         return true;
     case WM_HAS_PROPERTY_PAGE:
-        message->setResult(0);
+        message->setResult(m_bottomBar && TabBarOf(m_bottomBar)->HasPropertyPage() ? 1 : 0);
+        return true;
+    case WM_SHOW_BOTTOM_ITEM:
+        if (m_bottomBar)
+            TabBarOf(m_bottomBar)->ShowItem(static_cast<int>(message->wParam()), message->lParam());
         return true;
     case WM_FILES_PANE_MODIFIED:
         m_controller.SetFilesPaneModified(message->wParam() != 0);

@@ -73,6 +73,8 @@ public:
     bool OpenLibraryFile(const std::string& path, std::string* failure = nullptr);
     // Saves the open library; a failure keeps the "*" and says so.
     bool SaveLibrary();
+    // Edits still open in the property page go into the library first.
+    void CommitPropertyPage();
 
     void SetAutosaveInterval(int milliseconds);
     int autosaveInterval() const { return m_autosaveTimer.interval(); }
@@ -107,7 +109,6 @@ protected:
 
 private:
     // The edit commands act on the library tree only while it has the focus.
-    bool LibraryTreeHasFocus() const;
     void CreateActions();
     void BuildMenu();
     void BuildToolBar();
@@ -124,6 +125,10 @@ private:
     void OnLibraryOpen();
     void OnLanguage(int commandId);
     void OnAbout();
+    void OnPreferences();       // command 155
+    void OnItemPicture();       // command 722
+    void OnRemoveItemPicture(); // command 728
+    void ChangeEntryPicture(bool remove);
     // Commands 766 and 801: the add-folder dialog for a new entry or for the
     // selected entry's folder, enrolled again.
     void OnEnrolFolder(bool again);

@@ -1,5 +1,9 @@
 #include "transfer/CDlgRename.h"
 
+#include "ui/dialogs/CHelpWindow.h"
+
+#include "ui/dialogs/NameRules.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,14 +12,12 @@
 
 namespace orbica::transfer_ui {
 
-namespace {
-constexpr int MAX_NAME_CHARACTERS = 79;
-}
-
 CDlgRename::CDlgRename(const QString& currentName, int kind, std::function<bool(const QString&)> isTaken,
                        QWidget* parent)
     : QDialog(parent), m_current(currentName), m_isTaken(std::move(isTaken))
 {
+    setObjectName(QStringLiteral("CDlgRename"));
+    shell::CHelpWindow::InstallF1(this, objectName());
     setWindowTitle(kind == 0 ? tr("Rename category") : tr("Rename entry"));
     auto* layout = new QVBoxLayout(this);
     auto* current = new QLabel(tr("Current name: %1").arg(currentName), this);
@@ -23,7 +25,7 @@ CDlgRename::CDlgRename(const QString& currentName, int kind, std::function<bool(
     layout->addWidget(current);
     layout->addWidget(new QLabel(tr("New name:"), this));
     m_edit = new QLineEdit(currentName, this);
-    m_edit->setMaxLength(MAX_NAME_CHARACTERS);
+    m_edit->setMaxLength(shell::MAX_NEW_NAME_LENGTH);
     m_edit->selectAll();
     layout->addWidget(m_edit);
     m_hint = new QLabel(this);
@@ -44,11 +46,13 @@ QString CDlgRename::newName() const { return m_edit->text().trimmed(); }
 
 void CDlgRename::UpdateState()
 {
-    const QString name = newName();
-    QString hint;
-    if (name.isEmpty() || name == m_current)
+    QString name;
+    // Empty, unchanged, too long or with control characters: the rules say why.
+    const shell::NameVerdict verdict = shell::CheckNewName(m_current, m_edit->text(), &name);
+    QString hint = shell::NameVerdictMessage(verdict);
+    if (verdict == shell::NameVerdict::Empty || verdict == shell::NameVerdict::Unchanged)
         hint = tr("Type a new name.");
-    else if (m_isTaken && m_isTaken(name))
+    else if (hint.isEmpty() && m_isTaken && m_isTaken(name))
         hint = tr("Another item already bears this name.");
     m_hint->setText(hint);
     m_ok->setEnabled(hint.isEmpty());

@@ -134,7 +134,16 @@ Error LanguageResources::Load(const std::string& resourceFolder, const std::stri
     if (!ParseMenuItems(menuDocument.document_element(), menu, 0))
         return Error(ErrorCode::Corrupt, folder + "/menu128.xml is nested too deeply");
 
+    // English stands in for a text the language lacks, so no label is empty.
+    std::map<int, std::string> fallback;
+    if (code != FALLBACK_LANGUAGE) {
+        std::string englishText;
+        if (!ReadTextFile(resourceFolder + "/lang/" + FALLBACK_LANGUAGE + "/strings.tsv", englishText))
+            (void)ParseStringTable(englishText, fallback);
+    }
+
     m_strings = std::move(strings);
+    m_fallback = std::move(fallback);
     m_mainMenu = std::move(menu);
     m_code = code;
     return {};
@@ -143,7 +152,10 @@ Error LanguageResources::Load(const std::string& resourceFolder, const std::stri
 std::string LanguageResources::String(int id) const
 {
     auto found = m_strings.find(id);
-    return found == m_strings.end() ? std::string() : found->second;
+    if (found != m_strings.end())
+        return found->second;
+    found = m_fallback.find(id);
+    return found == m_fallback.end() ? std::string() : found->second;
 }
 
 std::string LanguageResources::Prompt(int id) const

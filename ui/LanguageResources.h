@@ -26,6 +26,8 @@ struct MenuItemResource {
 
 class LanguageResources {
 public:
+    static constexpr const char* FALLBACK_LANGUAGE = "en";
+
     // A code names a folder, so only ASCII letters (2 to 8) are accepted.
     static bool IsValidLanguageCode(const std::string& code);
 
@@ -36,7 +38,8 @@ public:
     const std::string& code() const { return m_code; }
     bool isLoaded() const { return !m_code.empty(); }
 
-    // The text of a string number; "" when the table has none.
+    // The text of a string number, from English when the language lacks it;
+    // "" when neither has it.
     std::string String(int id) const;
     // The part of a command string before its first line break (the status
     // prompt) and after it (the tooltip); the whole text when there is none.
@@ -51,6 +54,7 @@ public:
 private:
     std::string m_code;                   // loaded language, "" before the first load
     std::map<int, std::string> m_strings; // string number -> text
+    std::map<int, std::string> m_fallback; // English texts, for a language that lacks some
     std::vector<MenuItemResource> m_mainMenu;
 };
 

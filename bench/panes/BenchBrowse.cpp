@@ -53,8 +53,8 @@ std::string PartXml(const std::string& folderPath, int files, uint32_t seed)
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a1 xmlns=\"urn:CDs\" i=\"-1\"><e2>" + folderPath + "</e2>";
     char line[160];
     for (int i : order) {
-        std::snprintf(line, sizeof line, "<b><c>File %07d.dat</c><e>%u</e><d>%X</d></b>", i, random() % 5000000,
-                      0x40000000u + random() % 100000000u);
+        std::snprintf(line, sizeof line, "<b><c>File %07d.dat</c><e>%u</e><d>%X</d></b>", i,
+                      static_cast<unsigned>(random() % 5000000), static_cast<unsigned>(0x40000000u + random() % 100000000u));
         xml += line;
     }
     return xml + "</a1>";

@@ -36,6 +36,7 @@ inline constexpr int INDEX_LOCATION = 8;      // "i"
 inline constexpr int INDEX_TRACKS = 13;       // "n"
 inline constexpr int INDEX_MEDIA_TYPE = 15;   // "p"
 inline constexpr int INDEX_PRICE = 18;        // "s"
+inline constexpr int INDEX_COVER_SOURCE = 20; // "u": the source path of the cover picture
 inline constexpr int INDEX_PART_COUNT = 23;   // "x"
 
 inline constexpr const char* ELEMENT_ROOT = "a";

@@ -1,5 +1,7 @@
 #include "enrol/ui/CEnrollFolderDialog.h"
 
+#include "ui/dialogs/CHelpWindow.h"
+
 #include "enrol/ui/CProgressWindow.h"
 #include "enrol/ui/CSubFolderList.h"
 #include "enrol/ui/EnrolMessages.h"
@@ -114,6 +116,7 @@ CEnrollFolderDialog::CEnrollFolderDialog(const EnrolContext& context, const Enro
     : QDialog(parent), m_context(context), m_reEnrol(reEnrol)
 {
     setObjectName(QStringLiteral("CEnrollFolderDialog"));
+    shell::CHelpWindow::InstallF1(this, objectName());
     if (shell::CLibraryController* controller = m_context.controller)
         m_workerFactory = [controller]() { return MakeLibraryEnrolWorker(*controller); };
     const CTreePosition& position = m_context.position ? *m_context.position : theCurrentPosition;

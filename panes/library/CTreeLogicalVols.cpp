@@ -8,12 +8,12 @@
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/dialogs/CCategoryDialog.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -44,18 +44,13 @@ CTreeLogicalVols::CTreeLogicalVols(QWidget* parent) : QTreeWidget(parent)
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     m_logic.tree().SetObserver(this);
+    m_categoryPrompt = [this](QString* name, QString* description) {
+        return shell::CCategoryDialog::AskNewCategory(this, name, description);
+    };
     connect(this, &QTreeWidget::itemChanged, this, &CTreeLogicalVols::OnItemChanged);
     connect(this, &QTreeWidget::itemExpanded, this, &CTreeLogicalVols::OnItemExpanded);
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
-    m_categoryPrompt = [this](QString* name, QString* description) {
-        bool ok = false;
-        // The command's text is "prompt\ntooltip": the tooltip is the title.
-        const QString title = PaneText(145, "New category").section(QLatin1Char('\n'), -1);
-        *name = QInputDialog::getText(this, title, PaneText(0, "&Name:"), QLineEdit::Normal, QString(), &ok);
-        description->clear();
-        return ok;
-    };
 }
 
 CTreeLogicalVols::~CTreeLogicalVols()

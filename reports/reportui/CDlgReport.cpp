@@ -1,5 +1,7 @@
 #include "reports/reportui/CDlgReport.h"
 
+#include "ui/dialogs/CHelpWindow.h"
+
 #include "reports/reportui/CReportFieldsView.h"
 #include "reports/reportui/CReportPreviewCtrl.h"
 
@@ -71,6 +73,7 @@ const std::string EMPTY;
 CDlgReport::CDlgReport(Setup setup, QWidget* parent) : QDialog(parent), m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("ReportWindow"));
+    shell::CHelpWindow::InstallF1(this, QStringLiteral("CDlgReport"));
     setAttribute(Qt::WA_DeleteOnClose, false); // the main window deletes it on WM_USER+171
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     setModal(false);

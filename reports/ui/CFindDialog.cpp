@@ -1,5 +1,7 @@
 #include "reports/ui/CFindDialog.h"
 
+#include "ui/dialogs/CHelpWindow.h"
+
 #include "catalogue/settings/CSettingsStore.h"
 #include "ui/MessageBoxes.h"
 
@@ -50,6 +52,7 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     : QDialog(parent), m_criteria(criteria), m_settings(settings), m_selectedPath(selectedPath)
 {
     setObjectName(QStringLiteral("CFindDialog"));
+    shell::CHelpWindow::InstallF1(this, objectName());
     setWindowTitle(tr("Find"));
     auto* layout = new QVBoxLayout(this);
 

@@ -10,6 +10,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/dialogs/CHelpWindow.h"
 
 #include "tests/shell/LibraryFixture.h"
 
@@ -18,6 +19,8 @@
 #include "platform/scsi/FakeDriveTransport.h"
 
 #include <QDialog>
+#include <QDockWidget>
+#include <QMenuBar>
 #include <QDir>
 #include <QHeaderView>
 #include <QTreeView>
@@ -177,6 +180,11 @@ private slots:
         QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(Library("edit.cds").toStdString())), QString());
         QVERIFY(Start({Library("edit.cds").toStdString()}));
         auto* tree = Frame()->libraryTree();
+        // The commands act on the tree only while it has the focus.
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
         QTreeWidgetItem* root = tree->topLevelItem(0);
         tree->setCurrentItem(root);
         QVERIFY(!Frame()->action(143)->isEnabled());   // the library itself is never deleted
@@ -465,6 +473,97 @@ private slots:
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QTRY_VERIFY_WITH_TIMEOUT(!Frame()->isVisible(), 5000);
         QVERIFY(!m_app->controller().isModified()); // saved on the way out
+    }
+
+    // Which library commands are enabled, by the state of the library and
+    // the kind of node selected in the tree.
+    void commandEnablingFollowsLibraryAndSelection()
+    {
+        const std::string path = Library("enable.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path, "not a picture")), QString());
+        const QList<int> ids = {145, 766, 159, 722, 728, 155, 57669, 137, 57601};
+        auto states = [&]() {
+            Frame()->UpdateCommandStates();
+            QString out;
+            for (int id : ids)
+                out += Frame()->action(id)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            return out;
+        };
+        //                                    145 766 159 722 728 155 help new open
+        QVERIFY(Start({}));
+        QCOMPARE(states(), QStringLiteral("000001111")); // no library
+        Stop();
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        QTreeWidgetItem* music = tree->topLevelItem(0)->child(0);
+        tree->setCurrentItem(music);
+        QCOMPARE(states(), QStringLiteral("111001111")); // a category: no picture commands
+        tree->setCurrentItem(music->child(0));
+        QCOMPARE(states(), QStringLiteral("111111111")); // an entry with a stored picture
+        tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+        QCOMPARE(states(), QStringLiteral("111001111")); // "Films"
+        theLibraryReadOnly = true;
+        tree->setCurrentItem(music->child(0));
+        QCOMPARE(states(), QStringLiteral("000001111")); // read-only: nothing that changes it
+        theLibraryReadOnly = false;
+    }
+
+    void removingThePictureAsksWithNoAsDefault()
+    {
+        const std::string path = Library("picture.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path, "bytes")), QString());
+        QVERIFY(Start({path}));
+        QList<QMessageBox::StandardButton> defaults;
+        SetMessageHook([&](const MessageRequest& request) {
+            defaults << request.defaultButton;
+            return m_answer;
+        });
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        auto& storage = m_app->controller();
+        const auto hasPicture = [&]() {
+            return storage.library().GetStorage().hasElement(orbica::fixture::FixturePictureStream());
+        };
+        m_answer = QMessageBox::No;
+        Frame()->action(728)->trigger();
+        QVERIFY(hasPicture());
+        QVERIFY(!storage.isModified());
+        m_answer = QMessageBox::Yes;
+        Frame()->action(728)->trigger();
+        QVERIFY(!hasPicture());
+        QVERIFY(storage.isModified());
+        QCOMPARE(defaults, QList<QMessageBox::StandardButton>({QMessageBox::No, QMessageBox::No}));
+        QVERIFY(!Frame()->action(728)->isEnabled());
+    }
+
+    void switchingToFrenchAndBack()
+    {
+        QVERIFY(Start({}));
+        auto texts = [&]() {
+            QStringList out;
+            out << Frame()->menuBar()->actions().first()->text() << Frame()->action(137)->iconText()
+                << Frame()->action(159)->toolTip() << Frame()->libraryBar()->windowTitle();
+            return out;
+        };
+        const QStringList english = texts();
+        QCOMPARE(english, QStringList({"&File", "New", "Find", "Library"}));
+        Frame()->action(771)->trigger();
+        QCOMPARE(texts(), QStringList({QStringLiteral("&Fichier"), QStringLiteral("Nouveau"), QStringLiteral("Rechercher"),
+                                       QStringLiteral("Bibliothèque")}));
+        QVERIFY(Frame()->action(771)->isChecked());
+        // F1 opens the help at the main window's page, in the language shown.
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QTest::keyClick(Frame(), Qt::Key_F1);
+        auto* help = Frame()->findChild<CHelpWindow*>();
+        QVERIFY(help);
+        QVERIFY2(help->currentPage().endsWith(QStringLiteral("/help/fr/index.html")), qPrintable(help->currentPage()));
+        help->close();
+        Frame()->action(772)->trigger();
+        QCOMPARE(Frame()->menuBar()->actions().first()->text(), QStringLiteral("&File")); // Italian has "File" too
+        QCOMPARE(Frame()->action(137)->iconText(), QStringLiteral("Nuovo"));
+        Frame()->action(770)->trigger();
+        QCOMPARE(texts(), english);
     }
 
     void screenshotOfTheMainWindow()

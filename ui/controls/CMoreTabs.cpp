@@ -12,9 +12,16 @@ CMoreTabs::PaneFactory& Factory()
     return factory;
 }
 
+CMoreTabs::PaneFactory& PropertyFactory()
+{
+    static CMoreTabs::PaneFactory factory;
+    return factory;
+}
+
 } // namespace
 
 void CMoreTabs::SetPaneFactory(PaneFactory factory) { Factory() = std::move(factory); }
+void CMoreTabs::SetPropertyPaneFactory(PaneFactory factory) { PropertyFactory() = std::move(factory); }
 
 CMoreTabs::CMoreTabs(QWidget* parent) : CMultiTab(parent) { setObjectName(QStringLiteral("CMoreTabs")); }
 
@@ -26,7 +33,11 @@ int CMoreTabs::ActivatePageOfType(int type)
     type &= 0xFF;
     if (type != panes::PANE_PROPERTIES && type != panes::PANE_SEARCH_RESULTS)
         return -1;
-    panes::UIBaseView* page = Factory() ? Factory()(type, this) : nullptr;
+    panes::UIBaseView* page = nullptr;
+    if (type == panes::PANE_PROPERTIES && PropertyFactory())
+        page = PropertyFactory()(type, this);
+    else if (Factory())
+        page = Factory()(type, this);
     if (!page)
         return -1;
     page->SetRect(rect());

@@ -13,6 +13,8 @@ public:
     // null when the type has no pane here or it cannot be made.
     using PaneFactory = std::function<panes::UIBaseView*(int type, QWidget* owner)>;
     static void SetPaneFactory(PaneFactory factory);
+    // The maker of the property pane (type 0), asked before the factory above.
+    static void SetPropertyPaneFactory(PaneFactory factory);
 
     explicit CMoreTabs(QWidget* parent = nullptr);
 

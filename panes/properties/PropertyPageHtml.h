@@ -1,0 +1,16 @@
+// The HTML of the six property pages, made by the program itself: every
+// element id the fillers write, inputs for the editable fields, the links
+// "app:commit" and "app:reset", and the page scripts format(), reset(),
+// disableInput() and setScanRows(rows). The markup holds no library data:
+// values go in afterwards as text only.
+#pragma once
+
+#include "panes/properties/PropertyPageKind.h"
+
+#include <string>
+
+namespace orbica::panes {
+
+std::string PropertyPageHtml(PropertyPageKind kind);
+
+} // namespace orbica::panes

@@ -1,0 +1,243 @@
+#include "panes/properties/UIPropertyView.h"
+
+#include "panes/PaneServices.h"
+#include "panes/properties/CPropertyHtmlCtrl.h"
+#include "panes/properties/PropertyPageHtml.h"
+#include "panes/properties/PropertyWriteBack.h"
+#include "ui/CLibraryController.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ProgramGlobals.h"
+#include "ui/controls/CHtmlCtrl.h"
+#include "ui/controls/ControlMessages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QWidget>
+
+#include <mutex>
+
+namespace orbica::panes {
+
+namespace {
+
+NumberLocale UserNumberLocale()
+{
+    const QLocale locale;
+    NumberLocale result;
+    result.decimalPoint = locale.decimalPoint().toStdString();
+    result.groupSeparator = locale.groupSeparator().toStdString();
+    if (result.groupSeparator == result.decimalPoint)
+        result.groupSeparator.clear();
+    return result;
+}
+
+} // namespace
+
+UIPropertyView::UIPropertyView(QWidget* owner, shell::CLibraryController* controller)
+    : QObject(owner), m_owner(owner), m_controller(controller), m_control(nullptr)
+{
+    auto* control = new CPropertyHtmlCtrl(owner, CONTROL_ID);
+    control->SetCommandHandlers([this]() { Commit(); }, [this]() { Refill(); });
+    m_control = control;
+    m_control->setObjectName(QStringLiteral("UIPropertyView"));
+    m_control->hide();
+    connect(m_control, &shell::CHtmlCtrl::pageLoaded, this, [this]() {
+        m_loading = false;
+        m_pageLoaded = true;
+        FillLoadedPage();
+    });
+    connect(m_control, &QObject::destroyed, this, [this]() { m_control = nullptr; });
+}
+
+UIPropertyView::~UIPropertyView()
+{
+    delete m_control;
+}
+
+shell::CLibraryController* UIPropertyView::Library() const
+{
+    return m_controller ? m_controller : PaneLibrary();
+}
+
+int UIPropertyView::ShowContent(int value, qintptr)
+{
+    const int kind = value & 0xFFFF;
+    if (kind > CTreePosition::KIND_LIBRARY)
+        return 0; // the search pane's kinds
+    const bool force = (value >> 16) != 0;
+    CTreePosition wanted = theCurrentPosition;
+    wanted.kind = static_cast<uint8_t>(kind);
+    if (kind != CTreePosition::KIND_ENTRY)
+        wanted.entryNumber = 0;
+    if (!force && m_filled && wanted == m_position) {
+        if (m_shown)
+            Show(true);
+        return 1;
+    }
+    // Leaving a node: its edits are committed, never dropped.
+    if (m_filled && IsModified() && !Commit())
+        return 0;
+    m_filled = false;
+    m_position = wanted;
+    shell::CLibraryController* library = Library();
+    const PropertyPageKind target = library && library->isOpen()
+                                        ? ResolvePropertyNode(library->library().GetCatalogDoc(), wanted).kind
+                                        : (kind == CTreePosition::KIND_CATEGORY   ? PropertyPageKind::Category
+                                           : kind == CTreePosition::KIND_ENTRY ? PropertyPageKind::DataDisc
+                                                                               : PropertyPageKind::Library);
+    if (m_pageLoaded && target == m_kind) {
+        FillLoadedPage();
+        return 1;
+    }
+    LoadPage(target);
+    return 1;
+}
+
+void UIPropertyView::LoadPage(PropertyPageKind kind)
+{
+    m_kind = kind;
+    m_pageLoaded = false;
+    m_loading = true;
+    m_control->LoadFromStream(QByteArray::fromStdString(PropertyPageHtml(kind)));
+}
+
+void UIPropertyView::FillLoadedPage()
+{
+    if (!m_pageLoaded || !m_control->pageReady())
+        return;
+    shell::CLibraryController* library = Library();
+    m_filledTexts.clear();
+    if (!library || !library->isOpen()) {
+        m_filled = false;
+        return;
+    }
+    PropertyFillOptions options;
+    options.mediaTypeNames = &shell::MediaTypes;
+    options.locale = UserNumberLocale();
+    options.categoryText = PaneText(539, "Category").toStdString();
+    PropertyPageContent page;
+    {
+        std::lock_guard<LibraryLock> guard(library->lock());
+        page = FillPropertyPage(library->library().GetCatalogDoc(), m_position, options);
+    }
+    if (page.node.kind != m_kind) { // the node now gets another page
+        LoadPage(page.node.kind);
+        return;
+    }
+    for (const auto& [id, text] : page.values)
+        m_control->SetElementText(QString::fromStdString(id), QString::fromStdString(text));
+    if (page.hasScanSettings) {
+        QJsonArray rows;
+        for (const std::vector<std::string>& row : page.scanRows) {
+            QJsonArray cells;
+            for (const std::string& cell : row)
+                cells.append(QString::fromStdString(cell));
+            rows.append(cells);
+        }
+        m_control->ExecScript(QStringLiteral("setScanRows(%1);")
+                                  .arg(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))));
+    }
+    for (const EditableField& field : EditableFields(m_kind))
+        if (const std::string* text = page.Value(field.id))
+            m_filledTexts[field.id] = *text;
+    m_filled = page.node.found;
+    if (page.runFormat)
+        m_control->ExecScript(QStringLiteral("format();"));
+    m_control->ExecScript(QStringLiteral("reset();"));
+    if (library->isReadOnly())
+        m_control->ExecScript(QStringLiteral("disableInput();"));
+}
+
+std::map<std::string, std::string> UIPropertyView::PageTexts() const
+{
+    std::map<std::string, std::string> texts;
+    for (const EditableField& field : EditableFields(m_kind)) {
+        QString text;
+        if (!m_control || !m_control->GetElementText(QString::fromUtf8(field.id), &text))
+            continue;
+        // The control reads trimmed texts: a field the user left alone keeps
+        // the text it was filled with, blanks and all.
+        const auto filled = m_filledTexts.find(field.id);
+        if (filled != m_filledTexts.end() && QString::fromStdString(filled->second).trimmed() == text)
+            texts[field.id] = filled->second;
+        else
+            texts[field.id] = text.toStdString();
+    }
+    return texts;
+}
+
+bool UIPropertyView::IsModified() const
+{
+    if (!m_filled || !m_pageLoaded)
+        return false;
+    for (const auto& [id, text] : PageTexts()) {
+        const auto filled = m_filledTexts.find(id);
+        if (filled == m_filledTexts.end() || filled->second != text)
+            return true;
+    }
+    return false;
+}
+
+bool UIPropertyView::Commit()
+{
+    shell::CLibraryController* library = Library();
+    if (!m_filled || !m_pageLoaded || m_kind == PropertyPageKind::Library || !library || !library->isOpen())
+        return true;
+    if (!IsModified())
+        return true;
+    std::map<std::string, std::string> texts = PageTexts();
+    CommitResult result;
+    Error error;
+    {
+        std::lock_guard<LibraryLock> guard(library->lock());
+        error = CommitPropertyPage(library->library().GetCatalogDoc(), m_position, m_kind, texts, UserNumberLocale(),
+                                   library->isReadOnly(), &result);
+    }
+    if (error) {
+        shell::ShowWarning(m_control, QString::fromStdString(error.message));
+        return false;
+    }
+    if (result.changed && m_owner && m_owner->window())
+        shell::SendControlMessage(m_owner->window(), shell::WM_LIBRARY_MODIFIED, 0, 0);
+    Refill();
+    return true;
+}
+
+void UIPropertyView::Refill() { FillLoadedPage(); }
+
+qintptr UIPropertyView::OnMessage(unsigned message, quintptr wParam, qintptr)
+{
+    switch (message) {
+    case shell::WM_PAGE_LOADED: return wParam == CONTROL_ID ? 1 : 0;
+    case shell::WM_COMMIT_PAGES: Commit(); return 1;
+    case shell::WM_RESET_PAGES: Refill(); return 1;
+    default: return 0;
+    }
+}
+
+void UIPropertyView::Show(bool show)
+{
+    m_shown = show;
+    if (!m_control)
+        return;
+    m_control->setEnabled(show);
+    m_control->setVisible(show);
+}
+
+void UIPropertyView::SetRect(const QRect& rect)
+{
+    if (m_control)
+        m_control->setGeometry(rect);
+}
+
+void UIPropertyView::GetTitleText(QString* out) const { *out = PaneText(587, "Properties"); }
+
+bool UIPropertyView::PreTranslateMessage(QWidget* focus, int key)
+{
+    return m_control && m_control->HandleEditKey(focus, key, Qt::NoModifier);
+}
+
+void UIPropertyView::GetCaption(QString* out) const { *out = PaneText(CAPTION_ID, "Properties"); }
+
+} // namespace orbica::panes

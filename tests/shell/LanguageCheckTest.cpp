@@ -1,0 +1,128 @@
+// Every interface text and help page exists in each language we ship: the
+// check names what is missing, so a new English string cannot slip through
+// untranslated. And a text a language lacks falls back to English.
+#include "ui/LanguageResources.h"
+#include "ui/dialogs/CHelpWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+using namespace orbica::shell;
+
+namespace {
+
+const QString RESOURCES = QStringLiteral(ORBICA_SOURCE_DIR "/resources");
+const QStringList TRANSLATIONS = {QStringLiteral("fr"), QStringLiteral("it")};
+
+std::map<int, std::string> StringTable(const QString& code)
+{
+    QFile file(RESOURCES + QStringLiteral("/lang/") + code + QStringLiteral("/strings.tsv"));
+    std::map<int, std::string> table;
+    if (file.open(QIODevice::ReadOnly))
+        (void)LanguageResources::ParseStringTable(file.readAll().toStdString(), table);
+    return table;
+}
+
+// Command ids of a menu, pop-ups included.
+void CollectIds(const std::vector<MenuItemResource>& items, QList<int>* out)
+{
+    for (const MenuItemResource& item : items) {
+        if (item.kind == MenuItemResource::Kind::Command)
+            out->append(item.id);
+        CollectIds(item.children, out);
+    }
+}
+
+} // namespace
+
+class LanguageCheckTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyLanguageHasEveryNumberedString_data()
+    {
+        QTest::addColumn<QString>("code");
+        for (const QString& code : TRANSLATIONS)
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void everyLanguageHasEveryNumberedString()
+    {
+        QFETCH(QString, code);
+        const std::map<int, std::string> english = StringTable(QStringLiteral("en"));
+        const std::map<int, std::string> translated = StringTable(code);
+        QVERIFY(!english.empty());
+        QStringList missing;
+        for (const auto& [id, text] : english)
+            if (translated.find(id) == translated.end() || (translated.at(id).empty() && !text.empty()))
+                missing << QString::number(id);
+        QVERIFY2(missing.isEmpty(), qPrintable(code + QStringLiteral(" lacks strings ") + missing.join(QLatin1Char(' '))));
+    }
+
+    void everyLanguageHasTheWholeMenuAndItsInterfaceSettings_data() { everyLanguageHasEveryNumberedString_data(); }
+    void everyLanguageHasTheWholeMenuAndItsInterfaceSettings()
+    {
+        QFETCH(QString, code);
+        LanguageResources english, translated;
+        QVERIFY(!english.Load(RESOURCES.toStdString(), "en"));
+        QVERIFY(!translated.Load(RESOURCES.toStdString(), code.toStdString()));
+        QList<int> englishIds, translatedIds;
+        CollectIds(english.mainMenu(), &englishIds);
+        CollectIds(translated.mainMenu(), &translatedIds);
+        QCOMPARE(translatedIds, englishIds);
+        QVERIFY(QFile::exists(RESOURCES + QStringLiteral("/lang/") + code + QStringLiteral("/UISetting.XML")));
+    }
+
+    void everyHelpTopicHasAPageInEveryLanguage()
+    {
+        QStringList missing;
+        for (const QString& code : QStringList{QStringLiteral("en")} + TRANSLATIONS)
+            for (const QString& topic : CHelpWindow::Topics() + QStringList{QStringLiteral("unknown")}) {
+                const QString page = CHelpWindow::PageOfTopic(topic);
+                if (!QFile::exists(RESOURCES + QStringLiteral("/help/") + code + QLatin1Char('/') + page))
+                    missing << code + QLatin1Char('/') + page;
+            }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing help pages: ") + missing.join(QLatin1Char(' '))));
+    }
+
+    void aMissingTextOrPageFallsBackToEnglish()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/lang/en")) && QDir().mkpath(root + QStringLiteral("/lang/xx")));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/help/en")) && QDir().mkpath(root + QStringLiteral("/help/xx")));
+        auto write = [&](const QString& path, const QByteArray& text) {
+            QFile file(root + path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write(QStringLiteral("/lang/en/strings.tsv"), "1\tOne\n2\tTwo\n");
+        write(QStringLiteral("/lang/xx/strings.tsv"), "1\tUn\n");
+        for (const char* code : {"en", "xx"})
+            write(QStringLiteral("/lang/%1/menu128.xml").arg(QLatin1String(code)), "<menu/>");
+        write(QStringLiteral("/help/en/index.html"), "<p>en</p>");
+        write(QStringLiteral("/help/en/category.html"), "<p>en</p>");
+        write(QStringLiteral("/help/xx/index.html"), "<p>xx</p>");
+
+        LanguageResources language;
+        QVERIFY(!language.Load(root.toStdString(), "xx"));
+        QCOMPARE(language.String(1), std::string("Un"));
+        QCOMPARE(language.String(2), std::string("Two"));
+        QCOMPARE(language.String(3), std::string());
+
+        QCOMPARE(CHelpWindow::PagePath(root, QStringLiteral("xx"), QStringLiteral("index.html")),
+                 root + QStringLiteral("/help/xx/index.html"));
+        QCOMPARE(CHelpWindow::PagePath(root, QStringLiteral("xx"), QStringLiteral("category.html")),
+                 root + QStringLiteral("/help/en/category.html"));
+        QCOMPARE(CHelpWindow::PagePath(root, QStringLiteral("xx"), QStringLiteral("none.html")), QString());
+        // A code is never a path.
+        QCOMPARE(CHelpWindow::PagePath(root, QStringLiteral("../help/xx"), QStringLiteral("index.html")),
+                 root + QStringLiteral("/help/en/index.html"));
+    }
+};
+
+QTEST_MAIN(LanguageCheckTest)
+#include "LanguageCheckTest.moc"
