@@ -8,6 +8,7 @@
 #include "catalogue/library/NodeLookup.h"
 #include "platform/xml/XmlText.h"
 #include "enrol/CCatalogScanner.h"
+#include "enrol/EnrolRunSteps.h"
 #include "enrol/ContentDocument.h"
 #include "enrol/FolderMediaType.h"
 #include "enrol/StreamReplacement.h"
@@ -26,46 +27,17 @@ namespace {
 // Short-name indexes of the entry element's children.
 int Index(std::string_view name)
 {
-    for (int i = 0; i < CatalogShortNamesCount; ++i)
-        if (CatalogShortNames[i] == name)
-            return i;
-    return -1;
+    return ShortNameIndex(name);
 }
 
 constexpr uint64_t BYTES_PER_MIB = 1024 * 1024;
 constexpr int ALL_LEVELS = 255;
-
-std::string StripTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 // The last component of the folder's path: its title.
 std::string FolderTitle(const std::string& root)
 {
     size_t slash = root.find_last_of('/');
     return slash == std::string::npos ? root : root.substr(slash + 1);
-}
-
-// Levels of an exception below the root: its non-empty pieces after the root.
-int ExceptionDepth(const std::string& fullPath, size_t rootLength)
-{
-    if (fullPath.size() <= rootLength)
-        return 0;
-    int depth = 0;
-    std::string_view rest = std::string_view(fullPath).substr(rootLength);
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('/', start);
-        if (end == std::string_view::npos)
-            end = rest.size();
-        if (end > start)
-            ++depth;
-        start = end + 1;
-    }
-    return depth;
 }
 
 bool Continues(const ScanProgress& progress) { return progress.continueScan.load(); }
@@ -138,14 +110,7 @@ EnrolResult CEnrolmentRun::Run(const EnrolRequest& request, Error* error, IEnrol
         return EnrolResult::Failed;
     }
     std::lock_guard<LibraryLock> guard(m_lock);
-    m_progress.progress.store(0);
-    m_progress.byteTotal.store(0);
-    m_progress.files.store(0);
-    m_progress.folders.store(0);
-    m_progress.partCount.store(-1);
-    m_progress.deepestLevel.store(0);
-    m_progress.unreadableFolders.store(0);
-    m_progress.tooDeepFolders.store(0);
+    ResetProgress(m_progress);
     m_knownTotal.store(0);
     m_done.store(false);
     m_filterActive.store(false);
@@ -158,14 +123,7 @@ EnrolResult CEnrolmentRun::Run(const EnrolRequest& request, Error* error, IEnrol
 
 void CEnrolmentRun::DestroyNewStreams(const library::CategoryPath& path, uint16_t n)
 {
-    // Clean-up after a failure: a stream the run did not write is NotFound,
-    // and one that cannot go stays unreferenced by the catalogue.
-    storage::Storage root = m_library.GetStorage();
-    (void)root.destroyElement(library::ContentStreamName(path, n));
-    for (int32_t k = 1; k <= m_partCount; ++k)
-        (void)root.destroyElement(library::GetContentPartStreamName(path, n, static_cast<uint32_t>(k)));
-    (void)root.destroyElement(library::GetThumbnailStreamName(path, n));
-    (void)root.destroyElement(library::GetArchiveStreamName(path, n));
+    DestroyRunStreams(m_library.GetStorage(), path, n, m_partCount);
 }
 
 EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error* error)

@@ -51,6 +51,7 @@
 #include "catalogue/CTreePosition.h"
 #include "catalogue/library/MediaTypeImages.h"
 #include "enrol/EnrolSettings.h"
+#include "enrol/ui/CEnrollCDDialog.h"
 #include "enrol/ui/CEnrollFolderDialog.h"
 #endif
 
@@ -111,6 +112,8 @@ bool IsAvailable(int id)
 #ifdef ORBICA_HAVE_ENROL_UI
     case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
         return true;
+    case ID_ADD_CD:
+        return theDriveManager && theDriveManager->GetDriveCount() > 0;
 #endif
 #ifdef ORBICA_HAVE_TRANSFER_UI
     case ID_EXPORT_LIBRARY: case ID_IMPORT_LIBRARY: case ID_EXPORT_XML:
@@ -557,6 +560,13 @@ void CMainFrame::OnCommand(int commandId)
     case ID_REPORT: m_report->OnReport(); break;
 #endif
     case ID_ADD_FOLDER: OnEnrolFolder(false); break;
+#ifdef ORBICA_HAVE_ENROL_UI
+    case ID_ADD_CD:
+        if (theDriveManager && m_controller.isOpen() && !m_controller.isReadOnly())
+            enrol::ui::RunEnrollCDDialog(m_controller, *theDriveManager,
+                                         PositionOfTreeItem(m_libraryTree->currentItem()).categoryPath(), this, this);
+        break;
+#endif
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
     case ID_EDIT_CUT: case ID_EDIT_PASTE: case ID_EDIT_DELETE: case ID_EDIT_COPY:

@@ -1,9 +1,11 @@
 // Fuzz harness of the CD-Text reader: the input is the drive's whole answer
-// (header and packs) for the parser, and the packs a fake drive holds for the
-// manager's read. The packs never come from beyond the bytes returned or the
-// cap.
+// (header and packs) for the parser and the text decoder, and the packs a
+// fake drive holds for the manager's read. The packs never come from beyond
+// the bytes returned or the cap, and no decoded text outgrows its run.
 #include "drives/CCDDriveManager.h"
 #include "drives/CdText.h"
+#include "drives/CdTextDecoder.h"
+#include "drives/TocParser.h"
 #include "platform/scsi/FakeDriveTransport.h"
 
 #include <cstdlib>
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(type >= 0x80 && type <= 0x8F);
         Require(!(IsCDTextBinaryPack(type) && IsCDTextTextPack(type)));
     }
+    CdTextInfo info;
+    DecodeCdText(packs, MAX_TOC_TRACKS, &info);
+    Require(info.tracks.size() == MAX_TOC_TRACKS);
+    // A converted byte takes at most three bytes of UTF-8.
+    Require(info.album.size() <= 3 * MAX_CD_TEXT_RUN_BYTES && info.genre.size() <= 3 * MAX_CD_TEXT_RUN_BYTES);
 
     scsi::DiscModel model;
     model.vendor = "FUZZ";

@@ -17,6 +17,7 @@
 namespace orbica::tool {
 // Verbs of "lib" that live here; -1 for a verb that is not one of them.
 int RunLibExtensionVerb(const Arguments& args);
+int RunLibDiscVerb(const Arguments& args);
 } // namespace orbica::tool
 
 #ifdef ORBICA_HAVE_ENROL
@@ -184,7 +185,7 @@ int orbica::tool::RunLibExtensionVerb(const Arguments& args)
         return RunAddFolder(args);
     if (args[0] == "content")
         return RunContent(args);
-    return -1;
+    return RunLibDiscVerb(args);
 }
 
 #else

@@ -1,0 +1,163 @@
+#include "enrol/disc/DiscPreview.h"
+
+#include "drives/CdTextDecoder.h"
+#include "platform/xml/XmlText.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace orbica::enrol {
+
+namespace {
+
+std::string Trimmed(std::string_view text) { return std::string(xml::TrimXmlSpace(text)); }
+
+// The audio tracks of a disc: all of an audio CD, those before the data
+// session of a CD-Extra.
+uint32_t AudioTrackCount(const drives::CDDriveInfo& info)
+{
+    if (info.discKind == drives::DISC_AUDIO_CD)
+        return std::min<uint32_t>(info.trackCount, drives::MAX_TRACK_FRAMES);
+    if (info.discKind == drives::DISC_CD_EXTRA)
+        return std::min<uint32_t>(info.lastAudioTrack, drives::MAX_TRACK_FRAMES);
+    return 0;
+}
+
+std::vector<int> FrameOffsets(const std::string& joined)
+{
+    std::vector<int> offsets;
+    std::stringstream stream(joined);
+    std::string piece;
+    while (std::getline(stream, piece, '+'))
+        if (!piece.empty())
+            offsets.push_back(std::atoi(piece.c_str()));
+    return offsets;
+}
+
+void LookupCddb(drives::CCDDriveManager& manager, int index, const drives::CddbClientSettings& settings,
+                DiscPreview* preview)
+{
+    drives::CddbDiscId id;
+    if (!manager.GetDiscId(index, &id)) {
+        preview->cddbProblem = "the disc has no CDDB disc id";
+        return;
+    }
+    drives::CddbClient client(settings);
+    std::vector<drives::CddbMatch> matches;
+    drives::CddbReply reply;
+    Error error;
+    if (!client.Query(id.hex(), id.trackCount, FrameOffsets(id.frameOffsets), id.discSeconds, &matches, &reply,
+                      &error)) {
+        preview->cddbProblem = error.describe();
+        return;
+    }
+    if (matches.empty()) {
+        preview->cddbProblem = "the CDDB server knows no such disc";
+        return;
+    }
+    drives::CddbDiscRecord record;
+    if (!client.Read(matches[0].category, matches[0].discId, &record, &reply, &error)) {
+        preview->cddbProblem = error.describe();
+        return;
+    }
+    MergeCddbRecord(matches[0], record, preview);
+}
+
+} // namespace
+
+std::string CapitaliseGenre(std::string genre)
+{
+    if (!genre.empty() && genre[0] >= 'a' && genre[0] <= 'z')
+        genre[0] = static_cast<char>(genre[0] - 'a' + 'A');
+    return genre;
+}
+
+std::vector<AudioTrackRow> DefaultTrackRows(const drives::CDDriveInfo& info)
+{
+    std::vector<AudioTrackRow> rows;
+    const uint32_t count = AudioTrackCount(info);
+    for (uint32_t i = 0; i < count; ++i) {
+        AudioTrackRow row;
+        row.trackNumber = static_cast<int>(i + 1);
+        row.title = std::string(DEFAULT_TRACK_TITLE) + " " + std::to_string(i + 1);
+        row.lengthFrames = info.trackFrames[i];
+        if (i < info.isrcList.size())
+            row.isrc = info.isrcList[i];
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void MergeCddbRecord(const drives::CddbMatch& match, const drives::CddbDiscRecord& record, DiscPreview* preview)
+{
+    const size_t slash = match.title.find('/');
+    if (slash == std::string::npos) {
+        preview->artist.clear();
+        preview->album = Trimmed(match.title);
+    } else {
+        preview->artist = Trimmed(std::string_view(match.title).substr(0, slash));
+        preview->album = Trimmed(std::string_view(match.title).substr(slash + 1));
+    }
+    preview->genre = CapitaliseGenre(Trimmed(match.category));
+    preview->year = Trimmed(record.year);
+    const size_t count = std::min(record.trackTitles.size(), preview->tracks.size());
+    for (size_t k = 0; k < count; ++k)
+        preview->tracks[k].title = record.trackTitles[k];
+    preview->textSource = TrackTextSource::Cddb;
+}
+
+bool ReadDiscPreview(drives::CCDDriveManager& manager, int index, const drives::CddbClientSettings* cddb,
+                     DiscPreview* preview, Error* error)
+{
+    *preview = DiscPreview();
+    std::string label;
+    if (!manager.GetDrive(index)) {
+        *error = Error(ErrorCode::NotFound, "There is no cd/dvd device installed.");
+        return false;
+    }
+    if (!manager.ReadDisc(index, &label)) {
+        const std::string detail = manager.GetLastError(index);
+        *error = Error(ErrorCode::NotFound, "There is no readable disc in the drive" +
+                                                (detail.empty() ? std::string(".") : ": " + detail));
+        return false;
+    }
+    const drives::CDDriveInfo& info = *manager.GetDrive(index);
+    preview->kind = info.discKind;
+    preview->discBytes = info.discBytes;
+    preview->trackCount = info.trackCount;
+    preview->upc = info.upc;
+    preview->labelAsRead = Trimmed(label);
+    if (preview->kind == drives::DISC_AUDIO_CD || preview->labelAsRead.empty())
+        preview->labelAsRead = preview->kind == drives::DISC_AUDIO_CD ? AUDIO_DISC_LABEL : NO_LABEL_TEXT;
+    if (!preview->HasAudio())
+        return true;
+    preview->playingSeconds = info.lengthMinutes * 60 + info.lengthSeconds;
+    preview->tracks = DefaultTrackRows(info);
+
+    drives::CdTextInfo text;
+    if (drives::DecodeCdText(manager.ReadCDText(index), preview->tracks.size(), &text)) {
+        preview->textSource = TrackTextSource::CdText;
+        preview->album = text.album;
+        preview->artist = text.artist;
+        preview->genre = CapitaliseGenre(text.genre);
+        if (preview->upc.empty())
+            preview->upc = text.upc;
+        for (size_t k = 0; k < preview->tracks.size(); ++k) {
+            const drives::CdTextTrack& track = text.tracks[k];
+            AudioTrackRow& row = preview->tracks[k];
+            if (!track.title.empty())
+                row.title = track.title;
+            row.performer = track.performer;
+            row.songwriter = track.songwriter;
+            row.composer = track.composer;
+            if (!track.isrc.empty())
+                row.isrc = track.isrc;
+        }
+        return true;
+    }
+    if (cddb)
+        LookupCddb(manager, index, *cddb, preview);
+    return true;
+}
+
+} // namespace orbica::enrol

@@ -1,0 +1,348 @@
+#include "enrol/ui/CEnrollCDDialog.h"
+
+#include "ui/CLibraryController.h"
+#include "ui/PrivateMessages.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace orbica::enrol::ui {
+
+namespace {
+
+constexpr int MAX_PREVIEW_ITEMS = 500;
+constexpr int TITLE_COLUMN = 1;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+QString LengthText(uint32_t frames)
+{
+    const uint32_t seconds = frames / 75;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The first names of a data disc's top level, folders first.
+QStringList TopLevelNames(const std::string& root)
+{
+    QStringList folders, files;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(root, error);
+         !error && it != std::filesystem::directory_iterator() && folders.size() + files.size() < MAX_PREVIEW_ITEMS;
+         it.increment(error)) {
+        const QString name = Q(it->path().filename().string());
+        std::error_code kind;
+        (it->is_directory(kind) && !it->is_symlink(kind) ? folders : files).append(name);
+    }
+    folders.sort(Qt::CaseInsensitive);
+    files.sort(Qt::CaseInsensitive);
+    QStringList all;
+    for (const QString& folder : folders)
+        all.append(folder + QLatin1Char('/'));
+    return all + files;
+}
+
+} // namespace
+
+// Posts the scan worker's end to the dialog; never waits on it.
+class CEnrollCDDialog::Observer : public IEnrolmentObserver {
+public:
+    explicit Observer(CEnrollCDDialog* dialog) : m_dialog(dialog) {}
+    void OnScanDone(EnrolResult result, const Error& error) override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [dialog = m_dialog, result, error]() { dialog->ScanEnded(result, error); },
+            Qt::QueuedConnection);
+    }
+
+private:
+    CEnrollCDDialog* m_dialog;
+};
+
+CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
+                                 library::CategoryPath target, QWidget* parent)
+    : QDialog(parent), m_controller(controller), m_drives(drives), m_target(std::move(target)),
+      m_observer(std::make_unique<Observer>(this))
+{
+    setWindowTitle(tr("Add CD/DVD"));
+    setObjectName(QStringLiteral("addCdDialog"));
+    m_driveList = new QListWidget(this);
+    m_driveList->setObjectName(QStringLiteral("drives"));
+    for (int i = 0; i < m_drives.GetDriveCount(); ++i) {
+        const drives::CDDriveInfo& info = *m_drives.GetDrive(i);
+        m_driveList->addItem(Q(info.device + "  " + info.name));
+    }
+    m_previewTree = new QTreeWidget(this);
+    m_previewTree->setObjectName(QStringLiteral("preview"));
+    m_previewTree->setRootIsDecorated(false);
+    m_previewTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_driveList->setMaximumHeight(96);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setWordWrap(true);
+
+    auto edit = [this](const char* name) {
+        auto* line = new QLineEdit(this);
+        line->setObjectName(QLatin1String(name));
+        return line;
+    };
+    m_label = edit("label");
+    m_artist = edit("artist");
+    m_album = edit("album");
+    m_genre = edit("genre");
+    m_year = edit("year");
+    m_location = edit("location");
+    m_cddbServer = edit("cddbServer");
+    m_cddbServer->setPlaceholderText(tr("No CDDB lookup"));
+    auto box = [this](const char* name, const QString& text) {
+        auto* check = new QCheckBox(text, this);
+        check->setObjectName(QLatin1String(name));
+        check->setChecked(true);
+        return check;
+    };
+    m_genreCategory = box("genreCategory", tr("Add into a category named after the genre"));
+    m_genreCategory->setChecked(false);
+    m_thumbnails = box("thumbnails", tr("Picture thumbnails"));
+    m_audioTags = box("audioTags", tr("Audio tags"));
+    m_documents = box("documents", tr("Document properties"));
+    m_archives = box("archives", tr("Archive listings"));
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Label:"), m_label);
+    form->addRow(tr("Artist:"), m_artist);
+    form->addRow(tr("Album:"), m_album);
+    form->addRow(tr("Genre:"), m_genre);
+    form->addRow(QString(), m_genreCategory);
+    form->addRow(tr("Year:"), m_year);
+    form->addRow(tr("Location:"), m_location);
+    form->addRow(tr("CDDB server:"), m_cddbServer);
+    auto* options = new QHBoxLayout;
+    for (QCheckBox* check : {m_thumbnails, m_audioTags, m_documents, m_archives})
+        options->addWidget(check);
+
+    m_addButton = new QPushButton(tr("Add"), this);
+    m_addButton->setObjectName(QStringLiteral("add"));
+    m_addButton->setEnabled(false);
+    auto* close = new QPushButton(tr("Close"), this);
+    close->setObjectName(QStringLiteral("close"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_addButton);
+    buttons->addWidget(close);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(tr("Drives:"), this));
+    left->addWidget(m_driveList);
+    left->addLayout(form);
+    left->addLayout(options);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addWidget(m_previewTree, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addWidget(m_status);
+    layout->addLayout(buttons);
+
+    connect(m_driveList, &QListWidget::currentRowChanged, this, &CEnrollCDDialog::SelectDrive);
+    connect(m_addButton, &QPushButton::clicked, this, &CEnrollCDDialog::Add);
+    connect(close, &QPushButton::clicked, this, &CEnrollCDDialog::reject);
+    if (m_drives.GetDriveCount() == 0)
+        m_status->setText(Q(std::string(NO_DRIVE_MESSAGE)));
+    resize(860, 520);
+}
+
+CEnrollCDDialog::~CEnrollCDDialog() { StopWorkers(); }
+
+void CEnrollCDDialog::StopWorkers()
+{
+    if (m_run)
+        m_run->Stop(); // cancels and joins; the run's tray lock is released with it
+    if (m_previewThread.joinable())
+        m_previewThread.join();
+}
+
+void CEnrollCDDialog::reject()
+{
+    StopWorkers();
+    QDialog::reject();
+}
+
+void CEnrollCDDialog::SelectDrive(int index)
+{
+    if (m_scanRunning || index < 0 || index >= m_drives.GetDriveCount())
+        return;
+    if (m_driveList->currentRow() != index)
+        m_driveList->setCurrentRow(index); // comes back here through the signal
+    else
+        StartPreview(index);
+}
+
+void CEnrollCDDialog::StartPreview(int index)
+{
+    if (m_previewThread.joinable())
+        m_previewThread.join(); // a preview reads the drive in a few commands
+    m_addButton->setEnabled(false);
+    m_previewTree->clear();
+    m_status->setText(tr("Reading the disc..."));
+    drives::CddbClientSettings cddb;
+    const std::string server = S(m_cddbServer->text().trimmed());
+    cddb.server = server;
+    m_previewDrive = index;
+    m_previewThread = std::thread([this, index, cddb, useCddb = !server.empty()]() {
+        DiscPreview preview;
+        Error error;
+        QStringList topLevel;
+        QString problem;
+        if (!ReadDiscPreview(m_drives, index, useCddb ? &cddb : nullptr, &preview, &error)) {
+            problem = Q(error.message);
+        } else if (preview.HasData()) {
+            std::string root;
+            if (m_drives.MountDisc(index, &root))
+                topLevel = TopLevelNames(root);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, preview, problem, topLevel]() { ShowPreview(preview, problem, topLevel); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel)
+{
+    if (m_previewThread.joinable())
+        m_previewThread.join(); // it has posted this and ends
+    m_preview = preview;
+    m_previewTree->clear();
+    if (!problem.isEmpty()) {
+        m_status->setText(problem);
+        emit previewReady();
+        return;
+    }
+    m_previewTree->setHeaderLabels({tr("Track"), tr("Title"), tr("Length"), tr("Performer"), tr("ISRC")});
+    for (const AudioTrackRow& row : preview.tracks) {
+        auto* item = new QTreeWidgetItem(m_previewTree, {QString::number(row.trackNumber), Q(row.title),
+                                                         LengthText(row.lengthFrames), Q(row.performer), Q(row.isrc)});
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    for (const QString& name : topLevel)
+        new QTreeWidgetItem(m_previewTree, {QString(), name});
+    m_label->setText(Q(preview.labelAsRead));
+    m_artist->setText(Q(preview.artist));
+    m_album->setText(Q(preview.album));
+    m_genre->setText(Q(CapitaliseGenre(preview.genre)));
+    m_year->setText(Q(preview.year));
+    for (QLineEdit* line : {m_artist, m_album, m_genre, m_year})
+        line->setEnabled(preview.HasAudio());
+    m_genreCategory->setEnabled(preview.HasAudio());
+    QString status = tr("%1: %2 track(s)").arg(Q(preview.labelAsRead)).arg(preview.trackCount);
+    if (!preview.cddbProblem.empty())
+        status += QStringLiteral(" (CDDB: %1)").arg(Q(preview.cddbProblem));
+    m_status->setText(status);
+    m_addButton->setEnabled(true);
+    emit previewReady();
+}
+
+std::vector<AudioTrackRow> CEnrollCDDialog::EditedRows() const
+{
+    std::vector<AudioTrackRow> rows = m_preview.tracks;
+    for (size_t k = 0; k < rows.size() && static_cast<int>(k) < m_previewTree->topLevelItemCount(); ++k)
+        rows[k].title = S(m_previewTree->topLevelItem(static_cast<int>(k))->text(TITLE_COLUMN));
+    return rows;
+}
+
+uint32_t CEnrollCDDialog::OptionBits() const
+{
+    uint32_t bits = DEFAULT_SCAN_OPTIONS;
+    if (!m_archives->isChecked())
+        bits &= ~OPTION_ARCHIVES;
+    if (!m_thumbnails->isChecked())
+        bits &= ~OPTION_THUMBNAILS;
+    if (!m_audioTags->isChecked())
+        bits &= ~OPTION_AUDIO;
+    if (!m_documents->isChecked())
+        bits &= ~OPTION_DOCUMENTS;
+    return bits;
+}
+
+void CEnrollCDDialog::Add()
+{
+    if (m_scanRunning || m_previewThread.joinable() || m_previewDrive < 0)
+        return;
+    DiscEnrolRequest request;
+    request.driveIndex = m_previewDrive;
+    request.preview = m_preview;
+    request.preview.tracks = EditedRows();
+    request.label = S(m_label->text());
+    request.artist = S(m_artist->text());
+    request.album = S(m_album->text());
+    request.genre = S(m_genre->text());
+    request.year = S(m_year->text());
+    request.location = S(m_location->text());
+    request.genreCategory = m_genreCategory->isEnabled() && m_genreCategory->isChecked();
+    if (request.genreCategory && m_genre->text().trimmed().isEmpty()) {
+        m_status->setText(Q(std::string(MISSING_GENRE_MESSAGE)));
+        return;
+    }
+    request.optionBits = OptionBits();
+    request.categoryPath = m_target;
+    m_run = std::make_unique<CDiscEnrolmentRun>(m_controller.library(), m_controller.lock(), m_drives);
+    if (Error failed = m_run->Start(std::move(request), m_observer.get())) {
+        m_status->setText(Q(failed.message));
+        return;
+    }
+    m_scanRunning = true;
+    m_addButton->setEnabled(false);
+    m_driveList->setEnabled(false);
+    m_status->setText(tr("Scanning the disc..."));
+}
+
+void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
+{
+    if (m_run)
+        m_run->Join();
+    m_scanRunning = false;
+    m_driveList->setEnabled(true);
+    m_addButton->setEnabled(true);
+    QString message;
+    if (result == EnrolResult::Done) {
+        message = tr("The disc \"%1\" was added.").arg(m_label->text().trimmed().isEmpty()
+                                                          ? Q(m_preview.labelAsRead)
+                                                          : m_label->text().trimmed());
+        library::CategoryPath path = m_run->CategoryPath();
+        if (m_mainFrame) {
+            shell::SendPrivateMessage(m_mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
+            shell::SendPrivateMessage(m_mainFrame, shell::WM_SELECT_TREE_POSITION, reinterpret_cast<quintptr>(&path),
+                                      0);
+        }
+        emit discAdded(path, m_run->EntryNumber());
+        // The disc is done with: out it comes, ready for the next one.
+        m_drives.EjectDisc(m_previewDrive);
+    } else if (result == EnrolResult::Failed) {
+        message = tr("The disc could not be added: %1").arg(Q(error.message));
+    } else {
+        message = tr("Adding the disc was cancelled; nothing was added.");
+    }
+    m_status->setText(message);
+    emit scanEnded(static_cast<int>(result), message);
+}
+
+int RunEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
+                      library::CategoryPath target, QObject* mainFrame, QWidget* parent)
+{
+    CEnrollCDDialog dialog(controller, drives, std::move(target), parent);
+    dialog.SetMainFrame(mainFrame);
+    if (drives.GetDriveCount() > 0)
+        dialog.SelectDrive(0);
+    return dialog.exec();
+}
+
+} // namespace orbica::enrol::ui

@@ -1,0 +1,107 @@
+// The add-CD/DVD dialog: the user picks a drive, sees its disc previewed
+// (the tracks of an audio disc with their CD-Text or CDDB titles, which can
+// be edited; the top level of a data disc), names it, chooses the scan
+// options and a CDDB server, and Add puts the disc into the target category
+// and ejects it.
+//
+// Invariants:
+//  1. The drive manager is used by one thread at a time: the preview worker
+//     or the scan worker, never both (Add waits for a preview; a preview is
+//     not started while a scan runs).
+//  2. Workers only post to the dialog (queued calls); the dialog never waits
+//     on one except to join it in Close, reject and the destructor, after
+//     clearing the scan's continue flag.
+//  3. The tray lock lives inside the scan run (an RAII guard), so closing
+//     the dialog while it runs cancels, joins and thereby unlocks.
+#pragma once
+
+#include "drives/CCDDriveManager.h"
+#include "enrol/disc/CDiscEnrolmentRun.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+
+namespace orbica::shell {
+class CLibraryController;
+}
+
+namespace orbica::enrol::ui {
+
+class CEnrollCDDialog : public QDialog {
+    Q_OBJECT
+public:
+    CEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
+                    library::CategoryPath target, QWidget* parent = nullptr);
+    ~CEnrollCDDialog() override;
+
+    // Receives the private messages that rebuild the library tree and select
+    // the target category after a disc was added (none by default).
+    void SetMainFrame(QObject* mainFrame) { m_mainFrame = mainFrame; }
+    // The drive's disc is read again (and previewed) on a worker.
+    void SelectDrive(int index);
+    const DiscPreview& Preview() const { return m_preview; }
+    bool IsScanning() const { return m_scanRunning; }
+
+signals:
+    void previewReady();
+    // The disc was added as entry n of path (the main window rebuilds its tree).
+    void discAdded(const library::CategoryPath& path, uint16_t n);
+    void scanEnded(int result, const QString& message);
+
+protected:
+    void reject() override;
+
+private:
+    class Observer;
+    void StartPreview(int index);
+    void ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel);
+    void Add();
+    void ScanEnded(EnrolResult result, const Error& error);
+    void StopWorkers();
+    std::vector<AudioTrackRow> EditedRows() const;
+    uint32_t OptionBits() const;
+
+    shell::CLibraryController& m_controller;
+    drives::CCDDriveManager& m_drives;
+    library::CategoryPath m_target;
+    DiscPreview m_preview;
+    int m_previewDrive = -1;
+    std::thread m_previewThread;
+    std::unique_ptr<CDiscEnrolmentRun> m_run;
+    std::unique_ptr<Observer> m_observer;
+    bool m_scanRunning = false;
+    QObject* m_mainFrame = nullptr;
+
+    QListWidget* m_driveList = nullptr;
+    QTreeWidget* m_previewTree = nullptr;
+    QLabel* m_status = nullptr;
+    QLineEdit* m_label = nullptr;
+    QLineEdit* m_artist = nullptr;
+    QLineEdit* m_album = nullptr;
+    QLineEdit* m_genre = nullptr;
+    QLineEdit* m_year = nullptr;
+    QLineEdit* m_location = nullptr;
+    QLineEdit* m_cddbServer = nullptr;
+    QCheckBox* m_genreCategory = nullptr;
+    QCheckBox* m_thumbnails = nullptr;
+    QCheckBox* m_audioTags = nullptr;
+    QCheckBox* m_documents = nullptr;
+    QCheckBox* m_archives = nullptr;
+    QPushButton* m_addButton = nullptr;
+};
+
+// Shows the dialog (modal) with the only drive, or the first, selected.
+int RunEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
+                      library::CategoryPath target, QObject* mainFrame, QWidget* parent);
+
+} // namespace orbica::enrol::ui
