@@ -294,7 +294,7 @@ void CEnrollCDDialog::Add()
     }
     request.optionBits = OptionBits();
     request.categoryPath = m_target;
-    m_run = std::make_unique<CDiscEnrolmentRun>(m_controller.library(), m_controller.lock(), m_drives);
+    m_run = std::make_unique<CDiscEnrolmentRun>(m_controller.unguardedLibrary(), m_controller.lock(), m_drives);
     if (Error failed = m_run->Start(std::move(request), m_observer.get())) {
         m_status->setText(Q(failed.message));
         return;

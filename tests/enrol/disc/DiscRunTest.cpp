@@ -171,8 +171,9 @@ TEST_P(FailedUpdate, LeavesTheOldEntryUntouched)
     Error error;
     const EnrolResult result = run.Run(request, &error, observer);
     EXPECT_EQ(result, GetParam() == Ending::Cancel ? EnrolResult::Cancelled : EnrolResult::Failed);
-    if (GetParam() == Ending::Eject)
+    if (GetParam() == Ending::Eject) {
         EXPECT_EQ(error.message, DISC_REMOVED_MESSAGE);
+    }
     EXPECT_EQ(Snapshot(library), before);
     std::vector<int> locks = TrayLockCommands(again.drive);
     ASSERT_GE(locks.size(), 2u);

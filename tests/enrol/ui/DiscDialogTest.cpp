@@ -65,7 +65,7 @@ private slots:
         m_controller = std::make_unique<shell::CLibraryController>();
         QVERIFY(!m_controller->CreateNew((m_dir.path() + "/lib.cds").toStdString()));
         m_category.clear();
-        QCOMPARE(library::AddCategory(m_controller->library().GetCatalogDoc(), "Discs", "", &m_category), 1);
+        QCOMPARE(library::AddCategory(m_controller->unguardedLibrary().GetCatalogDoc(), "Discs", "", &m_category), 1);
         QDir(m_dir.path()).mkpath("files/docs");
         QFile file(m_dir.path() + "/files/docs/readme.txt");
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -95,14 +95,14 @@ private slots:
         QVERIFY(ended.wait(10000));
         QCOMPARE(ended.at(0).at(0).toInt(), int(EnrolResult::Done));
 
-        const CCatalogXmlDoc& doc = m_controller->library().GetCatalogDoc();
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
         pugi::xml_node entry = library::FindDisc(doc, m_category, 1);
         QVERIFY(entry);
         QCOMPARE(QString(entry.child_value("h")), QString("Mixed disc"));
         QCOMPARE(QString(entry.child_value("q")), QString("Band"));
         QCOMPARE(QString(entry.child_value("p")), QString("3"));
         QVERIFY(!rig.drive->TrayLocked());
-        std::unique_ptr<storage::StorageStream> stream = m_controller->library().GetStorage().openStream(
+        std::unique_ptr<storage::StorageStream> stream = m_controller->unguardedLibrary().GetStorage().openStream(
             library::ContentStreamName(m_category, 1), storage::OpenMode::ReadOnly);
         QVERIFY(stream);
         std::string bytes;
@@ -132,11 +132,11 @@ private slots:
             if (record.cdb.size() > 4 && record.cdb[0] == 0x1E)
                 lastPrevent = record.cdb[4] & 0x01;
         QCOMPARE(lastPrevent, 0); // locked for the scan, unlocked at its end
-        const CCatalogXmlDoc& doc = m_controller->library().GetCatalogDoc();
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
         // Either the scan had finished (an entry) or it was cancelled (none,
         // and no stream of it): never half of it.
         const bool added = bool(library::FindDisc(doc, m_category, 1));
-        QCOMPARE(m_controller->library().GetStorage().hasElement(library::ContentStreamName(m_category, 1)), added);
+        QCOMPARE(m_controller->unguardedLibrary().GetStorage().hasElement(library::ContentStreamName(m_category, 1)), added);
     }
 };
 
