@@ -30,11 +30,10 @@ namespace orbica::tool {
 namespace {
 
 constexpr const char* USAGE = "browse thumbs LIBRARY POS FOLDER";
-constexpr int DECODE_BOX = 4096; // larger than any thumbnail: decoded at its own size
-
 std::string DecodedSize(const std::string& bytes)
 {
 #ifdef ORBICA_HAVE_ENROL
+    constexpr int DECODE_BOX = 4096; // larger than any thumbnail: decoded at its own size
     enrol::CImageCodec codec;
     int width = 0, height = 0, bits = 0;
     QImage picture;
