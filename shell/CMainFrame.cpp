@@ -939,6 +939,9 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
             const QString folder = QString::fromStdString(content->files.first);
             const QString item = QString::fromStdString(content->files.second);
             m_rightView->PushContentToPages(&folder, &item);
+            // A hit inside an archive goes on into the archive's pane.
+            m_rightView->PushArchiveContent(QString::fromStdString(content->archive.first),
+                                            QString::fromStdString(content->archive.second));
         }
         return true;
     case WM_GET_CONTENT_DOCUMENT:

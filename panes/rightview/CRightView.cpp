@@ -194,6 +194,19 @@ void CRightView::PushContentToPages(const QString* folder, const QString* item)
         files->SelectItemByName(*item);
 }
 
+void CRightView::PushArchiveContent(const QString& archiveFolder, const QString& archiveItem)
+{
+    auto* archive = dynamic_cast<UIArchiveListView*>(m_tabs ? m_tabs->FindPageByType(PANE_ARCHIVE) : nullptr);
+    if (!archive || (archiveFolder.isEmpty() && archiveItem.isEmpty()))
+        return;
+    // The listing keeps its folders as names joined by "\".
+    QString folder = archiveFolder;
+    folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    archive->ShowArchiveFolder(folder);
+    if (!archiveItem.isEmpty())
+        archive->SelectItemByName(archiveItem);
+}
+
 void CRightView::RefreshTabs()
 {
     if (m_tabs)

@@ -44,6 +44,9 @@ public:
     QString locationText() const;
     // The files page lists folder and selects item (texts not null).
     void PushContentToPages(const QString* folder, const QString* item);
+    // Then, when the item is an archive, its pane shows archiveFolder (names
+    // joined by "/") with archiveItem selected.
+    void PushArchiveContent(const QString& archiveFolder, const QString& archiveItem);
     // Deletes every page; they are made again at the next show.
     void RefreshTabs();
 

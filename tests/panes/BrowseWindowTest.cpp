@@ -23,6 +23,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
 #include "ui/MessageBoxes.h"
+#include "ui/PrivateMessages.h"
 #include "ui/controls/CInfoDetailsTab.h"
 
 #include <QBuffer>
@@ -617,6 +618,18 @@ private slots:
         // left and back reads the listing again at its root.
         DoubleClickRow("arch.zip");
         QCOMPARE(archive->logic().folderPath(), std::string("\\A"));
+
+        // A search hit inside the archive goes on into the archive's pane:
+        // its folder, with the member selected.
+        DoubleClickRow("..");
+        shell::PushedContent hit;
+        hit.files = {"/" + std::string(QUOTED_FOLDER) + "/inner", "arch.zip"};
+        hit.archive = {"/A", "x.txt"};
+        shell::SendPrivateMessageCarrying(Frame(), shell::WM_PUSH_CONTENT_TO_PAGES, hit);
+        QCOMPARE(archive->logic().folderPath(), std::string("\\A"));
+        const QModelIndex selected = archive->listView()->currentIndex();
+        QVERIFY(selected.isValid());
+        QCOMPARE(selected.siblingAtColumn(0).data().toString(), QStringLiteral("x.txt"));
         Tree()->setCurrentItem(Item({2}));
         QCOMPARE(archive->logic().RowCount(), 0);
         QVERIFY(archive->commentBox()->toPlainText().isEmpty());
