@@ -70,21 +70,10 @@ Error CEnrolmentRun::Start(EnrolRequest request, IEnrolmentObserver* observer)
     if (std::string_view(xml::TrimXmlSpace(request.label)).empty())
         return Error(ErrorCode::InvalidArgument, std::string(MISSING_LABEL_MESSAGE));
     m_progress.continueScan.store(true);
-    m_running.store(true);
-    m_worker = std::thread([this, request = std::move(request), observer]() {
-        Error error;
-        EnrolResult result = EnrolResult::Failed;
-        try {
-            result = Run(request, &error, observer);
-        } catch (const std::exception& failure) {
-            error = Error(ErrorCode::IoError, failure.what());
-        } catch (...) {
-            error = Error(ErrorCode::IoError, "the enrolment run failed");
-        }
-        m_running.store(false);
-        if (observer)
-            observer->OnScanDone(result, error);
-    });
+    StartRunThread(
+        m_worker, m_running,
+        [this, request = std::move(request), observer](Error* error) { return Run(request, error, observer); },
+        observer, "the enrolment run failed");
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "enrol/EnrolRunSteps.h"
 
+#include <exception>
+
 #include "catalogue/CatalogShortNames.h"
 
 namespace orbica::enrol {
@@ -58,6 +60,26 @@ void DestroyRunStreams(storage::Storage root, const library::CategoryPath& path,
         (void)root.destroyElement(library::GetContentPartStreamName(path, n, static_cast<uint32_t>(k)));
     (void)root.destroyElement(library::GetThumbnailStreamName(path, n));
     (void)root.destroyElement(library::GetArchiveStreamName(path, n));
+}
+
+void StartRunThread(std::thread& worker, std::atomic<bool>& running, std::function<EnrolResult(Error*)> body,
+                    IEnrolmentObserver* observer, const char* failureText)
+{
+    running.store(true);
+    worker = std::thread([&running, body = std::move(body), observer, failureText]() {
+        Error error;
+        EnrolResult result = EnrolResult::Failed;
+        try {
+            result = body(&error);
+        } catch (const std::exception& failure) {
+            error = Error(ErrorCode::IoError, failure.what());
+        } catch (...) {
+            error = Error(ErrorCode::IoError, failureText);
+        }
+        running.store(false);
+        if (observer)
+            observer->OnScanDone(result, error);
+    });
 }
 
 } // namespace orbica::enrol

@@ -2,12 +2,16 @@
 #pragma once
 
 #include "catalogue/library/LibraryStreamNames.h"
+#include "enrol/CEnrolmentRun.h"
 #include "enrol/ScanSettings.h"
 #include "platform/storage/Storage.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace orbica::enrol {
 
@@ -27,5 +31,12 @@ void ResetProgress(ScanProgress& progress);
 // Destroys the streams a run wrote for entry n: content, parts 1..partCount,
 // thumbnails and archive listings.
 void DestroyRunStreams(storage::Storage root, const library::CategoryPath& path, uint16_t n, int32_t partCount);
+
+// Marks the run as running and starts body on worker (an earlier thread is
+// joined by the caller). An exception ends the run as failed with its text
+// (failureText for one without); running is cleared before the observer
+// hears the end.
+void StartRunThread(std::thread& worker, std::atomic<bool>& running, std::function<EnrolResult(Error*)> body,
+                    IEnrolmentObserver* observer, const char* failureText);
 
 } // namespace orbica::enrol

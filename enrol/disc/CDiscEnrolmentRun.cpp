@@ -44,21 +44,10 @@ Error CDiscEnrolmentRun::Start(DiscEnrolRequest request, IEnrolmentObserver* obs
         return Error(ErrorCode::InvalidArgument, "a disc is being added");
     Join();
     m_progress.continueScan.store(true);
-    m_running.store(true);
-    m_worker = std::thread([this, request = std::move(request), observer]() {
-        Error error;
-        EnrolResult result = EnrolResult::Failed;
-        try {
-            result = Run(request, &error, observer);
-        } catch (const std::exception& failure) {
-            error = Error(ErrorCode::IoError, failure.what());
-        } catch (...) {
-            error = Error(ErrorCode::IoError, "adding the disc failed");
-        }
-        m_running.store(false);
-        if (observer)
-            observer->OnScanDone(result, error);
-    });
+    StartRunThread(
+        m_worker, m_running,
+        [this, request = std::move(request), observer](Error* error) { return Run(request, error, observer); },
+        observer, "adding the disc failed");
     return {};
 }
 
