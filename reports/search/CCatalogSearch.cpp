@@ -8,6 +8,7 @@
 #include "reports/search/SearchNotifier.h"
 #include "reports/search/SearchWorkers.h"
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 
@@ -48,6 +49,12 @@ CCatalogSearch::CCatalogSearch(const SearchCriteria& criteria, SearchNotifier* n
     BuildArchiveFieldMap(&m_archiveMap);
     m_contentNames = ContentNameSet(&m_contentMap);
     m_archiveNames = ArchiveNameSet(&m_archiveMap);
+}
+
+int CCatalogSearch::WorkerCount()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors == 0 ? 1 : static_cast<int>(std::min<unsigned>(processors, MAX_WORKER_COUNT));
 }
 
 CCatalogSearch::~CCatalogSearch()

@@ -187,8 +187,9 @@ void SearchWorkerThread(CCatalogSearch* engine)
 void SearchControllerThread(CCatalogSearch* engine)
 {
     std::vector<std::thread> workers;
-    workers.reserve(CCatalogSearch::WORKER_COUNT);
-    for (int i = 0; i < CCatalogSearch::WORKER_COUNT; ++i) {
+    const int count = CCatalogSearch::WorkerCount();
+    workers.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         try {
             workers.emplace_back(SearchWorkerThread, engine);
         } catch (const std::system_error&) {

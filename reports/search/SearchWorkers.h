@@ -1,6 +1,6 @@
 // The threads of a running search.
 //
-// The controller starts CCatalogSearch::WORKER_COUNT workers at below-normal
+// The controller starts CCatalogSearch::WorkerCount() workers at below-normal
 // priority, waits for all of them, joins their hits in library order and
 // tells the notifier that the search has ended. Each worker takes jobs until
 // none is left, the stop flag is set or the hit limit is reached: it streams

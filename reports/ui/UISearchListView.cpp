@@ -192,6 +192,9 @@ void UISearchListView::ShowWorkerLine(int row, const std::optional<QString>& tex
     if (text && m_list->topLevelItemCount() == 0)
         for (int i = 0; i < PROGRESS_LINES; ++i)
             m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString()}));
+    // As many lines as the machine runs workers.
+    while (text && row >= m_list->topLevelItemCount() && row < MAX_PROGRESS_LINES)
+        m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString()}));
     QTreeWidgetItem* item = m_list->topLevelItem(row);
     if (!item)
         return;

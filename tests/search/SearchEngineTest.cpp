@@ -217,7 +217,7 @@ TEST_F(SearchEngineTest, JobsForEveryEntryAndPart)
     EXPECT_TRUE(jobs[1].continuationPart);
     EXPECT_EQ(jobs[0].displayText, "Music->Rock/Disc 1");
     EXPECT_EQ(jobs[3].streamName, "col2-2.xml"); // no stream: skipped quietly
-    EXPECT_LE(notifier.maxWorker(), CCatalogSearch::WORKER_COUNT - 1);
+    EXPECT_LE(notifier.maxWorker(), CCatalogSearch::WorkerCount() - 1);
 }
 
 TEST_F(SearchEngineTest, DeepestCatalogueGivesEveryLevelWithItsPath)
@@ -293,8 +293,8 @@ TEST_F(SearchEngineTest, StopFlagEndsTheWorkersAfterTheirCurrentJob)
         while (search.IsRunning())
             std::this_thread::yield();
         search.DetachControllerThread();
-        EXPECT_LE(notifier.progress.load(), CCatalogSearch::WORKER_COUNT);
-        EXPECT_LE(search.GetHits().size(), static_cast<size_t>(CCatalogSearch::WORKER_COUNT));
+        EXPECT_LE(notifier.progress.load(), CCatalogSearch::WorkerCount());
+        EXPECT_LE(search.GetHits().size(), static_cast<size_t>(CCatalogSearch::WorkerCount()));
     }
     EXPECT_EQ(notifier.ended.load(), 1);
 
