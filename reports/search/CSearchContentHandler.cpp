@@ -106,7 +106,7 @@ bool CSearchContentHandler::startDocument()
 {
     // Each listing record is a document of its own: nothing of the record
     // before may reach this one.
-    m_names.clear();
+    m_nameCount = 0;
     m_archivePath.clear();
     m_pending.clear();
     m_passes = true;
@@ -123,7 +123,11 @@ bool CSearchContentHandler::startElement(std::string_view, std::string_view loca
         // A folder has no size of its own: it never passes a size limit.
         m_passes = !(SameName(name, m_folderElement) && SizeLimited());
         FlushPending(); // the parent's hits passed its own checks
-        m_names.emplace_back();
+        // The strings stay for the next item at this depth: no allocation
+        // per item.
+        if (m_nameCount == m_names.size())
+            m_names.emplace_back();
+        m_names[m_nameCount++].clear();
     }
     m_text.clear();
     m_textCharacters = 0;
@@ -149,8 +153,8 @@ bool CSearchContentHandler::endElement(std::string_view, std::string_view localN
 {
     const std::string_view name = CutName(localName);
     if (SameName(name, m_nameElement)) {
-        if (!m_names.empty())
-            m_names.back() = m_text;
+        if (m_nameCount)
+            m_names[m_nameCount - 1] = m_text;
         MatchField(static_cast<uint8_t>(m_set.nameIndex));
     } else if (!m_archiveMode && SameName(name, PART_PATH_ELEMENT)) {
         m_basePath = m_text;
@@ -169,9 +173,9 @@ bool CSearchContentHandler::endElement(std::string_view, std::string_view localN
 
     if (IsItem(name)) {
         FlushPending();
-        if (m_names.empty())
+        if (!m_nameCount)
             return false; // an end without its start: the document is broken
-        m_names.pop_back();
+        --m_nameCount;
     }
     if (m_archiveMode && SameName(name, ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH]))
         m_archivePath = m_text;
@@ -229,7 +233,7 @@ void CSearchContentHandler::MatchField(uint8_t fieldId)
         std::replace(hit.text.begin(), hit.text.end(), '\\', HIT_PATH_SEPARATOR);
         hit.text += HIT_PATH_SEPARATOR;
     }
-    for (size_t i = 0; i < m_names.size() && hit.text.size() < MAX_HIT_TEXT_BYTES; ++i) {
+    for (size_t i = 0; i < m_nameCount && hit.text.size() < MAX_HIT_TEXT_BYTES; ++i) {
         if (i)
             hit.text += HIT_PATH_SEPARATOR;
         hit.text += m_names[i];

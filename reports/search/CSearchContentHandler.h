@@ -8,7 +8,7 @@
 // item ends or its first child starts.
 //
 // Invariants:
-//  1. m_names holds one name per open folder or file element, outermost
+//  1. m_names[0, m_nameCount) holds one name per open folder or file element, outermost
 //     first; an item without a name element keeps an empty name.
 //  2. m_text never holds more than MAX_TEXT_CHARACTERS characters.
 //  3. m_pending holds hits of the innermost open item only, at most the
@@ -81,13 +81,14 @@ private:
     std::string_view m_folderElement;
     std::string_view m_fileElement;
     bool m_archiveMode = false;             // parsing archive listings
-    std::vector<std::string> m_names;       // invariant 1
+    std::vector<std::string> m_names;       // invariant 1; the strings past m_nameCount are kept for reuse
+    size_t m_nameCount = 0;                 // open folders and files
     std::string m_text;                     // characters since the last end of an element (invariant 2)
     size_t m_textCharacters = 0;            // characters in m_text
     std::string m_basePath;                 // continuation parts: the folder path they continue
     std::vector<SearchHit>* m_hits = nullptr; // the worker's hit list
     std::vector<SearchHit> m_pending;       // invariant 3
-    std::vector<uint16_t> m_categoryPath;   // of the job's entry
+    HitCategoryPath m_categoryPath;         // of the job's entry, shared by its hits
     uint16_t m_entryNumber = NO_ENTRY_NUMBER;
     bool m_passes = true;                   // the open item passes the date and size filters
     std::string m_archivePath;              // listings: text of "b"

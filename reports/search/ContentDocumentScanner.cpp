@@ -161,7 +161,6 @@ private:
         const std::string_view name = Name();
         if (name.empty() || m_open.size() >= orbica::xml::SAX_MAX_DEPTH)
             return ScanResult::Unsupported;
-        std::array<std::string_view, MAX_ATTRIBUTES> attributes;
         size_t attributeCount = 0;
         for (;;) {
             const size_t before = m_at;
@@ -177,9 +176,9 @@ private:
             if (attribute.empty() || attributeCount == MAX_ATTRIBUTES)
                 return ScanResult::Unsupported;
             for (size_t i = 0; i < attributeCount; ++i)
-                if (attributes[i] == attribute)
+                if (m_attributes[i] == attribute)
                     return ScanResult::Unsupported; // given twice
-            attributes[attributeCount++] = attribute;
+            m_attributes[attributeCount++] = attribute;
             SkipSpace();
             if (m_at >= m_bytes.size() || m_bytes[m_at] != '=')
                 return ScanResult::Unsupported;
@@ -238,8 +237,11 @@ private:
         };
         while (m_at < m_bytes.size()) {
             const size_t runStart = m_at;
-            while (m_at < m_bytes.size() && !TEXT_SPECIAL[static_cast<unsigned char>(m_bytes[m_at])])
-                ++m_at;
+            const char* data = m_bytes.data();
+            size_t i = m_at;
+            while (i < m_bytes.size() && !TEXT_SPECIAL[static_cast<unsigned char>(data[i])])
+                ++i;
+            m_at = i;
             for (size_t i = runStart; spaceOnly && i < m_at; ++i)
                 spaceOnly = IsXmlSpace(m_bytes[i]);
             if (m_at >= m_bytes.size())
@@ -304,6 +306,7 @@ private:
     size_t m_at = 0;
     std::vector<std::string_view> m_open; // the names of the open elements, outermost first
     std::string m_decoded;                // a run of text with its references replaced
+    std::array<std::string_view, MAX_ATTRIBUTES> m_attributes; // the names on the element being read
     orbica::xml::SaxAttributeList m_noAttributes;
 };
 

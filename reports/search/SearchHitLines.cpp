@@ -23,7 +23,7 @@ bool WriteSearchHitLines(const std::vector<SearchHit>& hits, std::FILE* out)
     std::string block;
     block.reserve(WRITE_BLOCK_BYTES + 8192);
     // Hits come in runs of one entry: its position text is made once a run.
-    const std::vector<uint16_t>* lastPath = nullptr;
+    const HitCategoryPath* lastPath = nullptr;
     std::string position;
     bool written = true;
     for (const SearchHit& hit : hits) {

@@ -212,7 +212,7 @@ void UISearchListView::GoToHit(int row, bool fromMenu)
     if (m_mode != MODE_RESULTS || row < 0 || static_cast<size_t>(row) >= m_hits.size())
         return;
     const SearchHit& hit = m_hits[static_cast<size_t>(row)];
-    shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_SELECT_TREE_POSITION, hit.categoryPath, 0,
+    shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_SELECT_TREE_POSITION, hit.categoryPath.Get(), 0,
                                       hit.entryNumber);
     HitTarget target = GetHitTarget(hit, !fromMenu);
     shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_PUSH_CONTENT_TO_PAGES,
