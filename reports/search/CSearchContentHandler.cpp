@@ -77,6 +77,7 @@ void CSearchContentHandler::SetNames(const ElementNameSet* names, bool archiveMo
     m_sizeElement = m_set.Name(m_set.sizeIndex);
     m_folderElement = m_set.Name(m_set.folderIndex);
     m_fileElement = m_set.Name(m_set.fileIndex);
+    m_kinds.fill(ElementKind());
 }
 
 void CSearchContentHandler::SetHitList(std::vector<SearchHit>* hits)
@@ -97,11 +98,6 @@ bool CSearchContentHandler::Stopped() const
     return m_limitReached || (m_stopFlag && m_stopFlag->load(std::memory_order_relaxed) != 0);
 }
 
-bool CSearchContentHandler::IsItem(std::string_view name) const
-{
-    return SameName(name, m_folderElement) || SameName(name, m_fileElement);
-}
-
 bool CSearchContentHandler::startDocument()
 {
     // Each listing record is a document of its own: nothing of the record
@@ -115,13 +111,62 @@ bool CSearchContentHandler::startDocument()
     return true;
 }
 
+CSearchContentHandler::ElementKind CSearchContentHandler::Classify(std::string_view name) const
+{
+    ElementKind kind;
+    kind.known = true;
+    if (SameName(name, m_nameElement)) {
+        kind.role = ROLE_NAME;
+    } else if (!m_archiveMode && SameName(name, PART_PATH_ELEMENT)) {
+        kind.role = ROLE_PART_PATH;
+    } else if (SameName(name, m_dateElement)) {
+        kind.role = ROLE_DATE;
+    } else if (SameName(name, m_sizeElement)) {
+        kind.role = ROLE_SIZE;
+    } else if (m_set.map) {
+        auto found = m_set.map->find(name);
+        if (found != m_set.map->end()) {
+            kind.role = ROLE_FIELD;
+            kind.field = found->second;
+        }
+    }
+    kind.folder = SameName(name, m_folderElement);
+    kind.item = kind.folder || SameName(name, m_fileElement);
+    kind.archivePath = m_archiveMode && SameName(name, ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH]);
+    return kind;
+}
+
+CSearchContentHandler::ElementKind CSearchContentHandler::KindOf(std::string_view name)
+{
+    // Names of one letter, or a letter and a digit or letter (all the
+    // catalogue's short names), are looked up once per handler.
+    auto slotOf = [](std::string_view n) -> int {
+        auto index = [](char c) -> int {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? 10 + c - 'a' : -1;
+        };
+        if (n.empty() || n.size() > 2 || n[0] < 'a' || n[0] > 'z')
+            return -1;
+        const int second = n.size() == 2 ? index(n[1]) : -1;
+        if (n.size() == 2 && second < 0)
+            return -1;
+        return (n[0] - 'a') * KIND_SLOTS_PER_LETTER + second + 1;
+    };
+    const int slot = slotOf(name);
+    if (slot < 0)
+        return Classify(name);
+    ElementKind& kind = m_kinds[static_cast<size_t>(slot)];
+    if (!kind.known)
+        kind = Classify(name);
+    return kind;
+}
+
 bool CSearchContentHandler::startElement(std::string_view, std::string_view localName, std::string_view,
                                          const orbica::xml::SaxAttributes&)
 {
-    const std::string_view name = CutName(localName);
-    if (IsItem(name)) {
+    const ElementKind kind = KindOf(CutName(localName));
+    if (kind.item) {
         // A folder has no size of its own: it never passes a size limit.
-        m_passes = !(SameName(name, m_folderElement) && SizeLimited());
+        m_passes = !(kind.folder && SizeLimited());
         FlushPending(); // the parent's hits passed its own checks
         // The strings stay for the next item at this depth: no allocation
         // per item.
@@ -136,6 +181,14 @@ bool CSearchContentHandler::startElement(std::string_view, std::string_view loca
 
 bool CSearchContentHandler::characters(std::string_view text)
 {
+    size_t characters = 0;
+    for (char c : text)
+        characters += IsContinuationByte(c) ? 0 : 1;
+    if (m_textCharacters + characters <= MAX_TEXT_CHARACTERS) {
+        m_text.append(text);
+        m_textCharacters += characters;
+        return !Stopped();
+    }
     size_t take = 0;
     while (take < text.size()) {
         if (!IsContinuationByte(text[take])) {
@@ -151,33 +204,36 @@ bool CSearchContentHandler::characters(std::string_view text)
 
 bool CSearchContentHandler::endElement(std::string_view, std::string_view localName, std::string_view)
 {
-    const std::string_view name = CutName(localName);
-    if (SameName(name, m_nameElement)) {
+    const ElementKind kind = KindOf(CutName(localName));
+    switch (kind.role) {
+    case ROLE_NAME:
         if (m_nameCount)
             m_names[m_nameCount - 1] = m_text;
         MatchField(static_cast<uint8_t>(m_set.nameIndex));
-    } else if (!m_archiveMode && SameName(name, PART_PATH_ELEMENT)) {
+        break;
+    case ROLE_PART_PATH:
         m_basePath = m_text;
         m_passes = false;
-    } else if (SameName(name, m_dateElement)) {
+        break;
+    case ROLE_DATE:
         if (!CheckDate())
             m_pending.clear();
-    } else if (SameName(name, m_sizeElement)) {
+        break;
+    case ROLE_SIZE:
         if (!CheckSize())
             m_pending.clear();
-    } else if (m_set.map) {
-        auto found = m_set.map->find(name);
-        if (found != m_set.map->end())
-            MatchField(found->second);
+        break;
+    case ROLE_FIELD: MatchField(kind.field); break;
+    default: break;
     }
 
-    if (IsItem(name)) {
+    if (kind.item) {
         FlushPending();
         if (!m_nameCount)
             return false; // an end without its start: the document is broken
         --m_nameCount;
     }
-    if (m_archiveMode && SameName(name, ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH]))
+    if (kind.archivePath)
         m_archivePath = m_text;
     m_text.clear();
     m_textCharacters = 0;

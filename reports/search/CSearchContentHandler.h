@@ -19,6 +19,7 @@
 #include "reports/search/ElementNameSet.h"
 #include "reports/search/SearchHit.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -62,8 +63,21 @@ public:
     bool skippedEntity(std::string_view) override { return true; }
 
 private:
+    // What an element is to the handler.
+    enum Role : uint8_t { ROLE_NONE, ROLE_NAME, ROLE_PART_PATH, ROLE_DATE, ROLE_SIZE, ROLE_FIELD };
+    struct ElementKind {
+        bool known = false;       // worked out (for the cache)
+        uint8_t role = ROLE_NONE;
+        uint8_t field = 0;        // ROLE_FIELD: the field id
+        bool item = false;        // a folder or a file
+        bool folder = false;
+        bool archivePath = false; // listings: the archive's path
+    };
+    static constexpr size_t KIND_SLOTS_PER_LETTER = 37; // the letter alone, then with 0-9 and a-z
+    ElementKind Classify(std::string_view name) const;
+    ElementKind KindOf(std::string_view name);
+
     bool Stopped() const;
-    bool IsItem(std::string_view name) const;
     void MatchField(uint8_t fieldId);
     void FlushPending();
     bool CheckDate();
@@ -80,6 +94,7 @@ private:
     std::string_view m_sizeElement;
     std::string_view m_folderElement;
     std::string_view m_fileElement;
+    std::array<ElementKind, 26 * KIND_SLOTS_PER_LETTER> m_kinds{}; // of the short names met so far
     bool m_archiveMode = false;             // parsing archive listings
     std::vector<std::string> m_names;       // invariant 1; the strings past m_nameCount are kept for reuse
     size_t m_nameCount = 0;                 // open folders and files

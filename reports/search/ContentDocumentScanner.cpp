@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::string_view DECLARATION_PLAIN = "<?xml version=\"1.0\"?>";
@@ -35,6 +39,36 @@ constexpr std::array<bool, 256> TEXT_SPECIAL = [] {
     special['<'] = special['&'] = special[']'] = true;
     return special;
 }();
+
+// The position of the first byte at or after from that TEXT_SPECIAL marks,
+// or size.
+size_t FindTextSpecial(const char* data, size_t from, size_t size)
+{
+#if defined(__SSE2__)
+    constexpr size_t LANES = 16;
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i bracket = _mm_set1_epi8(']');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(' ');
+    while (size - from >= LANES) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        // Signed: the bytes above ASCII count as below " " too.
+        const __m128i control = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, newline)),
+                                                 _mm_cmplt_epi8(bytes, space));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, ampersand)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, bracket), control));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+        if (mask)
+            return from + static_cast<size_t>(__builtin_ctz(mask));
+        from += LANES;
+    }
+#endif
+    while (from < size && !TEXT_SPECIAL[static_cast<unsigned char>(data[from])])
+        ++from;
+    return from;
+}
 
 // The length of the valid UTF-8 character at text[0] that XML allows, or 0.
 size_t XmlCharacterLength(std::string_view text)
@@ -237,11 +271,7 @@ private:
         };
         while (m_at < m_bytes.size()) {
             const size_t runStart = m_at;
-            const char* data = m_bytes.data();
-            size_t i = m_at;
-            while (i < m_bytes.size() && !TEXT_SPECIAL[static_cast<unsigned char>(data[i])])
-                ++i;
-            m_at = i;
+            m_at = FindTextSpecial(m_bytes.data(), m_at, m_bytes.size());
             for (size_t i = runStart; spaceOnly && i < m_at; ++i)
                 spaceOnly = IsXmlSpace(m_bytes[i]);
             if (m_at >= m_bytes.size())
