@@ -136,34 +136,32 @@ CSearchContentHandler::ElementKind CSearchContentHandler::Classify(std::string_v
     return kind;
 }
 
-CSearchContentHandler::ElementKind CSearchContentHandler::KindOf(std::string_view name)
+const CSearchContentHandler::ElementKind& CSearchContentHandler::KindOf(std::string_view name)
 {
     // Names of one letter, or a letter and a digit or letter (all the
-    // catalogue's short names), are looked up once per handler.
-    auto slotOf = [](std::string_view n) -> int {
-        auto index = [](char c) -> int {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? 10 + c - 'a' : -1;
-        };
-        if (n.empty() || n.size() > 2 || n[0] < 'a' || n[0] > 'z')
-            return -1;
-        const int second = n.size() == 2 ? index(n[1]) : -1;
-        if (n.size() == 2 && second < 0)
-            return -1;
-        return (n[0] - 'a') * KIND_SLOTS_PER_LETTER + second + 1;
-    };
-    const int slot = slotOf(name);
-    if (slot < 0)
-        return Classify(name);
-    ElementKind& kind = m_kinds[static_cast<size_t>(slot)];
-    if (!kind.known)
-        kind = Classify(name);
-    return kind;
+    // catalogue's short names), are worked out once per handler.
+    const unsigned letter = static_cast<unsigned char>(name.empty() ? 0 : name[0]) - 'a';
+    if (letter < 26 && name.size() <= 2) {
+        unsigned second = 0; // the letter alone
+        if (name.size() == 2) {
+            const unsigned c = static_cast<unsigned char>(name[1]);
+            second = c - '0' < 10 ? 1 + (c - '0') : c - 'a' < 26 ? 11 + (c - 'a') : KIND_SLOTS_PER_LETTER;
+        }
+        if (second < KIND_SLOTS_PER_LETTER) {
+            ElementKind& kind = m_kinds[letter * KIND_SLOTS_PER_LETTER + second];
+            if (!kind.known)
+                kind = Classify(name);
+            return kind;
+        }
+    }
+    m_otherKind = Classify(name);
+    return m_otherKind;
 }
 
 bool CSearchContentHandler::startElement(std::string_view, std::string_view localName, std::string_view,
                                          const orbica::xml::SaxAttributes&)
 {
-    const ElementKind kind = KindOf(CutName(localName));
+    const ElementKind& kind = KindOf(CutName(localName));
     if (kind.item) {
         // A folder has no size of its own: it never passes a size limit.
         m_passes = !(kind.folder && SizeLimited());
@@ -204,7 +202,7 @@ bool CSearchContentHandler::characters(std::string_view text)
 
 bool CSearchContentHandler::endElement(std::string_view, std::string_view localName, std::string_view)
 {
-    const ElementKind kind = KindOf(CutName(localName));
+    const ElementKind& kind = KindOf(CutName(localName));
     switch (kind.role) {
     case ROLE_NAME:
         if (m_nameCount)

@@ -75,7 +75,7 @@ private:
     };
     static constexpr size_t KIND_SLOTS_PER_LETTER = 37; // the letter alone, then with 0-9 and a-z
     ElementKind Classify(std::string_view name) const;
-    ElementKind KindOf(std::string_view name);
+    const ElementKind& KindOf(std::string_view name); // valid until the next call
 
     bool Stopped() const;
     void MatchField(uint8_t fieldId);
@@ -95,6 +95,7 @@ private:
     std::string_view m_folderElement;
     std::string_view m_fileElement;
     std::array<ElementKind, 26 * KIND_SLOTS_PER_LETTER> m_kinds{}; // of the short names met so far
+    ElementKind m_otherKind;                // of the last longer name
     bool m_archiveMode = false;             // parsing archive listings
     std::vector<std::string> m_names;       // invariant 1; the strings past m_nameCount are kept for reuse
     size_t m_nameCount = 0;                 // open folders and files
