@@ -140,7 +140,7 @@ private:
         --m_left;
         // Files are most of the items: as many common names as one in
         // COMMON_EVERY of the items so far.
-        const bool common = m_commonNames < (item + 1) / COMMON_EVERY;
+        const bool common = m_commonNames < (item + 1 + COMMON_EVERY / 2) / COMMON_EVERY;
         m_commonNames += common ? 1 : 0;
         const char* extension = EXTENSIONS[m_random.Below(CountOf(EXTENSIONS))];
         std::string name = MakeName(m_random, common);
