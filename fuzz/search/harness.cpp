@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!archive) {
         if (!matcher.MayMatchInDocument(bytes))
             return 0;
-        if (ScanContentDocument(bytes, handler) != ScanResult::Complete)
+        std::vector<size_t> places;
+        const bool placed = matcher.LiteralPlaces(bytes, &places);
+        if (ScanContentDocument(bytes, handler, placed ? &places : nullptr) != ScanResult::Complete)
             return 0;
         std::vector<SearchHit> fullHits;
         CSearchContentHandler full(&criteria, &matcher, &stop);

@@ -158,6 +158,12 @@ const CSearchContentHandler::ElementKind& CSearchContentHandler::KindOf(std::str
     return m_otherKind;
 }
 
+bool CSearchContentHandler::MayPassOver(std::string_view name)
+{
+    const ElementKind& kind = KindOf(CutName(name));
+    return !kind.item && kind.role != ROLE_PART_PATH && !kind.archivePath;
+}
+
 bool CSearchContentHandler::startElement(std::string_view, std::string_view localName, std::string_view,
                                          const orbica::xml::SaxAttributes&)
 {
@@ -245,6 +251,11 @@ bool CSearchContentHandler::CheckDate()
     int64_t value = 0;
     m_passes = ReadHexTime(m_text, &value) && m_criteria->dateFrom <= value && value <= m_criteria->dateTo;
     return m_passes;
+}
+
+bool CSearchContentHandler::FiltersItems() const
+{
+    return m_criteria && (m_criteria->dateFilter || SizeLimited());
 }
 
 bool CSearchContentHandler::SizeLimited() const

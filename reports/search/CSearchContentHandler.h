@@ -50,6 +50,15 @@ public:
     // At most limit hits reach the hit list; the parse ends once it is full.
     void SetHitLimit(size_t limit) { m_hitLimit = limit; }
     bool HitLimitReached() const { return m_limitReached; }
+    // The element names of folders and files, and whether items are filtered
+    // by date or size (their checks then count for what follows them).
+    std::string_view FolderElement() const { return m_folderElement; }
+    std::string_view FileElement() const { return m_fileElement; }
+    bool FiltersItems() const;
+    // An element inside a file that can be left out of the events when its
+    // text cannot match: no item, no folder path of a continuation part, no
+    // archive path.
+    bool MayPassOver(std::string_view name);
 
     bool startDocument() override;
     bool startPrefixMapping(std::string_view, std::string_view) override { return true; }

@@ -106,7 +106,10 @@ size_t XmlCharacterLength(std::string_view text)
 // One pass over the bytes; see the header for what it accepts.
 class Scanner {
 public:
-    Scanner(std::string_view bytes, CSearchContentHandler& handler) : m_bytes(bytes), m_handler(handler) {}
+    Scanner(std::string_view bytes, CSearchContentHandler& handler, const std::vector<size_t>* places)
+        : m_bytes(bytes), m_handler(handler), m_places(handler.FiltersItems() ? nullptr : places)
+    {
+    }
 
     ScanResult Run()
     {
@@ -235,16 +238,47 @@ private:
         if (empty && (m_at + 1 >= m_bytes.size() || m_bytes[m_at + 1] != '>'))
             return ScanResult::Unsupported;
         m_at += empty ? 2 : 1;
+        if (m_quietDepth) {
+            // Inside a file passed over: an element that counts for what
+            // follows means it must be read aloud after all.
+            if (!m_handler.MayPassOver(name))
+                Speak();
+            else if (!empty)
+                m_open.push_back(name);
+            return ScanResult::Complete;
+        }
         if (!m_handler.startElement({}, name, name, m_noAttributes))
             return ScanResult::Stopped;
         if (empty)
             return m_handler.endElement({}, name, name) ? ScanResult::Complete : ScanResult::Stopped;
         m_open.push_back(name);
+        if (m_places && name == m_handler.FileElement()) {
+            m_quietDepth = m_open.size();
+            m_quietStart = m_at;
+        }
         return ScanResult::Complete;
+    }
+
+    // Goes back to the start of the file being passed over and reads it
+    // with its events.
+    void Speak()
+    {
+        m_at = m_quietStart;
+        m_open.resize(m_quietDepth);
+        m_quietDepth = 0;
+    }
+
+    // True when the literal is at a place in [begin, end).
+    bool HoldsPlace(size_t begin, size_t end)
+    {
+        while (m_placeCursor < m_places->size() && (*m_places)[m_placeCursor] < begin)
+            ++m_placeCursor;
+        return m_placeCursor < m_places->size() && (*m_places)[m_placeCursor] < end;
     }
 
     ScanResult EndTag()
     {
+        const size_t tagStart = m_at;
         m_at += 2; // "</"
         const std::string_view name = Name();
         if (name.empty() || m_open.empty() || name != m_open.back())
@@ -253,6 +287,19 @@ private:
         if (m_at >= m_bytes.size() || m_bytes[m_at] != '>')
             return ScanResult::Unsupported;
         ++m_at;
+        if (m_quietDepth) {
+            if (m_open.size() > m_quietDepth) {
+                m_open.pop_back();
+                return ScanResult::Complete;
+            }
+            // The end of the file passed over: read it aloud when it holds
+            // the literal.
+            if (HoldsPlace(m_quietStart, tagStart)) {
+                Speak();
+                return ScanResult::Complete;
+            }
+            m_quietDepth = 0;
+        }
         m_open.pop_back();
         return m_handler.endElement({}, name, name) ? ScanResult::Complete : ScanResult::Stopped;
     }
@@ -324,7 +371,7 @@ private:
                 return ScanResult::Unsupported; // a control character or a carriage return
             }
         }
-        if (spaceOnly)
+        if (spaceOnly || m_quietDepth)
             return ScanResult::Complete;
         keepPlain(m_at);
         const std::string_view text = decoded ? std::string_view(m_decoded) : m_bytes.substr(start, m_at - start);
@@ -338,11 +385,16 @@ private:
     std::string m_decoded;                // a run of text with its references replaced
     std::array<std::string_view, MAX_ATTRIBUTES> m_attributes; // the names on the element being read
     orbica::xml::SaxAttributeList m_noAttributes;
+    const std::vector<size_t>* m_places; // where the literal is; null: every text is delivered
+    size_t m_placeCursor = 0;            // the first place not behind the file being passed over
+    size_t m_quietDepth = 0;             // non-zero: passing over the file that is open at this depth
+    size_t m_quietStart = 0;             // where its content begins
 };
 
 } // namespace
 
-ScanResult ScanContentDocument(std::string_view bytes, CSearchContentHandler& handler)
+ScanResult ScanContentDocument(std::string_view bytes, CSearchContentHandler& handler,
+                               const std::vector<size_t>* literalPlaces)
 {
-    return Scanner(bytes, handler).Run();
+    return Scanner(bytes, handler, literalPlaces).Run();
 }

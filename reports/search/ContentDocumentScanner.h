@@ -18,6 +18,12 @@
 // event of it was delivered past the point where the full parser would
 // differ; the caller then throws away what the handler received and parses
 // the document in full.
+//
+// Given the places where the document holds the pattern's literal
+// (SearchMatcher::LiteralPlaces), a file element that holds none of them
+// and no item of its own reaches the handler as its start and end only: no
+// text inside it could match, and without date or size filters nothing in it
+// counts for anything after it. It is read and checked all the same.
 #pragma once
 
 #include <string_view>
@@ -30,4 +36,8 @@ enum class ScanResult {
     Unsupported, // leave the document to the full parser
 };
 
-ScanResult ScanContentDocument(std::string_view bytes, CSearchContentHandler& handler);
+#include <cstddef>
+#include <vector>
+
+ScanResult ScanContentDocument(std::string_view bytes, CSearchContentHandler& handler,
+                               const std::vector<size_t>* literalPlaces = nullptr);

@@ -160,6 +160,16 @@ bool SearchMatcher::MayMatchInDocument(std::string_view bytes) const
     return m_finder.In(bytes) || MaySpellOtherwise(bytes);
 }
 
+bool SearchMatcher::LiteralPlaces(std::string_view bytes, std::vector<size_t>* places) const
+{
+    places->clear();
+    if (m_form == Form::General || !m_literalIsPlain || MaySpellOtherwise(bytes))
+        return false;
+    for (size_t at = m_finder.Find(bytes); at != std::string_view::npos; at = m_finder.Find(bytes, at + 1))
+        places->push_back(at);
+    return true;
+}
+
 bool SearchMatcher::MayMatchInListings(std::string_view bytes) const
 {
     if (m_form == Form::General || !m_literalIsPlain)

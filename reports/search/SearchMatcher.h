@@ -38,6 +38,13 @@ public:
     // The same for a stream of listing records (length fields and XML).
     bool MayMatchInListings(std::string_view bytes) const;
 
+    // True when no text of the XML document in bytes can match unless its
+    // bytes hold the pattern's literal at one of places (filled with every
+    // position of the literal in bytes, in order): the pattern is a plain
+    // text and the document spells nothing otherwise. False (places left
+    // empty) when the match must see every text.
+    bool LiteralPlaces(std::string_view bytes, std::vector<size_t>* places) const;
+
 private:
     enum class Form { General, Anywhere, AtStart };
 

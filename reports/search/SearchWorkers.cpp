@@ -46,6 +46,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
     LowerThreadPriority();
     const size_t limit = engine->m_hitLimit;
     std::string bytes; // the stream being searched, when it is small enough to copy
+    std::vector<size_t> places; // where it holds the pattern's literal
     SearchNotifier* notifier = engine->m_notifier;
 
     auto noteUnreadable = [engine](size_t jobIndex, const SearchJob& job, std::string streamName,
@@ -108,8 +109,10 @@ void SearchWorkerThread(CCatalogSearch* engine)
                     // The quick reader takes the plain documents the program
                     // writes; whatever it leaves goes to the full parse, from
                     // the start. Hits before an error or a stop are kept.
+                    // Where the text is, so that files without it pass unheard.
+                    const bool placed = engine->m_matcher.LiteralPlaces(bytes, &places);
                     if (engine->m_matcher.MayMatchInDocument(bytes) &&
-                        ScanContentDocument(bytes, *handler) == ScanResult::Unsupported) {
+                        ScanContentDocument(bytes, *handler, placed ? &places : nullptr) == ScanResult::Unsupported) {
                         slot.clear();
                         freshHandler();
                         noteParse(index, job, job.streamName, orbica::xml::ParseSax(bytes, *handler));

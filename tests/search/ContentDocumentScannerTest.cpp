@@ -22,11 +22,12 @@ struct Outcome {
     std::vector<std::string> hits;  // texts, in order
 };
 
-// Runs the search handler for "*a" over bytes, quickly or in full.
-Outcome SearchOnce(const std::string& bytes, bool quick, ScanResult* result = nullptr)
+// Runs the search handler for pattern over bytes, quickly (passing over the
+// files without the literal, as the workers do) or in full.
+Outcome SearchOnce(const std::string& bytes, bool quick, ScanResult* result = nullptr, const char* pattern = "*a")
 {
     SearchCriteria criteria;
-    criteria.text = "*a";
+    criteria.text = pattern;
     SearchMatcher matcher(criteria.text, false, false);
     ElementFieldMap map;
     BuildContentFieldMap(SEARCH_IN_ALL, &map);
@@ -38,7 +39,9 @@ Outcome SearchOnce(const std::string& bytes, bool quick, ScanResult* result = nu
     handler.SetHitList(&hits);
     Outcome outcome;
     if (quick) {
-        const ScanResult scanned = ScanContentDocument(bytes, handler);
+        std::vector<size_t> places;
+        const bool placed = matcher.LiteralPlaces(bytes, &places);
+        const ScanResult scanned = ScanContentDocument(bytes, handler, placed ? &places : nullptr);
         if (result)
             *result = scanned;
         outcome.read = scanned == ScanResult::Complete;
@@ -112,6 +115,28 @@ TEST(ContentDocumentScanner, ReadsThePlainFormAsTheFullParseDoes)
     }
 }
 
+// Files without the literal pass unheard; what counts for later hits (an
+// item inside a file, a continuation part's folder path) is read all the same.
+TEST(ContentDocumentScanner, FilesWithoutTheTextPassOverAsTheFullParseReadsThem)
+{
+    const std::string d = DECLARATION;
+    const std::string documents[] = {
+        d + "<a1><a><c>dir deep</c><b><c>one</c><e>1</e></b><b><c>deep file</c></b><b><c>two</c></b></a></a1>",
+        d + "<a1><a><c>dir</c><b><c>outer</c><b><c>inner deep</c></b></b><b><c>x</c><a><c>deep in file</c></a></b></a></a1>",
+        d + "<a1><a><c>dir</c><b><c>x</c><e2>deep\\part</e2></b><b><c>deep</c></b></a></a1>",
+        d + "<a1><b><c>x<r>deep</r></c></b><b>deep<c>y</c></b><b/><b><c>deep</c></b></a1>",
+    };
+    for (const std::string& document : documents) {
+        ScanResult result = ScanResult::Unsupported;
+        const Outcome quick = SearchOnce(document, true, &result, "*deep");
+        const Outcome full = SearchOnce(document, false, nullptr, "*deep");
+        EXPECT_EQ(result, ScanResult::Complete) << document;
+        EXPECT_TRUE(full.read) << document;
+        EXPECT_EQ(quick.hits, full.hits) << document;
+        EXPECT_FALSE(full.hits.empty()) << document;
+    }
+}
+
 TEST(ContentDocumentScanner, NestingBeyondTheParsersLimitIsLeftToIt)
 {
     std::string deep = DECLARATION;
@@ -149,14 +174,16 @@ TEST(ContentDocumentScanner, DamagedDocumentsNeverReadDifferently)
             default: bytes.insert(at, 1, bytes[at]); break;
             }
         }
-        ScanResult result = ScanResult::Complete;
-        const Outcome quick = SearchOnce(bytes, true, &result);
-        if (result != ScanResult::Complete)
-            continue;
-        const Outcome full = SearchOnce(bytes, false);
-        ++readInFull;
-        ASSERT_TRUE(full.read) << bytes;
-        ASSERT_EQ(quick.hits, full.hits) << bytes;
+        for (const char* pattern : {"*a", "*deep", "*file", "*zz"}) {
+            ScanResult result = ScanResult::Complete;
+            const Outcome quick = SearchOnce(bytes, true, &result, pattern);
+            if (result != ScanResult::Complete)
+                continue;
+            const Outcome full = SearchOnce(bytes, false, nullptr, pattern);
+            ++readInFull;
+            ASSERT_TRUE(full.read) << bytes;
+            ASSERT_EQ(quick.hits, full.hits) << bytes << " ~ " << pattern;
+        }
     }
     EXPECT_GT(readInFull, 100); // harmless changes (in names, say) are read quickly
 }
