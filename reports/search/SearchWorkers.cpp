@@ -109,13 +109,15 @@ void SearchWorkerThread(CCatalogSearch* engine)
                     // The quick reader takes the plain documents the program
                     // writes; whatever it leaves goes to the full parse, from
                     // the start. Hits before an error or a stop are kept.
-                    // Where the text is, so that files without it pass unheard.
-                    const bool placed = engine->m_matcher.LiteralPlaces(bytes, &places);
-                    if (engine->m_matcher.MayMatchInDocument(bytes) &&
-                        ScanContentDocument(bytes, *handler, placed ? &places : nullptr) == ScanResult::Unsupported) {
-                        slot.clear();
-                        freshHandler();
-                        noteParse(index, job, job.streamName, orbica::xml::ParseSax(bytes, *handler));
+                    if (engine->m_matcher.MayMatchInDocument(bytes)) {
+                        // Where the text is, so that files without it pass unheard.
+                        const bool placed = engine->m_matcher.LiteralPlaces(bytes, &places);
+                        if (ScanContentDocument(bytes, *handler, placed ? &places : nullptr) ==
+                            ScanResult::Unsupported) {
+                            slot.clear();
+                            freshHandler();
+                            noteParse(index, job, job.streamName, orbica::xml::ParseSax(bytes, *handler));
+                        }
                     }
                 } else if (stream.IsOpen()) {
                     LockedStreamSource source(stream, 0, stream.Size());
