@@ -63,10 +63,10 @@ void SkipWithoutOlefile()
 
 // A file that uses every structure we write: mini and regular streams, a
 // directory of many sectors, nested storages, non-ASCII names.
-Tree WriteRichFile(const std::string& path, size_t bigStreamBytes)
+Tree WriteRichFile(const std::string& path, size_t bigStreamBytes, int version = CompoundFile::DEFAULT_VERSION)
 {
     Error error;
-    auto file = CompoundFile::Create(path, &error);
+    auto file = CompoundFile::Create(path, &error, version);
     EXPECT_TRUE(file) << error.describe();
     Storage root = file->root();
     Tree tree;
@@ -106,10 +106,11 @@ TEST(Interop, OlefileReadsWhatWeWrite)
     struct Case {
         const char* name;
         size_t bigStream; // 8 MB needs more FAT sectors than the header lists
-    } cases[] = {{"small.cds", 70000}, {"difat.cds", 8u << 20}};
+        int version;
+    } cases[] = {{"small.cds", 70000, 3}, {"difat.cds", 8u << 20, 3}, {"small-v4.cds", 70000, 4}};
     for (const Case& c : cases) {
         const std::string path = folder.file(c.name);
-        const Tree tree = WriteRichFile(path, c.bigStream);
+        const Tree tree = WriteRichFile(path, c.bigStream, c.version);
         std::string output;
         ASSERT_EQ(RunCommand(PYTHON + " " + ShellQuote(OLEFILE_LIST) + " " + ShellQuote(path), &output), 0)
             << c.name;
