@@ -860,7 +860,8 @@ Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zero
         return {};
     if (m_version == 3 && size > VERSION3_MAX_STREAM)
         return Error(ErrorCode::Unsupported, "a stream of a version 3 compound file holds less than 4 GiB "
-                                                "(a library saved under a new name is version 4, without that limit)");
+                                                "(new files, such as a library its categories are exported to, "
+                                                "are version 4, without that limit)");
     if (size > (uint64_t(MAX_REGULAR_SECTOR) << m_sectorShift))
         return Error(ErrorCode::Unsupported, "stream too large");
     const bool mini = size < MINI_STREAM_CUTOFF;
