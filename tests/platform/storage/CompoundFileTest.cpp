@@ -386,26 +386,27 @@ TEST(CompoundFile, FreedSectorsAreReusedAfterCommit)
                  {"overwritten large stream", 100000, false},
                  {"replaced small stream", 3000, true},
                  {"overwritten small stream", 3000, false}};
-    for (const int version : {3, 4})
-    for (const Case& c : cases) {
-        SCOPED_TRACE("version " + std::to_string(version));
-        auto bytes = std::make_shared<std::string>();
-        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(bytes), nullptr, version);
-        ASSERT_TRUE(file);
-        Storage root = file->root();
-        PutStream(root, "categories", PatternBytes(c.size, 0));
-        ASSERT_TRUE(file->commit().ok());
-        for (unsigned round = 1; round <= 50; ++round) {
-            if (c.replace) {
-                PutStream(root, "categories", PatternBytes(c.size, round));
-            } else {
-                auto stream = root.openStream("categories", OpenMode::ReadWrite);
-                ASSERT_TRUE(stream && stream->write(PatternBytes(c.size, round)).ok());
-            }
+    for (const int version : {3, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("version " + std::to_string(version));
+            auto bytes = std::make_shared<std::string>();
+            auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(bytes), nullptr, version);
+            ASSERT_TRUE(file);
+            Storage root = file->root();
+            PutStream(root, "categories", PatternBytes(c.size, 0));
             ASSERT_TRUE(file->commit().ok());
+            for (unsigned round = 1; round <= 50; ++round) {
+                if (c.replace) {
+                    PutStream(root, "categories", PatternBytes(c.size, round));
+                } else {
+                    auto stream = root.openStream("categories", OpenMode::ReadWrite);
+                    ASSERT_TRUE(stream && stream->write(PatternBytes(c.size, round)).ok());
+                }
+                ASSERT_TRUE(file->commit().ok());
+            }
+            EXPECT_EQ(GetStream(root, "categories"), PatternBytes(c.size, 50)) << c.how;
+            // Tables and directory: a few sectors of the version's size.
+            EXPECT_LE(bytes->size(), 2 * c.size + (version == 4 ? 8 * 4096 : 16384)) << c.how;
         }
-        EXPECT_EQ(GetStream(root, "categories"), PatternBytes(c.size, 50)) << c.how;
-        // Tables and directory: a few sectors of the version's size.
-        EXPECT_LE(bytes->size(), 2 * c.size + (version == 4 ? 8 * 4096 : 16384)) << c.how;
     }
 }

@@ -122,25 +122,28 @@ TEST(Interop, GsfListsAndDumpsWhatWeWrite)
 {
     if (!HaveProgram("gsf"))
         GTEST_SKIP() << "gsf is not installed";
-    ScratchFolder folder;
-    const std::string path = folder.file("gsf.cds");
-    const Tree tree = WriteRichFile(path, 300000);
-    std::string listing;
-    ASSERT_EQ(RunCommand("gsf list " + ShellQuote(path), &listing), 0);
-    for (const auto& [name, bytes] : tree) {
-        if (name.back() == '/')
-            continue;
-        EXPECT_NE(listing.find(" " + std::to_string(bytes.size()) + " " + name + "\n"), std::string::npos)
-            << name << " missing from:\n" << listing;
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        ScratchFolder folder;
+        const std::string path = folder.file("gsf.cds");
+        const Tree tree = WriteRichFile(path, 300000, version);
+        std::string listing;
+        ASSERT_EQ(RunCommand("gsf list " + ShellQuote(path), &listing), 0);
+        for (const auto& [name, bytes] : tree) {
+            if (name.back() == '/')
+                continue;
+            EXPECT_NE(listing.find(" " + std::to_string(bytes.size()) + " " + name + "\n"), std::string::npos)
+                << name << " missing from:\n" << listing;
+        }
+        for (const std::string name : {"img1-2-3", "col-7.xml", "Objects/Inner/Contents", "categories"}) {
+            std::string bytes;
+            ASSERT_EQ(RunCommand("gsf cat " + ShellQuote(path) + " " + ShellQuote(name), &bytes), 0);
+            EXPECT_EQ(bytes, tree.at(name)) << name;
+        }
+        std::string dump;
+        ASSERT_EQ(RunCommand("gsf dump " + ShellQuote(path) + " categories", &dump), 0);
+        EXPECT_NE(dump.find("3c 3f 78 6d 6c"), std::string::npos) << dump; // "<?xml"
     }
-    for (const std::string name : {"img1-2-3", "col-7.xml", "Objects/Inner/Contents", "categories"}) {
-        std::string bytes;
-        ASSERT_EQ(RunCommand("gsf cat " + ShellQuote(path) + " " + ShellQuote(name), &bytes), 0);
-        EXPECT_EQ(bytes, tree.at(name)) << name;
-    }
-    std::string dump;
-    ASSERT_EQ(RunCommand("gsf dump " + ShellQuote(path) + " categories", &dump), 0);
-    EXPECT_NE(dump.find("3c 3f 78 6d 6c"), std::string::npos) << dump; // "<?xml"
 }
 
 TEST(Interop, WeReadWhatGsfWrites)
