@@ -53,6 +53,7 @@
 #include "platform/core/ByteCursor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace orbica::storage::detail {
@@ -78,6 +79,32 @@ uint64_t HashSector(const uint8_t* data, size_t count)
         hash ^= hash >> 32;
     }
     return hash;
+}
+
+// Entries first .. first + count of a table as stored (32-bit little-endian),
+// into out; past the table's end they are FREE_SECTOR.
+void StoreEntries(uint8_t* out, const std::vector<uint32_t>& table, size_t first, size_t count)
+{
+    const size_t present = first < table.size() ? std::min(count, table.size() - first) : 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (present > 0)
+            std::memcpy(out, &table[first], present * 4);
+    } else {
+        for (size_t i = 0; i < present; ++i)
+            StoreU32LE(out + 4 * i, table[first + i]);
+    }
+    std::memset(out + 4 * present, 0xFF, 4 * (count - present)); // FREE_SECTOR
+}
+
+// count stored entries from in into table[first ..].
+void LoadEntries(const uint8_t* in, std::vector<uint32_t>& table, size_t first, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&table[first], in, count * 4);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            table[first + i] = LoadU32LE(in + 4 * i);
+    }
 }
 
 Error Corrupt(const std::string& message, int64_t offset = -1)
@@ -274,8 +301,7 @@ Error CompoundFileState::parse()
         if (Error error = ioRead(sectorOffset(m_fatLocations[k]), sector.data(), m_sectorSize))
             return error;
         m_committedFatHashes.push_back(HashSector(sector.data(), m_sectorSize));
-        for (uint32_t i = 0; i < m_entriesPerSector; ++i)
-            m_fat[size_t(k) * m_entriesPerSector + i] = LoadU32LE(&sector[4 * i]);
+        LoadEntries(sector.data(), m_fat, size_t(k) * m_entriesPerSector, m_entriesPerSector);
     }
     m_fat.resize(m_sectorCount, FREE_SECTOR);
 
@@ -1365,10 +1391,7 @@ Error CompoundFileState::writeMetadata()
     for (size_t k = 0; k < miniFatSectors; ++k) {
         if (!m_miniFatDirty[k])
             continue;
-        for (uint32_t i = 0; i < m_entriesPerSector; ++i) {
-            const size_t index = k * m_entriesPerSector + i;
-            StoreU32LE(&sector[4 * i], index < m_miniFat.size() ? m_miniFat[index] : FREE_SECTOR);
-        }
+        StoreEntries(sector.data(), m_miniFat, k * m_entriesPerSector, m_entriesPerSector);
         if (Error error = writeChain(m_miniFatChain, uint64_t(k) * m_sectorSize, sector.data(), m_sectorSize))
             return error;
     }
@@ -1532,10 +1555,7 @@ Error CompoundFileState::relocateFatAndDifat()
     m_writtenFatHashes.clear();
     m_writtenDifatHashes.clear();
     for (const auto& [location, k] : order) {
-        for (uint32_t i = 0; i < m_entriesPerSector; ++i) {
-            const size_t index = k * m_entriesPerSector + i;
-            StoreU32LE(&sector[4 * i], index < m_fat.size() ? m_fat[index] : FREE_SECTOR);
-        }
+        StoreEntries(sector.data(), m_fat, k * m_entriesPerSector, m_entriesPerSector);
         if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))
             return error;
         m_writtenFatHashes.emplace_back(k, HashSector(sector.data(), m_sectorSize));
@@ -1548,10 +1568,7 @@ Error CompoundFileState::relocateFatAndDifat()
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
     for (const auto& [location, j] : order) {
-        for (uint32_t i = 0; i < perDifat; ++i) {
-            const size_t k = HEADER_DIFAT_ENTRIES + j * perDifat + i;
-            StoreU32LE(&sector[4 * i], k < m_fatLocations.size() ? m_fatLocations[k] : FREE_SECTOR);
-        }
+        StoreEntries(sector.data(), m_fatLocations, HEADER_DIFAT_ENTRIES + j * perDifat, perDifat);
         StoreU32LE(&sector[m_sectorSize - 4],
                    j + 1 < m_difatLocations.size() ? m_difatLocations[j + 1] : END_OF_CHAIN);
         if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))
