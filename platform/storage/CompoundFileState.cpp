@@ -62,6 +62,7 @@ namespace {
 
 constexpr size_t PENDING_LIMIT = size_t(4) << 20;  // gathered writes flushed at this size
 constexpr size_t ZERO_CHUNK = 65536;
+constexpr size_t TABLE_READ_BYTES = size_t(1) << 20; // FAT sectors read at once at open
 constexpr uint64_t VERSION3_MAX_STREAM = 0xFFFFFFFFull;
 // Writes the file refused (a full disk) wait in memory up to this much; past
 // it the state breaks rather than grow without end.
@@ -296,12 +297,22 @@ Error CompoundFileState::parse()
     }
     (void)difatCount; // the chain is followed as far as the FAT needs
 
+    // FAT sectors mostly lie in runs: neighbours are read together.
     m_fat.assign(size_t(fatCount) * m_entriesPerSector, FREE_SECTOR);
-    for (uint32_t k = 0; k < fatCount; ++k) {
-        if (Error error = ioRead(sectorOffset(m_fatLocations[k]), sector.data(), m_sectorSize))
+    const uint32_t perRead = std::max<uint32_t>(1, uint32_t(TABLE_READ_BYTES / m_sectorSize));
+    std::vector<uint8_t> run;
+    for (uint32_t k = 0; k < fatCount;) {
+        uint32_t count = 1;
+        while (k + count < fatCount && count < perRead && m_fatLocations[k + count] == m_fatLocations[k] + count)
+            ++count;
+        run.resize(size_t(count) * m_sectorSize);
+        if (Error error = ioRead(sectorOffset(m_fatLocations[k]), run.data(), run.size()))
             return error;
-        m_committedFatHashes.push_back(HashSector(sector.data(), m_sectorSize));
-        LoadEntries(sector.data(), m_fat, size_t(k) * m_entriesPerSector, m_entriesPerSector);
+        for (uint32_t i = 0; i < count; ++i, ++k) {
+            const uint8_t* bytes = run.data() + size_t(i) * m_sectorSize;
+            m_committedFatHashes.push_back(HashSector(bytes, m_sectorSize));
+            LoadEntries(bytes, m_fat, size_t(k) * m_entriesPerSector, m_entriesPerSector);
+        }
     }
     m_fat.resize(m_sectorCount, FREE_SECTOR);
 
