@@ -51,6 +51,7 @@
 #include "platform/storage/CompoundFileState.h"
 
 #include "platform/core/ByteCursor.h"
+#include "platform/core/ScopeExit.h"
 
 #include <algorithm>
 #include <bit>
@@ -1269,8 +1270,8 @@ Error CompoundFileState::checkFileAsCommitted()
 {
     if (m_overwritten)
         return m_overwrittenError;
-    if (!m_recorded)
-        return {}; // a new file before its first commit
+    if (!m_recorded || m_checkedForCommit)
+        return {}; // a new file before its first commit; or checked by the commit under way
     Error error = m_io->checkLength();
     if (!error) {
         std::vector<uint8_t> header(HEADER_BYTES, 0);
@@ -1343,6 +1344,10 @@ Error CompoundFileState::commit()
         return error;
     if (Error error = m_io->checkPath())
         return error;
+    // The commit's own writes follow within moments: one look at the file
+    // serves them all.
+    m_checkedForCommit = true;
+    const ScopeExit uncheck([this] { m_checkedForCommit = false; });
     const size_t fatChecked = m_fatDirtyList.size();
     const size_t difatChecked = m_difatDirtyList.size();
 

@@ -236,6 +236,7 @@ private:
 
     bool m_recorded = false;                 // the fields below describe the last commit
     bool m_overwritten = false;              // another program changed the file (invariant 7)
+    bool m_checkedForCommit = false;         // the commit under way found the file as committed
     Error m_overwrittenError;                // what was found then
     std::vector<uint8_t> m_committedHeader;        // the header as on disk after the last commit
     std::vector<uint32_t> m_committedFatSectors;   // where each FAT sector was then (FREE_SECTOR: none)
