@@ -1214,16 +1214,6 @@ Error CompoundFileState::flushPending()
 
 // ---------------------------------------------------------------- the file as committed
 
-Error CompoundFileState::hashSector(uint32_t sector, uint64_t& hash) const
-{
-    std::vector<uint8_t> buffer(m_sectorSize, 0);
-    size_t done = 0;
-    if (Error error = m_io->readAt(sectorOffset(sector), buffer.data(), buffer.size(), &done))
-        return error;
-    hash = HashSector(buffer.data(), buffer.size());
-    return {};
-}
-
 Error CompoundFileState::recordCommittedFile()
 {
     // The FAT and DIFAT hashes were taken by parse from the sectors it read.
@@ -1300,24 +1290,34 @@ Error CompoundFileState::checkReplacedTables(size_t fatFrom, size_t difatFrom)
     // the ones we wrote: their entries are what we believe the file holds.
     // The sectors it leaves alone are not read, so a commit costs the same
     // in a large file as in a small one.
-    auto changed = [&](const std::vector<uint32_t>& dirty, size_t from, const std::vector<uint32_t>& sectors,
-                       const std::vector<uint64_t>& hashes, bool& differs) -> Error {
-        for (size_t i = from; i < dirty.size() && !differs; ++i) {
+    std::vector<std::pair<uint32_t, uint64_t>> expected; // committed location, hash
+    auto collect = [&](const std::vector<uint32_t>& dirty, size_t from, const std::vector<uint32_t>& sectors,
+                       const std::vector<uint64_t>& hashes) {
+        for (size_t i = from; i < dirty.size(); ++i) {
             const size_t index = dirty[i];
-            if (index >= sectors.size() || sectors[index] > MAX_REGULAR_SECTOR)
-                continue; // new since the commit
-            uint64_t hash = 0;
-            if (Error error = hashSector(sectors[index], hash))
-                return error;
-            differs = hash != hashes[index];
+            if (index < sectors.size() && sectors[index] <= MAX_REGULAR_SECTOR) // else new since the commit
+                expected.emplace_back(sectors[index], hashes[index]);
         }
-        return {};
     };
+    collect(m_fatDirtyList, fatFrom, m_committedFatSectors, m_committedFatHashes);
+    collect(m_difatDirtyList, difatFrom, m_committedDifatSectors, m_committedDifatHashes);
+    std::sort(expected.begin(), expected.end());
+    // Neighbours (a version 3 DIFAT chain moves as a run) are read together.
+    const size_t perRead = std::max<size_t>(1, TABLE_READ_BYTES / m_sectorSize);
+    std::vector<uint8_t> run;
     bool differs = false;
-    if (Error error = changed(m_fatDirtyList, fatFrom, m_committedFatSectors, m_committedFatHashes, differs))
-        return error;
-    if (Error error = changed(m_difatDirtyList, difatFrom, m_committedDifatSectors, m_committedDifatHashes, differs))
-        return error;
+    for (size_t i = 0; i < expected.size() && !differs;) {
+        size_t count = 1;
+        while (i + count < expected.size() && count < perRead &&
+               expected[i + count].first == expected[i].first + count)
+            ++count;
+        run.assign(count * m_sectorSize, 0);
+        size_t done = 0;
+        if (Error error = m_io->readAt(sectorOffset(expected[i].first), run.data(), run.size(), &done))
+            return error;
+        for (size_t k = 0; k < count; ++k, ++i)
+            differs = differs || HashSector(run.data() + k * m_sectorSize, m_sectorSize) != expected[i].second;
+    }
     if (!differs)
         return {};
     m_overwritten = true;

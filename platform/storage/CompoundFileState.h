@@ -176,7 +176,6 @@ private:
     Error checkReplacedTables(size_t fatFrom, size_t difatFrom);
     Error recordCommittedFile();          // at open: from what parse read
     void recordCommit(const uint8_t* header); // after a commit: from what it wrote
-    Error hashSector(uint32_t sector, uint64_t& hash) const;
 
     bool hasChanges() const;
     Error writeMetadata();
