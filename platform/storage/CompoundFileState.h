@@ -20,10 +20,11 @@
 //     then m_pending. Only a sync that failed (whose data the system may have
 //     dropped) breaks the state; a failed write or commit can be retried.
 //  7. Nothing is written while the file on disk is not as the last commit
-//     left it (length and header, checked before every write; the FAT and
-//     DIFAT sectors a commit replaces, checked by that commit): another
-//     program changed it, and the state then refuses all I/O. A commit also
-//     needs the file's path to still name the file (checkPath).
+//     left it (length and header, checked before every flush of writes, or
+//     once by a commit for all of its own; the FAT and DIFAT sectors a
+//     commit replaces, checked by that commit): another program changed it,
+//     and the state then refuses all I/O. A commit also needs the file's
+//     path to still name the file (checkPath).
 //  8. Every byte of the file at or past m_writtenEnd reads as zero: nothing
 //     was ever written there (the file is shorter, or was lengthened by
 //     resize), so a stream that grows over such sectors needs no zeros
