@@ -85,7 +85,7 @@ constexpr const char* PREFERENCE_SECTION = "App-Preference";
 bool ChangesLibrary(int id)
 {
     switch (id) {
-    case ID_LIBRARY_SAVE: case ID_NEW_CATEGORY: case ID_ADD_CD: case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
+    case ID_LIBRARY_SAVE: case ID_NEW_CATEGORY: case ID_CATEGORY_PROPERTIES: case ID_ADD_CD: case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
     case ID_FIND: case ID_IMPORT_LIBRARY: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE:
     case ID_EDIT_DELETE: case ID_EDIT_COPY: case ID_EDIT_CUT: case ID_EDIT_PASTE:
         return true;
@@ -102,7 +102,7 @@ bool IsAvailable(int id)
     case ID_LIBRARY_NEW: case ID_LIBRARY_OPEN: case ID_LIBRARY_SAVE: case ID_TOGGLE_BOTTOM_BAR:
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
     case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
-    case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
+    case ID_NEW_CATEGORY: case ID_CATEGORY_PROPERTIES: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
     case ID_PREFERENCES: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE: case ID_EDIT_COPY:
     case ID_HELP_INDEX: case ID_HELP_FINDER:
@@ -260,7 +260,7 @@ bool CMainFrame::Create()
 void CMainFrame::CreateActions()
 {
     const int ids[] = {ID_LIBRARY_NEW, ID_LIBRARY_OPEN, ID_LIBRARY_SAVE, ID_EXPORT_LIBRARY, ID_IMPORT_LIBRARY,
-                       ID_EXPORT_XML, ID_NEW_CATEGORY, ID_ADD_CD, ID_ADD_FOLDER, ID_UPDATE_ENTRY, ID_FIND, ID_REPORT,
+                       ID_EXPORT_XML, ID_NEW_CATEGORY, ID_CATEGORY_PROPERTIES, ID_ADD_CD, ID_ADD_FOLDER, ID_UPDATE_ENTRY, ID_FIND, ID_REPORT,
                        ID_PREFERENCES, ID_ITEM_PICTURE, ID_REMOVE_ITEM_PICTURE, ID_TOGGLE_BOTTOM_BAR, ID_VIEW_MODE_1,
                        ID_VIEW_MODE_2, ID_DRIVES, ID_LANGUAGE_ENGLISH, ID_LANGUAGE_FRENCH, ID_LANGUAGE_ITALIAN,
                        ID_EDIT_DELETE, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_HELP_INDEX, ID_HELP_FINDER,
@@ -364,6 +364,8 @@ void CMainFrame::BuildDockBars()
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
     connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this]() { UpdateCommandStates(); });
+    connect(m_libraryTree, &panes::CTreeLogicalVols::categoryPropertiesRequested, this,
+            [this]() { OnCommand(ID_CATEGORY_PROPERTIES); });
 }
 
 void CMainFrame::BuildMenu()
@@ -524,6 +526,8 @@ void CMainFrame::UpdateCommandStates()
                 enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY &&
                           HasEntryPicture(*m_controller.LockLibrary(), theCurrentPosition.categoryPath(),
                                           theCurrentPosition.entryNumber);
+            else if (id == ID_CATEGORY_PROPERTIES)
+                enabled = theCurrentPosition.kind == CTreePosition::KIND_CATEGORY && m_libraryTree->isBuilt();
             // Only an entry whose folder can be read again can be enrolled again.
             else if (id == ID_UPDATE_ENTRY)
                 enabled = m_libraryTree->IsSelectionSourceAvailable();
@@ -569,6 +573,10 @@ void CMainFrame::OnCommand(int commandId)
 #endif
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
+    case ID_CATEGORY_PROPERTIES: // a property page's pending edits first, so they cannot overwrite ours
+        CommitPropertyPage();
+        m_libraryTree->OnCategoryProperties();
+        break;
     case ID_EDIT_CUT: case ID_EDIT_PASTE: case ID_EDIT_DELETE: case ID_EDIT_COPY:
         // A shortcut can come before the states followed the focus: ask again.
         // The window's focus widget is the last one inside it, also while
