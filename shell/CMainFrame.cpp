@@ -17,6 +17,7 @@
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/QtStandardTexts.h"
 
 #include "catalogue/CTreePosition.h"
 #include "reports/ui/CSearchCommand.h"
@@ -417,6 +418,7 @@ void CMainFrame::UpdateRecentMenu()
 
 void CMainFrame::RetranslateUi()
 {
+    InstallQtStandardTexts(m_language.code()); // Qt's own buttons and dialogs speak it too
     for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
         QString tooltip = QString::fromStdString(m_language.Tooltip(it.key()));
         QString prompt = QString::fromStdString(m_language.Prompt(it.key()));

@@ -20,6 +20,8 @@
 #include "platform/scsi/FakeDriveTransport.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QLineEdit>
@@ -604,6 +606,14 @@ private slots:
         QCOMPARE(texts(), QStringList({QStringLiteral("&Fichier"), QStringLiteral("Nouveau"), QStringLiteral("Rechercher"),
                                        QStringLiteral("Bibliothèque")}));
         QVERIFY(Frame()->action(771)->isChecked());
+        // Other windows follow, Qt's own standard buttons too.
+        const auto findDialogTexts = [&]() {
+            SearchCriteria criteria;
+            orbica::search_ui::CFindDialog dialog(&criteria, nullptr, QString(), {}, Frame());
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            return QStringList({dialog.windowTitle(), buttons ? buttons->button(QDialogButtonBox::Cancel)->text() : QString()});
+        };
+        QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Rechercher"), QStringLiteral("Annuler")}));
         // F1 opens the help at the main window's page, in the language shown.
         Frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Frame()));
@@ -617,6 +627,7 @@ private slots:
         QCOMPARE(Frame()->action(137)->iconText(), QStringLiteral("Nuovo"));
         Frame()->action(770)->trigger();
         QCOMPARE(texts(), english);
+        QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Find"), QStringLiteral("Cancel")}));
     }
 
     void screenshotOfTheMainWindow()
