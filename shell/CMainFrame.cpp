@@ -645,7 +645,7 @@ bool CMainFrame::SaveBeforeLeaving()
 bool CMainFrame::SaveLibraryAs()
 {
     const QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
-    if (!SaveLibraryUnderNewName(this, m_controller, QStringLiteral("Save the library as"), filter))
+    if (!SaveLibraryUnderNewName(this, m_controller, InterfaceText(9617, "Save the library as"), filter))
         return false;
     ShowOpenLibrary();
     UpdateCommandStates();
@@ -714,7 +714,7 @@ void CMainFrame::OnLibraryNew()
         return;
     m_search->StopAndWait();
     if (Error error = m_controller.CreateNew(path.toStdString(), true)) {
-        ShowError(this, QStringLiteral("The library %1 could not be created.\n%2")
+        ShowError(this, InterfaceText(9618, "The library %1 could not be created.\n%2")
                             .arg(path, QString::fromStdString(error.describe())));
         return;
     }
@@ -748,7 +748,7 @@ void CMainFrame::OnLanguage(int commandId)
     if (code == m_language.code())
         return;
     if (Error error = m_language.Load(theResourceFolder, code)) {
-        ShowError(this, QStringLiteral("The interface language '%1' is not available.\n%2")
+        ShowError(this, InterfaceText(9619, "The interface language '%1' is not available.\n%2")
                             .arg(QString::fromStdString(code), QString::fromStdString(error.describe())));
         m_actions[theLanguageCommand]->setChecked(true);
         return;
@@ -868,7 +868,7 @@ void CMainFrame::OnAutosaveTimer()
         break;
     case CLibraryController::AutosaveResult::Failed:
         // Said in the status bar: a timer must not stack message boxes.
-        m_statusPanes[0]->setText(QStringLiteral("The library could not be saved: %1")
+        m_statusPanes[0]->setText(InterfaceText(9620, "The library could not be saved: %1")
                                       .arg(QString::fromStdString(error.describe())));
         UpdateTitle(m_controller.path(), true);
         break;
