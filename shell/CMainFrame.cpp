@@ -419,6 +419,7 @@ void CMainFrame::UpdateRecentMenu()
 void CMainFrame::RetranslateUi()
 {
     InstallQtStandardTexts(m_language.code()); // Qt's own buttons and dialogs speak it too
+    CUISettingXml::SetInterfaceLanguage(m_language.code()); // and the panes' column headings
     for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
         QString tooltip = QString::fromStdString(m_language.Tooltip(it.key()));
         QString prompt = QString::fromStdString(m_language.Prompt(it.key()));

@@ -16,6 +16,7 @@
 #include "tests/shell/LibraryFixture.h"
 
 #include "catalogue/settings/CSettingsStore.h"
+#include "catalogue/settings/CUISettingXml.h"
 #include "drives/CCDDriveManager.h"
 #include "platform/scsi/FakeDriveTransport.h"
 
@@ -611,9 +612,12 @@ private slots:
             SearchCriteria criteria;
             orbica::search_ui::CFindDialog dialog(&criteria, nullptr, QString(), {}, Frame());
             auto* buttons = dialog.findChild<QDialogButtonBox*>();
-            return QStringList({dialog.windowTitle(), buttons ? buttons->button(QDialogButtonBox::Cancel)->text() : QString()});
+            std::vector<orbica::ListColumnDef> columns; // the headings of the panes' lists
+            orbica::CUISettingXml().GetListColumns("UISearchListView", &columns);
+            return QStringList({dialog.windowTitle(), buttons ? buttons->button(QDialogButtonBox::Cancel)->text() : QString(),
+                                columns.empty() ? QString() : QString::fromStdString(columns[0].heading)});
         };
-        QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Rechercher"), QStringLiteral("Annuler")}));
+        QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Rechercher"), QStringLiteral("Annuler"), QStringLiteral("Emplacement")}));
         // F1 opens the help at the main window's page, in the language shown.
         Frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Frame()));
@@ -627,7 +631,7 @@ private slots:
         QCOMPARE(Frame()->action(137)->iconText(), QStringLiteral("Nuovo"));
         Frame()->action(770)->trigger();
         QCOMPARE(texts(), english);
-        QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Find"), QStringLiteral("Cancel")}));
+        QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Find"), QStringLiteral("Cancel"), QStringLiteral("Place")}));
     }
 
     void screenshotOfTheMainWindow()
