@@ -756,6 +756,9 @@ void CMainFrame::OnLanguage(int commandId)
     }
     m_settings.WriteString(PREFERENCE_SECTION, "lang", code.c_str());
     theLanguageCommand = LanguageCodeToCommand(code);
+#ifdef ORBICA_HAVE_REPORT_UI
+    m_report->SetLanguageCode(code);
+#endif
     BuildMenu();
     RetranslateUi();
 }
