@@ -507,6 +507,17 @@ private slots:
         QVERIFY(!m_app->controller().isModified());
         QVERIFY(!Tree()->logic().HasMarkedItem()); // nothing left for a later paste
 
+        // Escape during the drag cancels it too: no menu, nothing marked.
+        QTest::mousePress(viewport, Qt::RightButton, {}, onLabel({2, 1}));
+        QTest::mouseMove(viewport, onLabel({3}));
+        QVERIFY(Tree()->logic().HasMarkedItem());
+        QTest::keyClick(Tree(), Qt::Key_Escape);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, onLabel({3}));
+        QTest::qWait(20);
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!Tree()->logic().HasMarkedItem());
+        QCOMPARE(Tree()->DescribeItems(), items);
+
         // Dropped on itself there is nowhere to move.
         drag({2, 1}, {2, 1});
         QCOMPARE(choose(QStringLiteral("756")), QStringList({"&Move Here (off)", "&Cancel"}));
