@@ -97,8 +97,8 @@ bool CTreeRightDrag::eventFilter(QObject* watched, QEvent* event)
             // it comes right after this event: it is no right click.
             m_swallowContextMenu = true;
             QTimer::singleShot(0, this, [this]() { m_swallowContextMenu = false; });
-            // After the view's own handling of this release, so that the move
-            // (which rebuilds the items) does not run inside it.
+            // Once this event is done: the menu's own loop and the move (which
+            // rebuilds the items) must not run inside the mouse event.
             QTimer::singleShot(0, this, [this, pos]() { ShowDropMenu(pos); });
         } else if (mouse->button() == Qt::LeftButton) {
             QTimer::singleShot(0, this, [this, pos]() { Drop(pos); });
@@ -118,6 +118,7 @@ void CTreeRightDrag::BeginDrag()
         return;
     }
     m_state = State::Dragging;
+    m_contextMenuHeld = false; // a drag, not a right click
     m_tree->logic().SetDropTarget(nullptr);
     // The item's own picture follows the cursor.
     if (QTreeWidgetItem* item = m_tree->ItemOf(node); item && !item->icon(0).isNull())
