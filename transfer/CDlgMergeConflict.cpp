@@ -2,6 +2,7 @@
 
 #include "transfer/CDlgRename.h"
 #include "ui/InterfaceText.h"
+#include "ui/dialogs/CHelpWindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ CDlgMergeConflict::CDlgMergeConflict(MergeConflictInfo& info, QWidget* parent) :
     setWindowTitle(category ? shell::InterfaceText(9560, "Category already exists")
                             : shell::InterfaceText(9561, "Entry already exists"));
     setObjectName(QStringLiteral("mergeConflictDialog"));
+    shell::CHelpWindow::InstallF1(this, objectName());
     auto* layout = new QVBoxLayout(this);
     auto* name = new QLabel(QString::fromStdString(info.name), this);
     name->setObjectName(QStringLiteral("conflictName"));

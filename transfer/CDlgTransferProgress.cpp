@@ -2,6 +2,7 @@
 
 #include "transfer/TransferTexts.h"
 #include "ui/InterfaceText.h"
+#include "ui/dialogs/CHelpWindow.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCloseEvent>
@@ -30,6 +31,7 @@ CDlgTransferProgress::CDlgTransferProgress(transfer::LibraryTransferJob& job, co
     : QDialog(parent), m_job(job), m_language(language)
 {
     setObjectName(QStringLiteral("transferProgress"));
+    shell::CHelpWindow::InstallF1(this, objectName());
     const bool exporting = job.kind == transfer::TransferKind::Export;
     setWindowTitle(exporting ? TransferText(language, 697, "Export library")
                              : TransferText(language, 698, "Import library"));

@@ -5,6 +5,7 @@
 #include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/CHistoryComboBox.h"
+#include "ui/dialogs/CHelpWindow.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -30,6 +31,7 @@ CExportXMLDialog::CExportXMLDialog(library::CLibraryFile& library, LibraryLock& 
     : QDialog(parent), m_library(library), m_lock(lock), m_selectedCategory(selectedCategory), m_language(language)
 {
     setObjectName(QStringLiteral("exportXmlDialog"));
+    shell::CHelpWindow::InstallF1(this, objectName());
     setWindowTitle(shell::InterfaceText(9582, "Export XML"));
     auto* layout = new QVBoxLayout(this);
     auto* where = new QLabel(pathText, this);
