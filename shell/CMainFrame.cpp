@@ -86,8 +86,9 @@ constexpr const char* PREFERENCE_SECTION = "App-Preference";
 bool ChangesLibrary(int id)
 {
     switch (id) {
-    case ID_LIBRARY_SAVE: case ID_NEW_CATEGORY: case ID_CATEGORY_PROPERTIES: case ID_ADD_CD: case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
+    case ID_LIBRARY_SAVE: case ID_NEW_CATEGORY: case ID_ADD_CD: case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
     case ID_FIND: case ID_IMPORT_LIBRARY: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE:
+    case ID_CATEGORY_PROPERTIES:
     case ID_EDIT_DELETE: case ID_EDIT_COPY: case ID_EDIT_CUT: case ID_EDIT_PASTE:
         return true;
     default:
@@ -261,11 +262,11 @@ bool CMainFrame::Create()
 void CMainFrame::CreateActions()
 {
     const int ids[] = {ID_LIBRARY_NEW, ID_LIBRARY_OPEN, ID_LIBRARY_SAVE, ID_EXPORT_LIBRARY, ID_IMPORT_LIBRARY,
-                       ID_EXPORT_XML, ID_NEW_CATEGORY, ID_CATEGORY_PROPERTIES, ID_ADD_CD, ID_ADD_FOLDER, ID_UPDATE_ENTRY, ID_FIND, ID_REPORT,
+                       ID_EXPORT_XML, ID_NEW_CATEGORY, ID_ADD_CD, ID_ADD_FOLDER, ID_UPDATE_ENTRY, ID_FIND, ID_REPORT,
                        ID_PREFERENCES, ID_ITEM_PICTURE, ID_REMOVE_ITEM_PICTURE, ID_TOGGLE_BOTTOM_BAR, ID_VIEW_MODE_1,
                        ID_VIEW_MODE_2, ID_DRIVES, ID_LANGUAGE_ENGLISH, ID_LANGUAGE_FRENCH, ID_LANGUAGE_ITALIAN,
                        ID_EDIT_DELETE, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_HELP_INDEX, ID_HELP_FINDER,
-                       ID_APP_ABOUT, ID_APP_EXIT};
+                       ID_APP_ABOUT, ID_APP_EXIT, ID_CATEGORY_PROPERTIES};
     auto* languages = new QActionGroup(this);
     for (int id : ids) {
         auto* action = new QAction(this);
