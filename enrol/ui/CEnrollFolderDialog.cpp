@@ -128,8 +128,8 @@ CEnrollFolderDialog::CEnrollFolderDialog(const EnrolContext& context, const Enro
     if (m_context.mainFrame)
         nodePath = shell::AskPrivateMessage<std::string>(m_context.mainFrame, shell::WM_GET_SELECTION_PATH).value_or("");
     bool categorySelected = position.kind == CTreePosition::KIND_CATEGORY;
-    setWindowTitle(Text(676) + (categorySelected ? QStringLiteral(": ") : QStringLiteral(" ")) + QLatin1Char('"') +
-                   QString::fromStdString(nodePath) + QLatin1Char('"'));
+    setWindowTitle((categorySelected ? shell::InterfaceText(9524, "%1: \"%2\"") : shell::InterfaceText(9525, "%1 \"%2\""))
+                       .arg(Text(676), QString::fromStdString(nodePath)));
 
     m_timer.setInterval(PROGRESS_INTERVAL_MS);
     connect(&m_timer, &QTimer::timeout, this, &CEnrollFolderDialog::OnTimer);
