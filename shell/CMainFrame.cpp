@@ -852,8 +852,8 @@ void CMainFrame::OnDrives()
 void CMainFrame::OnAbout()
 {
     MessageRequest request;
-    request.caption = QStringLiteral("About Orbica+");
-    request.text = QStringLiteral("Orbica+ %1\nA cataloguer of discs and folders.").arg(QStringLiteral(ORBICA_VERSION));
+    request.caption = InterfaceText(9626, "About Orbica+");
+    request.text = InterfaceText(9627, "Orbica+ %1\nA cataloguer of discs and folders.").arg(QStringLiteral(ORBICA_VERSION));
     ShowMessage(this, request);
 }
 
