@@ -4,6 +4,7 @@
 #include "panes/library/CTreeLogicalVols.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
@@ -17,6 +18,11 @@ CTreeRightDrag::CTreeRightDrag(CTreeLogicalVols* tree) : QObject(tree), m_tree(t
 {
     tree->installEventFilter(this);            // Escape reaches the tree
     tree->viewport()->installEventFilter(this); // the mouse reaches its viewport
+    // Leaving the program for another window ends a drag as Cancel does.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && !m_menuOpen)
+            CancelDrag();
+    });
 }
 
 bool CTreeRightDrag::eventFilter(QObject* watched, QEvent* event)

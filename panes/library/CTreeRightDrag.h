@@ -1,10 +1,11 @@
 // Dragging an item of the library tree with the right button: the item is
 // marked as the drag begins, the item under the cursor is highlighted as the
 // drop target, and releasing the button asks what to do (menu 181: "Move
-// here" over an item that can take it, "Cancel"). Escape cancels; a menu
-// dismissed without a choice leaves the drag going, and a later left or
-// right release ends it. A right click without a drag still opens the
-// item's context menu, on the release, so that a press can begin a drag.
+// here" over an item that can take it, "Cancel"). Escape, or leaving the
+// program for another window, cancels; a menu dismissed without a choice
+// leaves the drag going, and a later left or right release ends it. A right
+// click without a drag still opens the item's context menu, on the release,
+// so that a press can begin a drag.
 //
 // States: idle -> pressed (right button down on an item) -> dragging (moved
 // past the drag distance) -> idle after a move, a cancel, or a release in
