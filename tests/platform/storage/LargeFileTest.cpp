@@ -182,6 +182,15 @@ TEST(LargeFile, Version4LibraryPast4GiBEndToEnd)
         EXPECT_NE(output.find("stream\tthu-1\t" + std::to_string(far + tail.size()) + "\t-\n"), std::string::npos)
             << output;
         EXPECT_NE(output.find("stream\timg-1\t100000\t"), std::string::npos) << output;
+        // The sector over offset 0x7FFFFF00 is allocated and ends every
+        // chain that would meet it, so it is in none (the streams read whole).
+        std::string mark;
+        ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import olefile, sys; "
+                             "print(hex(olefile.OleFileIO(sys.argv[1]).fat[0x7FFFFF00 // 4096 - 1]))' " +
+                                 ShellQuote(path),
+                             &mark),
+                  0);
+        EXPECT_EQ(mark, "0xfffffffe\n");
     }
 }
 
