@@ -23,19 +23,6 @@ namespace {
 constexpr int THUMBNAIL_CACHE_PICTURES = 2000; // decoded thumbnails kept at once
 constexpr int CELL = UIThumbnailView::THUMBNAIL_BOX + 8;
 
-PictureTooltipLabels TooltipLabels()
-{
-    PictureTooltipLabels labels;
-    labels.bytes = PaneText(685, "bytes").toStdString();
-    labels.maker = PaneText(680, "Camera maker").toStdString();
-    labels.model = PaneText(681, "Camera model").toStdString();
-    labels.exposureTime = PaneText(682, "Exposure time").toStdString();
-    labels.fNumber = PaneText(683, "F-number").toStdString();
-    labels.exposureProgram = PaneText(684, "Exposure program").toStdString();
-    labels.comment = PaneText(547, "Comment").toStdString();
-    return labels;
-}
-
 // The cell's picture: the thumbnail centred in a raised box with a sunken
 // frame around it; a 2 x 2 frame at the centre when there is none.
 QPixmap CellPicture(const QImage& thumbnail, const QPalette& palette)
@@ -67,7 +54,7 @@ QPixmap CellPicture(const QImage& thumbnail, const QPalette& palette)
 class ThumbnailListModel : public QAbstractListModel {
 public:
     ThumbnailListModel(UIThumbnailView& pane, QObject* parent)
-        : QAbstractListModel(parent), m_pane(pane), m_cells(THUMBNAIL_CACHE_PICTURES), m_labels(TooltipLabels())
+        : QAbstractListModel(parent), m_pane(pane), m_cells(THUMBNAIL_CACHE_PICTURES), m_labels(UIThumbnailView::TooltipLabels())
     {
     }
     void Reset(std::shared_ptr<storage::ByteStream> stream)
@@ -126,6 +113,19 @@ private:
     mutable QCache<int, QPixmap> m_cells;
     PictureTooltipLabels m_labels;
 };
+
+PictureTooltipLabels UIThumbnailView::TooltipLabels()
+{
+    PictureTooltipLabels labels;
+    labels.bytes = PaneText(685, "bytes").toStdString();
+    labels.maker = PaneText(680, "Camera maker").toStdString();
+    labels.model = PaneText(681, "Camera model").toStdString();
+    labels.exposureTime = PaneText(682, "Exposure time").toStdString();
+    labels.fNumber = PaneText(683, "F-number").toStdString();
+    labels.exposureProgram = PaneText(684, "Exposure program").toStdString();
+    labels.comment = PaneText(547, "Comment").toStdString();
+    return labels;
+}
 
 UIThumbnailView::UIThumbnailView(QWidget* owner) : m_owner(owner)
 {

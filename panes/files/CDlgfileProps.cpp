@@ -1,0 +1,70 @@
+#include "panes/files/CDlgfileProps.h"
+
+#include "panes/PaneServices.h"
+#include "panes/files/FilePropertyPage.h"
+#include "ui/controls/CHtmlCtrl.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace orbica::panes {
+
+CDlgfileProps::CDlgfileProps(QWidget* focusOnClose) : QDialog(nullptr), m_focusOnClose(focusOnClose)
+{
+    setObjectName(QStringLiteral("CDlgfileProps"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(false);
+    setWindowTitle(PaneText(FilePropertyPage::WINDOW_TITLE_STRING, "File properties"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_page = new shell::CHtmlCtrl(this, CONTROL_ID);
+    m_page->setObjectName(QStringLiteral("FilePropertyPage"));
+    layout->addWidget(m_page);
+    resize(440, 420);
+    connect(m_page, &shell::CHtmlCtrl::pageLoaded, this, [this]() { FillPage(); });
+}
+
+CDlgfileProps::~CDlgfileProps() = default;
+
+void CDlgfileProps::ShowFileInfo(int kind, const void* record, const QString& path)
+{
+    m_record = record;
+    m_path = path;
+    m_filled = false;
+    if (kind != m_kind || !m_page->pageReady()) {
+        m_labelsNeeded = true;
+        m_kind = kind;
+        m_page->LoadFromStream(QByteArray::fromStdString(FilePropertyPage::PageHtml(kind)));
+        return; // filled when the page has loaded
+    }
+    m_labelsNeeded = false;
+    FillPage();
+}
+
+void CDlgfileProps::FillPage()
+{
+    if (!m_page->pageReady())
+        return;
+    m_page->SetElementText(QString::fromLatin1(FilePropertyPage::FILE_NAME_ID), m_path);
+    if (m_labelsNeeded) {
+        for (const FilePropertyField& field : FilePropertyPage::Fields(m_kind))
+            m_page->SetElementText(QString::fromLatin1(field.labelId), PaneText(field.labelString, field.label));
+        m_labelsNeeded = false;
+    }
+    for (const auto& [id, text] : FilePropertyPage::Values(m_kind, m_record))
+        m_page->SetElementText(QString::fromStdString(id), QString::fromStdString(text));
+    m_filled = true;
+}
+
+void CDlgfileProps::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+    if (m_focusOnClose) {
+        m_focusOnClose->raise();
+        m_focusOnClose->activateWindow();
+    }
+}
+
+} // namespace orbica::panes

@@ -1,0 +1,204 @@
+// File details in the files pane of the real main window: a folder with two
+// PDF files and a picture, enrolled as a user enrols it; the PDF rows open
+// the file-properties window (its page shows the stored title as text, even
+// where the title looks like markup), the picture row has its tooltip, and
+// rows of different types carry different icons.
+#include "panes/files/CDlgfileProps.h"
+#include "panes/files/UIDataListView.h"
+#include "panes/library/CTreeLogicalVols.h"
+#include "panes/rightview/CRightView.h"
+
+#include "catalogue/library/CategoryOperations.h"
+#include "enrol/CEnrolmentRun.h"
+#include "shell/CCatalogApp.h"
+#include "shell/CMainFrame.h"
+#include "ui/CLibraryController.h"
+#include "ui/MessageBoxes.h"
+#include "ui/controls/CHtmlCtrl.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace orbica;
+using namespace orbica::shell;
+
+namespace {
+
+// A PDF with an Info dictionary and one page, offsets computed as written.
+QByteArray MakePdf(const QByteArray& title)
+{
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+        "<< /Title (" + title + ") /Author (Ann Writer) /Producer (hand made) >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class FileDetailsWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<CCatalogApp> m_app;
+    QString m_folder;
+
+    CMainFrame* Frame() const { return m_app->mainFrame(); }
+    panes::UIDataListView* Files() const
+    {
+        return dynamic_cast<panes::UIDataListView*>(Frame()->rightView()->filesPage());
+    }
+    int Row(const char* name) const { return Files()->logic().SelectItemByName(name); }
+    // The text of an element of the properties page, as the page has it.
+    QString PageText(const QString& script)
+    {
+        QString text;
+        bool done = false;
+        Files()->propertiesWindow()->pageControl()->page()->runJavaScript(script, [&](const QVariant& value) {
+            text = value.toString();
+            done = true;
+        });
+        if (!QTest::qWaitFor([&done]() { return done; }, 10000))
+            return QStringLiteral("<no answer>");
+        return text;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        SetMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
+        m_folder = m_home.filePath(QStringLiteral("papers"));
+        QDir().mkpath(m_folder);
+        WriteFile(m_folder + "/report.pdf", MakePdf("<b>Quarterly</b> report & \"notes\""));
+        WriteFile(m_folder + "/second.pdf", MakePdf("Second paper"));
+        QImage picture(90, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(m_folder + "/photo.png"));
+        WriteFile(m_folder + "/notes.txt", "n");
+        WriteFile(m_folder + "/bundle.zip", "PK\x05\x06" + QByteArray(18, '\0'));
+
+        const QString libraryPath = m_home.filePath(QStringLiteral("details.cds"));
+        {
+            library::CLibraryFile file;
+            QVERIFY(!file.CreateLibrary(libraryPath.toStdString()));
+            library::CategoryPath papers;
+            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "Papers", "", &papers));
+            QVERIFY(!file.Save());
+            LibraryLock lock;
+            enrol::CEnrolmentRun run(file, lock);
+            enrol::EnrolRequest request;
+            request.rootPath = m_folder.toStdString();
+            request.label = "Papers folder";
+            request.boxes.filterOn = false;
+            request.categoryPath = papers;
+            Error error;
+            QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
+            QVERIFY2(!error, error.describe().c_str());
+            file.Close();
+        }
+        m_app = std::make_unique<CCatalogApp>();
+        m_app->SetInstanceName(QStringLiteral("orbica-details-test-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(m_app->InitInstance({libraryPath.toStdString()}));
+        Frame()->resize(1000, 640);
+        panes::CTreeLogicalVols* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->ItemOf(tree->logic().FindByItemPath({1, 1})));
+        QVERIFY(Row("report.pdf") >= 0);
+    }
+    void cleanupTestCase()
+    {
+        if (m_app)
+            m_app->ExitInstance();
+        m_app.reset();
+        SetMessageHook({});
+    }
+
+    void aPdfRowShowsItsTitleInTheFilePropertiesWindow()
+    {
+        const int row = Row("report.pdf");
+        QVERIFY(Files()->HasDocumentInfo(row));
+        QVERIFY(Files()->GetRowLinkState(row));
+        QVERIFY(!Files()->CanActivateRow(row, nullptr));
+        // A double click on a document row without a listing opens its properties.
+        QTreeView* list = Files()->listView();
+        emit list->doubleClicked(list->model()->index(row, 0));
+        panes::CDlgfileProps* window = Files()->propertiesWindow();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->filled(), 20000);
+        const QString title = QStringLiteral("<b>Quarterly</b> report & \"notes\"");
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('title').textContent")), title);
+        QCOMPARE(PageText(QStringLiteral("String(document.querySelectorAll('td b').length)")), QStringLiteral("0"));
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('auth').textContent")), QStringLiteral("Ann Writer"));
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('pages').textContent")), QStringLiteral("1"));
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('filename').textContent")), QStringLiteral("report.pdf"));
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('t_title').textContent")), QStringLiteral("Title"));
+        QApplication::processEvents();
+        QTest::qWait(300); // the page paints after its texts changed
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QVERIFY(window->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/file-properties-pdf.png")));
+
+        // Another PDF refills the same page in place; closing only hides.
+        const QUrl page = window->pageControl()->url();
+        QVERIFY(Files()->ShowFileProperties(Row("second.pdf")));
+        QVERIFY(window->filled());
+        QCOMPARE(window->pageControl()->url(), page);
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('title').textContent")), QStringLiteral("Second paper"));
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(Files()->ShowFileProperties(Row("report.pdf")));
+        QCOMPARE(Files()->propertiesWindow(), window);
+        QVERIFY(window->isVisible());
+        window->close();
+        // Rows without document properties open nothing.
+        QVERIFY(!Files()->ShowFileProperties(Row("notes.txt")));
+    }
+
+    void pictureRowsHaveTooltipsAndTypesTheirIcons()
+    {
+        QAbstractItemModel* model = Files()->listView()->model();
+        const QString tooltip = model->index(Row("photo.png"), 0).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tooltip.startsWith(QStringLiteral("photo.png \n")), qPrintable(tooltip));
+        QVERIFY2(tooltip.contains(QStringLiteral("90x60x")), qPrintable(tooltip));
+        QVERIFY(model->index(Row("notes.txt"), 0).data(Qt::ToolTipRole).isNull());
+        // Each type its own icon from the icon theme, not one generic file icon.
+        QStringList names;
+        for (const char* name : {"report.pdf", "photo.png", "notes.txt", "bundle.zip"}) {
+            const QIcon icon = model->index(Row(name), 0).data(Qt::DecorationRole).value<QIcon>();
+            QVERIFY2(!icon.isNull() && !icon.name().isEmpty(), name);
+            names << icon.name();
+        }
+        names.removeDuplicates();
+        QCOMPARE(names.size(), 4);
+        QApplication::processEvents();
+        QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/files-pane-icons.png")));
+    }
+};
+
+QTEST_MAIN(FileDetailsWindowTest)
+#include "FileDetailsWindowTest.moc"
