@@ -21,7 +21,6 @@ struct FilePropertyField {
 class FilePropertyPage {
 public:
     static constexpr unsigned WINDOW_TITLE_STRING = 9240;
-    static constexpr unsigned CANNOT_OPEN_STRING = 9241;
     static constexpr const char* FILE_NAME_ID = "filename";
 
     // The fields of kind (0 to 3), in the page's order; none for another kind.
