@@ -6,6 +6,7 @@
 // min, median and max seconds of each, the ratio of the medians and the
 // goal line (the category ready in 100 ms or less).
 //   bench_entrypanes_category [--entries N] [--runs R]
+#include "BenchStats.h"
 #include "panes/category/CategoryPaneLogic.h"
 
 #include "catalogue/CCatalogXmlDoc.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 using namespace orbica;
+using orbica::bench::Median;
+using orbica::bench::Stats;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -46,23 +49,6 @@ std::string CatalogueXml(int entries)
         xml += line;
     }
     return xml + "</b></a>";
-}
-
-std::string Stats(std::vector<double> seconds)
-{
-    std::sort(seconds.begin(), seconds.end());
-    const size_t n = seconds.size();
-    const double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-    char text[128];
-    std::snprintf(text, sizeof text, "min %.4f median %.4f max %.4f", seconds.front(), median, seconds.back());
-    return text;
-}
-
-double Median(std::vector<double> seconds)
-{
-    std::sort(seconds.begin(), seconds.end());
-    const size_t n = seconds.size();
-    return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

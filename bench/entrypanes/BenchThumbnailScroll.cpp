@@ -6,6 +6,7 @@
 // alone, the work the pane spreads over its workers. Frames alternate with
 // short pauses, as a screen refreshes.
 //   bench_entrypanes_thumbnails [--pictures N] [--runs R]
+#include "BenchStats.h"
 #include "panes/thumbs/UIThumbnailView.h"
 
 #include "platform/storage/MemoryStream.h"
@@ -26,6 +27,8 @@
 #include <vector>
 
 using namespace orbica;
+using orbica::bench::Median;
+using orbica::bench::Stats;
 
 namespace {
 
@@ -71,23 +74,6 @@ std::string MakeThumbnails(int count, std::vector<panes::PictureInfo>* pictures)
         stream += LengthPrefixed(encoded[static_cast<size_t>(i % DISTINCT_PICTURES)]);
     }
     return stream;
-}
-
-std::string Stats(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    char text[128];
-    std::snprintf(text, sizeof text, "min %.4f median %.4f max %.4f", values.front(), median, values.back());
-    return text;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // One scroll from top to bottom: every frame's milliseconds.
