@@ -15,8 +15,12 @@
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/CHtmlCtrl.h"
+#include "ui/controls/ControlSettings.h"
+
+#include "catalogue/settings/CSettingsStore.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -197,6 +201,17 @@ private slots:
         QCOMPARE(names.size(), 4);
         QApplication::processEvents();
         QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/files-pane-icons.png")));
+    }
+
+    void columnWidthsAreKeptUnderTheFilesPanesKey()
+    {
+        QHeaderView* header = Files()->listView()->header();
+        header->resizeSection(1, 137);
+        std::vector<std::string> widths;
+        QVERIFY(ControlSettings());
+        QVERIFY(ControlSettings()->ReadStringList("cx_listctrl_cols/file0", "cx_d", &widths));
+        QCOMPARE(int(widths.size()), header->count());
+        QCOMPARE(widths[1], std::string("137"));
     }
 };
 
