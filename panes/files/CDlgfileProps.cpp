@@ -15,6 +15,11 @@ CDlgfileProps::CDlgfileProps(QWidget* focusOnClose) : QDialog(nullptr), m_focusO
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setModal(false);
+    // The window belongs to the main window's session: it never keeps the
+    // program running, and it goes when the main window closes.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (focusOnClose)
+        focusOnClose->installEventFilter(this);
     setWindowTitle(PaneText(FilePropertyPage::WINDOW_TITLE_STRING, "File properties"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -55,6 +60,13 @@ void CDlgfileProps::FillPage()
     for (const auto& [id, text] : FilePropertyPage::Values(m_kind, m_record))
         m_page->SetElementText(QString::fromStdString(id), QString::fromStdString(text));
     m_filled = true;
+}
+
+bool CDlgfileProps::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_focusOnClose && event->type() == QEvent::Close)
+        hide();
+    return QDialog::eventFilter(watched, event);
 }
 
 void CDlgfileProps::closeEvent(QCloseEvent* event)

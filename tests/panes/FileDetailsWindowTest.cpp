@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -212,6 +213,18 @@ private slots:
         QVERIFY(ControlSettings()->ReadStringList("cx_listctrl_cols/file0", "cx_d", &widths));
         QCOMPARE(int(widths.size()), header->count());
         QCOMPARE(widths[1], std::string("137"));
+    }
+
+    // Last: the main window closes.
+    void closingTheMainWindowTakesThePropertiesWindowAlong()
+    {
+        QVERIFY(Files()->ShowFileProperties(Row("report.pdf")));
+        panes::CDlgfileProps* window = Files()->propertiesWindow();
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose)); // it never keeps the program running
+        QPointer<panes::CDlgfileProps> guard(window);
+        Frame()->close();
+        QVERIFY(!guard || !guard->isVisible());
     }
 };
 
