@@ -49,8 +49,8 @@ int RunBrowseArchive(const Arguments& args)
     uint16_t entry = 0;
     if (words.size() < 3 || words.size() > 4 || !library::ParseEntryPosition(words[1], &path, &entry))
         return UsageError(USAGE);
-    const std::string filePath = BackslashPath(words[2]);
-    const size_t cut = filePath.rfind('\\');
+    const std::string filePath = FolderArgument(words[2]);
+    const size_t cut = filePath.rfind(panes::FilesPaneLogic::FOLDER_SEPARATOR);
     const std::string folder = filePath.substr(0, cut), name = filePath.substr(cut + 1);
     if (name.empty())
         return UsageError(USAGE);

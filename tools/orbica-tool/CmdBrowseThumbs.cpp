@@ -54,10 +54,7 @@ int RunBrowseThumbs(const Arguments& args)
     uint16_t entry = 0;
     if (args.size() < 3 || args.size() > 4 || !library::ParseEntryPosition(args[2], &path, &entry))
         return UsageError(USAGE);
-    std::string folder = args.size() == 4 ? args[3] : std::string();
-    std::replace(folder.begin(), folder.end(), '/', '\\');
-    if (!folder.empty() && folder.front() != '\\')
-        folder.insert(folder.begin(), '\\');
+    const std::string folder = FolderArgument(args.size() == 4 ? args[3] : std::string());
 
     library::CLibraryFile file;
     bool readOnly = true, created = false;
