@@ -45,4 +45,9 @@ bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& p
                      const std::string& folder, CCatalogXmlDoc& main, panes::FilesPaneLogic& logic,
                      std::string* failure);
 
+// Opens the library at libraryPath into file, then LoadEntryFolder.
+bool OpenEntryFolder(const std::string& libraryPath, const library::CategoryPath& path, uint16_t entry,
+                     const std::string& folder, library::CLibraryFile& file, CCatalogXmlDoc& main,
+                     panes::FilesPaneLogic& logic, std::string* failure);
+
 } // namespace orbica::tool

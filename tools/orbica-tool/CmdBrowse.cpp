@@ -85,13 +85,10 @@ int RunBrowseCommand(const orbica::tool::Arguments& args)
     const std::string folder = tool::FolderArgument(words.size() == 4 ? words[3] : std::string());
 
     library::CLibraryFile file;
-    bool readOnly = true, created = false;
-    if (Error error = file.OpenLibrary(words[0], &readOnly, &created))
-        return tool::Fail(words[0] + ": " + error.describe());
     CCatalogXmlDoc main;
     panes::FilesPaneLogic logic;
     std::string failure;
-    if (!tool::LoadEntryFolder(file, path, static_cast<uint16_t>(entryNumber), folder, main, logic, &failure))
+    if (!tool::OpenEntryFolder(words[0], path, static_cast<uint16_t>(entryNumber), folder, file, main, logic, &failure))
         return tool::Fail(failure);
     logic.SortItems(sortColumn, ascending);
 
@@ -174,6 +171,18 @@ bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& p
         return false;
     }
     return true;
+}
+
+bool OpenEntryFolder(const std::string& libraryPath, const library::CategoryPath& path, uint16_t entry,
+                     const std::string& folder, library::CLibraryFile& file, CCatalogXmlDoc& main,
+                     panes::FilesPaneLogic& logic, std::string* failure)
+{
+    bool readOnly = true, created = false;
+    if (Error error = file.OpenLibrary(libraryPath, &readOnly, &created)) {
+        *failure = libraryPath + ": " + error.describe();
+        return false;
+    }
+    return LoadEntryFolder(file, path, entry, folder, main, logic, failure);
 }
 
 std::string FolderArgument(const std::string& text)

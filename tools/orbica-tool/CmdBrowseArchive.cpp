@@ -56,13 +56,10 @@ int RunBrowseArchive(const Arguments& args)
         return UsageError(USAGE);
 
     library::CLibraryFile file;
-    bool readOnly = true, created = false;
-    if (Error error = file.OpenLibrary(words[0], &readOnly, &created))
-        return Fail(words[0] + ": " + error.describe());
     CCatalogXmlDoc main;
     panes::FilesPaneLogic files;
     std::string failure;
-    if (!LoadEntryFolder(file, path, entry, folder, main, files, &failure))
+    if (!OpenEntryFolder(words[0], path, entry, folder, file, main, files, &failure))
         return Fail(failure);
     const int index = files.FileIndexFromRow(files.SelectItemByName(name));
     if (index < 0)

@@ -38,13 +38,10 @@ int RunBrowseProps(const Arguments& args)
     const std::string folder = FolderArgument(args[3]);
 
     library::CLibraryFile file;
-    bool readOnly = true, created = false;
-    if (Error error = file.OpenLibrary(args[1], &readOnly, &created))
-        return Fail(args[1] + ": " + error.describe());
     CCatalogXmlDoc main;
     panes::FilesPaneLogic files;
     std::string failure;
-    if (!LoadEntryFolder(file, path, entry, folder, main, files, &failure))
+    if (!OpenEntryFolder(args[1], path, entry, folder, file, main, files, &failure))
         return Fail(failure);
     const auto item = std::find_if(files.files().begin(), files.files().end(),
                                    [&args](const panes::FileListItem& f) { return f.name == args[4]; });

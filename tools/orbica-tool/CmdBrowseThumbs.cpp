@@ -57,13 +57,10 @@ int RunBrowseThumbs(const Arguments& args)
     const std::string folder = FolderArgument(args.size() == 4 ? args[3] : std::string());
 
     library::CLibraryFile file;
-    bool readOnly = true, created = false;
-    if (Error error = file.OpenLibrary(args[1], &readOnly, &created))
-        return Fail(args[1] + ": " + error.describe());
     CCatalogXmlDoc main;
     panes::FilesPaneLogic files;
     std::string failure;
-    if (!LoadEntryFolder(file, path, entry, folder, main, files, &failure))
+    if (!OpenEntryFolder(args[1], path, entry, folder, file, main, files, &failure))
         return Fail(failure);
     const std::vector<panes::PictureInfo> pictures = panes::ThumbnailPaneLogic::CollectPictures(files);
     const std::string streamName = library::GetThumbnailStreamName(path, entry);
