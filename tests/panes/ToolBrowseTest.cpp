@@ -139,11 +139,11 @@ TEST(ToolBrowseTest, AnArchiveOfAnEntryIsBrowsedFolderByFolderWithItsComment)
     std::ofstream(dir / "zipped" / "A" / "B" / "y.txt") << "yyy";
     std::ofstream(dir / "zipped" / "top.txt") << "top!";
     std::ofstream(dir / "comment.txt") << "first\n\nsecond\n";
-    // A picture of one red pixel and a text file beside it.
-    fs::create_directories(dir / "pics");
+    // A picture of one red pixel and a text file beside it, a folder down.
+    fs::create_directories(dir / "pics" / "deep");
     {
-        WriteOnePixelPng(dir / "pics" / "one.png");
-        std::ofstream(dir / "pics" / "notes.txt") << "n";
+        WriteOnePixelPng(dir / "pics" / "deep" / "one.png");
+        std::ofstream(dir / "pics" / "deep" / "notes.txt") << "n";
     }
     const std::string zip = (dir / "src" / "arch.zip").string();
     const std::string make = "cd " + Quote((dir / "zipped").string()) + " && zip -qr " + Quote(zip) + " . && zip -qz " +
@@ -178,7 +178,9 @@ TEST(ToolBrowseTest, AnArchiveOfAnEntryIsBrowsedFolderByFolderWithItsComment)
     // The same folder's pictures as the thumbnail pane lists them.
     RunTool({"lib", "add-folder", library, "1", (dir / "pics").string(), "--label", "P", "--thumbs"}, &status);
     ASSERT_EQ(status, 0);
-    std::vector<std::string> thumbs = Lines(RunTool({"browse", "thumbs", library, "1:2", ""}, &status));
+    EXPECT_TRUE(Lines(RunTool({"browse", "thumbs", library, "1:2", ""}, &status)).empty());
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> thumbs = Lines(RunTool({"browse", "thumbs", library, "1:2", "deep"}, &status));
     ASSERT_EQ(status, 0);
     ASSERT_EQ(thumbs.size(), 1u); // the text file is no picture
     EXPECT_EQ(thumbs[0].rfind("one.png\t1x1x24b\t", 0), 0u) << thumbs[0];
