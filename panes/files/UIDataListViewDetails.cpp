@@ -10,6 +10,9 @@
 #include "panes/thumbs/UIThumbnailView.h"
 
 #include "catalogue/FileHelpers.h"
+#include "drives/CCDDriveManager.h"
+#include "drives/DriveFinder.h"
+#include "ui/ProgramGlobals.h"
 #include "ui/MessageBoxes.h"
 
 #include <QDesktopServices>
@@ -32,21 +35,24 @@ constexpr unsigned TEXT_PROPERTIES = 9272;
 constexpr unsigned TEXT_OPEN_FILE = 9273;
 constexpr unsigned TEXT_EXPLORE = 9274;
 
-// The mounted volumes, optical drives first (a disc is looked for there).
-std::vector<MountedVolume> MountedVolumes()
+// The mounted discs of the CD/DVD drives. Only the drives' own mount points
+// are asked about: a network mount that hangs never stalls the pane.
+std::vector<MountedVolume> DriveVolumes()
 {
     std::vector<MountedVolume> volumes;
-    std::vector<MountedVolume> others;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        if (!storage.isValid() || !storage.isReady())
-            continue;
+    drives::CCDDriveManager* manager = shell::theDriveManager;
+    if (!manager)
+        return volumes;
+    for (int index = 0; index < manager->GetDriveCount(); ++index) {
         MountedVolume volume;
-        volume.mountPoint = storage.rootPath().toStdString();
+        volume.mountPoint = drives::FindMountPoint(manager->GetDriveDevice(index));
+        if (volume.mountPoint.empty())
+            continue;
         GetDriveVolumeLabel(volume.label, volume.mountPoint);
-        volume.bytes = storage.bytesTotal();
-        (storage.device().startsWith("/dev/sr") ? volumes : others).push_back(std::move(volume));
+        const QStorageInfo storage(QString::fromStdString(volume.mountPoint));
+        volume.bytes = storage.isValid() && storage.isReady() ? storage.bytesTotal() : -1;
+        volumes.push_back(std::move(volume));
     }
-    volumes.insert(volumes.end(), others.begin(), others.end());
     return volumes;
 }
 
@@ -62,7 +68,7 @@ std::string UIDataListView::DiscLocation(const pugi::xml_node& entryElement, con
     CCatalogXmlDoc::GetChildText(entryElement, &label, INDEX_VOLUME_LABEL, nullptr);
     CCatalogXmlDoc::GetChildTextTrimmed(entryElement, &capacity, INDEX_CAPACITY, nullptr);
     const std::string mounted =
-        EntryFileAccess::MatchDiscVolume(label, std::atoll(capacity.c_str()), MountedVolumes());
+        EntryFileAccess::MatchDiscVolume(label, std::atoll(capacity.c_str()), DriveVolumes());
     return mounted.empty() ? recorded : mounted;
 }
 
@@ -116,8 +122,8 @@ QString UIDataListView::BuildItemTooltip(int row) const
     PictureInfo picture;
     if (!item || item->picture < 0 || !ThumbnailPaneLogic::PictureOfItem(*item, row, &picture))
         return {};
-    static const PictureTooltipLabels labels = UIThumbnailView::TooltipLabels();
-    return QString::fromStdString(ThumbnailPaneLogic::TooltipText(picture, labels));
+    // The labels are asked each time: the interface language may change.
+    return QString::fromStdString(ThumbnailPaneLogic::TooltipText(picture, UIThumbnailView::TooltipLabels()));
 }
 
 QString UIDataListView::FileOnDisc(int row) const
