@@ -159,7 +159,8 @@ private:
 
 namespace {
 
-// The list's keys: Enter opens like a double click; F2 edits the own name
+// The list's keys: Enter opens like a double click, Alt+Enter shows the
+// file's properties; F2 edits the own name
 // of the row; Backspace and Alt+Up go up a folder; Alt+Left and Alt+Right
 // go back and forward through the folders shown.
 class ListKeyFilter : public QObject {
@@ -173,6 +174,10 @@ public:
         const bool alt = key->modifiers() == Qt::AltModifier;
         const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
         const QModelIndex current = m_list->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && alt) {
+            m_pane.ShowFileProperties(current.isValid() ? current.row() : -1);
+            return true;
+        }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
             m_pane.ActivateFromList(current.isValid() ? current.row() : 0, current.isValid() ? current.column() : 0);
             return true;

@@ -180,6 +180,13 @@ private slots:
         QCOMPARE(Files()->propertiesWindow(), window);
         QVERIFY(window->isVisible());
         window->close();
+        // Alt+Enter on a document row shows its properties too.
+        list->setCurrentIndex(list->model()->index(Row("second.pdf"), 0));
+        QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
+        QVERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->filled(), 20000);
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('filename').textContent")), QStringLiteral("second.pdf"));
+        window->close();
         // Rows without document properties open nothing.
         QVERIFY(!Files()->ShowFileProperties(Row("notes.txt")));
     }
