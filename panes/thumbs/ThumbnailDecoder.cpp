@@ -6,8 +6,10 @@
 #include <QPainter>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace orbica::panes {
 
@@ -16,7 +18,26 @@ struct ThumbnailDecoder::Source {
     LibraryLock* lock = nullptr;
     std::mutex reading;             // one reader of the stream at a time
     std::atomic<int> focusRow{0};   // the row asked for last
+    std::atomic<bool> dropped{false}; // replaced or the decoder is going: stop waiting for the lock
 };
+
+namespace {
+
+constexpr auto LOCK_RETRY = std::chrono::milliseconds(2);
+
+// Takes the library's lock unless the source is dropped first: the
+// user-interface thread may hold the lock while it waits for the workers.
+bool LockUnlessDropped(LibraryLock& lock, const std::atomic<bool>& dropped)
+{
+    while (!lock.try_lock()) {
+        if (dropped.load(std::memory_order_relaxed))
+            return false;
+        std::this_thread::sleep_for(LOCK_RETRY);
+    }
+    return true;
+}
+
+} // namespace
 
 ThumbnailDecoder::ThumbnailDecoder(int box, QObject* parent)
     : QObject(parent), m_box(box), m_source(std::make_shared<Source>()), m_cells(MAX_CACHED_CELLS)
@@ -26,6 +47,7 @@ ThumbnailDecoder::ThumbnailDecoder(int box, QObject* parent)
 
 ThumbnailDecoder::~ThumbnailDecoder()
 {
+    m_source->dropped.store(true);
     m_pool.clear();
     m_pool.waitForDone();
 }
@@ -33,6 +55,7 @@ ThumbnailDecoder::~ThumbnailDecoder()
 void ThumbnailDecoder::Reset(std::shared_ptr<storage::ByteStream> stream, LibraryLock* lock)
 {
     m_pool.clear(); // queued work of the old records; running work finds its source replaced
+    m_source->dropped.store(true);
     auto source = std::make_shared<Source>();
     source->stream = std::move(stream);
     source->lock = lock;
@@ -99,15 +122,17 @@ QPixmap ThumbnailDecoder::Cell(int row, const PictureInfo& picture, const Colour
             QImage cell;
             if (std::abs(row - source->focusRow.load(std::memory_order_relaxed)) <= FOCUS_WINDOW_ROWS) {
                 std::string bytes;
-                {
+                const bool locked = !source->lock || LockUnlessDropped(*source->lock, source->dropped);
+                if (locked) {
                     std::unique_lock<LibraryLock> library;
                     if (source->lock)
-                        library = std::unique_lock<LibraryLock>(*source->lock);
+                        library = std::unique_lock<LibraryLock>(*source->lock, std::adopt_lock);
                     std::lock_guard<std::mutex> reading(source->reading);
                     // A record that does not read leaves no bytes: the cell shows no picture.
                     (void)ThumbnailPaneLogic::ReadThumbnail(*source->stream, picture, bytes);
                 }
-                cell = CellPicture(DecodeThumbnail(bytes, box), box, colours);
+                if (locked)
+                    cell = CellPicture(DecodeThumbnail(bytes, box), box, colours);
             }
             QMetaObject::invokeMethod(this, [this, source, row, cell] { Finished(source, row, cell); },
                                       Qt::QueuedConnection);

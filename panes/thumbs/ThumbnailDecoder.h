@@ -8,7 +8,9 @@
 //  1. The stream is read by one worker at a time, under the library's lock
 //     when one is given; workers keep the stream alive while they read.
 //  2. Results of an earlier Reset are dropped; the destructor waits for the
-//     workers, so none outlives the decoder.
+//     workers, so none outlives the decoder. A worker waiting for the
+//     library's lock gives up once its records are dropped, so the wait
+//     never depends on who holds the lock.
 #pragma once
 
 #include "panes/thumbs/ThumbnailPaneLogic.h"

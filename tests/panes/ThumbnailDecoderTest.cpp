@@ -4,6 +4,7 @@
 // replaced meanwhile never land; rows far from the one asked for last wait.
 #include "panes/thumbs/ThumbnailDecoder.h"
 
+#include "catalogue/LibraryLock.h"
 #include "platform/storage/MemoryStream.h"
 
 #include <QBuffer>
@@ -132,6 +133,25 @@ private slots:
             QCOMPARE(Centre(decoder.Cell(0, Picture(0), m_colours)), QColor(Qt::red));
         }
         QCOMPARE(Centre(decoder.Cell(ThumbnailDecoder::FOCUS_WINDOW_ROWS * 3, Picture(0), m_colours)), QColor(Qt::red));
+    }
+
+    // The user-interface thread may hold the library's lock while a pane
+    // goes: the decoder's end never waits for a worker that waits for it.
+    void goingAwayWhileTheLibraryIsLockedReturns()
+    {
+        const std::string stream = Record(Png(Qt::red, 8, 8));
+        LibraryLock lock;
+        std::lock_guard<LibraryLock> held(lock);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            ThumbnailDecoder decoder(BOX);
+            decoder.Reset(std::make_shared<storage::MemoryStream>(stream), &lock);
+            decoder.Cell(0, Picture(0), m_colours);
+            decoder.Cell(1, Picture(0), m_colours);
+            QTest::qWait(20); // the workers wait for the lock
+        }
+        QVERIFY(timer.elapsed() < 5000);
     }
 };
 
