@@ -89,6 +89,8 @@ QString FileListPresentation::SizeText(int64_t bytes) const
 {
     if (bytes < 0)
         return {};
+    if (bytes == 1)
+        return QApplication::translate("FileList", "1 byte"); // Qt's own text says "1 bytes"
     return m_locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
