@@ -160,9 +160,9 @@ private:
 namespace {
 
 // The list's keys: Enter opens like a double click, Alt+Enter shows the
-// file's properties; F2 edits the own name
-// of the row; Backspace and Alt+Up go up a folder; Alt+Left and Alt+Right
-// go back and forward through the folders shown.
+// file's properties; F2 edits the own name of the row; Backspace and Alt+Up
+// go up a folder; Alt+Left and Alt+Right go back and forward through the
+// folders shown.
 class ListKeyFilter : public QObject {
 public:
     ListKeyFilter(UIDataListView& pane, QTreeView* list) : QObject(list), m_pane(pane), m_list(list) {}

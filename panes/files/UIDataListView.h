@@ -5,8 +5,10 @@
 // drives the folder tree and tells its container and the main window what
 // it shows.
 //
-// File details (properties window, player and thumbnail records, tooltips)
-// attach through FilesPaneLogic::SetFileDetailsHook and ActivateRow.
+// File details of single rows (tracks and pictures marked while a folder
+// is listed, link state, picture tooltips, the file-properties window, the
+// row menu and the files at hand on disc) live in UIDataListViewDetails.cpp
+// over FileDetailsLogic.
 #pragma once
 
 #include "ui/UIBaseListView.h"
