@@ -12,8 +12,8 @@
 #include "catalogue/FileHelpers.h"
 #include "drives/CCDDriveManager.h"
 #include "drives/DriveFinder.h"
-#include "ui/ProgramGlobals.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ProgramGlobals.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -106,6 +106,8 @@ private slots:
         picture.fill(Qt::darkCyan);
         QVERIFY(picture.save(m_folder + "/photo.png"));
         WriteFile(m_folder + "/notes.txt", "n");
+        WriteFile(m_folder + "/page.html", "<html><head><title>A &lt;page&gt;</title>"
+                                           "<meta name=\"description\" content=\"Notes\"></head><body></body></html>");
         WriteFile(m_folder + "/bundle.zip", "PK\x05\x06" + QByteArray(18, '\0'));
 
         const QString libraryPath = m_home.filePath(QStringLiteral("details.cds"));
@@ -180,6 +182,16 @@ private slots:
         QCOMPARE(Files()->propertiesWindow(), window);
         QVERIFY(window->isVisible());
         window->close();
+        // A page of another kind is loaded in its place, labels and all.
+        QVERIFY(Files()->ShowFileProperties(Row("page.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(window->filled(), 20000);
+        QCOMPARE(window->currentKind(), 0);
+        QVERIFY(window->pageControl()->url() != page);
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('title').textContent")), QStringLiteral("A <page>"));
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('desc').textContent")), QStringLiteral("Notes"));
+        QCOMPARE(PageText(QStringLiteral("document.getElementById('t_desc').textContent")), QStringLiteral("Description"));
+        QCOMPARE(PageText(QStringLiteral("String(!!document.getElementById('auth'))")), QStringLiteral("false"));
+
         // Alt+Enter on a document row shows its properties too.
         list->setCurrentIndex(list->model()->index(Row("second.pdf"), 0));
         QTest::keyClick(list, Qt::Key_Return, Qt::AltModifier);
