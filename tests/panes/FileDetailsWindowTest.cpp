@@ -12,6 +12,7 @@
 #include "enrol/CEnrolmentRun.h"
 #include "shell/CCatalogApp.h"
 #include "shell/CMainFrame.h"
+#include "shell/LibrarySchemeHandler.h"
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/CHtmlCtrl.h"
@@ -247,5 +248,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(FileDetailsWindowTest)
+// The web schemes are registered before the application, as the program does.
+int main(int argc, char** argv)
+{
+    RegisterWebSchemes();
+    QApplication application(argc, argv);
+    FileDetailsWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "FileDetailsWindowTest.moc"
