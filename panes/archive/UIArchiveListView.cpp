@@ -110,7 +110,7 @@ public:
                 (m_columns[static_cast<size_t>(column)].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         case Qt::ToolTipRole:
             if (const ArchiveEntry* entry = m_logic.EntryAtRow(row); entry && !entry->comment.empty())
-                return QString::fromStdString(entry->comment);
+                return PlainTooltip(QString::fromStdString(entry->comment));
             return {};
         default: return {};
         }

@@ -123,7 +123,8 @@ QString UIDataListView::BuildItemTooltip(int row) const
     if (!item || item->picture < 0 || !ThumbnailPaneLogic::PictureOfItem(*item, row, &picture))
         return {};
     // The labels are asked each time: the interface language may change.
-    return QString::fromStdString(ThumbnailPaneLogic::TooltipText(picture, UIThumbnailView::TooltipLabels()));
+    return PlainTooltip(
+        QString::fromStdString(ThumbnailPaneLogic::TooltipText(picture, UIThumbnailView::TooltipLabels())));
 }
 
 QString UIDataListView::FileOnDisc(int row) const

@@ -51,7 +51,8 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdString(picture.dimensions) + "\n" + QString::fromStdString(picture.name);
-        case Qt::ToolTipRole: return QString::fromStdString(ThumbnailPaneLogic::TooltipText(picture, m_labels));
+        case Qt::ToolTipRole:
+            return PlainTooltip(QString::fromStdString(ThumbnailPaneLogic::TooltipText(picture, m_labels)));
         case Qt::DecorationRole: {
             const QPalette& palette = m_pane.listView()->palette();
             return m_decoder.Cell(index.row(), picture,

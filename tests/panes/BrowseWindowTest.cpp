@@ -39,6 +39,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QtTest>
 
@@ -649,7 +650,9 @@ private slots:
         QAbstractItemModel* model = thumbs->listView()->model();
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("120x80x24b\np0.png"));
-        QVERIFY(model->index(2, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("p2.png \n")));
+        QTextDocument tooltip; // the tooltip shows its text as it stands
+        tooltip.setHtml(model->index(2, 0).data(Qt::ToolTipRole).toString());
+        QVERIFY(tooltip.toPlainText().startsWith(QStringLiteral("p2.png \n")));
         // The thumbnail is decoded off the user-interface thread and drawn
         // at the centre of its cell; until then the cell is an empty frame.
         auto centre = [model](int row) {

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QtTest>
 
@@ -79,6 +80,15 @@ private:
         return dynamic_cast<panes::UIDataListView*>(Frame()->rightView()->filesPage());
     }
     int Row(const char* name) const { return Files()->logic().SelectItemByName(name); }
+    // What a tooltip shows of its text.
+    static QString Shown(const QString& tooltip)
+    {
+        if (!Qt::mightBeRichText(tooltip))
+            return tooltip;
+        QTextDocument document;
+        document.setHtml(tooltip);
+        return document.toPlainText();
+    }
     // The text of an element of the properties page, as the page has it.
     QString PageText(const QString& script)
     {
@@ -106,6 +116,7 @@ private slots:
         QImage picture(90, 60, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         QVERIFY(picture.save(m_folder + "/photo.png"));
+        QVERIFY(picture.save(m_folder + "/<b>bold &amp; odd.png", "PNG"));
         WriteFile(m_folder + "/notes.txt", "n");
         WriteFile(m_folder + "/page.html", "<html><head><title>A &lt;page&gt;</title>"
                                            "<meta name=\"description\" content=\"Notes\"></head><body></body></html>");
@@ -207,9 +218,12 @@ private slots:
     void pictureRowsHaveTooltipsAndTypesTheirIcons()
     {
         QAbstractItemModel* model = Files()->listView()->model();
-        const QString tooltip = model->index(Row("photo.png"), 0).data(Qt::ToolTipRole).toString();
+        const QString tooltip = Shown(model->index(Row("photo.png"), 0).data(Qt::ToolTipRole).toString());
         QVERIFY2(tooltip.startsWith(QStringLiteral("photo.png \n")), qPrintable(tooltip));
         QVERIFY2(tooltip.contains(QStringLiteral("90x60x")), qPrintable(tooltip));
+        // A name that looks like markup shows as it stands.
+        const QString odd = Shown(model->index(Row("<b>bold &amp; odd.png"), 0).data(Qt::ToolTipRole).toString());
+        QVERIFY2(odd.startsWith(QStringLiteral("<b>bold &amp; odd.png \n")), qPrintable(odd));
         QVERIFY(model->index(Row("notes.txt"), 0).data(Qt::ToolTipRole).isNull());
         // Each type its own icon from the icon theme, not one generic file icon.
         QStringList names;
