@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -118,6 +119,8 @@ private slots:
         QVERIFY(picture.save(m_folder + "/photo.png"));
         QVERIFY(picture.save(m_folder + "/<b>bold &amp; odd.png", "PNG"));
         WriteFile(m_folder + "/notes.txt", "n");
+        QDir().mkpath(m_folder + "/sub");
+        WriteFile(m_folder + "/sub/inner.txt", "i");
         WriteFile(m_folder + "/page.html", "<html><head><title>A &lt;page&gt;</title>"
                                            "<meta name=\"description\" content=\"Notes\"></head><body></body></html>");
         WriteFile(m_folder + "/bundle.zip", "PK\x05\x06" + QByteArray(18, '\0'));
@@ -127,7 +130,7 @@ private slots:
             library::CLibraryFile file;
             QVERIFY(!file.CreateLibrary(libraryPath.toStdString()));
             library::CategoryPath papers;
-            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "Papers", "", &papers));
+            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "Papers <i>2026</i>", "", &papers));
             QVERIFY(!file.Save());
             LibraryLock lock;
             enrol::CEnrolmentRun run(file, lock);
@@ -236,6 +239,17 @@ private slots:
         QCOMPARE(names.size(), 4);
         QApplication::processEvents();
         QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/files-pane-icons.png")));
+    }
+
+    void theStatusLineShowsTheCategorysNameAsItStands()
+    {
+        Files()->ActivateFromList(Row("sub"), 0); // the status line names the folder listed
+        auto* where = Frame()->findChild<QLabel*>(QStringLiteral("StatusPane724"));
+        QVERIFY(where);
+        QVERIFY2(where->text().startsWith(QStringLiteral("[Papers <i>2026</i>]")), qPrintable(where->text()));
+        QCOMPARE(where->textFormat(), Qt::PlainText); // not taken as markup
+        Files()->GoUp();
+        QVERIFY(Row("report.pdf") >= 0);
     }
 
     void columnWidthsAreKeptUnderTheFilesPanesKey()
