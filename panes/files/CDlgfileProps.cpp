@@ -20,7 +20,6 @@ CDlgfileProps::CDlgfileProps(QWidget* focusOnClose) : QDialog(nullptr), m_focusO
     setAttribute(Qt::WA_QuitOnClose, false);
     if (focusOnClose)
         focusOnClose->installEventFilter(this);
-    setWindowTitle(PaneText(FilePropertyPage::WINDOW_TITLE_STRING, "File properties"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_page = new shell::CHtmlCtrl(this, CONTROL_ID);
@@ -37,13 +36,12 @@ void CDlgfileProps::ShowFileInfo(int kind, const void* record, const QString& pa
     m_record = record;
     m_path = path;
     m_filled = false;
+    setWindowTitle(PaneText(FilePropertyPage::WINDOW_TITLE_STRING, "File properties"));
     if (kind != m_kind || !m_page->pageReady()) {
-        m_labelsNeeded = true;
         m_kind = kind;
         m_page->LoadFromStream(QByteArray::fromStdString(FilePropertyPage::PageHtml(kind)));
         return; // filled when the page has loaded
     }
-    m_labelsNeeded = false;
     FillPage();
 }
 
@@ -52,11 +50,10 @@ void CDlgfileProps::FillPage()
     if (!m_page->pageReady())
         return;
     m_page->SetElementText(QString::fromLatin1(FilePropertyPage::FILE_NAME_ID), m_path);
-    if (m_labelsNeeded) {
-        for (const FilePropertyField& field : FilePropertyPage::Fields(m_kind))
-            m_page->SetElementText(QString::fromLatin1(field.labelId), PaneText(field.labelString, field.label));
-        m_labelsNeeded = false;
-    }
+    // The labels too, every time: the interface language may have changed
+    // since the page was loaded.
+    for (const FilePropertyField& field : FilePropertyPage::Fields(m_kind))
+        m_page->SetElementText(QString::fromLatin1(field.labelId), PaneText(field.labelString, field.label));
     for (const auto& [id, text] : FilePropertyPage::Values(m_kind, m_record))
         m_page->SetElementText(QString::fromStdString(id), QString::fromStdString(text));
     m_filled = true;

@@ -6,8 +6,9 @@
 //
 // Invariants:
 //  1. m_kind is the kind whose page is loaded or loading; a new kind loads
-//     its page and fills it (labels too) once the page has loaded; the same
-//     kind is refilled at once, values only.
+//     its page and fills it once the page has loaded; the same kind is
+//     refilled at once. Every fill writes the name, the labels (in the
+//     interface language of the moment) and the values.
 //  2. m_record (not owned) stays valid while the window can fill: the owner
 //     keeps it and destroys the window with it.
 #pragma once
@@ -49,7 +50,6 @@ private:
 
     shell::CHtmlCtrl* m_page = nullptr;
     QPointer<QWidget> m_focusOnClose;
-    bool m_labelsNeeded = false;
     bool m_filled = false;
     int m_kind = -1;
     const void* m_record = nullptr;
