@@ -35,6 +35,12 @@ std::string TreeOf(const std::string& xml)
     handler.SetTarget(&streamed, nullptr);
     EXPECT_FALSE(orbica::xml::ParseSax(xml, handler));
     EXPECT_EQ(Describe(streamed, 1), Describe(tree, 1));
+    // And so do the events of the SAX walk over the DOM.
+    MemoryLibraryTree walked("library");
+    CLibraryTreeSAXHandler walker;
+    walker.SetTarget(&walked, nullptr);
+    EXPECT_FALSE(orbica::xml::WalkSax(*doc.GetDocument(), walker));
+    EXPECT_EQ(Describe(walked, 1), Describe(tree, 1));
     return Describe(tree, 1);
 }
 
