@@ -97,6 +97,13 @@ inline long long ResidentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// The same once freed memory went back to the system.
+inline long long TrimmedResidentBytes()
+{
+    malloc_trim(0);
+    return ResidentBytes();
+}
+
 inline void ResetPeak()
 {
     malloc_trim(0);
