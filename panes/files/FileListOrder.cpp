@@ -20,36 +20,49 @@ struct Keyed {
 // the radix sort.
 constexpr size_t RADIX_THRESHOLD = 256;
 
-// Orders items by key, equal keys by position, in at most eight counting
-// passes of one byte each (passes over a byte all keys share are skipped).
-// Stable: items that start in position order stay so among equal keys.
-void SortByKey(std::vector<Keyed>& items)
+// Orders the n items by key, equal keys by position, in at most eight
+// counting passes of one byte each (passes over a byte all keys share are
+// skipped); buffer is scratch space. Stable: items that start in position
+// order stay so among equal keys.
+void SortByKey(Keyed* items, size_t n, std::vector<Keyed>& buffer)
 {
-    if (items.size() < RADIX_THRESHOLD) {
-        std::sort(items.begin(), items.end(), [](const Keyed& a, const Keyed& b) {
+    if (n < RADIX_THRESHOLD) {
+        std::sort(items, items + n, [](const Keyed& a, const Keyed& b) {
             return a.key != b.key ? a.key < b.key : a.position < b.position;
         });
         return;
     }
     std::array<std::array<uint32_t, 256>, 8> counts{};
-    for (const Keyed& item : items)
+    for (size_t i = 0; i < n; ++i)
         for (int pass = 0; pass < 8; ++pass)
-            ++counts[pass][(item.key >> (8 * pass)) & 0xFF];
-    std::vector<Keyed> buffer(items.size());
+            ++counts[pass][(items[i].key >> (8 * pass)) & 0xFF];
+    if (buffer.size() < n)
+        buffer.resize(n);
+    Keyed* from = items;
+    Keyed* to = buffer.data();
     for (int pass = 0; pass < 8; ++pass) {
         std::array<uint32_t, 256>& count = counts[pass];
-        if (count[(items.front().key >> (8 * pass)) & 0xFF] == items.size())
+        if (count[(from[0].key >> (8 * pass)) & 0xFF] == n)
             continue; // every key has the same byte here
         uint32_t start = 0;
         for (uint32_t& slot : count) {
-            const uint32_t n = slot;
+            const uint32_t here = slot;
             slot = start;
-            start += n;
+            start += here;
         }
-        for (const Keyed& item : items)
-            buffer[count[(item.key >> (8 * pass)) & 0xFF]++] = item;
-        items.swap(buffer);
+        for (size_t i = 0; i < n; ++i)
+            to[count[(from[i].key >> (8 * pass)) & 0xFF]++] = from[i];
+        std::swap(from, to);
     }
+    if (from != items)
+        std::copy(from, from + n, items);
+}
+
+void SortByKey(std::vector<Keyed>& items)
+{
+    std::vector<Keyed> buffer;
+    if (!items.empty())
+        SortByKey(items.data(), items.size(), buffer);
 }
 
 // The eight bytes of key from offset on, the first the highest (missing
@@ -105,24 +118,47 @@ std::vector<uint32_t> OrderByLoweredText(const std::vector<std::string_view>& te
         shared = std::min(shared, static_cast<size_t>(std::mismatch(a.begin(), a.begin() + std::min(shared, b.size()),
                                                                      b.begin()).first - a.begin()));
     }
+    // Sorted by eight bytes at a time: keys equal in those bytes lie
+    // together, in position order, and are sorted again by the next eight
+    // (a small group by comparing what is left of their keys).
     std::vector<Keyed> items(n);
     for (size_t i = 0; i < n; ++i)
         items[i] = {PackedBytes(key(i), shared), static_cast<uint32_t>(i)};
-    SortByKey(items);
-
-    // Keys equal in the packed bytes lie together, in position order: the
-    // bytes after the shared prefix settle them.
-    for (size_t first = 0; first < n;) {
-        size_t last = first + 1;
-        while (last < n && items[last].key == items[first].key)
-            ++last;
-        if (last - first > 1)
-            std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(first),
-                             items.begin() + static_cast<std::ptrdiff_t>(last), [&](const Keyed& a, const Keyed& b) {
-                                 const std::string_view x = key(a.position), y = key(b.position);
-                                 return x.substr(shared) < y.substr(shared);
-                             });
-        first = last;
+    std::vector<Keyed> buffer;
+    if (n)
+        SortByKey(items.data(), n, buffer);
+    struct Group {
+        size_t first, last, offset; // items [first, last) sorted by the bytes before offset + 8
+    };
+    std::vector<Group> groups{{0, n, shared}};
+    while (!groups.empty()) {
+        const Group group = groups.back();
+        groups.pop_back();
+        for (size_t first = group.first; first < group.last;) {
+            size_t last = first + 1;
+            size_t longest = key(items[first].position).size();
+            while (last < group.last && items[last].key == items[first].key)
+                longest = std::max(longest, key(items[last++].position).size());
+            const size_t count = last - first;
+            const size_t next = group.offset + 8;
+            if (count > 1 && longest > next) {
+                if (count < RADIX_THRESHOLD) {
+                    const size_t offset = group.offset;
+                    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(first),
+                                     items.begin() + static_cast<std::ptrdiff_t>(last),
+                                     [&](const Keyed& a, const Keyed& b) {
+                                         const std::string_view x = key(a.position), y = key(b.position);
+                                         return x.substr(std::min(offset, x.size())) < y.substr(std::min(offset, y.size()));
+                                     });
+                } else {
+                    for (size_t i = first; i < last; ++i)
+                        items[i].key = PackedBytes(key(items[i].position), next);
+                    SortByKey(items.data() + first, count, buffer);
+                    groups.push_back({first, last, next});
+                }
+            }
+            first = last;
+        }
     }
     std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i)

@@ -3,9 +3,10 @@
 // which is code-point order), numbers as they are. Equal keys keep their
 // positions' order, as a stable sort would.
 //
-// A text's key is sorted by eight bytes packed into a number, taken after
-// the prefix every key shares ("IMG_", "File 00"); only keys equal in those
-// bytes compare their remaining bytes.
+// Text keys are sorted eight bytes at a time, packed into a number, from
+// after the prefix every key shares ("IMG_", "File 00"): keys equal in those
+// bytes are sorted by the next eight, and a small group of them by comparing
+// the rest of their bytes. No whole keys are compared.
 #pragma once
 
 #include <cstdint>

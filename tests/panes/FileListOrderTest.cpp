@@ -129,8 +129,12 @@ TEST(FileListOrderTest, LargeFoldersWithASharedPrefixSortTheSameWay)
         File file;
         const int n = static_cast<int>(random() % 700); // repeats: equal names
         char name[64];
-        std::snprintf(name, sizeof name, "%s_%08d_%s", random() % 2 ? "IMG" : "img", n / 7,
-                      random() % 3 ? "Ümlaut" : "umlaut");
+        if (i % 2)
+            std::snprintf(name, sizeof name, "%s_%08d_%s", random() % 2 ? "IMG" : "img", n / 7,
+                          random() % 3 ? "Ümlaut" : "umlaut");
+        else // groups of hundreds equal in their first sixteen bytes
+            std::snprintf(name, sizeof name, "Holiday %s from the summer of %04d", random() % 2 ? "photos" : "Photos",
+                          n % 97);
         file.name = std::string(name) + extensions[random() % 7];
         file.size = static_cast<int64_t>(random() % 50);
         file.modified = 0x50000000 + static_cast<int64_t>(random() % 40);
