@@ -3,6 +3,7 @@
 #include "catalogue/library/LibrarySchema.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace orbica::library {
@@ -15,8 +16,9 @@ bool IsCategory(const pugi::xml_node& node)
 }
 
 // Walks the elements below top in document order through the parent and
-// sibling links (no stack), keeping the depth of elements and of categories
-// (top itself counted when countTop). Stops once either passes its limit.
+// sibling links, keeping the depth of elements and of categories (top
+// itself counted when countTop). Stops once either passes its limit, so the
+// categories above each open element fit a fixed array.
 CatalogueDepth Walk(const pugi::xml_node& top, bool countTop)
 {
     // Each node's links are read once: this walk runs over every node of
@@ -26,6 +28,7 @@ CatalogueDepth Walk(const pugi::xml_node& top, bool countTop)
     deepest.categories = base;
     int depth = 1;
     int categories = base;
+    std::array<int, MAX_CATALOGUE_ELEMENT_DEPTH + 2> categoriesAbove{}; // at each depth, before its element
     pugi::xml_node node = top.first_child();
     while (node) {
         if (node.type() == pugi::node_element) {
@@ -35,6 +38,7 @@ CatalogueDepth Walk(const pugi::xml_node& top, bool countTop)
             if (deepest.elements > MAX_CATALOGUE_ELEMENT_DEPTH || deepest.categories > MAX_CATEGORY_DEPTH)
                 return deepest;
             if (pugi::xml_node child = node.first_child()) {
+                categoriesAbove[static_cast<size_t>(depth)] = categories;
                 categories = here;
                 ++depth;
                 node = child;
@@ -47,8 +51,7 @@ CatalogueDepth Walk(const pugi::xml_node& top, bool countTop)
             --depth;
             if (!node || node == top)
                 return deepest;
-            if (std::strcmp(node.name(), ELEMENT_CATEGORY) == 0)
-                --categories;
+            categories = categoriesAbove[static_cast<size_t>(depth)];
             next = node.next_sibling();
         }
         node = next;
