@@ -96,8 +96,8 @@ void CLibraryTreeSAXHandler::CloseElement(std::string_view localName)
 {
     if (localName.size() == 1 && !m_pendingText.empty() &&
         (localName[0] == 'c' || localName[0] == 'h' || localName[0] == 'g' || localName[0] == 'p')) {
-        for (const char* piece : m_pendingText)
-            m_text.append(FirstCharacters(piece, MAX_ITEM_TEXT));
+        for (const pugi::xml_node& piece : m_pendingText)
+            m_text.append(FirstCharacters(piece.value(), MAX_ITEM_TEXT));
     }
     m_pendingText.clear();
     if (localName.size() == 1) {
@@ -132,6 +132,7 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
     if (!startDocument())
         return Error(ErrorCode::Cancelled, "the content handler stopped the walk");
     try {
+        std::vector<std::string_view> open; // local names of the elements entered, innermost last
         pugi::xml_node node = document.first_child();
         while (node) {
             const pugi::xml_node_type type = node.type();
@@ -142,20 +143,22 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
                     OpenItem(name == "b", number ? std::optional<std::string_view>(number.value()) : std::nullopt);
                 }
                 if (pugi::xml_node child = node.first_child()) {
+                    open.push_back(name);
                     node = child;
                     continue;
                 }
                 CloseElement(name);
             } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
-                m_pendingText.push_back(node.value()); // read only if an item takes it
+                m_pendingText.push_back(node); // read only if an item takes it
             }
             // Climb until a next sibling exists, closing the elements left.
             pugi::xml_node next = node.next_sibling();
             while (!next) {
                 node = node.parent();
-                if (!node || node == document)
+                if (!node || node == document || open.empty())
                     return {};
-                CloseElement(LocalNameOf(node.name()));
+                CloseElement(open.back());
+                open.pop_back();
                 next = node.next_sibling();
             }
             node = next;

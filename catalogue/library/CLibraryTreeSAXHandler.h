@@ -67,7 +67,7 @@ private:
     // The end of an element of that local name.
     void CloseElement(std::string_view localName);
 
-    std::vector<const char*> m_pendingText; // the same while walking a DOM, not yet read
+    std::vector<pugi::xml_node> m_pendingText; // the same while walking a DOM, not yet read
     std::string m_text;                   // character data since the last end of an element
     LibraryTreeSink* m_tree = nullptr;    // the tree to fill
     void* m_context = nullptr;            // the caller's value, not read here
