@@ -1,9 +1,11 @@
 #include "catalogue/library/CLibraryTreeSAXHandler.h"
 
+#include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryTotals.h"
 #include "catalogue/library/MediaTypeImages.h"
 #include "platform/xml/SaxReader.h"
 
+#include <cstring>
 #include <new>
 
 namespace orbica::library {
@@ -131,19 +133,29 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
     // nodes: no attribute lists, namespace scopes or copies per element.
     if (!startDocument())
         return Error(ErrorCode::Cancelled, "the content handler stopped the walk");
+    m_categories = 0;
+    m_numberedEntries = 0;
     try {
-        std::vector<std::string_view> open; // local names of the elements entered, innermost last
+        std::vector<const char*> open; // names of the elements entered, innermost last (open[0] the root)
         pugi::xml_node node = document.first_child();
         while (node) {
             const pugi::xml_node_type type = node.type();
             if (type == pugi::node_element) {
-                const std::string_view name = LocalNameOf(node.name());
+                const char* qualified = node.name();
+                const std::string_view name = LocalNameOf(qualified);
+                if (!open.empty()) { // below the root: counted as CountCategoriesAndDiscs does
+                    if (std::strcmp(qualified, ELEMENT_CATEGORY) == 0)
+                        ++m_categories;
+                    else if (std::strcmp(qualified, ELEMENT_ENTRY) == 0 && node.attribute(ATTR_NUMBER) &&
+                             (open.size() == 1 || std::strcmp(open.back(), ELEMENT_CATEGORY) == 0))
+                        ++m_numberedEntries;
+                }
                 if (name == "b" || name == "e") {
                     const pugi::xml_attribute number = node.attribute("g");
                     OpenItem(name == "b", number ? std::optional<std::string_view>(number.value()) : std::nullopt);
                 }
                 if (pugi::xml_node child = node.first_child()) {
-                    open.push_back(name);
+                    open.push_back(qualified);
                     node = child;
                     continue;
                 }
@@ -157,7 +169,7 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
                 node = node.parent();
                 if (!node || node == document || open.empty())
                     return {};
-                CloseElement(open.back());
+                CloseElement(LocalNameOf(open.back()));
                 open.pop_back();
                 next = node.next_sibling();
             }
@@ -169,13 +181,18 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
     }
 }
 
-Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree)
+Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree, LibraryTreeCounts* counts)
 {
     if (!doc.GetRoot())
         return Error(ErrorCode::NotFound, "no library catalogue is loaded");
     CLibraryTreeSAXHandler handler;
     handler.SetTarget(&tree, nullptr);
-    return handler.WalkDocument(*doc.GetDocument());
+    Error error = handler.WalkDocument(*doc.GetDocument());
+    if (counts) {
+        counts->categories = handler.categoryCount();
+        counts->entries = handler.numberedEntryCount();
+    }
+    return error;
 }
 
 } // namespace orbica::library

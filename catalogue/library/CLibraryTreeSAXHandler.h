@@ -57,8 +57,11 @@ public:
     bool processingInstruction(std::string_view, std::string_view) override { return true; }
     bool skippedEntity(std::string_view) override { return true; }
 
-    // The same events read straight from document's nodes (a document node).
+    // The same events read straight from document's nodes (a document node),
+    // counting on the way what CountCategoriesAndDiscs counts.
     Error WalkDocument(const pugi::xml_node& document);
+    int64_t categoryCount() const { return m_categories; }
+    int64_t numberedEntryCount() const { return m_numberedEntries; }
 
 private:
     // A category ("b") or entry ("e") item below the current one, which it
@@ -72,11 +75,20 @@ private:
     LibraryTreeSink* m_tree = nullptr;    // the tree to fill
     void* m_context = nullptr;            // the caller's value, not read here
     LibraryTreeSink::Item m_current = 0;  // the item whose children are being read
+    int64_t m_categories = 0;             // of the last WalkDocument
+    int64_t m_numberedEntries = 0;
+};
+
+// What a tree load counted: the categories below the root and the numbered
+// entries of the root and of those categories (CountCategoriesAndDiscs).
+struct LibraryTreeCounts {
+    int64_t categories = 0;
+    int64_t entries = 0;
 };
 
 // Fills tree below its root item from the library document of doc, in one
 // walk over the DOM. NotFound when the document has no root (nothing is
 // added then).
-Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree);
+Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree, LibraryTreeCounts* counts = nullptr);
 
 } // namespace orbica::library

@@ -310,12 +310,16 @@ bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
         m_built = m_logic.Rebuild(libraryTitle.toStdString(), nullptr);
     }
     if (QTreeWidgetItem* root = ItemOf(m_logic.root())) {
+        // The root's status text takes the counts the fill just made of the
+        // same document, instead of walking the catalogue again.
+        m_rebuildCounts = m_built && m_controller && m_controller->isOpen();
         ExpandByCode(root);
         ExpandPaths(expanded);
         if (currentItem() == root)
             OnCurrentItemChanged(root);
         else
             setCurrentItem(root);
+        m_rebuildCounts = false;
     }
     return m_built;
 }
@@ -571,7 +575,12 @@ void CTreeLogicalVols::UpdateViewsForSelection(const PaneTree::Node* node)
         text = entries ? CountText(entries, COUNT_ENTRIES) : PaneText(599, "No entries");
     } else if (doc) {
         int64_t categories = 0, entries = 0;
-        library::CountCategoriesAndDiscs(*doc, &categories, &entries);
+        if (m_rebuildCounts) {
+            categories = m_logic.countsOfLastRebuild().categories;
+            entries = m_logic.countsOfLastRebuild().entries;
+        } else {
+            library::CountCategoriesAndDiscs(*doc, &categories, &entries);
+        }
         if (entries) {
             text = CountText(categories, COUNT_CATEGORIES) + QStringLiteral(", ") + CountText(entries, COUNT_ENTRIES);
         } else {

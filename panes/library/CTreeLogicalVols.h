@@ -141,6 +141,7 @@ private:
     CFolderView* m_folderTree = nullptr;
     QString m_title;
     bool m_built = false;
+    bool m_rebuildCounts = false;                             // Rebuild is selecting: its counts hold
     CategoryPrompt m_categoryPrompt;
 };
 
