@@ -129,8 +129,9 @@ public:
     bool hasUpRow() const { return !m_atRoot; }
 
     // Orders by column (0 name, 1 size, 2 type, 3 modified, 4 user's name);
-    // descending reads the same order backwards. Stable: equal items keep
-    // their document order.
+    // descending reads the same order backwards. Stable: items equal by the
+    // column keep the order they were shown in (document order after a
+    // listing).
     void SortItems(int column, bool ascending);
     int sortColumn() const { return m_sortColumn; }
     bool ascending() const { return m_ascending; }
