@@ -52,7 +52,10 @@ void Require(const Error& error, const char* what)
 
 constexpr double RATIO_GOAL = 5.0;   // a folder of 100,000 files against parsing its part
 constexpr int RATIO_GOAL_FILES = 100000;
-constexpr double GROWTH_GOAL = 1.3;  // time per file at the largest size against the smallest
+// Linear: the ratio to the parse at the largest size against the ratio at
+// the smallest (the parse's own growth with the size, from caches and
+// memory, cancels out).
+constexpr double GROWTH_GOAL = 1.3;
 
 // One file's element as the enrolment writes it.
 void AppendFile(std::string& xml, const std::string& name, std::mt19937& random)
@@ -184,7 +187,7 @@ int main(int argc, char** argv)
     bool held = true;
 
     // 1. One folder of `files` files in a part, at each size.
-    double firstPerFile = 0, lastPerFile = 0;
+    double firstRatio = 0, lastRatio = 0;
     int firstFiles = 0, lastFiles = 0;
     for (const int files : sizes) {
         library::CLibraryFile file;
@@ -227,18 +230,17 @@ int main(int argc, char** argv)
         if (files == RATIO_GOAL_FILES)
             held &= bench::Goal("select a folder of " + std::to_string(files) + " files (select / parse)", timing.ratio,
                                 RATIO_GOAL);
-        const double perFile = timing.a.median / files;
         if (!firstFiles) {
             firstFiles = files;
-            firstPerFile = perFile;
+            firstRatio = timing.ratio;
         }
         lastFiles = files;
-        lastPerFile = perFile;
+        lastRatio = timing.ratio;
     }
     if (lastFiles > firstFiles)
-        held &= bench::Goal("select grows with the folder (time per file at " + std::to_string(lastFiles) + " / at " +
+        held &= bench::Goal("select grows as the parse does (ratio at " + std::to_string(lastFiles) + " / at " +
                                 std::to_string(firstFiles) + " files)",
-                            lastPerFile / firstPerFile, GROWTH_GOAL);
+                            lastRatio / firstRatio, GROWTH_GOAL);
 
     // 2. Browsing folders * perFolder files.
     {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Selecting a folder of 25,000, 100,000, 200,000 and 400,000 files of
 # realistic names, alternated in one process with parsing its part alone
-# (goal: 100,000 files in at most 5 times the parse; time per file at
-# 400,000 within 1.3 times that at 25,000), and browsing an entry of
+# (goal: 100,000 files in at most 5 times the parse; the ratio at 400,000
+# within 1.3 times the ratio at 25,000), and browsing an entry of
 # 1,000,000 files in 1,000 parts (goal: only the shown part held).
 #   bench/panes/run.sh [BUILD_DIR] [extra arguments of bench_panes_browse]
 set -euo pipefail
