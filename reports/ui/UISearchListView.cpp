@@ -3,6 +3,7 @@
 #include "catalogue/CCatalogXmlDoc.h"
 #include "catalogue/LibraryLock.h"
 #include "catalogue/settings/CUISettingXml.h"
+#include "ui/InterfaceText.h"
 #include "reports/search/SearchResultText.h"
 #include "reports/ui/SearchTexts.h"
 #include "ui/PrivateMessages.h"
@@ -172,7 +173,7 @@ void UISearchListView::DropOutOfDateHits()
         return;
     m_hits.clear();
     m_list->clear();
-    m_status->setText(tr("The library has changed since this search: search again."));
+    m_status->setText(shell::InterfaceText(9552, "The library has changed since this search: search again."));
     UpdateVisibility();
 }
 
@@ -192,6 +193,9 @@ void UISearchListView::ShowWorkerLine(int row, const std::optional<QString>& tex
     if (text && m_list->topLevelItemCount() == 0)
         for (int i = 0; i < PROGRESS_LINES; ++i)
             m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString()}));
+    // As many lines as the machine runs workers.
+    while (text && row >= m_list->topLevelItemCount() && row < MAX_PROGRESS_LINES)
+        m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString()}));
     QTreeWidgetItem* item = m_list->topLevelItem(row);
     if (!item)
         return;
@@ -209,7 +213,7 @@ void UISearchListView::GoToHit(int row, bool fromMenu)
     if (m_mode != MODE_RESULTS || row < 0 || static_cast<size_t>(row) >= m_hits.size())
         return;
     const SearchHit& hit = m_hits[static_cast<size_t>(row)];
-    shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_SELECT_TREE_POSITION, hit.categoryPath, 0,
+    shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_SELECT_TREE_POSITION, hit.categoryPath.Get(), 0,
                                       hit.entryNumber);
     HitTarget target = GetHitTarget(hit, !fromMenu);
     shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_PUSH_CONTENT_TO_PAGES,
@@ -242,13 +246,13 @@ void UISearchListView::OnContextMenu(const QPoint& position)
         folder = QString::fromStdString(location);
     }
     QMenu menu(this);
-    QAction* open = menu.addAction(tr("Open"));
+    QAction* open = menu.addAction(shell::InterfaceText(9553, "Open"));
     open->setData(COMMAND_OPEN);
     open->setEnabled(canOpen);
-    QAction* goTo = menu.addAction(tr("Go to"));
+    QAction* goTo = menu.addAction(shell::InterfaceText(9554, "Go to"));
     goTo->setData(COMMAND_GO_TO);
     menu.setDefaultAction(goTo);
-    QAction* explore = menu.addAction(tr("Open the folder"));
+    QAction* explore = menu.addAction(shell::InterfaceText(9555, "Open the folder"));
     explore->setData(COMMAND_EXPLORE);
     explore->setEnabled(!folder.isEmpty());
     QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(position));
