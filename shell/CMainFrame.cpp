@@ -594,10 +594,10 @@ void CMainFrame::OnCommand(int commandId)
     UpdateCommandStates();
 }
 
-void CMainFrame::CommitPropertyPage()
+bool CMainFrame::CommitPropertyPage(bool quietly)
 {
-    if (m_bottomBar && TabBarOf(m_bottomBar)->HasPropertyPage())
-        SendControlMessage(TabBarOf(m_bottomBar)->panes(), WM_COMMIT_PAGES);
+    return !m_bottomBar || !TabBarOf(m_bottomBar)->HasPropertyPage() ||
+           SendControlMessage(TabBarOf(m_bottomBar)->panes(), WM_COMMIT_PAGES, 0, quietly ? 1 : 0) == 0;
 }
 
 bool CMainFrame::SaveLibrary()
@@ -616,7 +616,8 @@ bool CMainFrame::SaveLibrary()
 
 bool CMainFrame::SaveBeforeLeaving()
 {
-    CommitPropertyPage();
+    if (!CommitPropertyPage()) // a refused value: the page keeps it, and the user stays
+        return false;
     if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
         return true;
     Error error = m_controller.Save();
@@ -851,6 +852,9 @@ void CMainFrame::SetAutosaveInterval(int milliseconds)
 
 void CMainFrame::OnAutosaveTimer()
 {
+    // Edits open in the property page are saved with the rest; one that
+    // does not read stays in the page until the user mends it.
+    CommitPropertyPage(true);
     Error error;
     switch (m_controller.AutosaveTick(&error)) {
     case CLibraryController::AutosaveResult::Saved:

@@ -73,8 +73,10 @@ public:
     bool OpenLibraryFile(const std::string& path, std::string* failure = nullptr);
     // Saves the open library; a failure keeps the "*" and says so.
     bool SaveLibrary();
-    // Edits still open in the property page go into the library first.
-    void CommitPropertyPage();
+    // Edits still open in the property page go into the library first
+    // (quietly: no message, the page left as typed); false when the page
+    // kept a value it refused.
+    bool CommitPropertyPage(bool quietly = false);
 
     void SetAutosaveInterval(int milliseconds);
     int autosaveInterval() const { return m_autosaveTimer.interval(); }

@@ -94,6 +94,11 @@ function reset() {
   var list = editables();
   for (var i = 0; i < list.length; ++i) { baseline[list[i].id] = list[i].value; mark(list[i]); }
 }
+function rebase(texts) {
+  var list = editables();
+  for (var i = 0; i < list.length; ++i)
+    if (Object.prototype.hasOwnProperty.call(texts, list[i].id)) { baseline[list[i].id] = texts[list[i].id]; mark(list[i]); }
+}
 function disableInput() {
   var list = editables();
   for (var i = 0; i < list.length; ++i) list[i].readOnly = true;

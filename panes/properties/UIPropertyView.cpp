@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QWidget>
 
@@ -179,14 +180,9 @@ bool UIPropertyView::IsModified() const
     return false;
 }
 
-bool UIPropertyView::Commit()
+Error UIPropertyView::CommitTexts(const std::map<std::string, std::string>& texts)
 {
     shell::CLibraryController* library = Library();
-    if (!m_filled || !m_pageLoaded || m_kind == PropertyPageKind::Library || !library || !library->isOpen())
-        return true;
-    if (!IsModified())
-        return true;
-    std::map<std::string, std::string> texts = PageTexts();
     CommitResult result;
     Error error;
     {
@@ -194,13 +190,50 @@ bool UIPropertyView::Commit()
         error = CommitPropertyPage(locked->GetCatalogDoc(), m_position, m_kind, texts, UserNumberLocale(),
                                    library->isReadOnly(), &result);
     }
-    if (error) {
+    if (!error && result.changed && m_owner && m_owner->window())
+        shell::SendControlMessage(m_owner->window(), shell::WM_LIBRARY_MODIFIED, 0, 0);
+    return error;
+}
+
+bool UIPropertyView::Commit()
+{
+    shell::CLibraryController* library = Library();
+    if (!m_filled || !m_pageLoaded || m_kind == PropertyPageKind::Library || !library || !library->isOpen())
+        return true;
+    if (!IsModified())
+        return true;
+    if (Error error = CommitTexts(PageTexts())) {
         shell::ShowWarning(m_control, QString::fromStdString(error.message));
         return false;
     }
-    if (result.changed && m_owner && m_owner->window())
-        shell::SendControlMessage(m_owner->window(), shell::WM_LIBRARY_MODIFIED, 0, 0);
     Refill();
+    return true;
+}
+
+bool UIPropertyView::CommitQuietly()
+{
+    shell::CLibraryController* library = Library();
+    if (!m_filled || !m_pageLoaded || m_kind == PropertyPageKind::Library || !library || !library->isOpen())
+        return true;
+    if (!IsModified())
+        return true;
+    // A worker holds the library: the autosave skips this tick, and so do we.
+    std::unique_lock guard(library->lock(), std::try_to_lock);
+    if (!guard.owns_lock())
+        return true;
+    const std::map<std::string, std::string> texts = PageTexts();
+    if (CommitTexts(texts))
+        return false;
+    // The page keeps what it shows (a refill could overwrite what the user
+    // typed since the texts were read); what was committed becomes the
+    // page's base, so it counts as unchanged from now on.
+    QJsonObject committed;
+    for (const auto& [id, text] : texts) {
+        m_filledTexts[id] = text;
+        committed.insert(QString::fromStdString(id), QString::fromStdString(text));
+    }
+    m_control->ExecScript(QStringLiteral("rebase(%1);")
+                              .arg(QString::fromUtf8(QJsonDocument(committed).toJson(QJsonDocument::Compact))));
     return true;
 }
 
@@ -210,7 +243,8 @@ qintptr UIPropertyView::OnMessage(const shell::PrivateMessageEvent& message)
 {
     switch (message.message()) {
     case shell::WM_PAGE_LOADED: return message.wParam() == CONTROL_ID ? 1 : 0;
-    case shell::WM_COMMIT_PAGES: Commit(); return 1;
+    case shell::WM_COMMIT_PAGES: // non-zero: edits were kept in the page
+        return (message.lParam() ? CommitQuietly() : Commit()) ? 0 : 1;
     case shell::WM_RESET_PAGES: Refill(); return 1;
     default: return 0;
     }

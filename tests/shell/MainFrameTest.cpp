@@ -4,6 +4,8 @@
 #include "shell/CCatalogApp.h"
 #include "ui/CLibraryController.h"
 #include "panes/library/CTreeLogicalVols.h"
+#include "panes/properties/UIPropertyView.h"
+#include "ui/controls/CHtmlCtrl.h"
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
 #include "reports/ui/CFindDialog.h"
@@ -298,6 +300,46 @@ private slots:
         QVERIFY(Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         QTRY_VERIFY_WITH_TIMEOUT(!Frame()->windowTitle().endsWith(QStringLiteral("*]")), 5000);
         QVERIFY(!m_app->controller().isModified());
+    }
+
+    // An edit open in the property page goes into the autosave, and the
+    // page keeps showing it; closing the page commits too.
+    void autosaveTakesTheEditsOfThePropertyPage()
+    {
+        const std::string path = Library("page.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // "Music"
+        Frame()->action(160)->trigger();                       // its property page
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("comment") &&
+                                     !view->IsModified(), 20000);
+        bool done = false;
+        view->control()->page()->runJavaScript(
+            "var e=document.getElementById('comment'); e.value='Kept by autosave';"
+            "e.dispatchEvent(new Event('input',{bubbles:true}));",
+            [&](const QVariant&) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done && view->IsModified(), 10000);
+        QVERIFY(!m_app->controller().isModified());
+
+        Frame()->SetAutosaveInterval(40);
+        const auto stored = [&]() {
+            orbica::panes::PropertyFillOptions options;
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            const orbica::panes::PropertyPageContent page =
+                orbica::panes::FillPropertyPage(locked->GetCatalogDoc(), view->position(), options);
+            const std::string* comment = page.Value("comment");
+            return comment ? *comment : std::string();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), std::string("Kept by autosave"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->controller().isModified(), 5000);
+        QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        QString text;
+        QVERIFY(view->control()->GetElementText("comment", &text));
+        QCOMPARE(text, QStringLiteral("Kept by autosave"));
+        QVERIFY(!view->IsModified());
     }
 
     void savingNowThroughTheMessage()

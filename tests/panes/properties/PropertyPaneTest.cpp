@@ -216,6 +216,36 @@ private slots:
         QCOMPARE(Stored(1, 's'), std::string("12.50"));
     }
 
+    // The autosave's commit: no message, the page keeps what the user typed
+    // (also what came after the texts were read), and a refused value keeps
+    // every edit in the page.
+    void aQuietCommitLeavesThePageAsTyped()
+    {
+        QVERIFY(ShowNode(Entry(1), "CD: Live"));
+        m_messages.clear();
+        QVERIFY(Type("artist", "The Band"));
+        QVERIFY(Type("price", "7.5")); // no price in a German form
+        QVERIFY(!m_view->CommitQuietly());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(Stored(1, 'q'), std::string("Band"));
+        QVERIFY(m_view->IsModified());
+
+        QVERIFY(Type("price", "7,5"));
+        const int before = m_host.modified;
+        QVERIFY(m_view->CommitQuietly());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(Stored(1, 'q'), std::string("The Band"));
+        QCOMPARE(Stored(1, 's'), std::string("7.50"));
+        QCOMPARE(m_host.modified, before + 1);
+        QVERIFY(!m_view->IsModified());
+        // Not refilled: the field reads as typed, no longer marked changed.
+        QCOMPARE(RunScript(m_view->control(), "document.getElementById('price').value").toString(),
+                 QStringLiteral("7,5"));
+        QTRY_COMPARE(RunScript(m_view->control(), "document.getElementById('price').className").toString(), QString());
+        QVERIFY(m_view->CommitQuietly()); // nothing left to commit
+        QCOMPARE(m_host.modified, before + 1);
+    }
+
     void leavingANodeCommitsItsEdits()
     {
         QVERIFY(ShowNode(Entry(3), "DVD: Films"));
