@@ -27,6 +27,7 @@
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CLibraryBar.h"
 #include "ui/controls/CMoreTabs.h"
+#include "ui/controls/CPageKeyFilter.h"
 #include "ui/controls/CTabBar.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlSettings.h"
@@ -360,6 +361,8 @@ void CMainFrame::BuildDockBars()
     addDockWidget(Qt::BottomDockWidgetArea, m_bottomBar);
     resizeDocks({m_bottomBar}, {120}, Qt::Vertical);
     connect(m_bottomBar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommandStates(); });
+    // Key presses the window's shortcuts leave go to the bottom bar's pages first.
+    new CPageKeyFilter(this, TabBarOf(m_bottomBar)->panes());
 
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });

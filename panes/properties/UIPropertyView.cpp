@@ -269,7 +269,8 @@ void UIPropertyView::GetTitleText(QString* out) const { *out = PaneText(587, "Pr
 
 bool UIPropertyView::PreTranslateMessage(QWidget* focus, int key)
 {
-    return m_control && m_control->HandleEditKey(focus, key, Qt::NoModifier);
+    const QKeyCombination combination = QKeyCombination::fromCombined(key);
+    return m_control && m_control->HandleEditKey(focus, combination.key(), combination.keyboardModifiers());
 }
 
 void UIPropertyView::GetCaption(QString* out) const { *out = PaneText(CAPTION_ID, "Properties"); }

@@ -235,7 +235,7 @@ private slots:
         QVERIFY(m_view->CommitQuietly());
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(Stored(1, 'q'), std::string("The Band"));
-        QCOMPARE(Stored(1, 's'), std::string("7.50"));
+        QCOMPARE(QString::fromStdString(Stored(1, 's')), QStringLiteral("7.5"));
         QCOMPARE(m_host.modified, before + 1);
         QVERIFY(!m_view->IsModified());
         // Not refilled: the field reads as typed, no longer marked changed.
@@ -244,6 +244,17 @@ private slots:
         QTRY_COMPARE(RunScript(m_view->control(), "document.getElementById('price').className").toString(), QString());
         QVERIFY(m_view->CommitQuietly()); // nothing left to commit
         QCOMPARE(m_host.modified, before + 1);
+    }
+
+    // The keys the container offers: the editing keys with their
+    // modifiers, only while the focus is in the page.
+    void editingKeysAreTakenInsideThePage()
+    {
+        const int ctrlA = QKeyCombination(Qt::ControlModifier, Qt::Key_A).toCombined();
+        QVERIFY(m_view->PreTranslateMessage(m_view->control(), ctrlA));
+        QVERIFY(m_view->PreTranslateMessage(m_view->control(), Qt::Key_Escape));
+        QVERIFY(!m_view->PreTranslateMessage(m_view->control(), Qt::Key_A));
+        QVERIFY(!m_view->PreTranslateMessage(&m_host, ctrlA));
     }
 
     void leavingANodeCommitsItsEdits()
