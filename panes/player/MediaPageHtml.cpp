@@ -33,14 +33,14 @@ std::string MediaPageHtml()
 
 const std::vector<MediaPageLabel>& MediaPageLabels()
 {
-    // Strings the page shares with other windows keep their numbers; the
-    // page's own texts are 9180 and on.
+    // The texts the page shares with the property pages and the track list
+    // are theirs; the page's own text is 9180.
     static const std::vector<MediaPageLabel> labels = {
         {"t_codec", 516, "Format"},        {"t_mode", 517, "Channels"},     {"t_duration", 630, "Duration"},
         {"t_size", 617, "Size"},           {"t_bitrate", 518, "Bit rate"},  {"t_frequency", 520, "Sample rate"},
-        {"t_vendor", 521, "Encoder"},      {"t_artist", 9180, "Artist"},    {"t_album", 523, "Album"},
-        {"t_genre", 9181, "Genre"},        {"t_year", 9182, "Year"},        {"t_tracknum", 528, "Track"},
-        {"t_title", 9183, "Title"},        {"t_filepath", 9184, "File:"},   {"t_comment", 547, "Comment"},
+        {"t_vendor", 521, "Encoder"},      {"t_artist", 631, "Artist"},    {"t_album", 523, "Album"},
+        {"t_genre", 632, "Genre"},        {"t_year", 633, "Year"},        {"t_tracknum", 528, "Track"},
+        {"t_title", 629, "Title"},        {"t_filepath", 9180, "File:"},   {"t_comment", 547, "Comment"},
         {"t_lyrics", 548, "Lyrics"},
     };
     return labels;

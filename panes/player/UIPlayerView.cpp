@@ -87,13 +87,13 @@ UIPlayerView::UIPlayerView(QWidget* owner)
     m_strip->setFixedHeight(STRIP_HEIGHT);
     auto* layout = new QHBoxLayout(m_strip);
     layout->setContentsMargins(4, 2, 4, 2);
-    m_play = StripButton(m_strip, QStyle::SP_MediaPlay, PaneText(9185, "Play"), "PlayButton");
-    m_pause = StripButton(m_strip, QStyle::SP_MediaPause, PaneText(9186, "Pause"), "PauseButton");
-    m_stop = StripButton(m_strip, QStyle::SP_MediaStop, PaneText(9187, "Stop"), "StopButton");
-    m_shuffle = StripButton(m_strip, QStyle::SP_BrowserReload, PaneText(9188, "Shuffle"), "ShuffleButton");
+    m_play = StripButton(m_strip, QStyle::SP_MediaPlay, PaneText(9181, "Play"), "PlayButton");
+    m_pause = StripButton(m_strip, QStyle::SP_MediaPause, PaneText(9182, "Pause"), "PauseButton");
+    m_stop = StripButton(m_strip, QStyle::SP_MediaStop, PaneText(9183, "Stop"), "StopButton");
+    m_shuffle = StripButton(m_strip, QStyle::SP_BrowserReload, PaneText(9184, "Shuffle"), "ShuffleButton");
     m_shuffle->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_shuffle->setCheckable(true);
-    m_repeat = StripButton(m_strip, QStyle::SP_BrowserReload, PaneText(9189, "Repeat"), "RepeatButton");
+    m_repeat = StripButton(m_strip, QStyle::SP_BrowserReload, PaneText(9185, "Repeat"), "RepeatButton");
     m_repeat->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_repeat->setCheckable(true);
     m_position = new QSlider(Qt::Horizontal, m_strip);

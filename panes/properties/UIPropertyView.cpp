@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
 #include <QWidget>
 
@@ -46,6 +47,10 @@ UIPropertyView::UIPropertyView(QWidget* owner, shell::CLibraryController* contro
     connect(m_control, &shell::CHtmlCtrl::pageLoaded, this, [this]() {
         m_loading = false;
         m_pageLoaded = true;
+        // Labels once per load, in the interface language; values at every fill.
+        for (const PropertyLabel& label : PropertyPageLabels(m_kind))
+            m_control->SetElementText(QString::fromLatin1(label.elementId),
+                                      PaneText(static_cast<unsigned>(label.stringId), PropertyLabelText(label.elementId)));
         FillLoadedPage();
     });
     connect(m_control, &QObject::destroyed, this, [this]() { m_control = nullptr; });
@@ -118,10 +123,18 @@ void UIPropertyView::FillLoadedPage()
     options.locale = UserNumberLocale();
     options.categoryText = PaneText(539, "Category").toStdString();
     PropertyPageContent page;
+    QString status;
     {
         shell::LockedLibrary locked = library->LockLibrary();
         page = FillPropertyPage(locked->GetCatalogDoc(), m_position, options);
+        if (m_kind == PropertyPageKind::Library || m_kind == PropertyPageKind::Category)
+            status = NodeStatusText(&locked->GetCatalogDoc(), m_position.kind, m_position.categoryPath());
     }
+    // The library and category pages say their totals in the status bar
+    // (an entry's files pane says where it is).
+    if (!status.isEmpty() && m_owner && m_owner->window())
+        if (auto* pane = m_owner->window()->findChild<QLabel*>(QStringLiteral("StatusPane724")))
+            pane->setText(status);
     if (page.node.kind != m_kind) { // the node now gets another page
         LoadPage(page.node.kind);
         return;
