@@ -47,6 +47,7 @@ QToolButton* StripButton(QWidget* strip, QStyle::StandardPixmap icon, const QStr
     button->setToolTip(text);
     button->setText(text);
     button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon); // the style's media icons are faint alone
     return button;
 }
 
@@ -55,9 +56,12 @@ QToolButton* StripButton(QWidget* strip, QStyle::StandardPixmap icon, const QStr
 UIPlayerView::UIPlayerView(QWidget* owner)
     : QObject(owner), m_owner(owner), m_backend(nullptr)
 {
+    QLabel* status = nullptr;
     if (QWidget* window = owner ? owner->window() : nullptr)
-        if (auto* status = window->findChild<QLabel*>(QStringLiteral("StatusPane751")))
-            status->setText(PaneText(665, "Starting the media player..."));
+        status = window->findChild<QLabel*>(QStringLiteral("StatusPane751"));
+    const QString starting = PaneText(665, "Starting the media player...");
+    if (status)
+        status->setText(starting);
     m_outer = new QSplitter(Qt::Horizontal, owner);
     m_outer->setObjectName(QStringLiteral("UIPlayerView"));
     m_list = new QTreeWidget(m_outer);
@@ -162,6 +166,8 @@ UIPlayerView::UIPlayerView(QWidget* owner)
     });
     m_page->LoadFromStream(QByteArray::fromStdString(MediaPageHtml()));
     UpdateButtons();
+    if (status && status->text() == starting)
+        status->clear();
 }
 
 UIPlayerView::~UIPlayerView()
@@ -229,6 +235,7 @@ void UIPlayerView::FillRows()
     m_list->addTopLevelItems(items);
     m_list->setUpdatesEnabled(true);
     SelectRow(m_queue.selectedRow() >= 0 ? m_queue.selectedRow() : 0);
+    UpdateButtons();
 }
 
 void UIPlayerView::SelectRow(int row)

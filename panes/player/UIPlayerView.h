@@ -74,6 +74,7 @@ public:
     QtMediaBackend* backend() const { return m_backend; }
     QTreeWidget* trackList() const { return m_list; }
     shell::CHtmlCtrl* page() const { return m_page; }
+    QToolButton* playButton() const { return m_play; }
     QToolButton* shuffleButton() const { return m_shuffle; }
     QToolButton* repeatButton() const { return m_repeat; }
 

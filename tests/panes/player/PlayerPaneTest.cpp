@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -86,6 +87,7 @@ private slots:
         track.size = 4096;
         m_view->ShowTracks({track, Track("other.ogg", 1, "", 1)}, m_dir.path() + "/missing");
         QCOMPARE(m_view->trackList()->topLevelItemCount(), 2);
+        QVERIFY(!m_view->playButton()->isEnabled()); // the folder is not at hand
         // Sorted by number; a track without a title shows its file name.
         QCOMPARE(m_view->trackList()->topLevelItem(0)->text(1), QStringLiteral("other.ogg"));
         QVERIFY(m_view->SelectTrackByName("song.ogg"));
@@ -114,12 +116,18 @@ private slots:
         m_view->ShowTracks({Track("one.wav", 1, "One", 0), Track("two.wav", 2, "Two", 1)}, m_dir.path());
         QVERIFY(m_view->queue().folderPresent());
         QTRY_COMPARE(m_view->queue().PlaylistCount(), 2);
+        QVERIFY(m_view->playButton()->isEnabled());
         QtMediaBackend* backend = m_view->backend();
         QVector<int> rows;
+        bool pauseEnabled = true;
         const auto started = connect(backend->player(), &QMediaPlayer::playbackStateChanged, this,
                                      [&](QMediaPlayer::PlaybackState state) {
-                                         if (state == QMediaPlayer::PlayingState)
-                                             rows << m_view->queue().currentRow();
+                                         if (state != QMediaPlayer::PlayingState)
+                                             return;
+                                         rows << m_view->queue().currentRow();
+                                         auto* pause = m_host.findChild<QToolButton*>(QStringLiteral("PauseButton"));
+                                         pauseEnabled = pauseEnabled && pause && pause->isEnabled() &&
+                                                        !m_view->playButton()->isEnabled();
                                      });
         QElapsedTimer clock;
         clock.start();
@@ -136,6 +144,8 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("no audio output could be made here: %1").arg(backend->errorText())));
         QVERIFY2(ended, qPrintable(QStringLiteral("rows played: %1").arg(rows.size())));
         QCOMPARE(rows, QVector<int>({0, 1}));
+        QVERIFY(pauseEnabled); // while playing: pause, not play
+        QVERIFY(m_view->playButton()->isEnabled());
         qInfo("played in %lld ms", clock.elapsed());
         QCOMPARE(m_view->trackList()->currentItem(), m_view->trackList()->topLevelItem(0));
     }
