@@ -342,6 +342,30 @@ private slots:
         QVERIFY(!view->IsModified());
     }
 
+    // The tree asks the bottom bar to show the selected node (WM_USER+107)
+    // once the main window says the bar holds the property page (+114).
+    void theBottomBarShowsTheTreesNodeOnceItHoldsThePropertyPage()
+    {
+        const std::string path = Library("bar.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        QCOMPARE(SendPrivateMessage(Frame(), WM_HAS_PROPERTY_PAGE), qintptr(0));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(1)); // "Films": the bar stays closed
+        QVERIFY(!Frame()->findChild<orbica::panes::UIPropertyView*>());
+        SendPrivateMessage(Frame(), WM_SHOW_BOTTOM_ITEM, 0x10000, -1); // the library's page
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QCOMPARE(SendPrivateMessage(Frame(), WM_HAS_PROPERTY_PAGE), qintptr(1));
+        QVERIFY(Frame()->findChild<QDockWidget*>(QStringLiteral("TabBar"))->isVisible());
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // "Music"
+        QTRY_COMPARE_WITH_TIMEOUT(view->pageKind(), orbica::panes::PropertyPageKind::Category, 20000);
+        QCOMPARE(view->position().categoryPath(), std::vector<uint16_t>({1}));
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        QTRY_COMPARE_WITH_TIMEOUT(view->position().kind, uint8_t(CTreePosition::KIND_ENTRY), 20000);
+        QCOMPARE(view->position().entryNumber, uint16_t(1));
+    }
+
     void savingNowThroughTheMessage()
     {
         const std::string path = Library("now.cds").toStdString();
