@@ -391,6 +391,10 @@ void UIDataListView::AfterListing(bool listed)
     // when any picture of the folder has a thumbnail (the container pairs
     // each with this pane).
     const bool tracks = m_catalogueMode && !Tracks().empty();
+    // A folder without tracks: the player (kept by the container) stops
+    // and lets go of the last folder's.
+    if (auto* player = qobject_cast<UIPlayerView*>(m_player.data()); player && !tracks)
+        player->ShowTracks({}, QString());
     shell::SendControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, tracks ? 1 : 0, 0);
     const bool thumbnails = listed && ThumbnailPaneLogic::AnyThumbnail(ThumbnailPaneLogic::CollectPictures(m_logic));
     shell::SendControlMessage(m_owner, shell::WM_SHOW_THUMBNAIL_PAGE, thumbnails ? 1 : 0, 0);
