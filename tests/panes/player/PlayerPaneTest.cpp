@@ -146,6 +146,14 @@ private slots:
         QCOMPARE(rows, QVector<int>({0, 1}));
         QVERIFY(pauseEnabled); // while playing: pause, not play
         QVERIFY(m_view->playButton()->isEnabled());
+
+        // A folder without tracks listed while one plays: the player stops.
+        m_view->queue().PlayRow(1);
+        QTRY_COMPARE(backend->State(), PlayState::Playing);
+        m_view->ShowTracks({}, QString());
+        QVERIFY(backend->State() != PlayState::Playing);
+        QCOMPARE(m_view->trackList()->topLevelItemCount(), 0);
+        QVERIFY(!m_view->playButton()->isEnabled());
         qInfo("played in %lld ms", clock.elapsed());
         QCOMPARE(m_view->trackList()->currentItem(), m_view->trackList()->topLevelItem(0));
     }
