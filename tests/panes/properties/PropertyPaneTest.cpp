@@ -11,6 +11,7 @@
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/CHtmlCtrl.h"
+#include "ui/controls/CMultiTab.h"
 #include "ui/controls/ControlMessages.h"
 
 #include <QDir>
@@ -263,6 +264,22 @@ private slots:
         QVERIFY(Type("loc", "Shelf 4"));
         QVERIFY(ShowNode(Entry(1), "CD: Live"));
         QCOMPARE(Stored(3, 'i'), std::string("Shelf 4"));
+    }
+
+    // A loaded page takes its labels from the interface language.
+    void labelsComeFromTheLanguage()
+    {
+        shell::CMultiTab::SetCaptionTextSource([](unsigned id) {
+            return id == 631 ? QStringLiteral("Interprète <b>") : id == 660 ? QStringLiteral("Dossiers") : QString();
+        });
+        QVERIFY(ShowNode(Entry(2), "CD: Extra"));
+        QTRY_COMPARE(RunScript(m_view->control(), "document.getElementById('t_artist').textContent").toString(),
+                     QStringLiteral("Interprète <b>"));
+        QCOMPARE(RunScript(m_view->control(), "document.getElementById('t_folders').textContent").toString(),
+                 QStringLiteral("Dossiers"));
+        QCOMPARE(RunScript(m_view->control(), "document.getElementById('t_album').textContent").toString(),
+                 QStringLiteral("Album")); // no text of its own: the English one
+        shell::CMultiTab::SetCaptionTextSource({});
     }
 };
 
