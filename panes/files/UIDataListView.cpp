@@ -226,6 +226,14 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
     : m_owner(owner), m_catalogueMode(catalogueMode), m_sourceMode(catalogueMode ? SOURCE_CATALOGUE : SOURCE_DRIVE)
 {
     m_logic.SetTypeTexts(PaneText(540, "File folder").toStdString(), PaneText(133, "File").toStdString());
+    // A file with audio details is a track: its row shows as a link, and
+    // it keeps its own index among the folder's tracks.
+    m_logic.SetFileDetailsHook([this](const pugi::xml_node& file, FileListItem& item) {
+        if (m_logic.files().empty())
+            m_trackCount = 0; // the first file of a listing
+        if (HasAudioDetails(file))
+            item.track = m_trackCount++;
+    });
     m_list = new QTreeView(owner);
     m_list->setObjectName(QStringLiteral("FileList"));
     m_list->setRootIsDecorated(false);

@@ -118,6 +118,7 @@ private:
     class FileListModel* m_model = nullptr;
     CFolderView* m_folderTree = nullptr;
     QPointer<QObject> m_player;   // the paired UIPlayerView, cleared when it goes
+    int m_trackCount = 0;         // tracks met so far in the listing under way
     std::string m_streamName;     // the stream the container loaded for the next ShowContent
     QString m_caption;
     QString m_rootName;

@@ -37,6 +37,18 @@ int Number(const std::string& text, int fallback)
 
 } // namespace
 
+bool HasAudioDetails(const pugi::xml_node& file)
+{
+    for (pugi::xml_node child = file.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* local = LocalName(child);
+        if (std::strcmp(local, "m") == 0 || std::strcmp(local, "n") == 0)
+            return true;
+    }
+    return false;
+}
+
 bool ReadPlayerTrack(const pugi::xml_node& file, const std::string& name, int64_t size, int index,
                      PlayerTrack* out)
 {
@@ -95,7 +107,8 @@ std::vector<PlayerTrack> CollectPlayerTracks(const std::vector<FileListItem>& fi
     std::vector<PlayerTrack> tracks;
     for (const FileListItem& item : files) {
         PlayerTrack track;
-        if (ReadPlayerTrack(item.element, item.name, item.size, static_cast<int>(tracks.size()), &track))
+        const int index = item.track >= 0 ? item.track : static_cast<int>(tracks.size());
+        if (ReadPlayerTrack(item.element, item.name, item.size, index, &track))
             tracks.push_back(std::move(track));
     }
     return tracks;

@@ -35,13 +35,18 @@ struct PlayerTrack {
     int index = 0;           // the record's own index in the files pane's tracks
 };
 
+// True when the file element holds audio details (a format or a channel
+// mode, even empty).
+bool HasAudioDetails(const pugi::xml_node& file);
+
 // The track of a file element, when the element has audio details; name and
 // size are the item's as the files pane read them. False for other files.
 bool ReadPlayerTrack(const pugi::xml_node& file, const std::string& name, int64_t size, int index,
                      PlayerTrack* out);
 
 // The tracks among the listed files, in their order; each track's index
-// is its place in the result.
+// is the item's track index, or its place in the result when the item has
+// none.
 std::vector<PlayerTrack> CollectPlayerTracks(const std::vector<FileListItem>& files);
 
 // The text the track list shows in its title column: the title, or the file

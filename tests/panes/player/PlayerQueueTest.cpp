@@ -275,6 +275,8 @@ TEST(PlayerTrackTest, FileElementsWithAudioDetailsAreTracks)
     EXPECT_EQ(track.trackNumber, -1);
     EXPECT_EQ(track.index, 1);
     EXPECT_FALSE(ReadPlayerTrack(file.next_sibling(), "c.txt", 1, 2, &track));
+    EXPECT_TRUE(HasAudioDetails(file));
+    EXPECT_FALSE(HasAudioDetails(file.next_sibling()));
 }
 
 } // namespace
