@@ -30,6 +30,7 @@ public:
 
     void Pause();
     QMediaPlayer* player() const { return m_player; }
+    QAudioOutput* output() const { return m_output; }
     // The player's last error, empty when none.
     QString errorText() const { return m_error; }
 

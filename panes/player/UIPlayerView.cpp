@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QSlider>
 #include <QSplitter>
@@ -104,12 +105,19 @@ UIPlayerView::UIPlayerView(QWidget* owner)
     m_position->setObjectName(QStringLiteral("PlayerPosition"));
     m_time = new QLabel(QStringLiteral("0:00 / 0:00"), m_strip);
     m_time->setObjectName(QStringLiteral("PlayerTime"));
+    m_volume = new QSlider(Qt::Horizontal, m_strip);
+    m_volume->setObjectName(QStringLiteral("PlayerVolume"));
+    m_volume->setRange(0, 100);
+    m_volume->setValue(100);
+    m_volume->setFixedWidth(72);
+    m_volume->setToolTip(PaneText(9186, "Volume"));
     for (QWidget* widget : {static_cast<QWidget*>(m_play), static_cast<QWidget*>(m_pause),
                             static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_shuffle),
                             static_cast<QWidget*>(m_repeat)})
         layout->addWidget(widget);
     layout->addWidget(m_position, 1);
     layout->addWidget(m_time);
+    layout->addWidget(m_volume);
     m_inner->addWidget(m_page);
     m_inner->addWidget(m_strip);
     m_inner->setStretchFactor(0, 1);
@@ -158,6 +166,8 @@ UIPlayerView::UIPlayerView(QWidget* owner)
     connect(m_repeat, &QToolButton::toggled, this, [this](bool on) { m_queue.SetRepeat(on); });
     connect(m_position, &QSlider::sliderMoved, this,
             [this](int value) { m_backend->player()->setPosition(qint64(value) * 100); });
+    connect(m_volume, &QSlider::valueChanged, this,
+            [this](int value) { m_backend->output()->setVolume(static_cast<float>(value) / 100.0f); });
     connect(m_backend, &QtMediaBackend::positionChanged, this, &UIPlayerView::UpdateStrip);
     connect(m_backend, &QtMediaBackend::stateChanged, this, &UIPlayerView::UpdateButtons);
     connect(m_page, &shell::CHtmlCtrl::pageLoaded, this, [this]() {

@@ -98,6 +98,7 @@ private:
     QToolButton* m_shuffle;
     QToolButton* m_repeat;
     QSlider* m_position;
+    QSlider* m_volume;
     QLabel* m_time;
     PlayerQueue m_queue;
     QtMediaBackend* m_backend;
