@@ -1055,6 +1055,13 @@ void CMainFrame::RestoreBarState()
     LoadMainWindowBars(m_settings, *this, {static_cast<CSizingControlBar*>(m_libraryBar), static_cast<CSizingControlBar*>(m_bottomBar)});
 }
 
+void CMainFrame::CloseOnRequest()
+{
+    m_closeRequested = true;
+    close();
+    m_closeRequested = false;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
 #ifdef ORBICA_HAVE_TRANSFER_UI
@@ -1064,6 +1071,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 #endif
     if (!m_closing) {
+        // Edits open in the property page go with the library; a value the
+        // page refuses keeps the window open (a request from outside
+        // cannot be asked, so it takes what reads).
+        if (m_closeRequested) {
+            CommitPropertyPage(true);
+        } else if (!CommitPropertyPage()) {
+            event->ignore();
+            return;
+        }
         if (m_controller.isOpen()) // while the tree still shows the library
             SaveTreeExpansion(m_settings, m_controller.path(), m_libraryTree->ExpandedPaths());
         if (Error error = m_controller.Close()) {

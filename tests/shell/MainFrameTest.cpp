@@ -5,6 +5,9 @@
 #include "ui/CLibraryController.h"
 #include "panes/library/CTreeLogicalVols.h"
 #include "panes/properties/UIPropertyView.h"
+#include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/LibrarySchema.h"
+#include "catalogue/library/NodeLookup.h"
 #include "ui/controls/CHtmlCtrl.h"
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
@@ -340,6 +343,48 @@ private slots:
         QVERIFY(view->control()->GetElementText("comment", &text));
         QCOMPARE(text, QStringLiteral("Kept by autosave"));
         QVERIFY(!view->IsModified());
+    }
+
+    // Closing the window commits the property page's edits; a value the
+    // page refuses is said and keeps the window open.
+    void closingCommitsThePropertyPage()
+    {
+        const std::string path = Library("close.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        Frame()->action(160)->trigger();
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("price"), 20000);
+        const auto type = [&](const QString& text) {
+            bool done = false;
+            view->control()->page()->runJavaScript(
+                QStringLiteral("var e=document.getElementById('price'); e.value='%1';"
+                               "e.dispatchEvent(new Event('input',{bubbles:true}));")
+                    .arg(text),
+                [&](const QVariant&) { done = true; });
+            QString mirrored;
+            return QTest::qWaitFor([&]() { return done && view->control()->GetElementText("price", &mirrored) &&
+                                                  mirrored == text; },
+                                   10000);
+        };
+        QVERIFY(type(QStringLiteral("lots")));
+        m_messages.clear();
+        Frame()->close();
+        QVERIFY(Frame()->isVisible());
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(type(QStringLiteral("3")));
+        QVERIFY(Frame()->close());
+        Stop();
+        orbica::library::CLibraryFile file;
+        bool readOnly = false, created = false;
+        QVERIFY(!file.OpenLibrary(path, &readOnly, &created));
+        std::string price;
+        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(file.GetCatalogDoc(), {1}, 1), &price,
+                                     orbica::library::INDEX_PRICE, nullptr);
+        QCOMPARE(price, std::string("3"));
     }
 
     // The tree asks the bottom bar to show the selected node (WM_USER+107)
