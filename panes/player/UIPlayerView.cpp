@@ -186,7 +186,7 @@ UIPlayerView::~UIPlayerView()
     m_queue.currentRowChanged = {};
     delete m_backend;
     m_backend = nullptr;
-    delete m_outer;
+    delete m_outer.data();
     for (const QString& file : {m_listFile, m_shuffledFile})
         if (!file.isEmpty())
             QFile::remove(file);
@@ -305,12 +305,16 @@ qintptr UIPlayerView::OnMessage(const shell::PrivateMessageEvent& message)
 void UIPlayerView::Show(bool show)
 {
     m_shown = show;
+    if (!m_outer)
+        return;
     m_outer->setEnabled(show);
     m_outer->setVisible(show);
 }
 
 void UIPlayerView::SetRect(const QRect& rect)
 {
+    if (!m_outer)
+        return;
     m_outer->setGeometry(rect);
     m_outer->setSizes({rect.width() / 3, rect.width() - rect.width() / 3});
 }

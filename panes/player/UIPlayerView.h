@@ -10,6 +10,8 @@
 #include "ui/UIBaseListView.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QSplitter>
 #include <QString>
 
 #include <memory>
@@ -17,7 +19,6 @@
 
 class QLabel;
 class QSlider;
-class QSplitter;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
@@ -87,7 +88,7 @@ private:
     void UpdateButtons();
 
     QWidget* m_owner;
-    QSplitter* m_outer;
+    QPointer<QSplitter> m_outer;        // owns every widget below; the owner may delete it first
     QSplitter* m_inner;
     QTreeWidget* m_list;
     shell::CHtmlCtrl* m_page;
