@@ -404,6 +404,16 @@ void UIDataListView::AfterListing(bool listed)
     if (auto* player = qobject_cast<UIPlayerView*>(m_player.data()); player && !tracks)
         player->ShowTracks({}, QString());
     shell::SendControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, tracks ? 1 : 0, 0);
+    // The status bar's third pane: the count of tracks, then the cover page's caption.
+    if (QWidget* frame = MainWindow()) {
+        if (auto* pane = frame->findChild<QLabel*>(QStringLiteral("StatusPane751"))) {
+            QString text = UIPlayerView::TrackCountText(tracks ? static_cast<int>(Tracks().size()) : 0);
+            if (auto cover = shell::AskPrivateMessage<std::string>(frame, shell::WM_GET_PAGE_CAPTION, PANE_COVER_PICTURE);
+                cover && !cover->empty())
+                text += QStringLiteral("  ") + QString::fromStdString(*cover);
+            pane->setText(text.trimmed());
+        }
+    }
     const bool thumbnails = listed && ThumbnailPaneLogic::AnyThumbnail(ThumbnailPaneLogic::CollectPictures(m_logic));
     shell::SendControlMessage(m_owner, shell::WM_SHOW_THUMBNAIL_PAGE, thumbnails ? 1 : 0, 0);
     if (m_folderTree)

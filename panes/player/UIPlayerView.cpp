@@ -207,8 +207,13 @@ void UIPlayerView::ShowTracks(std::vector<PlayerTrack> tracks, const QString& di
     const int count = static_cast<int>(tracks.size());
     m_queue.SetTracks(std::move(tracks), diskFolder.toStdString());
     m_queue.Refill(m_sortColumn, m_ascending);
-    m_caption = count ? PaneText(552, "%d tracks").replace(QStringLiteral("%d"), QString::number(count)) : QString();
+    m_caption = TrackCountText(count);
     FillRows();
+}
+
+QString UIPlayerView::TrackCountText(int count)
+{
+    return count ? PaneText(552, "%d tracks").replace(QStringLiteral("%d"), QString::number(count)) : QString();
 }
 
 bool UIPlayerView::SelectTrackByName(const QString& name)

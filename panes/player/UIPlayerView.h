@@ -46,6 +46,8 @@ public:
 
     // The folder's tracks (copied: the pane owns them) and its path on disk.
     void ShowTracks(std::vector<PlayerTrack> tracks, const QString& diskFolder);
+    // "3 tracks" in the interface language; empty for none.
+    static QString TrackCountText(int count);
     // Selects the row of the file named name (a file activated in the files pane).
     bool SelectTrackByName(const QString& name);
 

@@ -864,6 +864,7 @@ private slots:
         QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("Song 1"));
         QVERIFY(player->queue().TrackAtRow(0).filePresent); // the enrolled folder is at hand
         QCOMPARE(player->queue().PlaylistCount(), 2);
+        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"))->text(), QStringLiteral("2 tracks"));
         QVERIFY(tabs->page(tabs->currentIndex()) != player);
         DoubleClickRow("s1.mp3");
         QTRY_VERIFY(tabs->page(tabs->currentIndex()) == player);
@@ -877,6 +878,7 @@ private slots:
         Files()->LoadFolder(QStringLiteral("\\") + QUOTED_FOLDER);
         QVERIFY(!tabs->FindPageByType(panes::PANE_MEDIA_PLAYER));
         QCOMPARE(list->topLevelItemCount(), 0);
+        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"))->text(), QString());
     }
 
     void anEntrysCoverShowsFittedAndZoomed()
