@@ -28,6 +28,7 @@
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CLibraryBar.h"
 #include "ui/controls/CMoreTabs.h"
+#include "ui/controls/CPageKeyFilter.h"
 #include "ui/controls/CTabBar.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlSettings.h"
@@ -363,6 +364,8 @@ void CMainFrame::BuildDockBars()
     addDockWidget(Qt::BottomDockWidgetArea, m_bottomBar);
     resizeDocks({m_bottomBar}, {120}, Qt::Vertical);
     connect(m_bottomBar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommandStates(); });
+    // Key presses the window's shortcuts leave go to the bottom bar's pages first.
+    new CPageKeyFilter(this, TabBarOf(m_bottomBar)->panes());
 
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
@@ -607,10 +610,10 @@ void CMainFrame::OnCommand(int commandId)
     UpdateCommandStates();
 }
 
-void CMainFrame::CommitPropertyPage()
+bool CMainFrame::CommitPropertyPage(bool quietly)
 {
-    if (m_bottomBar && TabBarOf(m_bottomBar)->HasPropertyPage())
-        SendControlMessage(TabBarOf(m_bottomBar)->panes(), WM_COMMIT_PAGES);
+    return !m_bottomBar || !TabBarOf(m_bottomBar)->HasPropertyPage() ||
+           SendControlMessage(TabBarOf(m_bottomBar)->panes(), WM_COMMIT_PAGES, 0, quietly ? 1 : 0) == 0;
 }
 
 bool CMainFrame::SaveLibrary()
@@ -629,7 +632,8 @@ bool CMainFrame::SaveLibrary()
 
 bool CMainFrame::SaveBeforeLeaving()
 {
-    CommitPropertyPage();
+    if (!CommitPropertyPage()) // a refused value: the page keeps it, and the user stays
+        return false;
     if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
         return true;
     Error error = m_controller.Save();
@@ -867,6 +871,9 @@ void CMainFrame::SetAutosaveInterval(int milliseconds)
 
 void CMainFrame::OnAutosaveTimer()
 {
+    // Edits open in the property page are saved with the rest; one that
+    // does not read stays in the page until the user mends it.
+    CommitPropertyPage(true);
     Error error;
     switch (m_controller.AutosaveTick(&error)) {
     case CLibraryController::AutosaveResult::Saved:
@@ -1064,6 +1071,13 @@ void CMainFrame::RestoreBarState()
     LoadMainWindowBars(m_settings, *this, {static_cast<CSizingControlBar*>(m_libraryBar), static_cast<CSizingControlBar*>(m_bottomBar)});
 }
 
+void CMainFrame::CloseOnRequest()
+{
+    m_closeRequested = true;
+    close();
+    m_closeRequested = false;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
 #ifdef ORBICA_HAVE_TRANSFER_UI
@@ -1073,6 +1087,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 #endif
     if (!m_closing) {
+        // Edits open in the property page go with the library; a value the
+        // page refuses keeps the window open (a request from outside
+        // cannot be asked, so it takes what reads).
+        if (m_closeRequested) {
+            CommitPropertyPage(true);
+        } else if (!CommitPropertyPage()) {
+            event->ignore();
+            return;
+        }
         if (m_controller.isOpen()) // while the tree still shows the library
             SaveTreeExpansion(m_settings, m_controller.path(), m_libraryTree->ExpandedPaths());
         if (Error error = m_controller.Close()) {
