@@ -3,6 +3,7 @@
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "enrol/ContentDocument.h"
+#include "enrol/FolderListing.h"
 #include "platform/regexp/WildcardMask.h"
 
 #include <dirent.h>
@@ -28,91 +29,6 @@ std::string RootStart(int mediaCode)
            std::to_string(mediaCode) + "\">";
 }
 
-// Closes a directory stream (or a bare descriptor) on every way out.
-class FolderListing {
-public:
-    explicit FolderListing(int fd)
-    {
-        if (fd < 0) {
-            m_openError = errno; // of the open that gave fd
-            return;
-        }
-        m_dir = fdopendir(fd);
-        if (!m_dir) {
-            m_openError = errno;
-            close(fd);
-        }
-    }
-    ~FolderListing()
-    {
-        if (m_dir)
-            closedir(m_dir);
-    }
-    FolderListing(const FolderListing&) = delete;
-    FolderListing& operator=(const FolderListing&) = delete;
-    bool isOpen() const { return m_dir != nullptr; }
-    int openError() const { return m_openError; }
-    int fd() const { return m_dir ? dirfd(m_dir) : -1; }
-
-    // The next entry other than "." and ".."; false at the end. Links to
-    // files count as files; links to folders and dangling links are passed
-    // over (*skip true), so a scan never follows a link to a folder. With
-    // kindOnly (the pre-counts) the listing's own type spares the stat when
-    // it is known; name and the kind flags are then all that is filled.
-    bool Next(DirectoryEntry* entry, bool* skip, bool kindOnly = false)
-    {
-        *skip = false;
-        errno = 0;
-        struct dirent* item = readdir(m_dir);
-        if (!item)
-            return false;
-        std::string_view name = item->d_name;
-        if (name == "." || name == "..") {
-            *skip = true;
-            return true;
-        }
-        if (kindOnly && item->d_type != DT_UNKNOWN && item->d_type != DT_LNK) {
-            entry->name.assign(name);
-            entry->isDirectory = item->d_type == DT_DIR;
-            entry->isRegular = item->d_type == DT_REG;
-            entry->hidden = name.starts_with('.');
-            return true;
-        }
-        struct stat info {};
-        if (fstatat(fd(), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            *skip = true;
-            return true;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            if (fstatat(fd(), item->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
-                *skip = true;
-                return true;
-            }
-        }
-        entry->name.assign(name);
-        entry->isDirectory = S_ISDIR(info.st_mode);
-        entry->isRegular = S_ISREG(info.st_mode);
-        entry->size = entry->isRegular && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-        entry->modified = static_cast<int64_t>(info.st_mtim.tv_sec);
-        entry->hidden = name.starts_with('.');
-        return true;
-    }
-
-private:
-    DIR* m_dir = nullptr;
-    int m_openError = 0; // errno of a failed open
-};
-
-int OpenSubFolder(int parentFd, const std::string& name)
-{
-    return openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-int OpenRootFolder(const std::string& path)
-{
-    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
 void Add(std::atomic<uint64_t>* counter, uint64_t value)
 {
     if (counter)
@@ -125,27 +41,6 @@ bool Continues(const std::atomic<bool>* flag) { return !flag || flag->load(std::
 // the entry's counts are these when the walk is pre-counted.
 constexpr int MAX_COUNT_DEPTH = CCatalogScanner::MAX_WALK_DEPTH;
 
-void CountFolder(int fd, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* files,
-                 const std::atomic<bool>* continueFlag, int depth = 1)
-{
-    FolderListing listing(fd);
-    if (!listing.isOpen())
-        return;
-    DirectoryEntry entry;
-    bool skip = false;
-    while (Continues(continueFlag) && listing.Next(&entry, &skip, true)) {
-        if (skip)
-            continue;
-        if (entry.isDirectory) {
-            Add(folders, 1);
-            if (depth < MAX_COUNT_DEPTH)
-                CountFolder(OpenSubFolder(listing.fd(), entry.name), folders, files, continueFlag, depth + 1);
-        } else {
-            Add(files, 1);
-        }
-    }
-}
-
 std::string StripTrailingSlashes(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -154,12 +49,6 @@ std::string StripTrailingSlashes(std::string path)
 }
 
 } // namespace
-
-void CountFolderTree(const std::string& path, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* files,
-                     const std::atomic<bool>* continueFlag)
-{
-    CountFolder(OpenRootFolder(path), folders, files, continueFlag);
-}
 
 // Where the writer's bytes go: a folder's buffer or a stream.
 struct CCatalogScanner::Output {
@@ -460,6 +349,7 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
             if (m_filePath.empty() || m_filePath.back() != '/') // the top of "/" ends in one already
                 m_filePath.push_back('/');
             m_filePath.append(item.name);
+            m_folderFd = listing.fd();
             try {
                 WriteFileEntry(item, m_filePath, depth, bits);
             } catch (...) {
@@ -468,6 +358,7 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
                 if (m_writer->depth() != depthBefore)
                     Fail(Error(ErrorCode::Corrupt, "a file reading left an element open: " + path));
             }
+            m_folderFd = AT_FDCWD;
             SetOutput(&own);
             Add(m_settings->byteTotal, item.size);
             m_writer->endElement(content::FILE);

@@ -149,6 +149,8 @@ private:
     ScanSettings* m_settings = nullptr;
     std::string m_rootPath;                  // without trailing "/"
     std::string m_filePath;                  // the listed file's path (storage reused)
+    int m_folderFd = AT_FDCWD;               // the listed file's open folder while it is read
+    std::string m_fileName;                  // its name there (storage reused)
     bool m_countBytes = false;
     bool m_filterActive = false;
     bool m_discWalk = false;                 // ScanDiscTree is running

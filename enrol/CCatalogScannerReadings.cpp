@@ -62,7 +62,13 @@ bool CCatalogScanner::ReadPictureInfo(const std::string& path, uint8_t subType, 
 {
     PictureFacts facts;
     std::string encoded;
-    if (!m_pictures.Read(path, THUMBNAIL_BOX, &facts, withThumbnail ? &encoded : nullptr))
+    // In the walk the file is opened by name in its open folder: no lookup
+    // of the whole path for every picture.
+    const bool inFolder = m_folderFd != AT_FDCWD && path.size() > 0 && path.back() != '/';
+    if (inFolder)
+        m_fileName.assign(path, path.rfind('/') + 1);
+    if (!m_pictures.Read(inFolder ? m_fileName : path, THUMBNAIL_BOX, &facts, withThumbnail ? &encoded : nullptr,
+                         inFolder ? m_folderFd : AT_FDCWD))
         return false;
     uint64_t offset = 0;
     if (withThumbnail) {
