@@ -8,12 +8,15 @@
 //     queue holds at most MAX_QUEUED of them (a folder found when it is
 //     full is counted by its finder at once), so open descriptors stay few.
 //  2. m_busy counts the threads listing a folder; the count is over when
-//     the queue is empty and no thread is busy.
+//     the queue is empty and no thread is busy, or when a thread threw
+//     (m_stopped); the first exception is thrown again on the calling thread
+//     once every helper has ended.
 #include "enrol/CCatalogScanner.h"
 #include "enrol/FolderListing.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -35,6 +38,7 @@ public:
     TreeCount(std::atomic<uint64_t>* folders, std::atomic<uint64_t>* files, const std::atomic<bool>* continueFlag)
         : m_folders(folders), m_files(files), m_continueFlag(continueFlag)
     {
+        m_queue.reserve(MAX_QUEUED); // queuing never allocates, so never throws with a descriptor in hand
     }
     ~TreeCount()
     {
@@ -46,6 +50,7 @@ public:
     {
         Offer(rootFd, 1);
         std::vector<std::thread> helpers;
+        helpers.reserve(threads);
         try {
             for (unsigned i = 1; i < threads; ++i)
                 helpers.emplace_back([this] { Work(); });
@@ -55,28 +60,49 @@ public:
         Work();
         for (std::thread& helper : helpers)
             helper.join();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
     }
 
 private:
     void Work()
     {
+        try {
+            TakeTasks();
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            if (!m_failure)
+                m_failure = std::current_exception();
+            m_stopped.store(true);
+        }
+        m_changed.notify_all();
+    }
+
+    void TakeTasks()
+    {
         for (;;) {
             std::pair<int, int> task;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_queue.empty() || m_busy == 0; });
-                if (m_queue.empty())
-                    return; // invariant 2: nothing left anywhere
+                m_changed.wait(lock, [this] { return m_stopped.load() || !m_queue.empty() || m_busy == 0; });
+                if (m_stopped.load() || m_queue.empty())
+                    return; // invariant 2
                 task = m_queue.back();
                 m_queue.pop_back();
                 ++m_busy;
             }
+            struct Finished {
+                TreeCount& count;
+                ~Finished()
+                {
+                    {
+                        std::lock_guard lock(count.m_mutex);
+                        --count.m_busy;
+                    }
+                    count.m_changed.notify_all();
+                }
+            } finished{*this};
             CountFolder(task.first, task.second);
-            {
-                std::lock_guard lock(m_mutex);
-                --m_busy;
-            }
-            m_changed.notify_all();
         }
     }
 
@@ -101,7 +127,8 @@ private:
         DirectoryEntry entry;
         bool skip = false;
         uint64_t folders = 0, files = 0;
-        while (Continues(m_continueFlag) && listing.Next(&entry, &skip, true)) {
+        while (Continues(m_continueFlag) && !m_stopped.load(std::memory_order_relaxed) &&
+               listing.Next(&entry, &skip, true)) {
             if (skip)
                 continue;
             if (!entry.isDirectory) {
@@ -128,6 +155,8 @@ private:
     std::condition_variable m_changed;
     std::vector<std::pair<int, int>> m_queue; // (folder descriptor, depth); see invariant 1
     int m_busy = 0;                           // see invariant 2
+    std::atomic<bool> m_stopped{false};       // a thread threw
+    std::exception_ptr m_failure;             // the first exception
 };
 
 } // namespace

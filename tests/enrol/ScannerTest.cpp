@@ -416,5 +416,38 @@ TEST(CountTest, PreCountsSeeEveryFileAndKeptFilesOnly)
     EXPECT_FALSE(CCatalogScanner::IsTypeFilterActive({}));
 }
 
+// The count lists folders on several threads: a tree wider than its queue
+// and deeper than the walk's limit counts as a one-thread walk would, links
+// to folders are not followed, and a cleared flag stops it.
+TEST(CountTest, TreeCountOnSeveralThreadsMatchesTheTree)
+{
+    TempFolder tree;
+    uint64_t expectedFolders = 0, expectedFiles = 0;
+    for (int i = 0; i < 150; ++i) {
+        const std::string folder = "r/w" + std::to_string(i);
+        tree.Files(folder, i % 4);
+        tree.Files(folder + "/inner", 1);
+        expectedFolders += 2;
+        expectedFiles += i % 4 + 1;
+    }
+    std::string deep = "r/deep";
+    for (int level = 0; level < CCatalogScanner::MAX_WALK_DEPTH + 5; ++level)
+        deep += "/n";
+    tree.File(deep + "/below-the-limit.txt");
+    // Folders up to the limit count; the last counted one is not listed.
+    expectedFolders += CCatalogScanner::MAX_WALK_DEPTH;
+    ASSERT_EQ(symlink((tree.path() + "/r/w1").c_str(), (tree.path() + "/r/link").c_str()), 0);
+    std::atomic<uint64_t> folders{0}, files{0};
+    CountFolderTree(tree.path() + "/r", &folders, &files, nullptr);
+    EXPECT_EQ(folders.load(), expectedFolders);
+    EXPECT_EQ(files.load(), expectedFiles);
+
+    const std::atomic<bool> stopped{false};
+    folders = 0;
+    files = 0;
+    CountFolderTree(tree.path() + "/r", &folders, &files, &stopped);
+    EXPECT_EQ(folders.load() + files.load(), 0u);
+}
+
 } // namespace
 } // namespace orbica::enrol::test
