@@ -246,6 +246,9 @@ PictureHeader ReadJpeg(std::string_view head, uint64_t fileSize)
 constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1A\n";
 constexpr uint32_t MAX_CHUNK_LENGTH = 0x7FFFFFFFu;
 constexpr uint32_t MAX_PNG_SIDE = 1000000; // the decoder library's limit
+// Any chunk up to this size passes the decoder library's chunk size limit
+// (a larger IDAT may too, by a rule of its own: the decoder's call).
+constexpr uint32_t MAX_PLAIN_CHUNK_LENGTH = 8000000;
 constexpr int MAX_PNG_CHUNKS = 1024;
 constexpr int COLOUR_GREY = 0, COLOUR_RGB = 2, COLOUR_PALETTE = 3, COLOUR_GREY_ALPHA = 4, COLOUR_RGBA = 6;
 
@@ -311,7 +314,7 @@ PictureHeader ReadPng(std::string_view head, uint64_t fileSize)
         if (chunk == 0 && (type != "IHDR" || length != 13))
             return {};
         if (type == "IDAT") {
-            if (colourType == COLOUR_PALETTE && !palette)
+            if ((colourType == COLOUR_PALETTE && !palette) || length > MAX_PLAIN_CHUNK_LENGTH)
                 return {};
             return Found(static_cast<int>(width), static_cast<int>(height), depth * samples,
                          colourType == COLOUR_GREY_ALPHA || colourType == COLOUR_RGBA);

@@ -211,6 +211,8 @@ TEST(PictureHeaderTest, TruncatedAndDamagedHeadersAreLeftToTheDecoder)
     crc ^= 0xFFFFFFFFu;
     const std::string crcBytes{static_cast<char>(crc >> 24), static_cast<char>(crc >> 16), static_cast<char>(crc >> 8),
                                static_cast<char>(crc)};
+    std::string hugeData = png;
+    hugeData.replace(png.find("IDAT") - 4, 4, std::string("\x00\x89\x54\x40", 4)); // 9,000,000 bytes
     std::string unknownCritical = png.substr(0, 33) + std::string("\0\0\0\0CRIT", 8) + crcBytes + png.substr(33);
     const struct {
         const char* name;
@@ -226,6 +228,7 @@ TEST(PictureHeaderTest, TruncatedAndDamagedHeadersAreLeftToTheDecoder)
         {"png checksum", badCrc},
         {"png zero width", zeroWidth},
         {"png unknown critical chunk", unknownCritical},
+        {"png picture data past the plain chunk limit", hugeData},
         {"png huge chunk length", png.substr(0, 33) + std::string("\xFF\xFF\xFF\xFFtEXt", 8) + png.substr(33)},
     };
     for (const auto& c : hostile) {
