@@ -45,10 +45,9 @@ Error RegularFile::openAt(int folderFd, const std::string& name)
         ::close(fd);
         return Error(ErrorCode::Unsupported, name + " is not a regular file");
     }
-    // Back to blocking reads: O_NONBLOCK only guarded the open itself.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Back to blocking reads: O_NONBLOCK only guarded the open itself. Of
+    // the flags F_SETFL sets, it is the only one the open gave, so no F_GETFL.
+    ::fcntl(fd, F_SETFL, 0);
     m_fd = fd;
     m_size = static_cast<uint64_t>(info.st_size);
     m_modificationTime = static_cast<int64_t>(info.st_mtime);
