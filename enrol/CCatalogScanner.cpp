@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 namespace orbica::enrol {
 
@@ -275,8 +276,18 @@ uint64_t CCatalogScanner::ScanFolderTree(int depthOneBits)
 {
     if (!m_writer)
         return 0;
+    // Pictures are read ahead on a few threads, but not from a disc, whose
+    // drive would seek between them.
+    const unsigned threads = std::min(MAX_PREFETCH_THREADS, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    if (!m_discWalk && threads > 0) {
+        m_prefetch = std::make_unique<PicturePrefetch>(threads);
+        if (!m_prefetch->HasWorkers())
+            m_prefetch.reset();
+    }
     int fd = OpenRootFolder(m_rootPath);
-    return ScanFolder(m_rootPath, fd, 1, depthOneBits, nullptr, nullptr);
+    uint64_t written = ScanFolder(m_rootPath, fd, 1, depthOneBits, nullptr, nullptr);
+    m_prefetch.reset();
+    return written;
 }
 
 uint64_t CCatalogScanner::ScanDiscTree(int depthOneBits)
@@ -328,60 +339,105 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
         deepest->store(depth);
 
     uint64_t pending = 0;
-    DirectoryEntry item;
-    bool skip = false;
-    while (ShouldContinue() && listing.Next(&item, &skip)) {
-        if (skip)
-            continue;
-        if (!item.isDirectory) {
-            if (m_countBytes)
-                Add(m_settings->progressCounter, item.size);
-            if (!KeepFile(item.name))
-                continue;
-            if (!m_countBytes)
-                Add(m_settings->progressCounter, 1);
-            Add(m_settings->fileCounter, 1);
-            ++pending;
-            SetOutput(&own);
-            m_writer->startElement(content::FILE);
-            size_t depthBefore = m_writer->depth();
-            m_filePath.assign(path);
-            if (m_filePath.empty() || m_filePath.back() != '/') // the top of "/" ends in one already
-                m_filePath.push_back('/');
-            m_filePath.append(item.name);
-            m_folderFd = listing.fd();
-            try {
-                WriteFileEntry(item, m_filePath, depth, bits);
-            } catch (...) {
-                // Whole elements only reach the writer, so a throw leaves it
-                // between elements; anything else is a broken scan.
-                if (m_writer->depth() != depthBefore)
-                    Fail(Error(ErrorCode::Corrupt, "a file reading left an element open: " + path));
-            }
-            m_folderFd = AT_FDCWD;
-            SetOutput(&own);
-            Add(m_settings->byteTotal, item.size);
-            m_writer->endElement(content::FILE);
-            continue;
+    // The listing goes in stretches, so that the stretch's pictures are read
+    // ahead while its elements are written; every job naming this folder
+    // ends before the folder closes, however the walk leaves it.
+    struct DrainOnExit {
+        PicturePrefetch* prefetch;
+        size_t firstTicket;
+        ~DrainOnExit()
+        {
+            if (prefetch)
+                prefetch->Drain(firstTicket);
         }
-        if (depth == 1 && item.hidden && !m_discWalk)
-            continue;
-        m_folderNames.push_back(item.name);
-        std::string fullPath = !path.empty() && path.back() == '/' ? path + item.name : path + "/" + item.name;
-        uint32_t folderBits = BitsForFolder(fullPath, depth, bits);
-        if (folderBits & OPTION_SUBFOLDERS) {
-            // A folder below the depth limit is written without being listed.
-            bool listed = depth + 1 <= m_settings->maximumDepth && depth + 1 <= MAX_WALK_DEPTH;
-            int childFd = listed ? OpenSubFolder(listing.fd(), item.name) : -1;
-            uint64_t written = ScanFolder(fullPath, childFd, depth + 1, folderBits, &item, &own);
-            if (written != 0) {
-                pending += written;
-                Add(m_settings->folderCounter, 1);
-            }
-        }
-        m_folderNames.pop_back();
+    } drain{m_prefetch.get(), m_prefetch ? m_prefetch->NextTicket() : 0};
+    std::vector<DirectoryEntry> stretch;
+    std::vector<size_t> tickets;
+    DirectoryEntry listed;
+    bool skip = false, more = true;
+    while (more && ShouldContinue()) {
+        stretch.clear();
+        while (stretch.size() < LISTING_STRETCH && ShouldContinue() && (more = listing.Next(&listed, &skip)))
+            if (!skip)
+                stretch.push_back(listed);
+        QueuePictures(stretch, listing.fd(), bits, &tickets);
+        for (size_t index = 0; index < stretch.size() && ShouldContinue(); ++index)
+            pending += WriteListedItem(stretch[index], tickets[index], path, listing.fd(), depth, bits, own);
     }
     return EmitFolder(entry, pending, contents, parent);
+}
+
+void CCatalogScanner::QueuePictures(const std::vector<DirectoryEntry>& stretch, int folderFd, uint32_t bits,
+                                    std::vector<size_t>* tickets)
+{
+    tickets->assign(stretch.size(), NO_TICKET);
+    if (!m_prefetch)
+        return;
+    for (size_t index = 0; index < stretch.size(); ++index) {
+        const DirectoryEntry& item = stretch[index];
+        if (item.isDirectory || !KeepFile(item.name))
+            continue;
+        // A header alone takes a few microseconds, less than handing it to
+        // another thread; a thumbnail's decoding is worth it.
+        if (PictureReadingOf(item, bits) == PictureReading::WithThumbnail)
+            (*tickets)[index] = m_prefetch->Submit(folderFd, item.name, true);
+    }
+}
+
+uint64_t CCatalogScanner::WriteListedItem(const DirectoryEntry& item, size_t ticket, const std::string& path,
+                                          int folderFd, int depth, uint32_t bits, Output& own)
+{
+    uint64_t pending = 0;
+    if (!item.isDirectory) {
+        if (m_countBytes)
+            Add(m_settings->progressCounter, item.size);
+        if (!KeepFile(item.name))
+            return 0;
+        if (!m_countBytes)
+            Add(m_settings->progressCounter, 1);
+        Add(m_settings->fileCounter, 1);
+        ++pending;
+        SetOutput(&own);
+        m_writer->startElement(content::FILE);
+        size_t depthBefore = m_writer->depth();
+        m_filePath.assign(path);
+        if (m_filePath.empty() || m_filePath.back() != '/') // the top of "/" ends in one already
+            m_filePath.push_back('/');
+        m_filePath.append(item.name);
+        m_folderFd = folderFd;
+        m_pictureTicket = ticket;
+        try {
+            WriteFileEntry(item, m_filePath, depth, bits);
+        } catch (...) {
+            // Whole elements only reach the writer, so a throw leaves it
+            // between elements; anything else is a broken scan.
+            if (m_writer->depth() != depthBefore)
+                Fail(Error(ErrorCode::Corrupt, "a file reading left an element open: " + path));
+        }
+        m_folderFd = AT_FDCWD;
+        DropPictureTicket();
+        SetOutput(&own);
+        Add(m_settings->byteTotal, item.size);
+        m_writer->endElement(content::FILE);
+        return pending;
+    }
+    if (depth == 1 && item.hidden && !m_discWalk)
+        return 0;
+    m_folderNames.push_back(item.name);
+    std::string fullPath = !path.empty() && path.back() == '/' ? path + item.name : path + "/" + item.name;
+    uint32_t folderBits = BitsForFolder(fullPath, depth, bits);
+    if (folderBits & OPTION_SUBFOLDERS) {
+        // A folder below the depth limit is written without being listed.
+        bool listed = depth + 1 <= m_settings->maximumDepth && depth + 1 <= MAX_WALK_DEPTH;
+        int childFd = listed ? OpenSubFolder(folderFd, item.name) : -1;
+        uint64_t written = ScanFolder(fullPath, childFd, depth + 1, folderBits, &item, &own);
+        if (written != 0) {
+            pending += written;
+            Add(m_settings->folderCounter, 1);
+        }
+    }
+    m_folderNames.pop_back();
+    return pending;
 }
 
 uint64_t CCatalogScanner::WriteFolderWithoutContents(const DirectoryEntry& entry, Output* parent)

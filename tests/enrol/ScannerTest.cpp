@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +220,73 @@ TEST_F(ScannerTest, ExceptionBitsTurnThumbnailsOnForOneFolder)
     EnrolAndParse(request);
     EXPECT_TRUE(ChildByName(ChildByName(Root(), "a", "pics"), "b", "p.jpg").child("y"));
     EXPECT_FALSE(ChildByName(ChildByName(Root(), "a", "other"), "b", "p.jpg").child("y"));
+}
+
+// Thumbnails are made on a few threads ahead of the walk: every file keeps
+// its own picture's size and thumbnail, in listing order, across stretches
+// of the listing, a folder in between and files that are no pictures.
+TEST_F(ScannerTest, PicturesReadAheadKeepTheirOwnFilesAndOrder)
+{
+    struct Expected {
+        QSize size;
+        int red, green;
+    };
+    std::map<std::string, Expected> pictures;
+    for (int i = 0; i < 150; ++i) {
+        const std::string folder = i < 100 ? "root" : "root/sub";
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const Expected expected{QSize(80 + i, 60 + i % 7), i * 37 % 256, i * 11 % 256};
+        QImage picture(expected.size, QImage::Format_RGB32);
+        picture.fill(QColor(expected.red, expected.green, 128));
+        m_tree.Folder(folder);
+        ASSERT_TRUE(picture.save(QString::fromStdString(m_tree.path() + "/" + folder + "/" + name), "JPEG", 95));
+        pictures[name] = expected;
+        if (i % 10 == 0)
+            m_tree.File(folder + "/t" + std::to_string(i) + ".txt", "text");
+        if (i % 25 == 0)
+            m_tree.File(folder + "/bad" + std::to_string(i) + ".jpg", "not a picture");
+    }
+    EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+    request.boxes.thumbnails = true;
+    EnrolAndParse(request);
+    std::unique_ptr<storage::StorageStream> thumbnails = m_library.file().GetStorage().openStream(
+        library::GetThumbnailStreamName(m_library.category(), m_number), storage::OpenMode::ReadOnly);
+    ASSERT_TRUE(thumbnails);
+
+    int seen = 0;
+    uint64_t lastOffset = 0;
+    std::function<void(const pugi::xml_node&)> check = [&](const pugi::xml_node& folder) {
+        for (const pugi::xml_node& item : folder.children()) {
+            if (std::string_view(item.name()) == "a") {
+                check(item);
+                continue;
+            }
+            const std::string name = item.child_value("c");
+            SCOPED_TRACE(name);
+            const auto expected = pictures.find(name);
+            if (expected == pictures.end()) {
+                EXPECT_FALSE(item.child("z"));
+                EXPECT_FALSE(item.child("y"));
+                continue;
+            }
+            ++seen;
+            EXPECT_EQ(item.child_value("z"),
+                      FormatDimension(expected->second.size.width(), expected->second.size.height()));
+            const uint64_t offset = std::stoull(item.child_value("y"), nullptr, 16);
+            EXPECT_TRUE(seen == 1 || offset > lastOffset) << "thumbnails are appended in listing order";
+            lastOffset = offset;
+            std::string encoded;
+            ASSERT_FALSE(ReadThumbnailRecord(*thumbnails, offset, encoded));
+            QImage thumbnail;
+            ASSERT_TRUE(thumbnail.loadFromData(reinterpret_cast<const uchar*>(encoded.data()),
+                                               static_cast<int>(encoded.size())));
+            const QColor centre = thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2);
+            EXPECT_NEAR(centre.red(), expected->second.red, 12);
+            EXPECT_NEAR(centre.green(), expected->second.green, 12);
+        }
+    };
+    check(Root());
+    EXPECT_EQ(seen, 150);
 }
 
 // Counts the files of a content document as the streaming readers see it.
