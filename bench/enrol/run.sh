@@ -12,7 +12,7 @@
 #  4. peak memory at two tree sizes; goal: the peak does not grow with the
 #     tree (ratio of peaks well below the ratio of contents)
 #   bench/enrol/run.sh [BUILD_DIR] [SCRATCH_DIR]
-# Defaults: FILES=200000 FOLDERS=20000 RUNS=5 PHOTOS=8 MIXED=200. A quick
+# Defaults: FILES=200000 FOLDERS=20000 RUNS=7 PHOTOS=8 MIXED=200. A quick
 # check: FILES=20000 FOLDERS=2000 RUNS=3 PHOTOS=3 MIXED=50 bench/enrol/run.sh
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +21,7 @@ build=${1:-${ORBICA_BUILD_DIR:-$here/../../build}}
 scratch=${2:-${TMPDIR:-/tmp}}
 files=${FILES:-200000}
 folders=${FOLDERS:-20000}
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 photos=${PHOTOS:-8}
 mixed=${MIXED:-200}
 bench="$build/bin/bench_enrol"
