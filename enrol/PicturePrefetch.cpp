@@ -66,6 +66,13 @@ PicturePrefetch::Result PicturePrefetch::Take(size_t ticket)
 void PicturePrefetch::Drain(size_t fromTicket)
 {
     std::unique_lock lock(m_mutex);
+    // The walk has left the folder (a cancel, a failure): what is not under
+    // way is not wanted.
+    for (size_t ticket = std::max(fromTicket, m_firstTicket); ticket < m_firstTicket + m_jobs.size(); ++ticket) {
+        Job& job = m_jobs[ticket - m_firstTicket];
+        if (!job.started)
+            job.done = true;
+    }
     m_finished.wait(lock, [&] {
         for (size_t ticket = std::max(fromTicket, m_firstTicket); ticket < m_firstTicket + m_jobs.size(); ++ticket)
             if (!m_jobs[ticket - m_firstTicket].done)
@@ -90,12 +97,18 @@ void PicturePrefetch::Work()
     CPictureReader reader; // one per thread: a reader serves one thread
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_queued.wait(lock, [this] { return m_stopping || m_nextJob < m_firstTicket + m_jobs.size(); });
+        const auto skipDropped = [this] {
+            if (m_nextJob < m_firstTicket)
+                m_nextJob = m_firstTicket;
+            while (m_nextJob < m_firstTicket + m_jobs.size() && m_jobs[m_nextJob - m_firstTicket].done)
+                ++m_nextJob;
+            return m_nextJob < m_firstTicket + m_jobs.size();
+        };
+        m_queued.wait(lock, [&] { return m_stopping || skipDropped(); });
         if (m_stopping)
             return;
-        if (m_nextJob < m_firstTicket)
-            m_nextJob = m_firstTicket;
-        Job& job = m_jobs[m_nextJob - m_firstTicket]; // stays put: only taken (done) jobs are dropped
+        Job& job = m_jobs[m_nextJob - m_firstTicket]; // stays put: only done jobs are dropped
+        job.started = true;
         ++m_nextJob;
         lock.unlock();
         // The job's fields do not change once submitted.

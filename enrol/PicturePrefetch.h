@@ -11,7 +11,8 @@
 // Invariants:
 //  1. m_jobs holds the jobs with tickets [m_firstTicket, m_firstTicket +
 //     m_jobs.size()); the front one is never one already taken.
-//  2. m_nextJob is the ticket of the oldest job no worker has started.
+//  2. Every job before m_nextJob has been started or dropped; a job is
+//     started only when it is neither done nor started.
 #pragma once
 
 #include "enrol/picture/CPictureReader.h"
@@ -48,8 +49,9 @@ public:
     size_t Submit(int folderFd, const std::string& name, bool withThumbnail);
     // Waits for the job's result and hands it over (once per ticket).
     Result Take(size_t ticket);
-    // Waits until every job from ticket on has ended and drops their
-    // results: afterwards none of them touches its folder.
+    // Drops the jobs from ticket on (those no worker has started are not
+    // read at all), waiting for the ones under way: afterwards none of them
+    // touches its folder.
     void Drain(size_t fromTicket);
 
 private:
@@ -57,6 +59,7 @@ private:
         int folderFd = -1;
         std::string name;
         bool withThumbnail = false;
+        bool started = false;
         bool done = false;
         bool taken = false;
         Result result;

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -430,6 +432,40 @@ TEST_F(ScannerTest, CancelledScanLeavesWellFormedDocument)
     pugi::xml_document document;
     m_library.Parse(ContentStreamName(m_library.category(), scanner.EntryNumber()), document);
     EXPECT_TRUE(document.document_element().children().empty());
+}
+
+// A cancel while thumbnails are being read ahead ends the walk with a
+// well-formed document; the readings not yet under way are dropped.
+TEST_F(ScannerTest, CancelDuringThumbnailsEndsTheWalkAndItsReadings)
+{
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    m_tree.Folder("root/sub");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(picture.save(QString::fromStdString(m_tree.path() + (i % 2 ? "/root/p" : "/root/sub/p") +
+                                                        std::to_string(i) + ".jpg"),
+                                 "JPEG"));
+    CCatalogScanner scanner(m_library.doc(), m_library.file().GetStorage());
+    ScanProgress progress;
+    ScanSettings settings;
+    settings.Attach(progress);
+    settings.categoryPath = m_library.category();
+    scanner.BeginScan(&settings, m_tree.path() + "/root", false);
+    ASSERT_TRUE(scanner.BeginXmlOutput(13));
+    std::thread canceller([&progress] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (progress.files.load() < 10 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        progress.continueScan.store(false);
+    });
+    scanner.ScanFolderTree(DEFAULT_SCAN_OPTIONS);
+    canceller.join();
+    ASSERT_TRUE(scanner.FinishXmlOutput());
+    pugi::xml_document document;
+    m_library.Parse(ContentStreamName(m_library.category(), scanner.EntryNumber()), document);
+    // How far the walk got depends on the machine; each file it wrote is whole.
+    for (const pugi::xpath_node& file : document.select_nodes("//*[local-name()='b']"))
+        EXPECT_TRUE(file.node().child("z")) << file.node().child_value("c");
 }
 
 TEST_F(ScannerTest, DiscWalkWritesTracksHiddenFoldersAndIgnoresTheFilter)
