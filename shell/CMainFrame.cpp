@@ -203,6 +203,11 @@ CMainFrame::~CMainFrame()
     // The children go before the QObject part of this window would end the
     // connection, and each of them may move the focus on its way out.
     disconnect(m_focusConnection);
+    // A window still shown when it is destroyed hides its children from the
+    // QWidget part, after this window's members are gone: their signals must
+    // no longer reach it (the bottom bar's visibility updated the commands).
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     CMoreTabs::SetPropertyPaneFactory({});
 }
 
@@ -581,9 +586,9 @@ void CMainFrame::OnCommand(int commandId)
 #endif
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
-    case ID_CATEGORY_PROPERTIES: // a property page's pending edits first, so they cannot overwrite ours
-        CommitPropertyPage();
-        m_libraryTree->OnCategoryProperties();
+    case ID_CATEGORY_PROPERTIES: // a property page's pending edits first, so they cannot overwrite ours;
+        if (CommitPropertyPage())  // a value the page refused keeps the user there
+            m_libraryTree->OnCategoryProperties();
         break;
     case ID_EDIT_CUT: case ID_EDIT_PASTE: case ID_EDIT_DELETE: case ID_EDIT_COPY:
         // A shortcut can come before the states followed the focus: ask again.

@@ -70,6 +70,20 @@ private:
         m_app.reset();
     }
     CMainFrame* Frame() const { return m_app ? m_app->mainFrame() : nullptr; }
+    // Types text into the property page's price field as a user would and
+    // waits until the page's mirror in C++ holds it.
+    static bool TypePrice(orbica::panes::UIPropertyView* view, const QString& text)
+    {
+        bool done = false;
+        view->control()->page()->runJavaScript(
+            QStringLiteral("var e=document.getElementById('price'); e.value='%1';"
+                           "e.dispatchEvent(new Event('input',{bubbles:true}));")
+                .arg(text),
+            [&](const QVariant&) { done = true; });
+        QString mirrored;
+        return QTest::qWaitFor(
+            [&]() { return done && view->control()->GetElementText("price", &mirrored) && mirrored == text; }, 10000);
+    }
     // Saves widget's picture under the build folder's screenshots, named with
     // the scale it was drawn at ("find-dialog@2x.png").
     static bool SaveShot(QWidget* widget, const QString& name)
@@ -362,22 +376,19 @@ private slots:
         auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("price"), 20000);
-        const auto type = [&](const QString& text) {
-            bool done = false;
-            view->control()->page()->runJavaScript(
-                QStringLiteral("var e=document.getElementById('price'); e.value='%1';"
-                               "e.dispatchEvent(new Event('input',{bubbles:true}));")
-                    .arg(text),
-                [&](const QVariant&) { done = true; });
-            QString mirrored;
-            return QTest::qWaitFor([&]() { return done && view->control()->GetElementText("price", &mirrored) &&
-                                                  mirrored == text; },
-                                   10000);
-        };
+        const auto type = [&](const QString& text) { return TypePrice(view, text); };
         QVERIFY(type(QStringLiteral("lots")));
         m_messages.clear();
         Frame()->close();
         QVERIFY(Frame()->isVisible());
+        QCOMPARE(m_messages.size(), 1);
+        // Nor do the category's properties open over a value the page refused.
+        int prompts = 0;
+        tree->SetCategoryPrompt([&](QString*, QString*) { ++prompts; return false; });
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // its category
+        m_messages.clear();
+        Frame()->action(ID_CATEGORY_PROPERTIES)->trigger();
+        QCOMPARE(prompts, 0);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(type(QStringLiteral("3")));
         QVERIFY(Frame()->close());
@@ -389,6 +400,26 @@ private slots:
         CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(file.GetCatalogDoc(), {1}, 1), &price,
                                      orbica::library::INDEX_PRICE, nullptr);
         QCOMPARE(price, std::string("3"));
+    }
+
+    // A window destroyed while it is shown (its close refused, or the
+    // program ended from outside) hides its bars on the way out, after its
+    // own members are gone: nothing of it may run then.
+    void destroyingAShownWindowWithItsBottomBarIsSafe()
+    {
+        const std::string path = Library("shown.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        Frame()->action(160)->trigger();
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("price"), 20000);
+        QVERIFY(TypePrice(view, QStringLiteral("lots")));
+        Frame()->close(); // refused: the page holds a value that does not read
+        QVERIFY(Frame()->isVisible());
+        Stop();
     }
 
     // The tree asks the bottom bar to show the selected node (WM_USER+107)
