@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <shared_mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,7 +67,7 @@ Error CompoundFile::publish()
 {
     if (m_temporaryPath.empty())
         return Error(ErrorCode::InvalidArgument, "the compound file has its name already");
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::lock_guard<std::shared_mutex> lock(m_state->mutex());
     if (Error error = m_state->usable())
         return error;
     // An existing file is replaced only when no other open holds it; the new
@@ -122,25 +124,25 @@ bool CompoundFile::HasSignature(const std::string& path)
 
 Storage CompoundFile::root() const
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::shared_lock<std::shared_mutex> lock(m_state->mutex());
     return Storage(m_state, 0, m_state->entry(0).generation);
 }
 
 bool CompoundFile::readOnly() const
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::shared_lock<std::shared_mutex> lock(m_state->mutex());
     return m_state->readOnly();
 }
 
 int CompoundFile::version() const
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::shared_lock<std::shared_mutex> lock(m_state->mutex());
     return m_state->version();
 }
 
 Error CompoundFile::commit()
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::lock_guard<std::shared_mutex> lock(m_state->mutex());
     return m_state->commit();
 }
 
@@ -148,7 +150,7 @@ void CompoundFile::close()
 {
     if (!m_state)
         return;
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::lock_guard<std::shared_mutex> lock(m_state->mutex());
     m_state->close();
     if (!m_temporaryPath.empty()) { // never published: it was never meant to be seen
         ::unlink(m_temporaryPath.c_str());

@@ -20,8 +20,11 @@
 //
 // One open file may be used from several threads at once: every operation of
 // the file and of its Storage and StorageStream handles takes one lock of the
-// file. Handles keep working until the file is closed; after that they fail
-// with InvalidArgument ("compound file is closed").
+// file, exclusively but for those that only look (opening for reading,
+// sizes, names, StorageStream::readAt): these share it and run side by
+// side, reads with pread, while no write waits to reach the file. Handles
+// keep working until the file is closed; after that they fail with
+// InvalidArgument ("compound file is closed").
 //
 // A malformed file (bad header, chains that loop or leave the file, a bad
 // directory, a truncated file) is refused at open with Corrupt or Truncated

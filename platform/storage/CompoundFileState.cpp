@@ -193,7 +193,7 @@ Error CompoundFileState::Initialise(std::unique_ptr<FileIo> io, int version,
     for (DirectoryEntry& entry : state->m_entries)
         entry.generation = state->m_nextGeneration++;
     state->m_entryDirty.assign(1, true);
-    std::lock_guard<std::mutex> lock(state->m_mutex);
+    std::lock_guard<std::shared_mutex> lock(state->m_mutex);
     if (Error error = state->commit())
         return error;
     out = std::move(state);

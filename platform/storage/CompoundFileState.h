@@ -2,7 +2,7 @@
 // image of one open compound file (header values, FAT, mini FAT, directory)
 // and the operations on it. Internal to the storage layer.
 //
-// Invariants (all under m_mutex):
+// Invariants (all under m_mutex; a reader that holds it shared changes nothing):
 //  1. Every chain vector is the truth; the FAT (or mini FAT) entries of its
 //     sectors always link it in order and end it with END_OF_CHAIN.
 //  2. A sector used by the last committed state (m_committedUsed) is never
@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,9 +93,19 @@ public:
     // 4) over io and commits it.
     static Error Initialise(std::unique_ptr<FileIo> io, int version, std::shared_ptr<CompoundFileState>& out);
 
-    std::mutex& mutex() { return m_mutex; }
+    // Held exclusively by every operation but those that only look: these
+    // (opening a stream for reading, sizes, names, and reads while
+    // readsConcurrently()) may hold it shared and run side by side.
+    std::shared_mutex& mutex() { return m_mutex; }
 
-    // Everything below expects m_mutex held.
+    // Everything below expects m_mutex held (shared only where said).
+    // Whether a read may run with the lock held shared: nothing waits to be
+    // written (a read flushes that first) and the file takes positional
+    // reads from several threads at once.
+    bool readsConcurrently() const
+    {
+        return m_io && m_io->concurrentReads() && m_pending.empty() && m_unwritten.empty();
+    }
     Error usable() const;        // closed or broken: an Error
     Error writableCheck() const; // also refuses read-only files
     bool readOnly() const { return !m_writable; }
@@ -187,7 +198,7 @@ private:
     void encodeHeader(uint8_t* header) const;
     void finishCommit();
 
-    std::mutex m_mutex;
+    std::shared_mutex m_mutex;
     std::unique_ptr<FileIo> m_io;       // null once closed
     bool m_writable = false;            // opened for writing
     bool m_broken = false;              // a write failed; changes are refused

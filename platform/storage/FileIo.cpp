@@ -91,6 +91,7 @@ public:
 
     uint64_t size() const override { return m_size; }
     bool writable() const override { return m_writable; }
+    bool concurrentReads() const override { return true; } // pread
 
     Error checkPath() const override
     {

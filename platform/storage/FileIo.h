@@ -26,6 +26,9 @@ public:
     virtual Error resize(uint64_t size) = 0;
     virtual uint64_t size() const = 0;
     virtual bool writable() const = 0;
+    // Whether readAt may run on several threads at once (no other call
+    // running then); false unless the file says so.
+    virtual bool concurrentReads() const { return false; }
 
     // Conflict when the file's path no longer names this file (it was
     // deleted, moved away or replaced by another file since we opened it).

@@ -23,6 +23,7 @@ public:
     Error resize(uint64_t size) override;
     uint64_t size() const override { return m_bytes->size(); }
     bool writable() const override { return m_writable; }
+    bool concurrentReads() const override { return true; } // a copy out of the bytes
 
     // After this many more successful writes, every write fails (IoError)
     // and changes nothing; -1 (the default) never fails. With tear, the

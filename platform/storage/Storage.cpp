@@ -3,6 +3,8 @@
 #include "platform/storage/CompoundFileState.h"
 #include "platform/storage/StorageStream.h"
 
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace orbica::storage {
@@ -77,7 +79,7 @@ std::string Storage::name() const
 {
     if (!m_state)
         return {};
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::shared_lock<std::shared_mutex> lock(m_state->mutex());
     if (m_state->checkEntry(m_entry, m_generation, true))
         return {};
     return ElementName::ToUtf8(m_state->entry(m_entry).name);
@@ -88,7 +90,7 @@ Error Storage::list(std::vector<ElementInfo>& out) const
     out.clear();
     if (!m_state)
         return NoHandle();
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::shared_lock<std::shared_mutex> lock(m_state->mutex());
     if (Error error = m_state->checkEntry(m_entry, m_generation, true))
         return error;
     for (const auto& child : m_state->entry(m_entry).children)
@@ -100,7 +102,7 @@ Error Storage::stat(const std::string& name, ElementInfo& out) const
 {
     if (!m_state)
         return NoHandle();
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::shared_lock<std::shared_mutex> lock(m_state->mutex());
     if (Error error = m_state->checkEntry(m_entry, m_generation, true))
         return error;
     const uint32_t id = Lookup(*m_state, m_entry, name);
@@ -121,7 +123,7 @@ std::unique_ptr<StorageStream> Storage::openStream(const std::string& name, Open
     using Result = std::unique_ptr<StorageStream>;
     if (!m_state)
         return Failed<Result>(error, NoHandle());
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::shared_lock<std::shared_mutex> lock(m_state->mutex());
     if (Error checkError = m_state->checkEntry(m_entry, m_generation, true))
         return Failed<Result>(error, checkError);
     const uint32_t id = Lookup(*m_state, m_entry, name);
@@ -139,7 +141,7 @@ std::unique_ptr<StorageStream> Storage::createStream(const std::string& name, Er
     using Result = std::unique_ptr<StorageStream>;
     if (!m_state)
         return Failed<Result>(error, NoHandle());
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::lock_guard<std::shared_mutex> lock(m_state->mutex());
     if (Error checkError = m_state->checkEntry(m_entry, m_generation, true))
         return Failed<Result>(error, checkError);
     uint32_t id = 0;
@@ -152,7 +154,7 @@ Storage Storage::openStorage(const std::string& name, Error* error) const
 {
     if (!m_state)
         return Failed<Storage>(error, NoHandle());
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::shared_lock<std::shared_mutex> lock(m_state->mutex());
     if (Error checkError = m_state->checkEntry(m_entry, m_generation, true))
         return Failed<Storage>(error, checkError);
     const uint32_t id = Lookup(*m_state, m_entry, name);
@@ -167,7 +169,7 @@ Storage Storage::createStorage(const std::string& name, Error* error)
 {
     if (!m_state)
         return Failed<Storage>(error, NoHandle());
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::lock_guard<std::shared_mutex> lock(m_state->mutex());
     if (Error checkError = m_state->checkEntry(m_entry, m_generation, true))
         return Failed<Storage>(error, checkError);
     uint32_t id = 0;
@@ -180,7 +182,7 @@ Error Storage::destroyElement(const std::string& name)
 {
     if (!m_state)
         return NoHandle();
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::lock_guard<std::shared_mutex> lock(m_state->mutex());
     if (Error error = m_state->checkEntry(m_entry, m_generation, true))
         return error;
     if (Error error = m_state->writableCheck())
@@ -195,7 +197,7 @@ Error Storage::renameElement(const std::string& oldName, const std::string& newN
 {
     if (!m_state)
         return NoHandle();
-    std::lock_guard<std::mutex> lock(m_state->mutex());
+    std::lock_guard<std::shared_mutex> lock(m_state->mutex());
     if (Error error = m_state->checkEntry(m_entry, m_generation, true))
         return error;
     if (Error error = m_state->writableCheck())
@@ -215,7 +217,7 @@ Error Storage::copyElementTo(const std::string& name, Storage& destination, cons
         return NoHandle();
     const std::string target = newName.empty() ? name : newName;
     if (m_state == destination.m_state) {
-        std::lock_guard<std::mutex> lock(m_state->mutex());
+        std::lock_guard<std::shared_mutex> lock(m_state->mutex());
         if (Error error = m_state->checkEntry(m_entry, m_generation, true))
             return error;
         const uint32_t id = Lookup(*m_state, m_entry, name);

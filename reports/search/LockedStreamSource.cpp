@@ -3,13 +3,13 @@
 #include "catalogue/library/CLibraryFile.h"
 
 #include <algorithm>
-#include <mutex>
+#include <shared_mutex>
 
 LockedLibraryStream::LockedLibraryStream(const SearchLibrary& library, const std::string& name) : m_library(library)
 {
     if (!library.library || !library.lock)
         return;
-    std::lock_guard<orbica::LibraryLock> guard(*library.lock);
+    std::shared_lock<orbica::LibraryLock> guard(*library.lock);
     if (!library.library->IsOpen())
         return;
     orbica::storage::Storage root = library.library->GetStorage();
@@ -24,7 +24,7 @@ int64_t LockedLibraryStream::ReadAt(uint64_t offset, void* buffer, size_t count)
 {
     if (!m_stream)
         return -1;
-    std::lock_guard<orbica::LibraryLock> guard(*m_library.lock);
+    std::shared_lock<orbica::LibraryLock> guard(*m_library.lock);
     size_t read = 0;
     if (m_stream->readAt(offset, buffer, count, &read))
         return -1;
@@ -39,7 +39,7 @@ bool LockedLibraryStream::ReadAll(std::string* out, uint64_t maxBytes) const
     }
     // The bytes there are overwritten: only growth is filled first.
     out->resize(static_cast<size_t>(m_size));
-    std::lock_guard<orbica::LibraryLock> guard(*m_library.lock);
+    std::shared_lock<orbica::LibraryLock> guard(*m_library.lock);
     size_t read = 0;
     if (m_stream->readAt(0, out->data(), out->size(), &read) || read != out->size()) {
         out->clear();

@@ -2,8 +2,9 @@
 //
 // The user-interface thread may change the library's document and storage
 // while a search runs; every change holds the library lock. A worker opens a
-// stream and reads each block of it with the lock held, so that no read
-// overlaps a change, and never holds the lock between two blocks.
+// stream and reads each block of it with the lock held shared, so that no
+// read overlaps a change while the workers read side by side, and never
+// holds the lock between two blocks.
 #pragma once
 
 #include "catalogue/LibraryLock.h"

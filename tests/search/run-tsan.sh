@@ -13,6 +13,8 @@ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$build_dir" --target search_tests -j "${JOBS:-4}"
-# Every engine test runs workers; run them several times to vary the timing.
+# Every engine test runs workers, and the concurrent-read test reads the
+# library's streams from many threads beside a writer; run them several
+# times to vary the timing.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "$build_dir/bin/search_tests" --gtest_filter='SearchEngineTest.*:-*Tool*' --gtest_repeat=5
+  "$build_dir/bin/search_tests" --gtest_filter='SearchEngineTest.*:ConcurrentStreamReadTest.*:-*Tool*' --gtest_repeat=5
