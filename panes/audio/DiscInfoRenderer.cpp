@@ -3,6 +3,8 @@
 #include "Coverlink/LibraryUrl.h"
 #include "catalogue/CTextCodec.h"
 #include "catalogue/library/CDiscContentsWriter.h"
+#include "catalogue/library/LibrarySchema.h"
+#include "catalogue/library/NodeLookup.h"
 
 #include <fstream>
 
@@ -27,6 +29,13 @@ Error ReadStylesheetFile(const std::string& path, std::string* out)
     if (!file.read(out->data(), size))
         return Error(ErrorCode::IoError, "The stylesheet " + path + " cannot be read.");
     return {};
+}
+
+std::string Label(const CCatalogXmlDoc& library, const library::CategoryPath& path, uint16_t n)
+{
+    std::string label;
+    CCatalogXmlDoc::GetChildTextTrimmed(library::FindDisc(library, path, n), &label, library::INDEX_LABEL, nullptr);
+    return label;
 }
 
 } // namespace
@@ -90,7 +99,8 @@ Error DiscInfoRenderer::Render(const CCatalogXmlDoc& library, storage::Storage s
                                          {"Artist", captions.artist},
                                          {"Genre", captions.genre},
                                          {"Year", captions.year},
-                                         {"Length", captions.length}});
+                                         {"Length", captions.length},
+                                         {"discLabel", Label(library, path, n)}});
     return m_stylesheet->Transform(writer.Output(), parameters, html);
 }
 

@@ -50,7 +50,8 @@ public:
 
     // The page of entry n at path: the entry's "Contents" document through
     // the stylesheet, with the cover picture's "orbica:" URL (streamToken
-    // names the open library) and the captions as parameters.
+    // names the open library), the captions and the entry's label
+    // ("discLabel") as parameters.
     Error Render(const CCatalogXmlDoc& library, storage::Storage storage, const library::CategoryPath& path,
                  uint16_t n, const std::string& streamToken, const DiscInfoCaptions& captions,
                  std::string* html) const;

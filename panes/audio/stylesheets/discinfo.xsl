@@ -13,14 +13,16 @@
   <xsl:param name="Genre" select="'Genre'"/>
   <xsl:param name="Year" select="'Year'"/>
   <xsl:param name="Length" select="'Playing time'"/>
+  <!-- The entry's label: the heading of a disc without an album title. -->
+  <xsl:param name="discLabel" select="''"/>
 
   <xsl:template match="/">
     <html>
       <head>
         <meta charset="UTF-8"/>
-        <title><xsl:value-of select="Contents/album"/></title>
+        <title><xsl:value-of select="$discLabel"/></title>
         <style>
-          body { font-family: "DejaVu Sans", sans-serif; font-size: 10pt; margin: 0; color: #202020; background: #ffffff; }
+          body { font-family: "DejaVu Sans", sans-serif; font-size: 9pt; margin: 0; color: #202020; background: #ffffff; }
           .head { background: #3a5f8f; color: #ffffff; padding: 10px 14px; min-height: 96px; }
           .head img { float: right; max-width: 120px; max-height: 120px; margin-left: 12px; border: 1px solid #ffffff; }
           .caption { font-size: 8pt; text-transform: uppercase; letter-spacing: 1px; opacity: 0.8; }
@@ -32,7 +34,7 @@
           table.tracks { margin: 4px 14px 14px 14px; border-collapse: collapse; width: calc(100% - 28px); }
           table.tracks th { text-align: left; border-bottom: 1px solid #a0a0a0; padding: 3px 6px; color: #404040; }
           table.tracks td { padding: 2px 6px; border-bottom: 1px solid #e8e8e8; }
-          table.tracks td.number, table.tracks td.length { text-align: right; white-space: nowrap; }
+          table.tracks th.number, table.tracks td.number, table.tracks td.length { text-align: right; white-space: nowrap; }
           table.tracks tr:nth-child(even) td { background: #f4f6fa; }
           .by { color: #606060; font-size: 9pt; }
         </style>
@@ -47,7 +49,12 @@
     <div class="head">
       <img id="cover" src="{$imgSource}" style="{$imgStyle}" alt=""/>
       <div class="caption"><xsl:value-of select="$DiskInfo"/></div>
-      <div class="album" id="album"><xsl:value-of select="album"/></div>
+      <div class="album" id="album">
+        <xsl:choose>
+          <xsl:when test="string(album) != ''"><xsl:value-of select="album"/></xsl:when>
+          <xsl:otherwise><xsl:value-of select="$discLabel"/></xsl:otherwise>
+        </xsl:choose>
+      </div>
       <div class="artist" id="artist"><xsl:value-of select="artist"/></div>
     </div>
     <table class="facts">
@@ -73,7 +80,7 @@
     </table>
     <xsl:if test="track-item">
       <table class="tracks" id="tracks">
-        <tr><th>#</th><th>Title</th><th>Length</th><th>ISRC</th></tr>
+        <tr><th class="number">#</th><th>Title</th><th>Length</th><th>ISRC</th></tr>
         <xsl:for-each select="track-item">
           <tr>
             <td class="number"><xsl:value-of select="position()"/></td>

@@ -187,7 +187,8 @@ TEST_F(DiscInfoPage, UserStylesheetFromTheSettingAndItsFailures)
     ASSERT_EQ(enrol::test::AddDisc(library, rig, {}, nullptr, nullptr, &n), enrol::EnrolResult::Done);
     const std::string mine = m_folder.File("mine.xsl", R"xsl(<xsl:stylesheet version="1.0"
         xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><xsl:param name="Genre"/>
-        <xsl:output method="text"/><xsl:template match="/">MINE <xsl:value-of select="$Genre"/>
+        <xsl:param name="discLabel"/>
+        <xsl:output method="text"/><xsl:template match="/">MINE <xsl:value-of select="$Genre"/> <xsl:value-of select="$discLabel"/>
         <xsl:value-of select="count(Contents/track-item)"/></xsl:template></xsl:stylesheet>)xsl");
     const std::string broken = m_folder.File("broken.xsl", "<xsl:stylesheet");
 
@@ -201,8 +202,7 @@ TEST_F(DiscInfoPage, UserStylesheetFromTheSettingAndItsFailures)
     captions.genre = "Gattung";
     ASSERT_FALSE(renderer.Render(library.doc(), library.file().GetStorage(), library.category(), n, "t", captions,
                                  &html));
-    EXPECT_NE(html.find("MINE Gattung"), std::string::npos) << html;
-    EXPECT_NE(html.find("1"), std::string::npos);
+    EXPECT_EQ(html.substr(0, html.find_last_not_of(" \n") + 1), "MINE GattungAUDIO CD1") << html;
 
     EXPECT_TRUE(renderer.LoadStylesheet(broken, &newlySet));
     EXPECT_FALSE(renderer.HasStylesheet());
