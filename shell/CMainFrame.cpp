@@ -617,6 +617,7 @@ bool CMainFrame::SaveLibrary()
 bool CMainFrame::SaveBeforeLeaving()
 {
     CommitPropertyPage();
+    m_rightView->SettlePageEdits();
     if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
         return true;
     Error error = m_controller.Save();
@@ -1057,6 +1058,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 #endif
     if (!m_closing) {
+        m_rightView->SettlePageEdits();
         if (m_controller.isOpen()) // while the tree still shows the library
             SaveTreeExpansion(m_settings, m_controller.path(), m_libraryTree->ExpandedPaths());
         if (Error error = m_controller.Close()) {

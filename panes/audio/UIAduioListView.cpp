@@ -297,6 +297,14 @@ bool UIAduioListView::CommitEdits()
     return true;
 }
 
+void UIAduioListView::SettleEdits()
+{
+    if (!LetGoOfEdits())
+        return; // kept: the save failed and the user was told
+    FillTrackList();
+    UpdateCommitBar();
+}
+
 void UIAduioListView::DiscardEdits()
 {
     m_logic.DiscardEdits();

@@ -72,6 +72,8 @@ public:
     // when they could not be saved.
     bool CommitEdits();
     void DiscardEdits();
+    // Asks whether to save edits not saved yet, and saves or gives them up.
+    void SettleEdits();
     void SortByColumn(int column);
 
     const AudioPaneLogic& logic() const { return m_logic; }

@@ -218,6 +218,12 @@ void CRightView::PushArchiveContent(const QString& archiveFolder, const QString&
         archive->SelectItemByName(archiveItem);
 }
 
+void CRightView::SettlePageEdits()
+{
+    if (auto* audio = dynamic_cast<UIAduioListView*>(m_tabs ? m_tabs->typedPage(PANE_AUDIO_TRACKS) : nullptr))
+        audio->SettleEdits();
+}
+
 void CRightView::RefreshTabs()
 {
     if (m_tabs)
