@@ -1,6 +1,8 @@
 #include "enrol/ui/CEnrollCDDialog.h"
 
+#include "enrol/ui/CCddbMatchPicker.h"
 #include "ui/CLibraryController.h"
+#include "ui/InterfaceText.h"
 #include "ui/PrivateMessages.h"
 
 #include <QCheckBox>
@@ -72,7 +74,7 @@ private:
 CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
                                  library::CategoryPath target, QWidget* parent)
     : QDialog(parent), m_controller(controller), m_drives(drives), m_target(std::move(target)),
-      m_observer(std::make_unique<Observer>(this))
+      m_chooseMatch(&CCddbMatchPicker::PickMatch), m_observer(std::make_unique<Observer>(this))
 {
     setWindowTitle(tr("Add CD/DVD"));
     setObjectName(QStringLiteral("addCdDialog"));
@@ -167,8 +169,39 @@ void CEnrollCDDialog::StopWorkers()
 {
     if (m_run)
         m_run->Stop(); // cancels and joins; the run's tray lock is released with it
-    if (m_previewThread.joinable())
-        m_previewThread.join();
+    StopPreview();
+}
+
+void CEnrollCDDialog::StopPreview()
+{
+    ++m_previewGeneration; // whatever it posted is dropped
+    if (!m_previewThread.joinable())
+        return;
+    m_cancelLookup = true; // a lookup ends within a tenth of a second
+    m_previewThread.join();
+    m_cancelLookup = false;
+}
+
+drives::CddbClientSettings CEnrollCDDialog::CddbSettings() const
+{
+    drives::CddbClientSettings cddb;
+    cddb.server = S(m_cddbServer->text().trimmed());
+    cddb.cancel = &m_cancelLookup;
+    return cddb;
+}
+
+std::vector<CddbMatch> CEnrollCDDialog::ListedMatches(const std::vector<drives::CddbMatch>& matches)
+{
+    std::vector<CddbMatch> listed;
+    for (const drives::CddbMatch& match : matches) {
+        CddbMatch item{match.category, match.discId, {}, match.title};
+        if (const size_t slash = match.title.find('/'); slash != std::string::npos) {
+            item.artist = S(Q(match.title.substr(0, slash)).trimmed());
+            item.title = S(Q(match.title.substr(slash + 1)).trimmed());
+        }
+        listed.push_back(std::move(item));
+    }
+    return listed;
 }
 
 void CEnrollCDDialog::reject()
@@ -189,21 +222,31 @@ void CEnrollCDDialog::SelectDrive(int index)
 
 void CEnrollCDDialog::StartPreview(int index)
 {
-    if (m_previewThread.joinable())
-        m_previewThread.join(); // a preview reads the drive in a few commands
+    StopPreview(); // an older preview (and its lookup) gives way at once
+    const unsigned generation = m_previewGeneration;
     m_addButton->setEnabled(false);
     m_previewTree->clear();
     m_status->setText(tr("Reading the disc..."));
-    drives::CddbClientSettings cddb;
-    const std::string server = S(m_cddbServer->text().trimmed());
-    cddb.server = server;
+    const drives::CddbClientSettings cddb = CddbSettings();
+    const bool useCddb = !cddb.server.empty();
+    auto known = m_cddbKnown.find(index);
+    const DiscPreview knownPreview = known != m_cddbKnown.end() ? known->second : DiscPreview();
     m_previewDrive = index;
-    m_previewThread = std::thread([this, index, cddb, useCddb = !server.empty()]() {
+    m_previewThread = std::thread([this, index, cddb, useCddb, knownPreview, generation]() {
         DiscPreview preview;
         Error error;
         QStringList topLevel;
         QString problem;
-        if (!ReadDiscPreview(m_drives, index, useCddb ? &cddb : nullptr, &preview, &error)) {
+        PreviewLookup lookup;
+        lookup.cddb = useCddb ? &cddb : nullptr;
+        lookup.known = &knownPreview;
+        lookup.takeFirstMatch = false;
+        lookup.lookupStarts = [this]() {
+            QMetaObject::invokeMethod(
+                this, [this]() { m_status->setText(shell::InterfaceText(584, "Looking the disc up on the CDDB server...")); },
+                Qt::QueuedConnection);
+        };
+        if (!ReadDiscPreview(m_drives, index, lookup, &preview, &error)) {
             problem = Q(error.message);
         } else if (preview.HasData()) {
             std::string root;
@@ -211,16 +254,23 @@ void CEnrollCDDialog::StartPreview(int index)
                 topLevel = TopLevelNames(root);
         }
         QMetaObject::invokeMethod(
-            this, [this, preview, problem, topLevel]() { ShowPreview(preview, problem, topLevel); },
+            this,
+            [this, preview, problem, topLevel, generation]() { ShowPreview(preview, problem, topLevel, generation); },
             Qt::QueuedConnection);
     });
 }
 
-void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel)
+void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel,
+                                  unsigned generation)
 {
+    if (generation != m_previewGeneration)
+        return; // a newer preview replaced this one
     if (m_previewThread.joinable())
         m_previewThread.join(); // it has posted this and ends
     m_preview = preview;
+    m_previewTopLevel = topLevel;
+    if (preview.textSource == TrackTextSource::Cddb)
+        m_cddbKnown[m_previewDrive] = preview;
     m_previewTree->clear();
     if (!problem.isEmpty()) {
         m_status->setText(problem);
@@ -247,8 +297,43 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
     if (!preview.cddbProblem.empty())
         status += QStringLiteral(" (CDDB: %1)").arg(Q(preview.cddbProblem));
     m_status->setText(status);
+    if (preview.cddbMatches.size() > 1) {
+        // Chosen after this slot returned, so that the preview is on the
+        // screen behind the picker.
+        QMetaObject::invokeMethod(this, [this, generation]() { PickCddbMatch(generation); }, Qt::QueuedConnection);
+        return;
+    }
     m_addButton->setEnabled(true);
     emit previewReady();
+}
+
+void CEnrollCDDialog::PickCddbMatch(unsigned generation)
+{
+    if (generation != m_previewGeneration || m_preview.cddbMatches.size() < 2)
+        return;
+    std::vector<CddbMatch> listed = ListedMatches(m_preview.cddbMatches);
+    const int chosen = m_chooseMatch ? m_chooseMatch(&listed, this) : -1;
+    if (generation != m_previewGeneration)
+        return; // the user went to another drive meanwhile
+    if (chosen < 0 || static_cast<size_t>(chosen) >= m_preview.cddbMatches.size()) {
+        // No choice: the default titles stay, and nothing is said.
+        m_preview.cddbMatches.clear();
+        m_addButton->setEnabled(true);
+        emit previewReady();
+        return;
+    }
+    const drives::CddbMatch match = m_preview.cddbMatches[static_cast<size_t>(chosen)];
+    const drives::CddbClientSettings cddb = CddbSettings();
+    m_status->setText(shell::InterfaceText(584, "Looking the disc up on the CDDB server..."));
+    m_previewThread = std::thread([this, cddb, match, preview = m_preview, topLevel = m_previewTopLevel,
+                                   generation]() mutable {
+        Error error;
+        if (!ReadCddbMatch(cddb, match, &preview, &error))
+            preview.cddbProblem = error.describe();
+        QMetaObject::invokeMethod(
+            this, [this, preview, topLevel, generation]() { ShowPreview(preview, {}, topLevel, generation); },
+            Qt::QueuedConnection);
+    });
 }
 
 std::vector<AudioTrackRow> CEnrollCDDialog::EditedRows() const

@@ -13,6 +13,13 @@
 //     clearing the scan's continue flag.
 //  3. The tray lock lives inside the scan run (an RAII guard), so closing
 //     the dialog while it runs cancels, joins and thereby unlocks.
+//  4. The user-interface thread never waits on the network: a CDDB lookup
+//     runs on the preview worker, and joining that worker first sets its
+//     cancel flag, which ends a lookup within a tenth of a second. Several
+//     matches end the worker; the picker then runs on this thread and a new
+//     worker reads the match chosen.
+//  5. Results of a preview that was replaced by a newer one (another drive,
+//     the same drive read again) are dropped (m_previewGeneration).
 #pragma once
 
 #include "drives/CCDDriveManager.h"
@@ -20,7 +27,11 @@
 
 #include <QDialog>
 
+#include "enrol/ui/CddbMatch.h"
+
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -51,6 +62,14 @@ public:
     void SelectDrive(int index);
     const DiscPreview& Preview() const { return m_preview; }
     bool IsScanning() const { return m_scanRunning; }
+    bool IsPreviewing() const { return m_previewThread.joinable(); }
+
+    // Asks the user to choose among several CDDB matches: the index chosen,
+    // or a negative value for none (the picker by default; tests replace it).
+    using MatchChooser = std::function<int(std::vector<CddbMatch>* matches, QWidget* parent)>;
+    void SetMatchChooser(MatchChooser chooser) { m_chooseMatch = std::move(chooser); }
+    // The CDDB matches the picker offers for a query's answer.
+    static std::vector<CddbMatch> ListedMatches(const std::vector<drives::CddbMatch>& matches);
 
 signals:
     void previewReady();
@@ -64,7 +83,11 @@ protected:
 private:
     class Observer;
     void StartPreview(int index);
-    void ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel);
+    void ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel,
+                     unsigned generation);
+    void PickCddbMatch(unsigned generation);
+    void StopPreview();
+    drives::CddbClientSettings CddbSettings() const;
     void Add();
     void ScanEnded(EnrolResult result, const Error& error);
     void StopWorkers();
@@ -75,8 +98,13 @@ private:
     drives::CCDDriveManager& m_drives;
     library::CategoryPath m_target;
     DiscPreview m_preview;
+    QStringList m_previewTopLevel;             // the data disc's top level shown with it
     int m_previewDrive = -1;
     std::thread m_previewThread;
+    std::atomic<bool> m_cancelLookup {false};   // set: the preview worker's lookup ends soon
+    unsigned m_previewGeneration = 0;          // of the preview last started
+    std::map<int, DiscPreview> m_cddbKnown;    // by drive: the last preview with CDDB texts
+    MatchChooser m_chooseMatch;
     std::unique_ptr<CDiscEnrolmentRun> m_run;
     std::unique_ptr<Observer> m_observer;
     bool m_scanRunning = false;

@@ -1,7 +1,12 @@
 // The add-CD/DVD dialog over a fake drive: pick the drive, see the preview,
 // edit a title, add, and find the entry in the library; closing the dialog
-// during a scan cancels it and leaves the tray unlocked.
+// during a scan cancels it and leaves the tray unlocked. CDDB lookups run
+// against a loopback server: one that stalls never freezes the window or
+// its closing, several matches go through the picker, and the same disc is
+// not looked up twice.
+#include "../../drives/CddbServerFixture.h"
 #include "enrol/disc/FolderMountService.h"
+#include "enrol/ui/CCddbMatchPicker.h"
 #include "enrol/ui/CEnrollCDDialog.h"
 
 #include "catalogue/library/CategoryOperations.h"
@@ -11,6 +16,8 @@
 #include "platform/storage/StorageStream.h"
 #include "ui/CLibraryController.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -48,6 +55,35 @@ struct Rig {
     scsi::FakeDriveTransport* drive = nullptr;
     drives::CCDDriveManager manager;
 };
+
+using drives::test::CannedAnswer;
+using drives::test::CddbServerFixture;
+
+// A server that knows the disc under two matches and returns the record of
+// each with its own titles.
+CannedAnswer TwoMatches(const std::string& request, const std::string& id)
+{
+    if (request.find("cddb+query+" + id) != std::string::npos)
+        return {CddbServerFixture::HttpAnswer("211 Found inexact matches, list follows\r\nrock " + id +
+                                              " First Band / First Album\r\njazz " + id +
+                                              " Second Band / Second Album\r\n.\r\n")};
+    for (const char* category : {"rock", "jazz"})
+        if (request.find(std::string("cddb+read+") + category + "+" + id) != std::string::npos)
+            return {CddbServerFixture::HttpAnswer(std::string("210 ") + category + " " + id +
+                                                  " CD database entry follows\r\n# xmcd\r\nDISCID=" + id +
+                                                  "\r\nDTITLE=x / y\r\nDYEAR=2001\r\nTTITLE0=" + category +
+                                                  " one\r\nTTITLE1=" + category + " two\r\n.\r\n")};
+    return {CddbServerFixture::HttpAnswer("500 Unrecognized command\r\n")};
+}
+
+std::string DiscId(drives::CCDDriveManager& manager)
+{
+    drives::CddbDiscId id;
+    std::string label;
+    if (!manager.ReadDisc(0, &label) || !manager.GetDiscId(0, &id))
+        return {};
+    return id.hex();
+}
 
 } // namespace
 
@@ -137,6 +173,91 @@ private slots:
         // and no stream of it): never half of it.
         const bool added = bool(library::FindDisc(doc, m_category, 1));
         QCOMPARE(m_controller->unguardedLibrary().GetStorage().hasElement(library::ContentStreamName(m_category, 1)), added);
+    }
+
+    void aStallingCddbServerNeverFreezesTheWindow()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files");
+        CddbServerFixture server([](const std::string&) { return CannedAnswer {"", 60000, 0}; });
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.findChild<QLineEdit*>("cddbServer")->setText(QString::fromStdString(server.url()));
+        dialog.show();
+        dialog.SelectDrive(0);
+        // The window goes on working while the server says nothing.
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&]() { ++ticks; });
+        timer.start(20);
+        QVERIFY(QTest::qWaitFor([&]() { return !server.requests().empty(); }, 5000));
+        QTest::qWait(400);
+        QVERIFY2(ticks >= 10, "the user-interface thread was blocked");
+        QVERIFY(dialog.IsPreviewing());
+        QVERIFY(dialog.findChild<QLabel*>("status")->text().contains("CDDB"));
+        QVERIFY(!dialog.findChild<QPushButton*>("add")->isEnabled());
+        // Closing gives up the lookup at once.
+        QElapsedTimer closing;
+        closing.start();
+        dialog.findChild<QPushButton*>("close")->click();
+        QVERIFY2(closing.elapsed() < 2000, "closing waited on the server");
+        QVERIFY(!dialog.IsPreviewing());
+        QVERIFY(!rig.drive->TrayLocked());
+    }
+
+    void severalMatchesAreChosenInThePickerAndKept()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files");
+        const std::string id = DiscId(rig.manager);
+        QVERIFY(!id.empty());
+        CddbServerFixture server([&](const std::string& request) { return TwoMatches(request, id); });
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.findChild<QLineEdit*>("cddbServer")->setText(QString::fromStdString(server.url()));
+        std::vector<CddbMatch> offered;
+        int answer = 1;
+        dialog.SetMatchChooser([&](std::vector<CddbMatch>* matches, QWidget*) {
+            offered = *matches;
+            return answer;
+        });
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(10000));
+        QCOMPARE(offered.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(offered[1].artist), QString("Second Band"));
+        QCOMPARE(QString::fromStdString(offered[1].title), QString("Second Album"));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("jazz one"));
+        QCOMPARE(tree->topLevelItem(2)->text(1), QString("Track 3")); // no CDDB title: the default stays
+        QCOMPARE(dialog.findChild<QLineEdit*>("artist")->text(), QString("Second Band"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("album")->text(), QString("Second Album"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("genre")->text(), QString("Jazz"));
+        QVERIFY(dialog.findChild<QPushButton*>("add")->isEnabled());
+        const size_t asked = server.requests().size();
+        QCOMPARE(asked, size_t(2)); // the query and the read of the match chosen
+
+        // The same disc again: its texts come back without asking the server.
+        offered.clear();
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(10000));
+        QCOMPARE(server.requests().size(), asked);
+        QVERIFY(offered.empty());
+        QCOMPARE(tree->topLevelItem(1)->text(1), QString("jazz two"));
+    }
+
+    void cancellingThePickerKeepsTheDefaultTitles()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files");
+        const std::string id = DiscId(rig.manager);
+        CddbServerFixture server([&](const std::string& request) { return TwoMatches(request, id); });
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.findChild<QLineEdit*>("cddbServer")->setText(QString::fromStdString(server.url()));
+        dialog.SetMatchChooser([](std::vector<CddbMatch>*, QWidget*) { return CCddbMatchPicker::NO_CHOICE; });
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(10000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("Track 1"));
+        QVERIFY(dialog.findChild<QLineEdit*>("artist")->text().isEmpty());
+        QCOMPARE(server.requests().size(), size_t(1)); // the query alone
+        QVERIFY(dialog.findChild<QPushButton*>("add")->isEnabled());
     }
 };
 
