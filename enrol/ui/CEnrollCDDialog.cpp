@@ -6,6 +6,8 @@
 #include "ui/PrivateMessages.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QLocale>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,13 +18,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 namespace orbica::enrol::ui {
 
 namespace {
 
-constexpr int MAX_PREVIEW_ITEMS = 500;
 constexpr int TITLE_COLUMN = 1;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -34,24 +34,21 @@ QString LengthText(uint32_t frames)
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The first names of a data disc's top level, folders first.
-QStringList TopLevelNames(const std::string& root)
+// What a data row of the preview stands for (Qt::UserRole): the folder
+// above, or a sub-folder by name; files carry nothing.
+constexpr int ROW_ROLE = Qt::UserRole + 1;
+const QString UP_ROW = QStringLiteral("up");
+const QString FOLDER_ROW = QStringLiteral("folder:");
+
+QString SizeText(int64_t bytes)
 {
-    QStringList folders, files;
-    std::error_code error;
-    for (auto it = std::filesystem::directory_iterator(root, error);
-         !error && it != std::filesystem::directory_iterator() && folders.size() + files.size() < MAX_PREVIEW_ITEMS;
-         it.increment(error)) {
-        const QString name = Q(it->path().filename().string());
-        std::error_code kind;
-        (it->is_directory(kind) && !it->is_symlink(kind) ? folders : files).append(name);
-    }
-    folders.sort(Qt::CaseInsensitive);
-    files.sort(Qt::CaseInsensitive);
-    QStringList all;
-    for (const QString& folder : folders)
-        all.append(folder + QLatin1Char('/'));
-    return all + files;
+    return bytes < 0 ? QString() : QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString TimeText(int64_t seconds)
+{
+    return seconds <= 0 ? QString()
+                        : QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 } // namespace
@@ -157,6 +154,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
 
     connect(m_driveList, &QListWidget::currentRowChanged, this, &CEnrollCDDialog::SelectDrive);
     connect(m_addButton, &QPushButton::clicked, this, &CEnrollCDDialog::Add);
+    connect(m_previewTree, &QTreeWidget::itemActivated, this, &CEnrollCDDialog::OpenPreviewRow);
     connect(close, &QPushButton::clicked, this, &CEnrollCDDialog::reject);
     if (m_drives.GetDriveCount() == 0)
         m_status->setText(Q(std::string(NO_DRIVE_MESSAGE)));
@@ -232,10 +230,13 @@ void CEnrollCDDialog::StartPreview(int index)
     auto known = m_cddbKnown.find(index);
     const DiscPreview knownPreview = known != m_cddbKnown.end() ? known->second : DiscPreview();
     m_previewDrive = index;
+    m_mountRoot.clear();
+    m_listing = DiscFolderListing();
     m_previewThread = std::thread([this, index, cddb, useCddb, knownPreview, generation]() {
         DiscPreview preview;
         Error error;
-        QStringList topLevel;
+        DiscFolderListing listing;
+        std::string root;
         QString problem;
         PreviewLookup lookup;
         lookup.cddb = useCddb ? &cddb : nullptr;
@@ -248,27 +249,30 @@ void CEnrollCDDialog::StartPreview(int index)
         };
         if (!ReadDiscPreview(m_drives, index, lookup, &preview, &error)) {
             problem = Q(error.message);
-        } else if (preview.HasData()) {
-            std::string root;
-            if (m_drives.MountDisc(index, &root))
-                topLevel = TopLevelNames(root);
+        } else if (preview.HasData() && m_drives.MountDisc(index, &root)) {
+            Error unread;
+            (void)ListDiscFolder(root, "", &listing, &unread); // an unreadable root lists nothing
         }
         QMetaObject::invokeMethod(
             this,
-            [this, preview, problem, topLevel, generation]() { ShowPreview(preview, problem, topLevel, generation); },
+            [this, preview, problem, listing, root, generation]() {
+                if (generation == m_previewGeneration)
+                    m_mountRoot = root;
+                ShowPreview(preview, problem, listing, generation);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel,
-                                  unsigned generation)
+void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& problem,
+                                  const DiscFolderListing& listing, unsigned generation)
 {
     if (generation != m_previewGeneration)
         return; // a newer preview replaced this one
     if (m_previewThread.joinable())
         m_previewThread.join(); // it has posted this and ends
     m_preview = preview;
-    m_previewTopLevel = topLevel;
+    m_listing = listing;
     if (preview.textSource == TrackTextSource::Cddb)
         m_cddbKnown[m_previewDrive] = preview;
     m_previewTree->clear();
@@ -277,14 +281,7 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
         emit previewReady();
         return;
     }
-    m_previewTree->setHeaderLabels({tr("Track"), tr("Title"), tr("Length"), tr("Performer"), tr("ISRC")});
-    for (const AudioTrackRow& row : preview.tracks) {
-        auto* item = new QTreeWidgetItem(m_previewTree, {QString::number(row.trackNumber), Q(row.title),
-                                                         LengthText(row.lengthFrames), Q(row.performer), Q(row.isrc)});
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    }
-    for (const QString& name : topLevel)
-        new QTreeWidgetItem(m_previewTree, {QString(), name});
+    FillPreviewRows();
     m_label->setText(Q(preview.labelAsRead));
     m_artist->setText(Q(preview.artist));
     m_album->setText(Q(preview.album));
@@ -325,13 +322,70 @@ void CEnrollCDDialog::PickCddbMatch(unsigned generation)
     const drives::CddbMatch match = m_preview.cddbMatches[static_cast<size_t>(chosen)];
     const drives::CddbClientSettings cddb = CddbSettings();
     m_status->setText(shell::InterfaceText(584, "Looking the disc up on the CDDB server..."));
-    m_previewThread = std::thread([this, cddb, match, preview = m_preview, topLevel = m_previewTopLevel,
+    m_previewThread = std::thread([this, cddb, match, preview = m_preview, listing = m_listing,
                                    generation]() mutable {
         Error error;
         if (!ReadCddbMatch(cddb, match, &preview, &error))
             preview.cddbProblem = error.describe();
         QMetaObject::invokeMethod(
-            this, [this, preview, topLevel, generation]() { ShowPreview(preview, {}, topLevel, generation); },
+            this, [this, preview, listing, generation]() { ShowPreview(preview, {}, listing, generation); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CEnrollCDDialog::FillPreviewRows()
+{
+    m_previewTree->clear();
+    if (m_preview.HasAudio())
+        m_previewTree->setHeaderLabels({tr("Track"), tr("Title"), tr("Length"), tr("Performer"), tr("ISRC")});
+    else
+        m_previewTree->setHeaderLabels({QString(), tr("Name"), tr("Size"), tr("Modified")});
+    for (const AudioTrackRow& row : m_preview.tracks) {
+        auto* item = new QTreeWidgetItem(m_previewTree, {QString::number(row.trackNumber), Q(row.title),
+                                                         LengthText(row.lengthFrames), Q(row.performer), Q(row.isrc)});
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    if (m_listing.HasParent()) {
+        auto* up = new QTreeWidgetItem(m_previewTree, {QString(), QStringLiteral("..")});
+        up->setData(TITLE_COLUMN, ROW_ROLE, UP_ROW);
+    }
+    for (const DiscFolderItem& entry : m_listing.items) {
+        auto* item = new QTreeWidgetItem(m_previewTree, {QString(), Q(entry.name) + (entry.folder ? "/" : ""),
+                                                         SizeText(entry.size), TimeText(entry.modified)});
+        if (entry.folder)
+            item->setData(TITLE_COLUMN, ROW_ROLE, FOLDER_ROW + Q(entry.name));
+    }
+}
+
+void CEnrollCDDialog::OpenPreviewRow(QTreeWidgetItem* item)
+{
+    const QString what = item ? item->data(TITLE_COLUMN, ROW_ROLE).toString() : QString();
+    if (what.isEmpty() || m_mountRoot.empty() || m_scanRunning || m_previewThread.joinable())
+        return; // tracks and files open nothing
+    const std::string relative = what == UP_ROW ? ParentDiscFolder(m_listing.relative)
+                                                : ChildDiscFolder(m_listing.relative, S(what.mid(FOLDER_ROW.size())));
+    m_preview.tracks = EditedRows(); // kept across the new listing
+    StopPreview();
+    const unsigned generation = m_previewGeneration;
+    m_previewThread = std::thread([this, root = m_mountRoot, relative, generation]() {
+        DiscFolderListing listing;
+        Error error;
+        const bool listed = ListDiscFolder(root, relative, &listing, &error);
+        QMetaObject::invokeMethod(
+            this,
+            [this, listing, listed, message = Q(error.message), generation]() {
+                if (generation != m_previewGeneration)
+                    return;
+                if (m_previewThread.joinable())
+                    m_previewThread.join();
+                if (!listed) {
+                    m_status->setText(message); // the folder shown stays
+                    return;
+                }
+                m_listing = listing;
+                FillPreviewRows();
+                m_status->setText(QStringLiteral("/") + Q(listing.relative));
+            },
             Qt::QueuedConnection);
     });
 }

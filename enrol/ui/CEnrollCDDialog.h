@@ -24,6 +24,7 @@
 
 #include "drives/CCDDriveManager.h"
 #include "enrol/disc/CDiscEnrolmentRun.h"
+#include "enrol/disc/DiscFolderListing.h"
 
 #include <QDialog>
 
@@ -41,6 +42,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace orbica::shell {
 class CLibraryController;
@@ -60,6 +62,10 @@ public:
     void SetMainFrame(QObject* mainFrame) { m_mainFrame = mainFrame; }
     // The drive's disc is read again (and previewed) on a worker.
     void SelectDrive(int index);
+    // A double click or Enter on a preview row: a folder of a data disc (or
+    // "..") is listed on a worker; other rows open nothing.
+    void OpenPreviewRow(QTreeWidgetItem* item);
+    const DiscFolderListing& listing() const { return m_listing; }
     const DiscPreview& Preview() const { return m_preview; }
     bool IsScanning() const { return m_scanRunning; }
     bool IsPreviewing() const { return m_previewThread.joinable(); }
@@ -83,8 +89,9 @@ protected:
 private:
     class Observer;
     void StartPreview(int index);
-    void ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel,
+    void ShowPreview(const DiscPreview& preview, const QString& problem, const DiscFolderListing& listing,
                      unsigned generation);
+    void FillPreviewRows();
     void PickCddbMatch(unsigned generation);
     void StopPreview();
     drives::CddbClientSettings CddbSettings() const;
@@ -98,7 +105,8 @@ private:
     drives::CCDDriveManager& m_drives;
     library::CategoryPath m_target;
     DiscPreview m_preview;
-    QStringList m_previewTopLevel;             // the data disc's top level shown with it
+    DiscFolderListing m_listing;               // the data disc's folder shown with it
+    std::string m_mountRoot;                   // where the data disc of the preview is mounted
     int m_previewDrive = -1;
     std::thread m_previewThread;
     std::atomic<bool> m_cancelLookup {false};   // set: the preview worker's lookup ends soon

@@ -147,6 +147,38 @@ private slots:
         QVERIFY(bytes.find("<c>readme.txt</c>") != std::string::npos);
     }
 
+    void browsingTheFoldersOfADataDisc()
+    {
+        QDir(m_dir.path()).mkpath("files/docs/deep");
+        Rig rig("data.json", m_dir.path() + "/files");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        auto rowNamed = [&](const QString& name) -> QTreeWidgetItem* {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (tree->topLevelItem(i)->text(1) == name)
+                    return tree->topLevelItem(i);
+            return nullptr;
+        };
+        QVERIFY(!rowNamed("..")); // the disc's root
+        QVERIFY(rowNamed("docs/"));
+        dialog.OpenPreviewRow(rowNamed("docs/"));
+        QVERIFY(QTest::qWaitFor([&]() { return dialog.listing().relative == "docs"; }, 5000));
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString(".."));
+        QCOMPARE(tree->topLevelItem(1)->text(1), QString("deep/"));
+        QVERIFY(rowNamed("readme.txt"));
+        QCOMPARE(rowNamed("readme.txt")->text(2), QString("5 bytes"));
+        dialog.OpenPreviewRow(rowNamed("readme.txt")); // a file opens nothing
+        QTest::qWait(50);
+        QCOMPARE(QString::fromStdString(dialog.listing().relative), QString("docs"));
+        dialog.OpenPreviewRow(rowNamed(".."));
+        QVERIFY(QTest::qWaitFor([&]() { return dialog.listing().relative.empty(); }, 5000));
+        QVERIFY(rowNamed("docs/"));
+        QVERIFY(!rowNamed(".."));
+    }
+
     void closingDuringTheScanCancelsAndUnlocks()
     {
         Rig rig("data.json", m_dir.path() + "/files");
