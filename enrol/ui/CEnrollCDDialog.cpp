@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLocale>
+#include <QFileIconProvider>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -144,6 +145,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     left->addWidget(m_driveList);
     left->addLayout(form);
     left->addLayout(options);
+    left->addStretch(1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
     columns->addWidget(m_previewTree, 2);
@@ -340,6 +342,8 @@ void CEnrollCDDialog::FillPreviewRows()
         m_previewTree->setHeaderLabels({tr("Track"), tr("Title"), tr("Length"), tr("Performer"), tr("ISRC")});
     else
         m_previewTree->setHeaderLabels({QString(), tr("Name"), tr("Size"), tr("Modified")});
+    m_previewTree->setColumnHidden(0, !m_preview.HasAudio()); // a data disc has no track numbers
+    const QFileIconProvider icons;
     for (const AudioTrackRow& row : m_preview.tracks) {
         auto* item = new QTreeWidgetItem(m_previewTree, {QString::number(row.trackNumber), Q(row.title),
                                                          LengthText(row.lengthFrames), Q(row.performer), Q(row.isrc)});
@@ -348,10 +352,13 @@ void CEnrollCDDialog::FillPreviewRows()
     if (m_listing.HasParent()) {
         auto* up = new QTreeWidgetItem(m_previewTree, {QString(), QStringLiteral("..")});
         up->setData(TITLE_COLUMN, ROW_ROLE, UP_ROW);
+        up->setIcon(TITLE_COLUMN, icons.icon(QFileIconProvider::Folder));
     }
     for (const DiscFolderItem& entry : m_listing.items) {
         auto* item = new QTreeWidgetItem(m_previewTree, {QString(), Q(entry.name) + (entry.folder ? "/" : ""),
                                                          SizeText(entry.size), TimeText(entry.modified)});
+        item->setIcon(TITLE_COLUMN, icons.icon(entry.folder ? QFileIconProvider::Folder : QFileIconProvider::File));
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         if (entry.folder)
             item->setData(TITLE_COLUMN, ROW_ROLE, FOLDER_ROW + Q(entry.name));
     }
@@ -384,7 +391,7 @@ void CEnrollCDDialog::OpenPreviewRow(QTreeWidgetItem* item)
                 }
                 m_listing = listing;
                 FillPreviewRows();
-                m_status->setText(QStringLiteral("/") + Q(listing.relative));
+                m_status->setText(QStringLiteral("%1: /%2").arg(Q(m_preview.labelAsRead), Q(listing.relative)));
             },
             Qt::QueuedConnection);
     });
