@@ -8,3 +8,6 @@ build=${1:-${ORBICA_BUILD_DIR:-$here/../../build}}
 bench="$build/bin/bench_drives"
 [ -x "$bench" ] || { echo "run.sh: $bench is not built (cmake --build $build --target bench_drives)" >&2; exit 1; }
 "$bench" "${ROUNDS:-2000}"
+
+# Adding a data disc of 50,000 files against adding the same tree as a folder.
+sh "$here/disc-walk.sh" "$build"

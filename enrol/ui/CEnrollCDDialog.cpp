@@ -3,6 +3,8 @@
 #include "enrol/ui/CCddbMatchPicker.h"
 #include "ui/CLibraryController.h"
 #include "ui/InterfaceText.h"
+#include "ui/controls/ControlSettings.h"
+#include "catalogue/settings/CSettingsStore.h"
 #include "ui/PrivateMessages.h"
 
 #include <QCheckBox>
@@ -25,6 +27,9 @@ namespace orbica::enrol::ui {
 namespace {
 
 constexpr int TITLE_COLUMN = 1;
+// Where the option bits of the last disc added are kept.
+constexpr const char* OPTIONS_SECTION = "serialized_param";
+constexpr const char* OPTIONS_KEY = "param_addcd";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
@@ -116,6 +121,15 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_audioTags = box("audioTags", tr("Audio tags"));
     m_documents = box("documents", tr("Document properties"));
     m_archives = box("archives", tr("Archive listings"));
+    // The options of the disc added last.
+    if (CSettingsStore* settings = shell::ControlSettings()) {
+        const uint32_t bits = static_cast<uint32_t>(
+            settings->ReadInt(OPTIONS_SECTION, OPTIONS_KEY, static_cast<int>(DEFAULT_SCAN_OPTIONS)));
+        m_archives->setChecked(bits & OPTION_ARCHIVES);
+        m_thumbnails->setChecked(bits & OPTION_THUMBNAILS);
+        m_audioTags->setChecked(bits & OPTION_AUDIO);
+        m_documents->setChecked(bits & OPTION_DOCUMENTS);
+    }
 
     auto* form = new QFormLayout;
     form->addRow(tr("Label:"), m_label);
@@ -470,6 +484,8 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
                                       0);
         }
         emit discAdded(path, m_run->EntryNumber());
+        if (CSettingsStore* settings = shell::ControlSettings())
+            settings->WriteInt(OPTIONS_SECTION, OPTIONS_KEY, static_cast<int>(OptionBits()));
         // The disc is done with: out it comes, ready for the next one.
         m_drives.EjectDisc(m_previewDrive);
     } else if (result == EnrolResult::Failed) {

@@ -14,8 +14,11 @@
 #include "catalogue/library/NodeLookup.h"
 #include "platform/scsi/FakeDriveTransport.h"
 #include "platform/storage/StorageStream.h"
+#include "catalogue/settings/CSettingsStore.h"
 #include "ui/CLibraryController.h"
+#include "ui/controls/ControlSettings.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +127,12 @@ private slots:
         dialog.findChild<QLineEdit*>("label")->setText("Mixed disc");
         dialog.findChild<QLineEdit*>("artist")->setText("Band");
 
+        // The options chosen are kept for the next disc.
+        CSettingsStore settings((m_dir.path() + "/orbica.cfg").toStdString(), "tester");
+        QVERIFY(settings.Open());
+        shell::SetControlSettings(&settings);
+        dialog.findChild<QCheckBox*>("archives")->setChecked(false);
+
         QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
         auto* add = dialog.findChild<QPushButton*>("add");
         QVERIFY(add->isEnabled());
@@ -145,6 +154,12 @@ private slots:
         QVERIFY(!stream->readToEnd(bytes, 1 << 20));
         QVERIFY(bytes.find("<b><c>Overture</c><f>cda</f>") != std::string::npos); // the edited title
         QVERIFY(bytes.find("<c>readme.txt</c>") != std::string::npos);
+
+        QCOMPARE(settings.ReadInt("serialized_param", "param_addcd", 0), 0x5C);
+        CEnrollCDDialog next(*m_controller, rig.manager, m_category);
+        QVERIFY(!next.findChild<QCheckBox*>("archives")->isChecked());
+        QVERIFY(next.findChild<QCheckBox*>("thumbnails")->isChecked());
+        shell::SetControlSettings(nullptr);
     }
 
     void browsingTheFoldersOfADataDisc()
