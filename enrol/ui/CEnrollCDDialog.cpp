@@ -1,6 +1,8 @@
 #include "enrol/ui/CEnrollCDDialog.h"
 
 #include "enrol/ui/CCddbMatchPicker.h"
+#include "enrol/ui/CEnrollFolderDialog.h"
+#include "ui/PrivateMessages.h"
 #include "ui/CLibraryController.h"
 #include "ui/InterfaceText.h"
 #include "ui/controls/ControlSettings.h"
@@ -174,10 +176,47 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     connect(close, &QPushButton::clicked, this, &CEnrollCDDialog::reject);
     if (m_drives.GetDriveCount() == 0)
         m_status->setText(Q(std::string(NO_DRIVE_MESSAGE)));
+    m_progressTimer.setInterval(250);
+    connect(&m_progressTimer, &QTimer::timeout, this, &CEnrollCDDialog::ShowProgress);
     resize(860, 520);
 }
 
-CEnrollCDDialog::~CEnrollCDDialog() { StopWorkers(); }
+CEnrollCDDialog::~CEnrollCDDialog()
+{
+    StopWorkers();
+    CloseProgress();
+}
+
+bool CEnrollCDDialog::event(QEvent* event)
+{
+    if (shell::PrivateMessageEvent::IsPrivate(event) &&
+        static_cast<shell::PrivateMessageEvent*>(event)->message() == shell::WM_STOP_SCAN) {
+        if (m_run)
+            m_run->Cancel(); // its end comes as ScanEnded
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CEnrollCDDialog::ShowProgress()
+{
+    if (!m_run || !m_scanRunning)
+        return;
+    if (!m_progress)
+        m_progress = new CProgressWindow(this, tr("Adding the disc..."));
+    const ScanProgress& scan = m_run->Progress();
+    m_progress->SetTotals(static_cast<int64_t>(scan.files.load()), static_cast<int64_t>(scan.folders.load()));
+    m_progress->SetStatusText(Q(scan.text.Get()));
+    const uint64_t done = scan.progress.load(), total = m_run->KnownTotal();
+    if (done && total)
+        m_progress->SetPercent(ProgressPercent(done, total));
+}
+
+void CEnrollCDDialog::CloseProgress()
+{
+    m_progressTimer.stop();
+    delete m_progress.data();
+}
 
 void CEnrollCDDialog::StopWorkers()
 {
@@ -463,12 +502,15 @@ void CEnrollCDDialog::Add()
     m_addButton->setEnabled(false);
     m_driveList->setEnabled(false);
     m_status->setText(tr("Scanning the disc..."));
+    m_progressTimer.start();
+    ShowProgress();
 }
 
 void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
 {
     if (m_run)
         m_run->Join();
+    CloseProgress();
     m_scanRunning = false;
     m_driveList->setEnabled(true);
     m_addButton->setEnabled(true);

@@ -26,7 +26,11 @@
 #include "enrol/disc/CDiscEnrolmentRun.h"
 #include "enrol/disc/DiscFolderListing.h"
 
+#include "enrol/ui/CProgressWindow.h"
+
 #include <QDialog>
+#include <QPointer>
+#include <QTimer>
 
 #include "enrol/ui/CddbMatch.h"
 
@@ -85,6 +89,8 @@ signals:
 
 protected:
     void reject() override;
+    // The progress window's Cancel (WM_STOP_SCAN) stops the scan.
+    bool event(QEvent* event) override;
 
 private:
     class Observer;
@@ -98,6 +104,8 @@ private:
     void Add();
     void ScanEnded(EnrolResult result, const Error& error);
     void StopWorkers();
+    void ShowProgress();
+    void CloseProgress();
     std::vector<AudioTrackRow> EditedRows() const;
     uint32_t OptionBits() const;
 
@@ -117,6 +125,8 @@ private:
     std::unique_ptr<Observer> m_observer;
     bool m_scanRunning = false;
     QObject* m_mainFrame = nullptr;
+    QPointer<CProgressWindow> m_progress;      // open while a scan runs
+    QTimer m_progressTimer;
 
     QListWidget* m_driveList = nullptr;
     QTreeWidget* m_previewTree = nullptr;

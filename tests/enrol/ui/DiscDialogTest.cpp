@@ -8,6 +8,7 @@
 #include "enrol/disc/FolderMountService.h"
 #include "enrol/ui/CCddbMatchPicker.h"
 #include "enrol/ui/CEnrollCDDialog.h"
+#include "enrol/ui/CProgressWindow.h"
 
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
@@ -160,6 +161,30 @@ private slots:
         QVERIFY(!next.findChild<QCheckBox*>("archives")->isChecked());
         QVERIFY(next.findChild<QCheckBox*>("thumbnails")->isChecked());
         shell::SetControlSettings(nullptr);
+    }
+
+    void theProgressWindowShowsTheWalkAndItsCancelStopsIt()
+    {
+        Rig rig("data.json", m_dir.path() + "/files");
+        for (int i = 0; i < 3000; ++i) {
+            QFile file(m_dir.path() + QString("/files/docs/p%1").arg(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        dialog.findChild<QPushButton*>("add")->click();
+        auto* progress = dialog.findChild<CProgressWindow*>();
+        QVERIFY(progress);
+        QVERIFY(progress->isOpen());
+        QTest::keyClick(progress, Qt::Key_Escape); // as its Cancel does
+        QVERIFY(ended.wait(10000));
+        const int result = ended.at(0).at(0).toInt();
+        QVERIFY(result == int(EnrolResult::Cancelled) || result == int(EnrolResult::Done));
+        QVERIFY(!dialog.findChild<CProgressWindow*>());
+        QVERIFY(!rig.drive->TrayLocked());
     }
 
     void browsingTheFoldersOfADataDisc()
