@@ -2,6 +2,7 @@
 
 #include "enrol/ui/CCddbMatchPicker.h"
 #include "enrol/ui/CEnrollFolderDialog.h"
+#include "enrol/ui/CSubFolderList.h"
 #include "ui/PrivateMessages.h"
 #include "ui/CLibraryController.h"
 #include "ui/InterfaceText.h"
@@ -156,6 +157,24 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     buttons->addWidget(m_addButton);
     buttons->addWidget(close);
 
+    m_exceptions = new CSubFolderList(this);
+    m_exceptions->setObjectName(QStringLiteral("exceptions"));
+    m_exceptions->setMaximumHeight(110);
+    m_addException = new QPushButton(tr("Own options for the folder"), this);
+    m_addException->setObjectName(QStringLiteral("addException"));
+    m_removeException = new QPushButton(tr("Remove"), this);
+    m_removeException->setObjectName(QStringLiteral("removeException"));
+    auto* exceptionButtons = new QHBoxLayout;
+    exceptionButtons->addWidget(m_addException);
+    exceptionButtons->addWidget(m_removeException);
+    exceptionButtons->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_previewTree, 1);
+    right->addWidget(m_exceptions);
+    right->addLayout(exceptionButtons);
+    connect(m_addException, &QPushButton::clicked, this, &CEnrollCDDialog::AddSubFolderException);
+    connect(m_removeException, &QPushButton::clicked, m_exceptions, &CSubFolderList::RemoveSelected);
+
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(tr("Drives:"), this));
     left->addWidget(m_driveList);
@@ -164,7 +183,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     left->addStretch(1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
-    columns->addWidget(m_previewTree, 2);
+    columns->addLayout(right, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(m_status);
@@ -287,6 +306,7 @@ void CEnrollCDDialog::StartPreview(int index)
     m_previewDrive = index;
     m_mountRoot.clear();
     m_listing = DiscFolderListing();
+    m_exceptions->Clear(); // they were folders of the disc shown before
     m_previewThread = std::thread([this, index, cddb, useCddb, knownPreview, generation]() {
         DiscPreview preview;
         Error error;
@@ -396,6 +416,9 @@ void CEnrollCDDialog::FillPreviewRows()
     else
         m_previewTree->setHeaderLabels({QString(), tr("Name"), tr("Size"), tr("Modified")});
     m_previewTree->setColumnHidden(0, !m_preview.HasAudio()); // a data disc has no track numbers
+    for (QWidget* control : {static_cast<QWidget*>(m_exceptions), static_cast<QWidget*>(m_addException),
+                             static_cast<QWidget*>(m_removeException)})
+        control->setEnabled(!m_mountRoot.empty());
     const QFileIconProvider icons;
     for (const AudioTrackRow& row : m_preview.tracks) {
         auto* item = new QTreeWidgetItem(m_previewTree, {QString::number(row.trackNumber), Q(row.title),
@@ -415,6 +438,21 @@ void CEnrollCDDialog::FillPreviewRows()
         if (entry.folder)
             item->setData(TITLE_COLUMN, ROW_ROLE, FOLDER_ROW + Q(entry.name));
     }
+}
+
+bool CEnrollCDDialog::AddSubFolderException()
+{
+    if (m_mountRoot.empty() || m_scanRunning)
+        return false;
+    std::string relative = m_listing.relative;
+    if (QTreeWidgetItem* item = m_previewTree->currentItem()) {
+        const QString what = item->data(TITLE_COLUMN, ROW_ROLE).toString();
+        if (what.startsWith(FOLDER_ROW))
+            relative = ChildDiscFolder(m_listing.relative, S(what.mid(FOLDER_ROW.size())));
+    }
+    if (relative.empty())
+        return false; // the disc's root takes the dialog's own options
+    return m_exceptions->AddFolder(Q(m_mountRoot + "/" + relative));
 }
 
 void CEnrollCDDialog::OpenPreviewRow(QTreeWidgetItem* item)
@@ -492,6 +530,7 @@ void CEnrollCDDialog::Add()
         return;
     }
     request.optionBits = OptionBits();
+    request.exceptions = m_exceptions->Exceptions();
     request.categoryPath = m_target;
     m_run = std::make_unique<CDiscEnrolmentRun>(m_controller.unguardedLibrary(), m_controller.lock(), m_drives);
     if (Error failed = m_run->Start(std::move(request), m_observer.get())) {

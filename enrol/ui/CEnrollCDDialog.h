@@ -70,6 +70,9 @@ public:
     // "..") is listed on a worker; other rows open nothing.
     void OpenPreviewRow(QTreeWidgetItem* item);
     const DiscFolderListing& listing() const { return m_listing; }
+    // The folder selected in the preview (else the folder shown, when it is
+    // not the disc's root) gets options of its own; false when there is none.
+    bool AddSubFolderException();
     const DiscPreview& Preview() const { return m_preview; }
     bool IsScanning() const { return m_scanRunning; }
     bool IsPreviewing() const { return m_previewThread.joinable(); }
@@ -144,6 +147,9 @@ private:
     QCheckBox* m_documents = nullptr;
     QCheckBox* m_archives = nullptr;
     QPushButton* m_addButton = nullptr;
+    class CSubFolderList* m_exceptions = nullptr; // sub-folders of a data disc with options of their own
+    QPushButton* m_addException = nullptr;
+    QPushButton* m_removeException = nullptr;
 };
 
 // Shows the dialog (modal) with the only drive, or the first, selected.

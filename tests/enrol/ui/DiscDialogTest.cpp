@@ -9,6 +9,7 @@
 #include "enrol/ui/CCddbMatchPicker.h"
 #include "enrol/ui/CEnrollCDDialog.h"
 #include "enrol/ui/CProgressWindow.h"
+#include "enrol/ui/CSubFolderList.h"
 
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
@@ -185,6 +186,42 @@ private slots:
         QVERIFY(result == int(EnrolResult::Cancelled) || result == int(EnrolResult::Done));
         QVERIFY(!dialog.findChild<CProgressWindow*>());
         QVERIFY(!rig.drive->TrayLocked());
+    }
+
+    void aSubFolderWithOptionsOfItsOwn()
+    {
+        QFile top(m_dir.path() + "/files/top.txt");
+        QVERIFY(top.open(QIODevice::WriteOnly));
+        top.close();
+        Rig rig("data.json", m_dir.path() + "/files");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        QVERIFY2(!dialog.AddSubFolderException(), "nothing selected at the root");
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("docs/"));
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QVERIFY(dialog.AddSubFolderException());
+        auto* exceptions = dialog.findChild<CSubFolderList*>("exceptions");
+        QCOMPARE(exceptions->rowCount(), 1);
+        QCOMPARE(exceptions->folderAt(0), m_dir.path() + "/files/docs");
+        QVERIFY2(!dialog.AddSubFolderException(), "listed already");
+        // The first row has every mark off: docs is left out with what it holds.
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        dialog.findChild<QPushButton*>("add")->click();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.at(0).at(0).toInt(), int(EnrolResult::Done));
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
+        pugi::xml_node entry = library::FindDisc(doc, m_category, 1);
+        QCOMPARE(QString(entry.child("a1").child("a3").child_value("a4")), QString("/docs"));
+        std::unique_ptr<storage::StorageStream> stream = m_controller->unguardedLibrary().GetStorage().openStream(
+            library::ContentStreamName(m_category, 1), storage::OpenMode::ReadOnly);
+        std::string bytes;
+        QVERIFY(stream && !stream->readToEnd(bytes, 1 << 20));
+        QVERIFY2(bytes.find("<c>top.txt</c>") != std::string::npos, bytes.c_str());
+        QVERIFY(bytes.find("<c>docs</c>") == std::string::npos);
+        QVERIFY(bytes.find("readme.txt") == std::string::npos);
     }
 
     void browsingTheFoldersOfADataDisc()
