@@ -190,6 +190,11 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     layout->addLayout(buttons);
 
     connect(m_driveList, &QListWidget::currentRowChanged, this, &CEnrollCDDialog::SelectDrive);
+    // A click on the drive shown reads its disc again (the next disc after an add).
+    connect(m_driveList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (m_driveList->row(item) == m_previewDrive && !m_previewThread.joinable())
+            StartPreview(m_previewDrive);
+    });
     connect(m_addButton, &QPushButton::clicked, this, &CEnrollCDDialog::Add);
     connect(m_previewTree, &QTreeWidget::itemActivated, this, &CEnrollCDDialog::OpenPreviewRow);
     connect(close, &QPushButton::clicked, this, &CEnrollCDDialog::reject);
@@ -365,7 +370,9 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
     for (QLineEdit* line : {m_artist, m_album, m_genre, m_year})
         line->setEnabled(preview.HasAudio());
     m_genreCategory->setEnabled(preview.HasAudio());
-    QString status = tr("%1: %2 track(s)").arg(Q(preview.labelAsRead)).arg(preview.trackCount);
+    QString status = preview.HasAudio()
+                         ? tr("%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
+                         : tr("%1: data disc").arg(Q(preview.labelAsRead));
     if (!preview.cddbProblem.empty())
         status += QStringLiteral(" (CDDB: %1)").arg(Q(preview.cddbProblem));
     m_status->setText(status);
@@ -567,8 +574,11 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
         emit discAdded(path, m_run->EntryNumber());
         if (CSettingsStore* settings = shell::ControlSettings())
             settings->WriteInt(OPTIONS_SECTION, OPTIONS_KEY, static_cast<int>(OptionBits()));
-        // The disc is done with: out it comes, ready for the next one.
+        // The disc is done with: out it comes, ready for the next one. The
+        // preview stays for reference; Add waits for a disc read again.
         m_drives.EjectDisc(m_previewDrive);
+        m_addButton->setEnabled(false);
+        message += QLatin1Char(' ') + tr("Click the drive to read the next disc.");
     } else if (result == EnrolResult::Failed) {
         message = tr("The disc could not be added: %1").arg(Q(error.message));
     } else {
