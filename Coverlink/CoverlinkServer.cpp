@@ -1,20 +1,11 @@
 // The server's entry points: registration of ImgStreamProt and of the
 // "orbica" protocol handler in the program's class table, and removal again.
 #include "Coverlink/ImgStreamProt.h"
-#include "platform/com/ClassTable.h"
-
-#include <dlfcn.h>
+#include "platform/com/ServerExports.h"
 
 namespace {
-
-std::string ModulePath()
-{
-    Dl_info info {};
-    if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname)
-        return info.dli_fname;
-    return {};
-}
-
+// An address that is surely in this module (a local symbol is never bound elsewhere).
+const char moduleAnchor = 0;
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllRegisterServer()
@@ -25,7 +16,7 @@ extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllRegist
     registration.description = "ImgStreamProt Class";
     registration.progId = coverlink::IMG_STREAM_PROT_PROGID;
     registration.versionIndependentProgId = coverlink::IMG_STREAM_PROT_VERSION_INDEPENDENT_PROGID;
-    registration.serverPath = ModulePath();
+    registration.serverPath = com::ModulePathOf(&moduleAnchor);
     registration.threadingModel = "Apartment";
     registration.typeLibraryId = coverlink::COVERLINK_TYPELIB_ID;
     registration.factory = &coverlink::ImgStreamProt::CreateObject;
@@ -52,11 +43,6 @@ extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllGetCla
     const char* classId, orbica::com::ClassFactory* factory)
 {
     using namespace orbica;
-    if (!factory)
-        return com::E_INVALIDARG;
-    *factory = nullptr;
-    if (!classId || std::string(classId) != coverlink::IMG_STREAM_PROT_CLSID)
-        return com::CLASS_E_CLASSNOTAVAILABLE;
-    *factory = &coverlink::ImgStreamProt::CreateObject;
-    return com::S_OK;
+    return com::ServeClassObject(classId, coverlink::IMG_STREAM_PROT_CLSID,
+                                 &coverlink::ImgStreamProt::CreateObject, factory);
 }

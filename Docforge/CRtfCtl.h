@@ -71,6 +71,9 @@ private:
     void Emit(std::string_view rtf);
     // The cover's picture group, or nothing when it cannot be had.
     void EmbedCoverPicture(const std::string& reference);
+    // A disc's row: layout chosen from what it shows, cover, title, details.
+    void WriteDiscRow(bool writeCover, bool writeItems, const std::string& cover, const std::string& title,
+                      const std::string& detailText);
     bool ReadCoverStream(const std::string& reference, std::string* bytes);
 
     std::optional<std::string> m_outFileName;

@@ -27,8 +27,14 @@ struct Detail {
     const char* tail;
 };
 
+// The details' cell, or nothing when no detail has a value.
 std::string DetailText(const char* start, const std::vector<Detail>& details)
 {
+    bool any = false;
+    for (const Detail& detail : details)
+        any = any || !detail.value.empty();
+    if (!any)
+        return {};
     std::string text = start;
     for (const Detail& detail : details)
         if (!detail.value.empty())
@@ -38,6 +44,22 @@ std::string DetailText(const char* start, const std::vector<Detail>& details)
 }
 
 } // namespace
+
+void CRtfCtl::WriteDiscRow(bool writeCover, bool writeItems, const std::string& cover, const std::string& title,
+                           const std::string& detailText)
+{
+    const bool hasDetails = !detailText.empty();
+    m_layoutCode = static_cast<unsigned char>((writeItems ? 1 : 0) | (hasDetails ? 2 : 0) | (writeCover ? 4 : 0));
+    Emit(RowTemplates()[7 - m_layoutCode]);
+    Emit("\\pard\n\\plain \\qc ");
+    if (writeCover) {
+        EmbedCoverPicture(std::string(Trimmed(cover)));
+        Emit("\\cell ");
+    }
+    Emit(FillPattern("\\pard\\qc\\fs24\\b %s\\b0\\cell", {RtfEscaped(title)}));
+    Emit(detailText);
+    Emit("\\pard\\row ");
+}
 
 void CRtfCtl::WriteWithFileAudioCategory(const std::string& name, const std::string& creationDate,
                                          const std::string& discNumber, const std::string& audioTracks,
@@ -70,20 +92,7 @@ void CRtfCtl::WriteFileCDPart(bool writeCover, const std::string& mediaType, boo
         {"Media Type: \\b ", Value(mediaType), "\\b0   "}, {"Capacity: \\b ", Value(capacity), "M\\b0   "},
         {"Depth: \\b ", Value(depth), "\\b0   "},          {"Tracks: \\b ", Value(tracks), "\\b0   "},
         {"Price: \\b ", Value(price), "\\b0   "},          {"\\par Location: \\b ", Value(location), "\\b0   "}};
-    bool hasDetails = false;
-    for (const Detail& detail : details)
-        hasDetails = hasDetails || !detail.value.empty();
-    m_layoutCode = static_cast<unsigned char>((writeItems ? 1 : 0) | (hasDetails ? 2 : 0) | (writeCover ? 4 : 0));
-    Emit(RowTemplates()[7 - m_layoutCode]);
-    Emit("\\pard\n\\plain \\qc ");
-    if (writeCover) {
-        EmbedCoverPicture(std::string(Trimmed(cover)));
-        Emit("\\cell ");
-    }
-    Emit(FillPattern("\\pard\\qc\\fs24\\b %s\\b0\\cell", {RtfEscaped(name)}));
-    if (hasDetails)
-        Emit(DetailText("\\pard\\qj\\f0\\fs20 ", details));
-    Emit("\\pard\\row ");
+    WriteDiscRow(writeCover, writeItems, cover, name, DetailText("\\pard\\qj\\f0\\fs20 ", details));
 }
 
 void CRtfCtl::WriteAudioCDPart(bool writeCover, bool, bool writeItems, const std::string& cover,
@@ -96,20 +105,7 @@ void CRtfCtl::WriteAudioCDPart(bool writeCover, bool, bool writeItems, const std
         {"Year: \\b ", Value(year), "\\b0\\tab "},          {"Tracks: \\b ", Value(tracks), "\\b0\\tab "},
         {"Length: \\b ", Value(length), "\\b0\\tab "},      {"Catalog Nbr: \\b ", Value(catalogNumber), "\\b0\\tab "},
         {"Price: \\b ", Value(price), "\\b0 "},             {"\\par Location: \\b ", Value(location), "\\b0 "}};
-    bool hasDetails = false;
-    for (const Detail& detail : details)
-        hasDetails = hasDetails || !detail.value.empty();
-    m_layoutCode = static_cast<unsigned char>((writeItems ? 1 : 0) | (hasDetails ? 2 : 0) | (writeCover ? 4 : 0));
-    Emit(RowTemplates()[7 - m_layoutCode]);
-    Emit("\\pard\n\\plain \\qc ");
-    if (writeCover) {
-        EmbedCoverPicture(std::string(Trimmed(cover)));
-        Emit("\\cell ");
-    }
-    Emit(FillPattern("\\pard\\qc\\fs24\\b %s\\b0\\cell", {RtfEscaped(album)}));
-    if (hasDetails)
-        Emit(DetailText("\\pard\\ql\\f0\\fs20 ", details));
-    Emit("\\pard\\row ");
+    WriteDiscRow(writeCover, writeItems, cover, album, DetailText("\\pard\\ql\\f0\\fs20 ", details));
 }
 
 void CRtfCtl::WriteFileItemPart(bool isHeading, bool isFolder, const std::string& name, const std::string& date,

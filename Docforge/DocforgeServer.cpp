@@ -1,20 +1,11 @@
 // The server's entry points: registration of rtfCtl in the program's class
 // table, removal again, the class factory and the unload check.
 #include "Docforge/CRtfCtl.h"
-#include "platform/com/ClassTable.h"
-
-#include <dlfcn.h>
+#include "platform/com/ServerExports.h"
 
 namespace {
-
-std::string ModulePath()
-{
-    Dl_info info {};
-    if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname)
-        return info.dli_fname;
-    return {};
-}
-
+// An address that is surely in this module (a local symbol is never bound elsewhere).
+const char moduleAnchor = 0;
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllRegisterServer()
@@ -25,7 +16,7 @@ extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllRegist
     registration.description = docforge::RTF_CTL_DESCRIPTION;
     registration.progId = docforge::RTF_CTL_PROGID;
     registration.versionIndependentProgId = docforge::RTF_CTL_VERSION_INDEPENDENT_PROGID;
-    registration.serverPath = ModulePath();
+    registration.serverPath = com::ModulePathOf(&moduleAnchor);
     registration.threadingModel = "Apartment";
     registration.typeLibraryId = docforge::DOCFORGE_TYPELIB_ID;
     registration.factory = &docforge::CRtfCtl::CreateObject;
@@ -43,13 +34,7 @@ extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllGetCla
     const char* classId, orbica::com::ClassFactory* factory)
 {
     using namespace orbica;
-    if (!factory)
-        return com::E_INVALIDARG;
-    *factory = nullptr;
-    if (!classId || std::string(classId) != docforge::RTF_CTL_CLSID)
-        return com::CLASS_E_CLASSNOTAVAILABLE;
-    *factory = &docforge::CRtfCtl::CreateObject;
-    return com::S_OK;
+    return com::ServeClassObject(classId, docforge::RTF_CTL_CLSID, &docforge::CRtfCtl::CreateObject, factory);
 }
 
 extern "C" __attribute__((visibility("default"))) orbica::com::HRESULT DllCanUnloadNow()

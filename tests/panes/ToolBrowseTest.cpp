@@ -127,16 +127,16 @@ TEST(ToolBrowseTest, AnArchiveOfAnEntryIsBrowsedFolderByFolderWithItsComment)
     std::ofstream(dir / "zipped" / "A" / "B" / "y.txt") << "yyy";
     std::ofstream(dir / "zipped" / "top.txt") << "top!";
     std::ofstream(dir / "comment.txt") << "first\n\nsecond\n";
-    // A picture of one red pixel and a text file beside it.
-    fs::create_directories(dir / "pics");
+    // A picture of one red pixel and a text file beside it, a folder down.
+    fs::create_directories(dir / "pics" / "deep");
     {
         static const unsigned char png[] = {
             0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
             0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
             0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18,
             0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-        std::ofstream(dir / "pics" / "one.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
-        std::ofstream(dir / "pics" / "notes.txt") << "n";
+        std::ofstream(dir / "pics" / "deep" / "one.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+        std::ofstream(dir / "pics" / "deep" / "notes.txt") << "n";
     }
     const std::string zip = (dir / "src" / "arch.zip").string();
     const std::string make = "cd " + Quote((dir / "zipped").string()) + " && zip -qr " + Quote(zip) + " . && zip -qz " +
@@ -171,7 +171,9 @@ TEST(ToolBrowseTest, AnArchiveOfAnEntryIsBrowsedFolderByFolderWithItsComment)
     // The same folder's pictures as the thumbnail pane lists them.
     RunTool({"lib", "add-folder", library, "1", (dir / "pics").string(), "--label", "P", "--thumbs"}, &status);
     ASSERT_EQ(status, 0);
-    std::vector<std::string> thumbs = Lines(RunTool({"browse", "thumbs", library, "1:2", ""}, &status));
+    EXPECT_TRUE(Lines(RunTool({"browse", "thumbs", library, "1:2", ""}, &status)).empty());
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> thumbs = Lines(RunTool({"browse", "thumbs", library, "1:2", "deep"}, &status));
     ASSERT_EQ(status, 0);
     ASSERT_EQ(thumbs.size(), 1u); // the text file is no picture
     EXPECT_EQ(thumbs[0].rfind("one.png\t1x1x24b\t", 0), 0u) << thumbs[0];

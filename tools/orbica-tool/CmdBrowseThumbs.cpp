@@ -55,9 +55,8 @@ int RunBrowseThumbs(const Arguments& args)
     if (args.size() < 3 || args.size() > 4 || !library::ParseEntryPosition(args[2], &path, &entry))
         return UsageError(USAGE);
     std::string folder = args.size() == 4 ? args[3] : std::string();
-    std::replace(folder.begin(), folder.end(), '/', '\\');
-    if (!folder.empty() && folder.front() != '\\')
-        folder.insert(folder.begin(), '\\');
+    if (!folder.empty() && folder.front() != panes::FilesPaneLogic::FOLDER_SEPARATOR)
+        folder.insert(folder.begin(), panes::FilesPaneLogic::FOLDER_SEPARATOR);
 
     library::CLibraryFile file;
     bool readOnly = true, created = false;
