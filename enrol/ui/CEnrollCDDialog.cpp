@@ -6,6 +6,7 @@
 #include "ui/PrivateMessages.h"
 #include "ui/CLibraryController.h"
 #include "ui/InterfaceText.h"
+#include "ui/MessageBoxes.h"
 #include "ui/controls/ControlSettings.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "ui/PrivateMessages.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -192,7 +194,8 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     connect(m_driveList, &QListWidget::currentRowChanged, this, &CEnrollCDDialog::SelectDrive);
     // A click on the drive shown reads its disc again (the next disc after an add).
     connect(m_driveList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (m_driveList->row(item) == m_previewDrive && !m_previewThread.joinable())
+        if (m_driveList->row(item) == m_previewDrive && !m_previewThread.joinable() && !m_scanRunning &&
+            MayLeaveEdits())
             StartPreview(m_previewDrive);
     });
     connect(m_addButton, &QPushButton::clicked, this, &CEnrollCDDialog::Add);
@@ -287,14 +290,28 @@ void CEnrollCDDialog::reject()
     QDialog::reject();
 }
 
+bool CEnrollCDDialog::MayLeaveEdits()
+{
+    if (m_previewDrive < 0 || EditedRows() == m_preview.tracks)
+        return true;
+    return shell::AskYesNo(this, tr("The track texts of the disc shown were changed and the disc was not added. "
+                                    "Give the changes up?"));
+}
+
 void CEnrollCDDialog::SelectDrive(int index)
 {
     if (m_scanRunning || index < 0 || index >= m_drives.GetDriveCount())
         return;
-    if (m_driveList->currentRow() != index)
+    if (m_driveList->currentRow() != index) {
         m_driveList->setCurrentRow(index); // comes back here through the signal
-    else
-        StartPreview(index);
+        return;
+    }
+    if (index != m_previewDrive && !MayLeaveEdits()) {
+        const QSignalBlocker quiet(m_driveList);
+        m_driveList->setCurrentRow(m_previewDrive); // the disc with the edits stays shown
+        return;
+    }
+    StartPreview(index);
 }
 
 void CEnrollCDDialog::StartPreview(int index)
@@ -521,10 +538,10 @@ void CEnrollCDDialog::Add()
 {
     if (m_scanRunning || m_previewThread.joinable() || m_previewDrive < 0)
         return;
+    m_preview.tracks = EditedRows(); // what is added is no unsaved edit any more
     DiscEnrolRequest request;
     request.driveIndex = m_previewDrive;
     request.preview = m_preview;
-    request.preview.tracks = EditedRows();
     request.label = S(m_label->text());
     request.artist = S(m_artist->text());
     request.album = S(m_album->text());

@@ -107,6 +107,8 @@ private:
     void Add();
     void ScanEnded(EnrolResult result, const Error& error);
     void StopWorkers();
+    // True when no track text was edited, or the user gives the edits up.
+    bool MayLeaveEdits();
     void ShowProgress();
     void CloseProgress();
     std::vector<AudioTrackRow> EditedRows() const;

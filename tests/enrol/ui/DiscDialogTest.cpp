@@ -18,12 +18,15 @@
 #include "platform/storage/StorageStream.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "ui/CLibraryController.h"
+#include "ui/MessageBoxes.h"
 #include "ui/controls/ControlSettings.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,7 +42,7 @@ namespace {
 // A manager with one fake drive from a model of tests/data/drives; a data
 // disc's files are the folder given.
 struct Rig {
-    Rig(const char* model, const QString& files)
+    Rig(const char* model, const QString& files, const char* secondModel = nullptr)
     {
         scsi::DiscModel disc;
         Error error;
@@ -56,6 +59,11 @@ struct Rig {
         });
         manager.SetDesktopService(std::make_shared<FolderMountService>(files.toStdString()));
         manager.AddDrive(std::move(owned), false);
+        if (secondModel) {
+            if (!scsi::LoadDiscModel(std::string(ORBICA_TEST_DATA_DIR) + "/drives/" + secondModel, &disc, &error))
+                qFatal("%s", error.describe().c_str());
+            manager.AddDrive(std::make_unique<scsi::FakeDriveTransport>(disc, "second"), false);
+        }
     }
     scsi::FakeDriveTransport* drive = nullptr;
     drives::CCDDriveManager manager;
@@ -222,6 +230,36 @@ private slots:
         QVERIFY2(bytes.find("<c>top.txt</c>") != std::string::npos, bytes.c_str());
         QVERIFY(bytes.find("<c>docs</c>") == std::string::npos);
         QVERIFY(bytes.find("readme.txt") == std::string::npos);
+    }
+
+    void leavingEditedTrackTextsAsksFirst()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files", "audio-one-track.json");
+        QCOMPARE(rig.manager.GetDriveCount(), 2);
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        tree->topLevelItem(0)->setText(1, "Edited");
+        QStringList asked;
+        bool giveUp = false;
+        shell::SetMessageHook([&](const shell::MessageRequest& request) {
+            asked << request.text;
+            return giveUp ? QMessageBox::Yes : QMessageBox::No;
+        });
+        auto* drives = dialog.findChild<QListWidget*>("drives");
+        drives->setCurrentRow(1);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(drives->currentRow(), 0);
+        QVERIFY(!dialog.IsPreviewing());
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("Edited"));
+        giveUp = true;
+        drives->setCurrentRow(1);
+        QVERIFY(preview.wait(5000));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(tree->topLevelItemCount(), 1); // the other disc
+        shell::SetMessageHook({});
     }
 
     void browsingTheFoldersOfADataDisc()
