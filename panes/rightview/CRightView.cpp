@@ -226,6 +226,7 @@ void CRightView::SettlePageEdits()
 
 void CRightView::RefreshTabs()
 {
+    SettlePageEdits(); // the pages go, and unsaved track texts with them
     if (m_tabs)
         m_tabs->DeleteAllPages();
 }
