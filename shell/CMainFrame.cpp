@@ -578,6 +578,7 @@ void CMainFrame::OnCommand(int commandId)
         if (theDriveManager && m_controller.isOpen() && !m_controller.isReadOnly())
             enrol::ui::RunEnrollCDDialog(m_controller, *theDriveManager,
                                          PositionOfTreeItem(m_libraryTree->currentItem()).categoryPath(), this, this);
+        OnDriveMediaChanged(); // the dialog ejected discs; the drives were left alone meanwhile
         break;
 #endif
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
