@@ -6,7 +6,9 @@
 #include "ui/PrivateMessages.h"
 #include "ui/CLibraryController.h"
 #include "ui/InterfaceText.h"
+#include "ui/EntryPicture.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/controls/ControlSettings.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "ui/PrivateMessages.h"
@@ -15,6 +17,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -145,6 +148,24 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     form->addRow(tr("Year:"), m_year);
     form->addRow(tr("Location:"), m_location);
     form->addRow(tr("CDDB server:"), m_cddbServer);
+    m_coverButton = new QPushButton(tr("Cover picture..."), this);
+    m_coverButton->setObjectName(QStringLiteral("cover"));
+    m_noCoverButton = new QPushButton(tr("No picture"), this);
+    m_noCoverButton->setObjectName(QStringLiteral("noCover"));
+    m_coverLabel = new QLabel(this);
+    m_coverLabel->setObjectName(QStringLiteral("coverName"));
+    auto* cover = new QHBoxLayout;
+    cover->addWidget(m_coverLabel, 1);
+    cover->addWidget(m_coverButton);
+    cover->addWidget(m_noCoverButton);
+    form->addRow(tr("Cover:"), cover);
+    connect(m_coverButton, &QPushButton::clicked, this, [this]() {
+        const QString chosen = shell::CPictureFileDialog::ChoosePicture(this);
+        if (!chosen.isEmpty())
+            SetCoverPicture(chosen);
+    });
+    connect(m_noCoverButton, &QPushButton::clicked, this, [this]() { SetCoverPicture({}); });
+    SetCoverPicture({});
     auto* options = new QHBoxLayout;
     for (QCheckBox* check : {m_thumbnails, m_audioTags, m_documents, m_archives})
         options->addWidget(check);
@@ -442,7 +463,10 @@ void CEnrollCDDialog::FillPreviewRows()
     m_previewTree->setColumnHidden(0, !m_preview.HasAudio()); // a data disc has no track numbers
     for (QWidget* control : {static_cast<QWidget*>(m_exceptions), static_cast<QWidget*>(m_addException),
                              static_cast<QWidget*>(m_removeException)})
+    {
+        control->setVisible(m_preview.HasData()); // an audio CD has no folders
         control->setEnabled(!m_mountRoot.empty());
+    }
     const QFileIconProvider icons;
     for (const AudioTrackRow& row : m_preview.tracks) {
         auto* item = new QTreeWidgetItem(m_previewTree, {QString::number(row.trackNumber), Q(row.title),
@@ -462,6 +486,14 @@ void CEnrollCDDialog::FillPreviewRows()
         if (entry.folder)
             item->setData(TITLE_COLUMN, ROW_ROLE, FOLDER_ROW + Q(entry.name));
     }
+}
+
+void CEnrollCDDialog::SetCoverPicture(const QString& path)
+{
+    m_coverPath = path;
+    m_coverLabel->setText(path.isEmpty() ? tr("No cover picture") : QFileInfo(path).fileName());
+    m_coverLabel->setToolTip(path);
+    m_noCoverButton->setEnabled(!path.isEmpty());
 }
 
 bool CEnrollCDDialog::AddSubFolderException()
@@ -583,6 +615,20 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
                                                           ? Q(m_preview.labelAsRead)
                                                           : m_label->text().trimmed());
         library::CategoryPath path = m_run->CategoryPath();
+        if (!m_coverPath.isEmpty()) {
+            // The cover goes with the entry that was just added; a picture
+            // that cannot be stored leaves the entry without one and says so.
+            Error stored;
+            {
+                shell::LockedLibrary locked = m_controller.LockLibrary();
+                stored = shell::StoreEntryPicture(*locked.get(), path, m_run->EntryNumber(), S(m_coverPath));
+                if (!stored)
+                    stored = locked->Save();
+            }
+            if (stored)
+                message += QLatin1Char(' ') + tr("The cover picture could not be stored: %1").arg(Q(stored.describe()));
+            SetCoverPicture({}); // the next disc has a cover of its own
+        }
         if (m_mainFrame) {
             shell::SendPrivateMessage(m_mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
             shell::SendPrivateMessage(m_mainFrame, shell::WM_SELECT_TREE_POSITION, reinterpret_cast<quintptr>(&path),

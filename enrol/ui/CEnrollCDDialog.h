@@ -73,6 +73,9 @@ public:
     // The folder selected in the preview (else the folder shown, when it is
     // not the disc's root) gets options of its own; false when there is none.
     bool AddSubFolderException();
+    // The picture stored as the cover of the disc added next (empty: none).
+    void SetCoverPicture(const QString& path);
+    const QString& coverPicture() const { return m_coverPath; }
     const DiscPreview& Preview() const { return m_preview; }
     bool IsScanning() const { return m_scanRunning; }
     bool IsPreviewing() const { return m_previewThread.joinable(); }
@@ -149,6 +152,10 @@ private:
     QCheckBox* m_documents = nullptr;
     QCheckBox* m_archives = nullptr;
     QPushButton* m_addButton = nullptr;
+    QPushButton* m_coverButton = nullptr;
+    QPushButton* m_noCoverButton = nullptr;
+    QLabel* m_coverLabel = nullptr;
+    QString m_coverPath;
     class CSubFolderList* m_exceptions = nullptr; // sub-folders of a data disc with options of their own
     QPushButton* m_addException = nullptr;
     QPushButton* m_removeException = nullptr;

@@ -18,11 +18,13 @@
 #include "platform/storage/StorageStream.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "ui/CLibraryController.h"
+#include "ui/EntryPicture.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/ControlSettings.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -230,6 +232,29 @@ private slots:
         QVERIFY2(bytes.find("<c>top.txt</c>") != std::string::npos, bytes.c_str());
         QVERIFY(bytes.find("<c>docs</c>") == std::string::npos);
         QVERIFY(bytes.find("readme.txt") == std::string::npos);
+    }
+
+    void aCoverPictureGoesWithTheDiscAdded()
+    {
+        Rig rig("audio-one-track.json", m_dir.path() + "/files");
+        const QString picture = m_dir.path() + "/cover.png";
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        dialog.SetCoverPicture(picture);
+        QCOMPARE(dialog.findChild<QLabel*>("coverName")->text(), QString("cover.png"));
+        QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
+        dialog.findChild<QPushButton*>("add")->click();
+        QVERIFY(added.wait(10000));
+        const uint16_t n = static_cast<uint16_t>(added.at(0).at(1).toUInt());
+        library::CLibraryFile& file = m_controller->unguardedLibrary();
+        QVERIFY(shell::HasEntryPicture(file, m_category, n));
+        QCOMPARE(QString(library::FindDisc(file.GetCatalogDoc(), m_category, n).child_value("u")), picture);
+        QVERIFY(dialog.coverPicture().isEmpty()); // the next disc starts without one
     }
 
     void leavingEditedTrackTextsAsksFirst()
