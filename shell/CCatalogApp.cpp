@@ -1,5 +1,6 @@
 #include "shell/CCatalogApp.h"
 
+#include "ui/InterfaceText.h"
 #include "ui/CLibraryController.h"
 #include "shell/CMainFrame.h"
 #include "shell/CRecentLibraryList.h"
@@ -51,7 +52,7 @@ void CCatalogApp::SaveSettings(QWidget* parent)
 {
     if (!m_settings || !m_settings->IsModified() || m_settings->Save() || !m_settings->IsModified())
         return;
-    ShowError(parent, QStringLiteral("The settings could not be saved to %1.\n%2")
+    ShowError(parent, InterfaceText(9621, "The settings could not be saved to %1.\n%2")
                           .arg(QString::fromStdString(m_settings->GetFilePath()),
                                QString::fromStdString(m_settings->GetLastError().describe())));
 }
@@ -229,7 +230,7 @@ void CCatalogApp::OnCloseRequested()
 QString CCatalogApp::OnActivationRequested(const QString& libraryPath)
 {
     if (!m_mainFrame)
-        return QStringLiteral("Orbica is still starting; open the library once its window is shown.");
+        return InterfaceText(9622, "Orbica is still starting; open the library once its window is shown.");
     if (m_mainFrame->isMinimized())
         m_mainFrame->showNormal();
     m_mainFrame->raise();
@@ -239,7 +240,8 @@ QString CCatalogApp::OnActivationRequested(const QString& libraryPath)
         popup->activateWindow();
         if (libraryPath.isEmpty())
             return {};
-        return QStringLiteral("Orbica has a dialog open; %1 was not opened. Close the dialog and open it again.")
+        return InterfaceText(9623, "Orbica has a dialog open; %1 was not opened. Close the dialog and open "
+                             "it again.")
             .arg(libraryPath);
     }
     if (libraryPath.isEmpty() || libraryPath.toStdString() == m_controller->path())

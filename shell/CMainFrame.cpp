@@ -18,6 +18,7 @@
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/QtStandardTexts.h"
 
 #include "catalogue/CTreePosition.h"
 #include "reports/ui/CSearchCommand.h"
@@ -88,6 +89,7 @@ bool ChangesLibrary(int id)
     switch (id) {
     case ID_LIBRARY_SAVE: case ID_NEW_CATEGORY: case ID_ADD_CD: case ID_ADD_FOLDER: case ID_UPDATE_ENTRY:
     case ID_FIND: case ID_IMPORT_LIBRARY: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE:
+    case ID_CATEGORY_PROPERTIES:
     case ID_EDIT_DELETE: case ID_EDIT_COPY: case ID_EDIT_CUT: case ID_EDIT_PASTE:
         return true;
     default:
@@ -103,7 +105,7 @@ bool IsAvailable(int id)
     case ID_LIBRARY_NEW: case ID_LIBRARY_OPEN: case ID_LIBRARY_SAVE: case ID_TOGGLE_BOTTOM_BAR:
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN:
     case ID_APP_ABOUT: case ID_APP_EXIT: case ID_FIND:
-    case ID_NEW_CATEGORY: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
+    case ID_NEW_CATEGORY: case ID_CATEGORY_PROPERTIES: case ID_EDIT_DELETE: case ID_EDIT_CUT: case ID_EDIT_PASTE:
     case ID_VIEW_MODE_1: case ID_VIEW_MODE_2:
     case ID_PREFERENCES: case ID_ITEM_PICTURE: case ID_REMOVE_ITEM_PICTURE: case ID_EDIT_COPY:
     case ID_HELP_INDEX: case ID_HELP_FINDER:
@@ -278,7 +280,7 @@ void CMainFrame::CreateActions()
                        ID_PREFERENCES, ID_ITEM_PICTURE, ID_REMOVE_ITEM_PICTURE, ID_TOGGLE_BOTTOM_BAR, ID_VIEW_MODE_1,
                        ID_VIEW_MODE_2, ID_DRIVES, ID_LANGUAGE_ENGLISH, ID_LANGUAGE_FRENCH, ID_LANGUAGE_ITALIAN,
                        ID_EDIT_DELETE, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_HELP_INDEX, ID_HELP_FINDER,
-                       ID_APP_ABOUT, ID_APP_EXIT};
+                       ID_APP_ABOUT, ID_APP_EXIT, ID_CATEGORY_PROPERTIES};
     auto* languages = new QActionGroup(this);
     for (int id : ids) {
         auto* action = new QAction(this);
@@ -375,6 +377,8 @@ void CMainFrame::BuildDockBars()
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
     connect(m_libraryTree, &QTreeWidget::currentItemChanged, this, [this]() { UpdateCommandStates(); });
+    connect(m_libraryTree, &panes::CTreeLogicalVols::categoryPropertiesRequested, this,
+            [this]() { OnCommand(ID_CATEGORY_PROPERTIES); });
 }
 
 void CMainFrame::BuildMenu()
@@ -428,6 +432,8 @@ void CMainFrame::UpdateRecentMenu()
 
 void CMainFrame::RetranslateUi()
 {
+    InstallQtStandardTexts(m_language.code()); // Qt's own buttons and dialogs speak it too
+    CUISettingXml::SetInterfaceLanguage(m_language.code()); // and the panes' column headings
     for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
         QString tooltip = QString::fromStdString(m_language.Tooltip(it.key()));
         QString prompt = QString::fromStdString(m_language.Prompt(it.key()));
@@ -537,6 +543,8 @@ void CMainFrame::UpdateCommandStates()
                 enabled = theCurrentPosition.kind == CTreePosition::KIND_ENTRY &&
                           HasEntryPicture(*m_controller.LockLibrary(), theCurrentPosition.categoryPath(),
                                           theCurrentPosition.entryNumber);
+            else if (id == ID_CATEGORY_PROPERTIES)
+                enabled = theCurrentPosition.kind == CTreePosition::KIND_CATEGORY && m_libraryTree->isBuilt();
             // Only an entry whose folder can be read again can be enrolled again.
             else if (id == ID_UPDATE_ENTRY)
                 enabled = m_libraryTree->IsSelectionSourceAvailable();
@@ -583,6 +591,10 @@ void CMainFrame::OnCommand(int commandId)
 #endif
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
+    case ID_CATEGORY_PROPERTIES: // a property page's pending edits first, so they cannot overwrite ours
+        CommitPropertyPage();
+        m_libraryTree->OnCategoryProperties();
+        break;
     case ID_EDIT_CUT: case ID_EDIT_PASTE: case ID_EDIT_DELETE: case ID_EDIT_COPY:
         // A shortcut can come before the states followed the focus: ask again.
         // The window's focus widget is the last one inside it, also while
@@ -650,7 +662,7 @@ bool CMainFrame::SaveBeforeLeaving()
 bool CMainFrame::SaveLibraryAs()
 {
     const QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
-    if (!SaveLibraryUnderNewName(this, m_controller, QStringLiteral("Save the library as"), filter))
+    if (!SaveLibraryUnderNewName(this, m_controller, InterfaceText(9617, "Save the library as"), filter))
         return false;
     ShowOpenLibrary();
     UpdateCommandStates();
@@ -719,7 +731,7 @@ void CMainFrame::OnLibraryNew()
         return;
     m_search->StopAndWait();
     if (Error error = m_controller.CreateNew(path.toStdString(), true)) {
-        ShowError(this, QStringLiteral("The library %1 could not be created.\n%2")
+        ShowError(this, InterfaceText(9618, "The library %1 could not be created.\n%2")
                             .arg(path, QString::fromStdString(error.describe())));
         return;
     }
@@ -753,13 +765,16 @@ void CMainFrame::OnLanguage(int commandId)
     if (code == m_language.code())
         return;
     if (Error error = m_language.Load(theResourceFolder, code)) {
-        ShowError(this, QStringLiteral("The interface language '%1' is not available.\n%2")
+        ShowError(this, InterfaceText(9619, "The interface language '%1' is not available.\n%2")
                             .arg(QString::fromStdString(code), QString::fromStdString(error.describe())));
         m_actions[theLanguageCommand]->setChecked(true);
         return;
     }
     m_settings.WriteString(PREFERENCE_SECTION, "lang", code.c_str());
     theLanguageCommand = LanguageCodeToCommand(code);
+#ifdef ORBICA_HAVE_REPORT_UI
+    m_report->SetLanguageCode(code);
+#endif
     BuildMenu();
     RetranslateUi();
 }
@@ -834,8 +849,8 @@ void CMainFrame::OnDrives()
 void CMainFrame::OnAbout()
 {
     MessageRequest request;
-    request.caption = QStringLiteral("About Orbica+");
-    request.text = QStringLiteral("Orbica+ %1\nA cataloguer of discs and folders.").arg(QStringLiteral(ORBICA_VERSION));
+    request.caption = InterfaceText(9626, "About Orbica+");
+    request.text = InterfaceText(9627, "Orbica+ %1\nA cataloguer of discs and folders.").arg(QStringLiteral(ORBICA_VERSION));
     ShowMessage(this, request);
 }
 
@@ -855,7 +870,7 @@ void CMainFrame::OnAutosaveTimer()
         break;
     case CLibraryController::AutosaveResult::Failed:
         // Said in the status bar: a timer must not stack message boxes.
-        m_statusPanes[0]->setText(QStringLiteral("The library could not be saved: %1")
+        m_statusPanes[0]->setText(InterfaceText(9620, "The library could not be saved: %1")
                                       .arg(QString::fromStdString(error.describe())));
         UpdateTitle(m_controller.path(), true);
         break;

@@ -1,6 +1,8 @@
 #include "transfer/CDlgMergeConflict.h"
 
 #include "transfer/CDlgRename.h"
+#include "ui/InterfaceText.h"
+#include "ui/dialogs/CHelpWindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,8 +19,10 @@ using transfer::MergeConflictInfo;
 CDlgMergeConflict::CDlgMergeConflict(MergeConflictInfo& info, QWidget* parent) : QDialog(parent), m_info(info)
 {
     const bool category = info.kind == MergeConflictInfo::CATEGORY;
-    setWindowTitle(category ? tr("Category already exists") : tr("Entry already exists"));
+    setWindowTitle(category ? shell::InterfaceText(9560, "Category already exists")
+                            : shell::InterfaceText(9561, "Entry already exists"));
     setObjectName(QStringLiteral("mergeConflictDialog"));
+    shell::CHelpWindow::InstallF1(this, objectName());
     auto* layout = new QVBoxLayout(this);
     auto* name = new QLabel(QString::fromStdString(info.name), this);
     name->setObjectName(QStringLiteral("conflictName"));
@@ -26,8 +30,9 @@ CDlgMergeConflict::CDlgMergeConflict(MergeConflictInfo& info, QWidget* parent) :
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    layout->addWidget(new QLabel(category ? tr("The library already holds a category named:")
-                                          : tr("The category already holds an entry labelled:"), this));
+    const QString question = category ? shell::InterfaceText(9562, "The library already holds a category named:")
+                                      : shell::InterfaceText(9563, "The category already holds an entry labelled:");
+    layout->addWidget(new QLabel(question, this));
     layout->addWidget(name);
 
     const QIcon icon = style()->standardIcon(category ? QStyle::SP_DirIcon : QStyle::SP_DriveCDIcon);
@@ -44,15 +49,17 @@ CDlgMergeConflict::CDlgMergeConflict(MergeConflictInfo& info, QWidget* parent) :
         grid->addWidget(first, row, 2);
         grid->addWidget(second, row + 1, 2);
     };
-    addSide(0, tr("Incoming:"), info.incomingSummary, info.incomingDetail);
-    addSide(2, tr("Existing:"), info.existingSummary, info.existingDetail);
+    addSide(0, shell::InterfaceText(9564, "Incoming:"), info.incomingSummary, info.incomingDetail);
+    addSide(2, shell::InterfaceText(9565, "Existing:"), info.existingSummary, info.existingDetail);
     grid->setColumnStretch(2, 1);
     grid->setHorizontalSpacing(12);
     layout->addLayout(grid);
 
     auto* row = new QHBoxLayout;
-    const QString texts[6] = {tr("&Merge"), tr("Merge &all"), tr("&Skip"), tr("Skip a&ll"), tr("&Rename..."),
-                              tr("S&top")};
+    const QString texts[6] = {shell::InterfaceText(9566, "&Merge"), shell::InterfaceText(9567, "Merge &all"),
+                              shell::InterfaceText(9568, "&Skip"), shell::InterfaceText(9569, "Skip a&ll"),
+                              shell::InterfaceText(9570, "&Rename..."),
+                              shell::InterfaceText(9571, "S&top")};
     for (int i = 0; i < 6; ++i) {
         m_buttons[i] = new QPushButton(texts[i], this);
         m_buttons[i]->setAutoDefault(false);

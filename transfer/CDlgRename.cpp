@@ -1,6 +1,7 @@
 #include "transfer/CDlgRename.h"
 
 #include "ui/dialogs/CHelpWindow.h"
+#include "ui/InterfaceText.h"
 
 #include "ui/dialogs/NameRules.h"
 
@@ -18,12 +19,13 @@ CDlgRename::CDlgRename(const QString& currentName, int kind, std::function<bool(
 {
     setObjectName(QStringLiteral("CDlgRename"));
     shell::CHelpWindow::InstallF1(this, objectName());
-    setWindowTitle(kind == 0 ? tr("Rename category") : tr("Rename entry"));
+    setWindowTitle(kind == 0 ? shell::InterfaceText(9572, "Rename category")
+                             : shell::InterfaceText(9573, "Rename entry"));
     auto* layout = new QVBoxLayout(this);
-    auto* current = new QLabel(tr("Current name: %1").arg(currentName), this);
+    auto* current = new QLabel(shell::InterfaceText(9574, "Current name: %1").arg(currentName), this);
     current->setTextFormat(Qt::PlainText);
     layout->addWidget(current);
-    layout->addWidget(new QLabel(tr("New name:"), this));
+    layout->addWidget(new QLabel(shell::InterfaceText(9575, "New name:"), this));
     m_edit = new QLineEdit(currentName, this);
     m_edit->setMaxLength(shell::MAX_NEW_NAME_LENGTH);
     m_edit->selectAll();
@@ -51,9 +53,9 @@ void CDlgRename::UpdateState()
     const shell::NameVerdict verdict = shell::CheckNewName(m_current, m_edit->text(), &name);
     QString hint = shell::NameVerdictMessage(verdict);
     if (verdict == shell::NameVerdict::Empty || verdict == shell::NameVerdict::Unchanged)
-        hint = tr("Type a new name.");
+        hint = shell::InterfaceText(9576, "Type a new name.");
     else if (hint.isEmpty() && m_isTaken && m_isTaken(name))
-        hint = tr("Another item already bears this name.");
+        hint = shell::InterfaceText(9577, "Another item already bears this name.");
     m_hint->setText(hint);
     m_ok->setEnabled(hint.isEmpty());
 }

@@ -1,6 +1,8 @@
 #include "transfer/CDlgTransferProgress.h"
 
 #include "transfer/TransferTexts.h"
+#include "ui/InterfaceText.h"
+#include "ui/dialogs/CHelpWindow.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCloseEvent>
@@ -29,6 +31,7 @@ CDlgTransferProgress::CDlgTransferProgress(transfer::LibraryTransferJob& job, co
     : QDialog(parent), m_job(job), m_language(language)
 {
     setObjectName(QStringLiteral("transferProgress"));
+    shell::CHelpWindow::InstallF1(this, objectName());
     const bool exporting = job.kind == transfer::TransferKind::Export;
     setWindowTitle(exporting ? TransferText(language, 697, "Export library")
                              : TransferText(language, 698, "Import library"));
@@ -96,23 +99,23 @@ void CDlgTransferProgress::Refresh()
         break;
     case TransferStatus::Failed: {
         m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(16, 16));
-        const QString failed = tr("The Operation Failed.");
+        const QString failed = shell::InterfaceText(9578, "The Operation Failed.");
         m_result->setText(progress.errorText.empty()
                               ? failed
                               : QString::fromStdString(progress.errorText) + QLatin1Char('\n') + failed);
-        m_close->setText(tr("Close"));
+        m_close->setText(shell::InterfaceText(9579, "Close"));
         break;
     }
     case TransferStatus::Succeeded:
         m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
-        m_result->setText(progress.resultText.empty() ? tr("Succeeded.")
+        m_result->setText(progress.resultText.empty() ? shell::InterfaceText(9580, "Succeeded.")
                                                       : QString::fromStdString(progress.resultText) + QLatin1Char('.'));
-        m_close->setText(tr("Close"));
+        m_close->setText(shell::InterfaceText(9579, "Close"));
         break;
     case TransferStatus::Running:
     case TransferStatus::Finishing:
         m_result->setText(TransferText(m_language, 715, "Running..."));
-        m_close->setText(tr("Stop"));
+        m_close->setText(shell::InterfaceText(9581, "Stop"));
         break;
     }
 }

@@ -2,8 +2,10 @@
 
 #include "catalogue/transfer/CLibraryXmlExport.h"
 #include "transfer/TransferTexts.h"
+#include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/CHistoryComboBox.h"
+#include "ui/dialogs/CHelpWindow.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -29,35 +31,36 @@ CExportXMLDialog::CExportXMLDialog(library::CLibraryFile& library, LibraryLock& 
     : QDialog(parent), m_library(library), m_lock(lock), m_selectedCategory(selectedCategory), m_language(language)
 {
     setObjectName(QStringLiteral("exportXmlDialog"));
-    setWindowTitle(tr("Export XML"));
+    shell::CHelpWindow::InstallF1(this, objectName());
+    setWindowTitle(shell::InterfaceText(9582, "Export XML"));
     auto* layout = new QVBoxLayout(this);
     auto* where = new QLabel(pathText, this);
     where->setTextFormat(Qt::PlainText);
     layout->addWidget(where);
 
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(tr("Output file:"), this));
+    fileRow->addWidget(new QLabel(shell::InterfaceText(9583, "Output file:"), this));
     m_output = new QLineEdit(this);
     m_output->setMinimumWidth(320);
-    m_browse = new QPushButton(tr("&Browse..."), this);
+    m_browse = new QPushButton(shell::InterfaceText(9584, "&Browse..."), this);
     fileRow->addWidget(m_output, 1);
     fileRow->addWidget(m_browse);
     layout->addLayout(fileRow);
 
-    auto* scope = new QGroupBox(tr("Export"), this);
+    auto* scope = new QGroupBox(shell::InterfaceText(9585, "Export"), this);
     auto* scopeLayout = new QVBoxLayout(scope);
-    m_wholeLibrary = new QRadioButton(tr("The whole &library"), scope);
-    m_selected = new QRadioButton(tr("The selected &category"), scope);
+    m_wholeLibrary = new QRadioButton(shell::InterfaceText(9586, "The whole &library"), scope);
+    m_selected = new QRadioButton(shell::InterfaceText(9587, "The selected &category"), scope);
     scopeLayout->addWidget(m_wholeLibrary);
     scopeLayout->addWidget(m_selected);
     (m_selectedCategory.empty() ? m_wholeLibrary : m_selected)->setChecked(true);
     m_selected->setEnabled(!m_selectedCategory.empty());
     layout->addWidget(scope);
 
-    m_audio = new QCheckBox(tr("Include &audio CDs"), this);
+    m_audio = new QCheckBox(shell::InterfaceText(9588, "Include &audio CDs"), this);
     m_audio->setChecked(true);
-    m_coverFiles = new QCheckBox(tr("Cover &pictures as files beside the export"), this);
-    m_useFilter = new QCheckBox(tr("Only &files of these types:"), this);
+    m_coverFiles = new QCheckBox(shell::InterfaceText(9589, "Cover &pictures as files beside the export"), this);
+    m_useFilter = new QCheckBox(shell::InterfaceText(9590, "Only &files of these types:"), this);
     m_useFilter->setChecked(true);
     m_filter = new shell::CHistoryComboBox(false, this);
     m_filter->setEditable(true);
@@ -77,9 +80,9 @@ CExportXMLDialog::CExportXMLDialog(library::CLibraryFile& library, LibraryLock& 
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_export = new QPushButton(tr("&Export"), this);
+    m_export = new QPushButton(shell::InterfaceText(9591, "&Export"), this);
     m_export->setDefault(true);
-    m_cancel = new QPushButton(tr("Close"), this);
+    m_cancel = new QPushButton(shell::InterfaceText(9579, "Close"), this);
     buttons->addWidget(m_export);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
@@ -114,8 +117,8 @@ void CExportXMLDialog::SetControlsEnabled(bool enabled)
 
 void CExportXMLDialog::OnBrowse()
 {
-    QString path = QFileDialog::getSaveFileName(this, tr("Export XML"), m_output->text(),
-                                                tr("XML files (*.xml);;All files (*)"));
+    QString path = QFileDialog::getSaveFileName(this, shell::InterfaceText(9582, "Export XML"), m_output->text(),
+                                                shell::InterfaceText(9592, "XML files (*.xml);;All files (*)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -145,7 +148,7 @@ void CExportXMLDialog::StartExport()
                                                                options);
     SetControlsEnabled(false);
     m_lastResult.clear();
-    m_status->setText(tr("Exporting..."));
+    m_status->setText(shell::InterfaceText(9593, "Exporting..."));
     m_worker = QThread::create([this] {
         // The worker reads the library; the lock keeps the autosave away.
         std::lock_guard<LibraryLock> guard(m_lock);
@@ -165,17 +168,19 @@ void CExportXMLDialog::OnExportEnded()
     const bool ok = !m_error;
     if (ok) {
         const int entries = m_exporter->entriesWritten();
-        const QString count = entries == 1 ? tr("1 entry") : tr("%1 entries").arg(entries);
-        m_lastResult = (m_exporter->stopped() ? tr("Stopped: %1 written to %2") : tr("%1 written to %2"))
+        const QString count = entries == 1 ? shell::InterfaceText(9594, "1 entry")
+                                           : shell::InterfaceText(9595, "%1 entries").arg(entries);
+        m_lastResult = (m_exporter->stopped() ? shell::InterfaceText(9596, "Stopped: %1 written to %2")
+                                              : shell::InterfaceText(9597, "%1 written to %2"))
                            .arg(count, m_output->text());
     } else {
         m_lastResult = QString::fromStdString(m_error.describe());
     }
     SetControlsEnabled(true);
-    m_status->setText(ok ? m_lastResult : tr("The XML export failed."));
+    m_status->setText(ok ? m_lastResult : shell::InterfaceText(9598, "The XML export failed."));
     emit exportEnded(ok);
     if (!ok)
-        shell::ShowError(this, tr("The XML export failed.\n%1").arg(m_lastResult));
+        shell::ShowError(this, shell::InterfaceText(9599, "The XML export failed.\n%1").arg(m_lastResult));
 }
 
 void CExportXMLDialog::StopAndWait()

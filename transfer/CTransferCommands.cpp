@@ -4,6 +4,7 @@
 #include "catalogue/transfer/SameFile.h"
 #include "transfer/CDlgTransferProgress.h"
 #include "transfer/CExportXMLDialog.h"
+#include "ui/InterfaceText.h"
 #include "transfer/CTransferBridge.h"
 #include "transfer/TransferTexts.h"
 #include "ui/CLibraryController.h"
@@ -50,11 +51,12 @@ QString CTransferCommands::ChooseFile(bool exporting)
     QFileDialog dialog(m_window, title, QString(), libraries);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    auto* group = new QGroupBox(tr("When a name already exists"), &dialog);
+    auto* group = new QGroupBox(shell::InterfaceText(9600, "When a name already exists"), &dialog);
     auto* groupLayout = new QVBoxLayout(group);
     auto* buttons = new QButtonGroup(group);
-    const QString texts[3] = {tr("&Ask for every conflict"), tr("&Merge every conflicting item"),
-                              tr("S&kip every conflicting item")};
+    const QString texts[3] = {shell::InterfaceText(9601, "&Ask for every conflict"),
+                              shell::InterfaceText(9602, "&Merge every conflicting item"),
+                              shell::InterfaceText(9603, "S&kip every conflicting item")};
     for (int i = 0; i < 3; ++i) {
         auto* radio = new QRadioButton(texts[i], group);
         buttons->addButton(radio, i + 1);

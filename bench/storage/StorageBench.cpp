@@ -1,9 +1,16 @@
 // Throughput of streams in a compound file against a plain file on the same
 // disk, and the cost of a small commit in a large file against a small one.
+// Each command is one run; run.sh alternates them and compares.
 //
-//   storage_bench throughput FOLDER MIB   write then read MIB MiB in 64 KiB pieces
-//   storage_bench commit FOLDER MIB       commit after a small change, MIB-MiB file vs 1 MiB
+//   storage_bench write-plain FILE MIB   MIB MiB in 64 KiB pieces into a plain file, fsynced
+//   storage_bench write-ours FILE MIB    the same into 16 streams of a compound file, committed
+//   storage_bench read-plain FILE        read it back from the disk (cache dropped)
+//   storage_bench read-ours FILE
+//   storage_bench commit FOLDER MIB [ROUNDS [VERSION]]
+//       small commits in a sparse file of MIB MiB: one line per commit with
+//       the bytes it wrote, its processor microseconds and its wall milliseconds
 #include "platform/storage/CompoundFile.h"
+#include "platform/storage/CountingFileIo.h"
 #include "platform/storage/StorageStream.h"
 
 #include <chrono>
@@ -11,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +55,14 @@ void Check(const Error& error, const char* what)
         Die(std::string(what) + ": " + error.describe());
 }
 
+std::vector<char> Piece()
+{
+    std::vector<char> piece(PIECE);
+    for (size_t i = 0; i < piece.size(); ++i)
+        piece[i] = char(i * 131);
+    return piece;
+}
+
 // Drops the file's pages from the cache so reads come from the disk.
 void DropCache(const std::string& path)
 {
@@ -58,132 +74,125 @@ void DropCache(const std::string& path)
     }
 }
 
-int Throughput(const std::string& folder, uint64_t mebibytes)
+// Writes MIB MiB to path in 64 KiB pieces and makes it durable: a plain
+// file, or 16 streams of a compound file (as a library's content streams).
+int WritePlain(const std::string& path, uint64_t mebibytes)
 {
-    const uint64_t total = mebibytes << 20;
-    std::vector<char> piece(PIECE);
-    for (size_t i = 0; i < piece.size(); ++i)
-        piece[i] = char(i * 131);
-
-    const std::string plainPath = folder + "/plain.bin";
-    double start = Now();
-    {
-        const int fd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0)
-            Die("cannot create " + plainPath);
-        for (uint64_t done = 0; done < total; done += PIECE) {
-            if (::write(fd, piece.data(), PIECE) != ssize_t(PIECE))
-                Die("plain write failed");
-        }
-        ::fsync(fd);
-        ::close(fd);
+    const std::vector<char> piece = Piece();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        Die("cannot create " + path);
+    for (uint64_t done = 0; done < (mebibytes << 20); done += PIECE) {
+        if (::write(fd, piece.data(), PIECE) != ssize_t(PIECE))
+            Die("plain write failed");
     }
-    const double plainWrite = Now() - start;
-    DropCache(plainPath);
-    start = Now();
-    {
-        const int fd = ::open(plainPath.c_str(), O_RDONLY);
-        uint64_t read = 0;
-        for (ssize_t got; (got = ::read(fd, piece.data(), PIECE)) > 0;)
-            read += uint64_t(got);
-        ::close(fd);
-        if (read != total)
-            Die("plain read back " + std::to_string(read) + " bytes");
-    }
-    const double plainRead = Now() - start;
-    ::unlink(plainPath.c_str());
-
-    const std::string path = folder + "/bench.cds";
-    start = Now();
-    {
-        Error error;
-        auto file = CompoundFile::Create(path, &error);
-        if (!file)
-            Die(error.describe());
-        Storage root = file->root();
-        for (int s = 0; s < STREAMS; ++s) {
-            auto stream = root.createStream("col-" + std::to_string(s) + ".xml", &error);
-            if (!stream)
-                Die(error.describe());
-            for (uint64_t done = 0; done < total / STREAMS; done += PIECE)
-                Check(stream->write(piece.data(), PIECE), "write");
-        }
-        Check(file->commit(), "commit");
-    }
-    const double oursWrite = Now() - start;
-    DropCache(path);
-    start = Now();
-    {
-        Error error;
-        auto file = CompoundFile::Open(path, OpenMode::ReadOnly, &error);
-        if (!file)
-            Die(error.describe());
-        Storage root = file->root();
-        uint64_t read = 0;
-        for (int s = 0; s < STREAMS; ++s) {
-            auto stream = root.openStream("col-" + std::to_string(s) + ".xml", OpenMode::ReadOnly, &error);
-            if (!stream)
-                Die(error.describe());
-            size_t done = 0;
-            do {
-                Check(stream->read(piece.data(), PIECE, &done), "read");
-                read += done;
-            } while (done > 0);
-        }
-        if (read != total / STREAMS * STREAMS)
-            Die("read back " + std::to_string(read) + " bytes");
-    }
-    const double oursRead = Now() - start;
-    ::unlink(path.c_str());
-
-    std::printf("write %llu MiB in 64 KiB pieces: plain %.3f s, compound file %.3f s, ratio %.2f (goal >= 0.8)\n",
-                static_cast<unsigned long long>(mebibytes), plainWrite, oursWrite, plainWrite / oursWrite);
-    std::printf("read  %llu MiB in 64 KiB pieces: plain %.3f s, compound file %.3f s, ratio %.2f (goal >= 0.8)\n",
-                static_cast<unsigned long long>(mebibytes), plainRead, oursRead, plainRead / oursRead);
+    ::fsync(fd);
+    ::close(fd);
     return 0;
 }
 
-// Seconds per commit after rewriting one small stream, averaged; *cpu gets
-// the processor time of the same, which leaves the disk's part out.
-double CommitCost(const std::string& path, uint64_t mebibytes, double* cpu)
+int WriteOurs(const std::string& path, uint64_t mebibytes)
 {
+    const std::vector<char> piece = Piece();
     Error error;
     auto file = CompoundFile::Create(path, &error);
     if (!file)
         Die(error.describe());
     Storage root = file->root();
-    std::vector<char> piece(PIECE, 'b');
-    auto big = root.createStream("img-1", &error);
-    for (uint64_t done = 0; done < (mebibytes << 20); done += PIECE)
-        Check(big->write(piece.data(), PIECE), "write");
-    for (int i = 0; i < 100; ++i)
-        Check(root.createStream("thu-" + std::to_string(i))->write(std::string(300, 't')), "write");
-    Check(file->commit(), "commit");
-    constexpr int ROUNDS = 20;
-    const double start = Now();
-    const double cpuStart = CpuNow();
-    for (int round = 0; round < ROUNDS; ++round) {
-        auto stream = root.openStream("thu-" + std::to_string(round), OpenMode::ReadWrite, &error);
-        Check(stream->write(std::string(100, char('a' + round))), "write");
-        Check(file->commit(), "commit");
+    for (int s = 0; s < STREAMS; ++s) {
+        auto stream = root.createStream("col-" + std::to_string(s) + ".xml", &error);
+        if (!stream)
+            Die(error.describe());
+        for (uint64_t done = 0; done < (mebibytes << 20) / STREAMS; done += PIECE)
+            Check(stream->write(piece.data(), PIECE), "write");
     }
-    const double cost = (Now() - start) / ROUNDS;
-    *cpu = (CpuNow() - cpuStart) / ROUNDS;
-    file.reset();
-    ::unlink(path.c_str());
-    return cost;
+    Check(file->commit(), "commit");
+    return 0;
 }
 
-int Commit(const std::string& folder, uint64_t mebibytes)
+// Reads the file back from the disk (its pages dropped from the cache first).
+int ReadPlain(const std::string& path)
 {
-    double smallCpu = 0, largeCpu = 0;
-    const double small = CommitCost(folder + "/small.cds", 1, &smallCpu);
-    const double large = CommitCost(folder + "/large.cds", mebibytes, &largeCpu);
-    std::printf("commit after a 100-byte change: 1 MiB file %.2f ms, %llu MiB file %.2f ms, ratio %.2f "
-                "(goal about 1: independent of the file's size)\n",
-                small * 1000, static_cast<unsigned long long>(mebibytes), large * 1000, small / large);
-    std::printf("  processor time of it: %.1f us against %.1f us, ratio %.2f\n", smallCpu * 1e6, largeCpu * 1e6,
-                smallCpu / largeCpu);
+    DropCache(path);
+    std::vector<char> piece(PIECE);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        Die("cannot open " + path);
+    uint64_t read = 0;
+    for (ssize_t got; (got = ::read(fd, piece.data(), PIECE)) > 0;)
+        read += uint64_t(got);
+    ::close(fd);
+    std::printf("%llu\n", static_cast<unsigned long long>(read));
+    return 0;
+}
+
+int ReadOurs(const std::string& path)
+{
+    DropCache(path);
+    std::vector<char> piece(PIECE);
+    Error error;
+    auto file = CompoundFile::Open(path, OpenMode::ReadOnly, &error);
+    if (!file)
+        Die(error.describe());
+    Storage root = file->root();
+    uint64_t read = 0;
+    for (int s = 0; s < STREAMS; ++s) {
+        auto stream = root.openStream("col-" + std::to_string(s) + ".xml", OpenMode::ReadOnly, &error);
+        if (!stream)
+            Die(error.describe());
+        size_t done = 0;
+        do {
+            Check(stream->read(piece.data(), PIECE, &done), "read");
+            read += done;
+        } while (done > 0);
+    }
+    std::printf("%llu\n", static_cast<unsigned long long>(read));
+    return 0;
+}
+
+// One small commit after another in a file of about MIB MiB: a large
+// stream that fills the file (grown by setSize, so the file stays sparse and
+// the disk is not filled), a hundred small streams and a catalogue after it,
+// as a library's thumbnails and catalogue lie after its pictures; then each
+// round rewrites 100 bytes of one small stream and commits. Prints one line
+// per round: bytes written, processor microseconds, wall milliseconds.
+int Commit(const std::string& folder, uint64_t mebibytes, int rounds, int version)
+{
+    const std::string path = folder + "/commit-" + std::to_string(mebibytes) + ".cds";
+    ::unlink(path.c_str());
+    std::unique_ptr<FileIo> io;
+    Check(CreatePosixFileIo(path, io), "create");
+    auto counts = std::make_shared<FileIoCounts>();
+    Error error;
+    auto file = CompoundFile::CreateOn(std::make_unique<CountingFileIo>(std::move(io), counts), &error, version);
+    if (!file)
+        Die(error.describe());
+    Storage root = file->root();
+    auto big = root.createStream("img-1", &error);
+    if (!big)
+        Die(error.describe());
+    Check(big->setSize(mebibytes << 20), "set size");
+    Check(big->write(std::string(PIECE, 'b')), "write"); // some real bytes at its start
+    for (int i = 0; i < 100; ++i)
+        Check(root.createStream("thu-" + std::to_string(i))->write(std::string(300, 't')), "write");
+    Check(root.createStream("categories")->write(std::string(20000, 'c')), "write");
+    Check(file->commit(), "commit");
+    for (int round = 0; round < rounds; ++round) {
+        const FileIoCounts before = *counts;
+        const double start = Now();
+        const double cpuStart = CpuNow();
+        auto stream = root.openStream("thu-" + std::to_string(round % 100), OpenMode::ReadWrite, &error);
+        if (!stream)
+            Die(error.describe());
+        Check(stream->write(std::string(100, char('a' + round % 26))), "write");
+        Check(file->commit(), "commit");
+        const double cpu = CpuNow() - cpuStart;
+        const double wall = Now() - start;
+        std::printf("%llu %.1f %.3f\n", static_cast<unsigned long long>(counts->bytesWritten - before.bytesWritten),
+                    cpu * 1e6, wall * 1e3);
+    }
+    file.reset();
+    ::unlink(path.c_str());
     return 0;
 }
 
@@ -191,17 +200,21 @@ int Commit(const std::string& folder, uint64_t mebibytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: storage_bench throughput|commit FOLDER MIB\n");
-        return 2;
-    }
-    const std::string mode = argv[1];
-    const uint64_t mebibytes = std::strtoull(argv[3], nullptr, 10);
-    if (mebibytes < 16)
-        Die("MIB must be at least 16");
-    if (mode == "throughput")
-        return Throughput(argv[2], mebibytes);
-    if (mode == "commit")
-        return Commit(argv[2], mebibytes);
-    Die("unknown mode " + mode);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    auto size = [&](int index) {
+        const uint64_t mebibytes = argc > index ? std::strtoull(argv[index], nullptr, 10) : 0;
+        if (mebibytes < 16)
+            Die("MIB must be at least 16");
+        return mebibytes;
+    };
+    if ((mode == "write-plain" || mode == "write-ours") && argc == 4)
+        return mode == "write-plain" ? WritePlain(argv[2], size(3)) : WriteOurs(argv[2], size(3));
+    if ((mode == "read-plain" || mode == "read-ours") && argc == 3)
+        return mode == "read-plain" ? ReadPlain(argv[2]) : ReadOurs(argv[2]);
+    if (mode == "commit" && argc >= 4 && argc <= 6)
+        return Commit(argv[2], size(3), argc > 4 ? std::atoi(argv[4]) : 20,
+                      argc > 5 ? std::atoi(argv[5]) : CompoundFile::DEFAULT_VERSION);
+    std::fprintf(stderr, "usage: storage_bench write-plain|write-ours FILE MIB | read-plain|read-ours FILE |\n"
+                         "       storage_bench commit FOLDER MIB [ROUNDS [VERSION]]\n");
+    return 2;
 }

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+
 namespace orbica {
 
 namespace {
@@ -35,15 +37,38 @@ int LeadingInteger(std::string_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
+std::mutex& InterfaceLanguageMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& InterfaceLanguage()
+{
+    static std::string code; // guarded by InterfaceLanguageMutex
+    return code;
+}
+
 } // namespace
 
-CUISettingXml::CUISettingXml(std::string_view languageCode)
+void CUISettingXml::SetInterfaceLanguage(std::string languageCode)
 {
+    std::lock_guard<std::mutex> guard(InterfaceLanguageMutex());
+    InterfaceLanguage() = std::move(languageCode);
+}
+
+CUISettingXml::CUISettingXml(std::string_view requestedCode)
+{
+    std::string languageCode(requestedCode);
+    if (languageCode.empty()) {
+        std::lock_guard<std::mutex> guard(InterfaceLanguageMutex());
+        languageCode = InterfaceLanguage();
+    }
     std::string folder = FindResourceFolder();
     std::string path;
-    if (!languageCode.empty() && languageCode.find('/') == std::string_view::npos &&
-        languageCode.find("..") == std::string_view::npos) {
-        std::string localised = folder + "/lang/" + std::string(languageCode) + "/" + std::string(FILE_NAME);
+    if (!languageCode.empty() && languageCode.find('/') == std::string::npos &&
+        languageCode.find("..") == std::string::npos) {
+        std::string localised = folder + "/lang/" + languageCode + "/" + std::string(FILE_NAME);
         if (IsFile(localised))
             path = localised;
     }

@@ -36,8 +36,12 @@ public:
 
     // Reads the file of the interface language languageCode
     // (<resources>/lang/<code>/UISetting.XML) when there is one, else the
-    // program's own <resources>/uiassets/UISetting.XML.
+    // program's own <resources>/uiassets/UISetting.XML. Without a code, the
+    // language set by SetInterfaceLanguage.
     explicit CUISettingXml(std::string_view languageCode = {});
+    // The language of the interface, for readers built without a code (the
+    // panes' column headings follow a language switch); empty: none.
+    static void SetInterfaceLanguage(std::string languageCode);
     // Reads the file at path.
     static CUISettingXml FromFile(const std::string& path);
     virtual ~CUISettingXml();

@@ -1,6 +1,7 @@
 #include "enrol/ui/CEnrollFolderDialog.h"
 
 #include "ui/dialogs/CHelpWindow.h"
+#include "ui/InterfaceText.h"
 
 #include "enrol/ui/CProgressWindow.h"
 #include "enrol/ui/CSubFolderList.h"
@@ -127,8 +128,8 @@ CEnrollFolderDialog::CEnrollFolderDialog(const EnrolContext& context, const Enro
     if (m_context.mainFrame)
         nodePath = shell::AskPrivateMessage<std::string>(m_context.mainFrame, shell::WM_GET_SELECTION_PATH).value_or("");
     bool categorySelected = position.kind == CTreePosition::KIND_CATEGORY;
-    setWindowTitle(Text(676) + (categorySelected ? QStringLiteral(": ") : QStringLiteral(" ")) + QLatin1Char('"') +
-                   QString::fromStdString(nodePath) + QLatin1Char('"'));
+    setWindowTitle((categorySelected ? shell::InterfaceText(9524, "%1: \"%2\"") : shell::InterfaceText(9525, "%1 \"%2\""))
+                       .arg(Text(676), QString::fromStdString(nodePath)));
 
     m_timer.setInterval(PROGRESS_INTERVAL_MS);
     connect(&m_timer, &QTimer::timeout, this, &CEnrollFolderDialog::OnTimer);
@@ -203,7 +204,7 @@ void CEnrollFolderDialog::BuildControls()
     // The entry: heading, label, description, depth and type filter.
     auto* entryGroup = new QGroupBox(this);
     entryGroup->setObjectName(QString::number(GROUP_ENTRY));
-    auto* heading = new QLabel(tr("The new entry"), entryGroup);
+    auto* heading = new QLabel(shell::InterfaceText(9500, "The new entry"), entryGroup);
     heading->setObjectName(QString::number(IDC_HEADING));
     QFont bold = heading->font();
     bold.setBold(true);
@@ -216,33 +217,33 @@ void CEnrollFolderDialog::BuildControls()
     m_description->setMaximumHeight(64);
     m_depth = new QComboBox(entryGroup);
     m_depth->setObjectName(QString::number(IDC_DEPTH));
-    m_filterOn = new QCheckBox(tr("&Type filter"), entryGroup);
+    m_filterOn = new QCheckBox(shell::InterfaceText(9501, "&Type filter"), entryGroup);
     m_filterOn->setObjectName(QString::number(IDC_FILTER_ON));
     m_filter = new shell::CHistoryComboBox(false, entryGroup);
     m_filter->setObjectName(QString::number(IDC_FILTER));
     m_filter->setEditable(true);
     m_filter->setInsertPolicy(QComboBox::NoInsert);
     m_filter->lineEdit()->installEventFilter(this);
-    m_exclude = new QCheckBox(tr("E&xclude the matching files"), entryGroup);
+    m_exclude = new QCheckBox(shell::InterfaceText(9502, "E&xclude the matching files"), entryGroup);
     m_exclude->setObjectName(QString::number(IDC_EXCLUDE));
     auto* entryForm = new QFormLayout(entryGroup);
     entryForm->addRow(heading);
-    entryForm->addRow(tr("&Label:"), m_label);
-    entryForm->addRow(tr("&Description:"), m_description);
-    entryForm->addRow(tr("Scan &depth:"), m_depth);
+    entryForm->addRow(shell::InterfaceText(9503, "&Label:"), m_label);
+    entryForm->addRow(shell::InterfaceText(9504, "&Description:"), m_description);
+    entryForm->addRow(shell::InterfaceText(9505, "Scan &depth:"), m_depth);
     entryForm->addRow(m_filterOn, m_filter);
     entryForm->addRow(QString(), m_exclude);
 
     // What to read, and the sub-folders with options of their own.
-    auto* readGroup = new QGroupBox(tr("Read"), this);
+    auto* readGroup = new QGroupBox(shell::InterfaceText(9506, "Read"), this);
     readGroup->setObjectName(QString::number(GROUP_EXCEPTIONS));
-    m_archives = new QCheckBox(tr("&Archive listings"), readGroup);
+    m_archives = new QCheckBox(shell::InterfaceText(9507, "&Archive listings"), readGroup);
     m_archives->setObjectName(QString::number(IDC_ARCHIVES));
-    m_thumbnails = new QCheckBox(tr("&Picture thumbnails"), readGroup);
+    m_thumbnails = new QCheckBox(shell::InterfaceText(9508, "&Picture thumbnails"), readGroup);
     m_thumbnails->setObjectName(QString::number(IDC_THUMBNAILS));
-    m_audio = new QCheckBox(tr("A&udio tags"), readGroup);
+    m_audio = new QCheckBox(shell::InterfaceText(9509, "A&udio tags"), readGroup);
     m_audio->setObjectName(QString::number(IDC_AUDIO));
-    m_documents = new QCheckBox(tr("Document p&roperties"), readGroup);
+    m_documents = new QCheckBox(shell::InterfaceText(9510, "Document p&roperties"), readGroup);
     m_documents->setObjectName(QString::number(IDC_DOCUMENTS));
     m_exceptions = new CSubFolderList(readGroup);
     m_exceptions->setMinimumHeight(m_exceptions->fontMetrics().height() * 7); // a few rows and the header
@@ -264,19 +265,19 @@ void CEnrollFolderDialog::BuildControls()
     readLayout->addWidget(m_addException, 2, 2);
     readLayout->addWidget(m_removeException, 3, 2);
 
-    m_add = new QPushButton(tr("&Add"), this);
+    m_add = new QPushButton(shell::InterfaceText(9511, "&Add"), this);
     m_add->setObjectName(QString::number(IDC_ADD));
     m_add->setDefault(true);
-    m_close = new QPushButton(tr("&Close"), this);
+    m_close = new QPushButton(shell::InterfaceText(9512, "&Close"), this);
     m_close->setObjectName(QString::number(IDC_CLOSE));
     m_close->setAutoDefault(false);
-    m_help = new QPushButton(tr("&Help"), this);
+    m_help = new QPushButton(shell::InterfaceText(9513, "&Help"), this);
     m_help->setObjectName(QString::number(IDC_HELP));
     m_help->setAutoDefault(false);
-    m_help->setEnabled(false); // the program has no help file
+    connect(m_help, &QPushButton::clicked, this, [this]() { shell::CHelpWindow::ShowTopic(this, objectName()); });
 
     auto* chooser = new QVBoxLayout;
-    auto* folderLabel = new QLabel(tr("&Folder:"), this);
+    auto* folderLabel = new QLabel(shell::InterfaceText(9514, "&Folder:"), this);
     folderLabel->setBuddy(m_folderBox);
     chooser->addWidget(folderLabel);
     chooser->addWidget(m_folderBox);
@@ -442,7 +443,8 @@ void CEnrollFolderDialog::OnAddException()
     // An exception names a sub-folder of the folder being added; one
     // elsewhere would never be reached by the walk.
     if (!IsSubFolderOf(m_currentFolder, folder)) {
-        shell::ShowWarning(this, tr("The folder %1 is not inside %2: exceptions can only be made for its sub-folders.")
+        shell::ShowWarning(this, shell::InterfaceText(9515, "The folder %1 is not inside %2: exceptions can only be "
+                                                            "made for its sub-folders.")
                                      .arg(folder, WithoutTrailingSlashes(m_currentFolder)));
         return;
     }
@@ -548,8 +550,8 @@ bool CEnrollFolderDialog::ConfirmFolderNotYetInCategory(const std::string& folde
         if (label.empty())
             return true;
     }
-    return shell::AskYesNo(this, tr("The folder %1 is already the entry \"%2\" of this category.\n\n"
-                                    "Add it once more as another entry?")
+    return shell::AskYesNo(this, shell::InterfaceText(9516, "The folder %1 is already the entry \"%2\" of this "
+                                                          "category.\n\nAdd it once more as another entry?")
                                      .arg(QString::fromStdString(folder), QString::fromStdString(label)));
 }
 

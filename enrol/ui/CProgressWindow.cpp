@@ -2,6 +2,7 @@
 
 #include "catalogue/TextHelpers.h"
 #include "enrol/ui/EnrolMessages.h"
+#include "ui/InterfaceText.h"
 #include "ui/PrivateMessages.h"
 
 #include <QApplication>
@@ -80,15 +81,15 @@ CProgressWindow::CProgressWindow(QWidget* owner, const QString& title, const QSt
     m_bar->setValue(0);
     m_bar->setTextVisible(false);
     m_percent = NewLabel(this, IDC_PERCENT);
-    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel = new QPushButton(shell::InterfaceText(9521, "Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("Cancel"));
     connect(m_cancel, &QPushButton::clicked, this, &CProgressWindow::reject);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_status, 0, 0, 1, 3);
-    layout->addWidget(new QLabel(tr("Files:"), this), 1, 0);
+    layout->addWidget(new QLabel(shell::InterfaceText(9522, "Files:"), this), 1, 0);
     layout->addWidget(m_files, 1, 1);
-    layout->addWidget(new QLabel(tr("Folders:"), this), 2, 0);
+    layout->addWidget(new QLabel(shell::InterfaceText(9523, "Folders:"), this), 2, 0);
     layout->addWidget(m_folders, 2, 1);
     layout->addWidget(m_bar, 3, 0, 1, 2);
     layout->addWidget(m_percent, 3, 2);

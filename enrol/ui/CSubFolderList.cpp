@@ -1,5 +1,7 @@
 #include "enrol/ui/CSubFolderList.h"
 
+#include "ui/InterfaceText.h"
+
 #include <algorithm>
 
 #include <QFileIconProvider>
@@ -27,10 +29,10 @@ CSubFolderList::CSubFolderList(QWidget* parent) : shell::CListCtrlComboEdit(pare
     setSelectionMode(QAbstractItemView::SingleSelection);
     setShowGrid(true);
     m_model->SetImages({QIcon(), QFileIconProvider().icon(QFileIconProvider::Folder)});
-    InsertColumn(tr("Sub-folder"), FIRST_COLUMN_WIDTH);
-    InsertColumn(tr("Include"), MARK_COLUMN_WIDTH);
-    InsertColumn(tr("Pictures"), MARK_COLUMN_WIDTH);
-    InsertColumn(tr("Archives"), MARK_COLUMN_WIDTH);
+    InsertColumn(shell::InterfaceText(9517, "Sub-folder"), FIRST_COLUMN_WIDTH);
+    InsertColumn(shell::InterfaceText(9518, "Include"), MARK_COLUMN_WIDTH);
+    InsertColumn(shell::InterfaceText(9519, "Pictures"), MARK_COLUMN_WIDTH);
+    InsertColumn(shell::InterfaceText(9520, "Archives"), MARK_COLUMN_WIDTH);
     LoadColumnWidths();
     FitFirstColumn();
 }

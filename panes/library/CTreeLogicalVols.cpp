@@ -2,6 +2,8 @@
 
 #include "panes/PaneServices.h"
 #include "panes/library/CFolderView.h"
+#include "panes/library/CTreeRightDrag.h"
+#include "panes/library/CategoryProperties.h"
 
 #include "catalogue/library/LibraryTotals.h"
 #include "catalogue/library/NodeLookup.h"
@@ -9,6 +11,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/dialogs/CCategoryDialog.h"
+#include "ui/dialogs/NameRules.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -45,6 +48,7 @@ CTreeLogicalVols::CTreeLogicalVols(QWidget* parent) : QTreeWidget(parent)
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     m_logic.tree().SetObserver(this);
+    new CTreeRightDrag(this); // the right-button drag with its drop menu, a child object
     m_categoryPrompt = [this](QString* name, QString* description) {
         return shell::CCategoryDialog::AskNewCategory(this, name, description);
     };
@@ -419,6 +423,43 @@ void CTreeLogicalVols::OnNewCategory()
     SelectItemByPosition(*path, 0);
 }
 
+void CTreeLogicalVols::OnCategoryProperties()
+{
+    PaneTree::Node* node = NodeOf(currentItem());
+    if (!m_controller || !m_controller->isOpen() || !LibraryTreeLogic::IsCategory(node))
+        return;
+    const library::CategoryPath path = LibraryTreeLogic::ItemPath(node);
+    CategoryProperties stored;
+    if (!ReadCategoryProperties(m_controller->LockLibrary()->GetCatalogDoc(), path, &stored))
+        return;
+    const QString storedName = QString::fromStdString(stored.name).trimmed();
+    QString name = QString::fromStdString(stored.name);
+    QString description = QString::fromStdString(stored.description);
+    QString trimmed;
+    for (;;) {
+        if (!m_categoryPrompt || !m_categoryPrompt(&name, &description))
+            return;
+        const shell::NameVerdict verdict = shell::CheckNewName(QString(), name, &trimmed);
+        // A name kept as it was passes even where a new one would not.
+        if (verdict == shell::NameVerdict::Accepted || (verdict != shell::NameVerdict::Empty && trimmed == storedName))
+            break;
+        shell::ShowWarning(this, shell::NameVerdictMessage(verdict));
+    }
+    const CategoryProperties wanted{trimmed.toStdString(), description.trimmed().toStdString()};
+    bool changed = false;
+    Error error = WriteCategoryProperties(m_controller->LockLibrary()->GetCatalogDoc(), path, wanted, &changed);
+    if (error) {
+        shell::ShowError(this, QString::fromStdString(error.describe()));
+        return;
+    }
+    if (!changed)
+        return;
+    m_logic.tree().SetText(node, wanted.name);
+    shell::SendPrivateMessageCarrying(window(), shell::WM_SET_VIEW_TITLE, trimmed);
+    AfterLibraryChange(false);
+    ReselectCurrent(); // the panes show the new texts
+}
+
 bool CTreeLogicalVols::IsSelectionSourceAvailable() const
 {
     const PaneTree::Node* node = NodeOf(currentItem());
@@ -564,6 +605,11 @@ void CTreeLogicalVols::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     QAction* remove = menu.addAction(PaneText(745, "&Delete"));
     QAction* rename = menu.addAction(PaneText(746, "&Rename"));
+    QAction* properties = nullptr;
+    if (LibraryTreeLogic::IsCategory(NodeOf(index))) {
+        menu.addSeparator();
+        properties = menu.addAction(PaneText(9158, "P&roperties..."));
+    }
     const library::CategoryPath place = LibraryTreeLogic::ItemPath(NodeOf(index));
     QAction* chosen = menu.exec(event->globalPos());
     QTreeWidgetItem* kept = ItemOf(m_logic.FindByItemPath(place)); // the menu may have outlived the item
@@ -577,6 +623,10 @@ void CTreeLogicalVols::contextMenuEvent(QContextMenuEvent* event)
         DeleteItem(kept);
     else if (chosen == rename)
         editItem(kept, 0);
+    else if (chosen && chosen == properties) {
+        setCurrentItem(kept);
+        emit categoryPropertiesRequested();
+    }
 }
 
 void CTreeLogicalVols::startDrag(Qt::DropActions)

@@ -66,6 +66,9 @@ public:
     bool DeleteItem(const QTreeWidgetItem* item);
     // A new category below the selection's category (asks for its name).
     void OnNewCategory();
+    // The selected category's name and description through the category
+    // dialog, stored together; asks again while the name is refused.
+    void OnCategoryProperties();
     // The selected entry's folder (or disc) can be read again: the
     // condition of the update command.
     bool IsSelectionSourceAvailable() const;
@@ -81,6 +84,8 @@ public:
 signals:
     // The status bar text for the selection.
     void statusTextChanged(const QString& text);
+    // The context menu asks for the category properties command.
+    void categoryPropertiesRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -34,9 +34,9 @@ CompoundFile::CompoundFile(std::shared_ptr<detail::CompoundFileState> state) : m
 
 CompoundFile::~CompoundFile() { close(); }
 
-std::unique_ptr<CompoundFile> CompoundFile::Create(const std::string& path, Error* error)
+std::unique_ptr<CompoundFile> CompoundFile::Create(const std::string& path, Error* error, int version)
 {
-    std::unique_ptr<CompoundFile> file = CreateBeside(path, error);
+    std::unique_ptr<CompoundFile> file = CreateBeside(path, error, version);
     if (!file)
         return nullptr;
     if (Error publishError = file->publish())
@@ -44,14 +44,14 @@ std::unique_ptr<CompoundFile> CompoundFile::Create(const std::string& path, Erro
     return file;
 }
 
-std::unique_ptr<CompoundFile> CompoundFile::CreateBeside(const std::string& path, Error* error)
+std::unique_ptr<CompoundFile> CompoundFile::CreateBeside(const std::string& path, Error* error, int version)
 {
     const std::string temporary = TemporaryNameBeside(path);
     std::unique_ptr<FileIo> io;
     if (Error createError = CreatePosixFileIo(temporary, io))
         return Failed<std::unique_ptr<CompoundFile>>(error, createError);
     std::shared_ptr<detail::CompoundFileState> state;
-    if (Error initError = detail::CompoundFileState::Initialise(std::move(io), state)) {
+    if (Error initError = detail::CompoundFileState::Initialise(std::move(io), version, state)) {
         ::unlink(temporary.c_str());
         return Failed<std::unique_ptr<CompoundFile>>(error, initError);
     }
@@ -94,10 +94,10 @@ std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string& path, OpenMo
     return OpenOn(std::move(io), mode, error);
 }
 
-std::unique_ptr<CompoundFile> CompoundFile::CreateOn(std::unique_ptr<FileIo> io, Error* error)
+std::unique_ptr<CompoundFile> CompoundFile::CreateOn(std::unique_ptr<FileIo> io, Error* error, int version)
 {
     std::shared_ptr<detail::CompoundFileState> state;
-    if (Error initError = detail::CompoundFileState::Initialise(std::move(io), state))
+    if (Error initError = detail::CompoundFileState::Initialise(std::move(io), version, state))
         return Failed<std::unique_ptr<CompoundFile>>(error, initError);
     return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(state)));
 }

@@ -1,7 +1,15 @@
 // A compound file (structured storage): a file system of storages and streams
 // inside one file, in the public compound-file binary format. Versions 3
-// (512-byte sectors) and 4 (4096-byte sectors) are read; new files are
-// version 3.
+// (512-byte sectors) and 4 (4096-byte sectors) are read and written; new
+// files are version 4 unless the caller asks for 3.
+//
+// Why version 4 for new files: its streams may hold more than 4 GiB (a
+// library's thumbnails can pass that), and its allocation tables are an
+// eighth as long, so the chain of DIFAT sectors that a commit of a change
+// far into the file must move (each names the next) is one sector per
+// 4 GiB instead of one per 8 MiB: a small commit costs about the same in a
+// file of 4 GiB as in one of 64 MiB. The price is that a regular stream
+// (4096 bytes or more) takes whole 4096-byte sectors.
 //
 // Changes are transacted: streams and elements change at once for every
 // handle of the file, but the file on disk changes only by commit(), which is
@@ -36,6 +44,8 @@ class CompoundFileState;
 
 class CompoundFile {
 public:
+    static constexpr int DEFAULT_VERSION = 4; // the major version of new files
+
     ~CompoundFile(); // close()
     CompoundFile(const CompoundFile&) = delete;
     CompoundFile& operator=(const CompoundFile&) = delete;
@@ -43,14 +53,16 @@ public:
     // A new, empty compound file at path, open for reading and writing and
     // locked exclusively. An existing file at path is replaced, atomically,
     // unless another open holds its lock (AccessDenied). Null on failure.
-    static std::unique_ptr<CompoundFile> Create(const std::string& path, Error* error = nullptr);
+    static std::unique_ptr<CompoundFile> Create(const std::string& path, Error* error = nullptr,
+                                                int version = DEFAULT_VERSION);
 
     // The same in two steps, for a file that must be complete before it
     // takes its name: a new, empty compound file that lives under a
     // temporary name beside path until publish() (and is removed when
     // closed before), so that a file at path stays whole while the new one
     // is filled and committed.
-    static std::unique_ptr<CompoundFile> CreateBeside(const std::string& path, Error* error = nullptr);
+    static std::unique_ptr<CompoundFile> CreateBeside(const std::string& path, Error* error = nullptr,
+                                                      int version = DEFAULT_VERSION);
     // Gives a file from CreateBeside the name path, replacing the file
     // there unless another open holds its lock (AccessDenied). Only what was
     // committed before is in the file so named.
@@ -62,7 +74,8 @@ public:
 
     // The same over any FileIo: Create writes a new compound file over io's
     // content; OpenOn reads the one that io holds (ReadWrite needs a writable io).
-    static std::unique_ptr<CompoundFile> CreateOn(std::unique_ptr<FileIo> io, Error* error = nullptr);
+    static std::unique_ptr<CompoundFile> CreateOn(std::unique_ptr<FileIo> io, Error* error = nullptr,
+                                                  int version = DEFAULT_VERSION);
     static std::unique_ptr<CompoundFile> OpenOn(std::unique_ptr<FileIo> io, OpenMode mode, Error* error = nullptr);
 
     // Whether the file at path begins with the compound-file signature (a

@@ -51,8 +51,10 @@
 #include "platform/storage/CompoundFileState.h"
 
 #include "platform/core/ByteCursor.h"
+#include "platform/core/ScopeExit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace orbica::storage::detail {
@@ -61,11 +63,11 @@ namespace {
 
 constexpr size_t PENDING_LIMIT = size_t(4) << 20;  // gathered writes flushed at this size
 constexpr size_t ZERO_CHUNK = 65536;
+constexpr size_t TABLE_READ_BYTES = size_t(1) << 20; // FAT sectors read at once at open
 constexpr uint64_t VERSION3_MAX_STREAM = 0xFFFFFFFFull;
 // Writes the file refused (a full disk) wait in memory up to this much; past
 // it the state breaks rather than grow without end.
 constexpr size_t MAX_UNWRITTEN_BYTES = size_t(256) << 20;
-constexpr size_t FINGERPRINT_READ_BYTES = size_t(1) << 20; // table sectors read at once
 
 // A hash of one sector (a multiple of 8 bytes), a word at a time: only to
 // notice that another program wrote there, so speed matters, not strength.
@@ -79,6 +81,32 @@ uint64_t HashSector(const uint8_t* data, size_t count)
         hash ^= hash >> 32;
     }
     return hash;
+}
+
+// Entries first .. first + count of a table as stored (32-bit little-endian),
+// into out; past the table's end they are FREE_SECTOR.
+void StoreEntries(uint8_t* out, const std::vector<uint32_t>& table, size_t first, size_t count)
+{
+    const size_t present = first < table.size() ? std::min(count, table.size() - first) : 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (present > 0)
+            std::memcpy(out, &table[first], present * 4);
+    } else {
+        for (size_t i = 0; i < present; ++i)
+            StoreU32LE(out + 4 * i, table[first + i]);
+    }
+    std::memset(out + 4 * present, 0xFF, 4 * (count - present)); // FREE_SECTOR
+}
+
+// count stored entries from in into table[first ..].
+void LoadEntries(const uint8_t* in, std::vector<uint32_t>& table, size_t first, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&table[first], in, count * 4);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            table[first + i] = LoadU32LE(in + 4 * i);
+    }
 }
 
 Error Corrupt(const std::string& message, int64_t offset = -1)
@@ -139,13 +167,20 @@ Error CompoundFileState::Load(std::unique_ptr<FileIo> io, bool writable, std::sh
     return {};
 }
 
-Error CompoundFileState::Initialise(std::unique_ptr<FileIo> io, std::shared_ptr<CompoundFileState>& out)
+Error CompoundFileState::Initialise(std::unique_ptr<FileIo> io, int version,
+                                     std::shared_ptr<CompoundFileState>& out)
 {
     if (!io || !io->writable())
         return Error(ErrorCode::InvalidArgument, "no writable file");
+    if (version != 3 && version != 4)
+        return Error(ErrorCode::InvalidArgument, "compound-file version " + std::to_string(version));
     std::shared_ptr<CompoundFileState> state(new CompoundFileState());
     state->m_io = std::move(io);
     state->m_writable = true;
+    state->m_version = version;
+    state->m_sectorShift = version == 4 ? 12 : 9;
+    state->m_sectorSize = 1u << state->m_sectorShift;
+    state->m_entriesPerSector = state->m_sectorSize / 4;
     if (Error error = state->m_io->resize(0))
         return error;
     const uint32_t perSector = state->m_sectorSize / DIRECTORY_ENTRY_BYTES;
@@ -168,6 +203,7 @@ Error CompoundFileState::Initialise(std::unique_ptr<FileIo> io, std::shared_ptr<
 Error CompoundFileState::parse()
 {
     const uint64_t fileSize = m_io->size();
+    m_writtenEnd = fileSize;
     uint8_t header[HEADER_BYTES] = {};
     if (fileSize < sizeof(SIGNATURE))
         return Error(ErrorCode::NotThisFormat, "file is too short for a compound file");
@@ -253,6 +289,7 @@ Error CompoundFileState::parse()
         m_difatLocations.push_back(next);
         if (Error error = ioRead(sectorOffset(next), sector.data(), m_sectorSize))
             return error;
+        m_committedDifatHashes.push_back(HashSector(sector.data(), m_sectorSize));
         for (uint32_t i = 0; i + 1 < m_entriesPerSector && m_fatLocations.size() < fatCount; ++i) {
             if (Error error = claimFatSector(LoadU32LE(&sector[4 * i]), int64_t(sectorOffset(next) + 4 * i)))
                 return error;
@@ -261,12 +298,22 @@ Error CompoundFileState::parse()
     }
     (void)difatCount; // the chain is followed as far as the FAT needs
 
+    // FAT sectors mostly lie in runs: neighbours are read together.
     m_fat.assign(size_t(fatCount) * m_entriesPerSector, FREE_SECTOR);
-    for (uint32_t k = 0; k < fatCount; ++k) {
-        if (Error error = ioRead(sectorOffset(m_fatLocations[k]), sector.data(), m_sectorSize))
+    const uint32_t perRead = std::max<uint32_t>(1, uint32_t(TABLE_READ_BYTES / m_sectorSize));
+    std::vector<uint8_t> run;
+    for (uint32_t k = 0; k < fatCount;) {
+        uint32_t count = 1;
+        while (k + count < fatCount && count < perRead && m_fatLocations[k + count] == m_fatLocations[k] + count)
+            ++count;
+        run.resize(size_t(count) * m_sectorSize);
+        if (Error error = ioRead(sectorOffset(m_fatLocations[k]), run.data(), run.size()))
             return error;
-        for (uint32_t i = 0; i < m_entriesPerSector; ++i)
-            m_fat[size_t(k) * m_entriesPerSector + i] = LoadU32LE(&sector[4 * i]);
+        for (uint32_t i = 0; i < count; ++i, ++k) {
+            const uint8_t* bytes = run.data() + size_t(i) * m_sectorSize;
+            m_committedFatHashes.push_back(HashSector(bytes, m_sectorSize));
+            LoadEntries(bytes, m_fat, size_t(k) * m_entriesPerSector, m_entriesPerSector);
+        }
     }
     m_fat.resize(m_sectorCount, FREE_SECTOR);
 
@@ -329,7 +376,7 @@ Error CompoundFileState::parse()
     for (uint32_t s = 0; s < m_sectorCount; ++s) {
         if (claimed[s] || m_fat[s] != FREE_SECTOR)
             m_committedUsed[s] = true;
-        else
+        else if (s != rangeLockSector())
             m_reusable.insert(m_reusable.end(), s);
     }
     m_fatDirty.assign((m_sectorCount + m_entriesPerSector - 1) / m_entriesPerSector, false);
@@ -572,10 +619,20 @@ void CompoundFileState::setFat(uint32_t sector, uint32_t value)
 uint32_t CompoundFileState::allocateSector(uint32_t preferred)
 {
     uint32_t sector;
-    if (preferred < m_sectorCount && m_fat[preferred] == FREE_SECTOR && !m_committedUsed[preferred]) {
+    if (preferred < m_sectorCount && m_fat[preferred] == FREE_SECTOR && !m_committedUsed[preferred] &&
+        preferred != rangeLockSector()) {
         sector = preferred;
         m_reusable.erase(sector);
     } else if (preferred == m_sectorCount || m_reusable.empty()) {
+        if (m_sectorCount == rangeLockSector() && m_sectorCount < MAX_REGULAR_SECTOR) {
+            // The sector over file offset 0x7FFFFF00 is kept for the byte
+            // locks of other implementations: allocated, in no chain.
+            const uint32_t reserved = m_sectorCount++;
+            m_fat.push_back(FREE_SECTOR);
+            m_committedUsed.push_back(false);
+            m_allocated.push_back(reserved);
+            setFat(reserved, END_OF_CHAIN);
+        }
         if (m_sectorCount >= MAX_REGULAR_SECTOR)
             return FREE_SECTOR;
         sector = m_sectorCount++;
@@ -765,10 +822,14 @@ Error CompoundFileState::writeMini(const std::vector<uint32_t>& chain, uint64_t 
                                    size_t count)
 {
     const auto* in = static_cast<const uint8_t*>(data);
-    markEntryDirty(0);
-    return ForEachMiniRun(chain, offset, count, [&](uint64_t start, size_t done, size_t run) {
-        return writeChain(m_entries[0].chain, start, in + done, run);
+    std::vector<uint32_t>& sectors = m_entries[0].chain;
+    const uint32_t first = sectors.empty() ? END_OF_CHAIN : sectors[0];
+    Error error = ForEachMiniRun(chain, offset, count, [&](uint64_t start, size_t done, size_t run) {
+        return writeChain(sectors, start, in + done, run);
     });
+    if (!sectors.empty() && sectors[0] != first)
+        markEntryDirty(0); // the mini stream starts elsewhere now
+    return error;
 }
 
 // ---------------------------------------------------------------- streams
@@ -802,9 +863,13 @@ Error CompoundFileState::writeStream(uint32_t id, uint64_t offset, const void* d
             return error;
     }
     DirectoryEntry& entry = m_entries[id];
-    markEntryDirty(id);
+    const uint32_t first = entry.chain.empty() ? END_OF_CHAIN : entry.chain[0];
     Error error = entry.mini ? writeMini(entry.chain, offset, data, count)
                              : writeChain(entry.chain, offset, data, count);
+    // The entry records the size and the first sector only: a write inside
+    // the stream that kept both leaves its directory sector as it is.
+    if (!m_entries[id].chain.empty() && m_entries[id].chain[0] != first)
+        markEntryDirty(id);
     return error ? fail(error) : Error();
 }
 
@@ -832,7 +897,9 @@ Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zero
     if (size == oldSize)
         return {};
     if (m_version == 3 && size > VERSION3_MAX_STREAM)
-        return Error(ErrorCode::Unsupported, "a stream of this file version holds less than 4 GiB");
+        return Error(ErrorCode::Unsupported, "a stream of a version 3 compound file holds less than 4 GiB "
+                                                "(new files, such as a library its categories are exported to, "
+                                                "are version 4, without that limit)");
     if (size > (uint64_t(MAX_REGULAR_SECTOR) << m_sectorShift))
         return Error(ErrorCode::Unsupported, "stream too large");
     const bool mini = size < MINI_STREAM_CUTOFF;
@@ -879,8 +946,24 @@ Error CompoundFileState::zeroRange(uint32_t id, uint64_t from, uint64_t to)
 {
     static const std::vector<uint8_t> zeros(ZERO_CHUNK, 0);
     while (from < to) {
-        const size_t piece = size_t(std::min<uint64_t>(to - from, ZERO_CHUNK));
+        size_t piece = size_t(std::min<uint64_t>(to - from, ZERO_CHUNK));
         DirectoryEntry& entry = m_entries[id];
+        if (!entry.mini) {
+            // A sector the file never held bytes for reads as zeros already
+            // (invariant 8): a stream grows over a gap without writing it.
+            const size_t index = size_t(from >> m_sectorShift);
+            const uint64_t sectorEnd = uint64_t(index + 1) << m_sectorShift;
+            if (knownZero(entry.chain[index])) {
+                from = std::min(to, sectorEnd);
+                continue;
+            }
+            // Zeros go up to the next sector that needs none.
+            size_t last = index;
+            while (last + 1 < entry.chain.size() && (uint64_t(last + 1) << m_sectorShift) < from + piece &&
+                   !knownZero(entry.chain[last + 1]))
+                ++last;
+            piece = size_t(std::min<uint64_t>(piece, (uint64_t(last + 1) << m_sectorShift) - from));
+        }
         Error error = entry.mini ? writeMini(entry.chain, from, zeros.data(), piece)
                                  : writeChain(entry.chain, from, zeros.data(), piece);
         if (error)
@@ -1074,6 +1157,7 @@ Error CompoundFileState::retain(uint64_t offset, const uint8_t* data, size_t cou
 Error CompoundFileState::ioWrite(uint64_t offset, const void* data, size_t count)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
+    m_writtenEnd = std::max(m_writtenEnd, offset + count); // from now on it may hold these bytes
     if (!m_pending.empty() && offset == m_pendingOffset + m_pending.size() &&
         m_pending.size() + count <= PENDING_LIMIT) {
         m_pending.insert(m_pending.end(), bytes, bytes + count);
@@ -1088,7 +1172,7 @@ Error CompoundFileState::ioWrite(uint64_t offset, const void* data, size_t count
     if (count >= PENDING_LIMIT) {
         if (!m_unwritten.empty())
             return retain(offset, bytes, count);
-        if (Error error = checkFileAsCommitted(false))
+        if (Error error = checkFileAsCommitted())
             return error;
         if (m_io->writeAt(offset, data, count))
             return retain(offset, bytes, count);
@@ -1103,7 +1187,7 @@ Error CompoundFileState::flushPending()
 {
     if (m_pending.empty() && m_unwritten.empty())
         return {};
-    if (Error error = checkFileAsCommitted(false))
+    if (Error error = checkFileAsCommitted())
         return error;
     auto keepPending = [this](Error error) {
         if (!m_pending.empty()) {
@@ -1130,35 +1214,9 @@ Error CompoundFileState::flushPending()
 
 // ---------------------------------------------------------------- the file as committed
 
-Error CompoundFileState::hashSectors(const std::vector<uint32_t>& sectors, std::vector<uint64_t>& hashes) const
-{
-    // Neighbouring sectors (the FAT mostly lies in runs) are read together.
-    hashes.clear();
-    hashes.reserve(sectors.size());
-    std::vector<uint8_t> buffer;
-    const size_t perRead = std::max<size_t>(1, FINGERPRINT_READ_BYTES / m_sectorSize);
-    for (size_t i = 0; i < sectors.size();) {
-        if (sectors[i] > MAX_REGULAR_SECTOR) { // not placed yet
-            hashes.push_back(0);
-            ++i;
-            continue;
-        }
-        size_t run = 1;
-        while (i + run < sectors.size() && run < perRead && sectors[i + run] == sectors[i] + run)
-            ++run;
-        buffer.assign(run * m_sectorSize, 0);
-        size_t done = 0;
-        if (Error error = m_io->readAt(sectorOffset(sectors[i]), buffer.data(), buffer.size(), &done))
-            return error;
-        for (size_t k = 0; k < run; ++k)
-            hashes.push_back(HashSector(&buffer[k * m_sectorSize], m_sectorSize));
-        i += run;
-    }
-    return {};
-}
-
 Error CompoundFileState::recordCommittedFile()
 {
+    // The FAT and DIFAT hashes were taken by parse from the sectors it read.
     m_recorded = false;
     m_committedHeader.assign(HEADER_BYTES, 0);
     size_t done = 0;
@@ -1166,42 +1224,44 @@ Error CompoundFileState::recordCommittedFile()
         return error;
     m_committedFatSectors = m_fatLocations;
     m_committedDifatSectors = m_difatLocations;
-    if (Error error = hashSectors(m_committedFatSectors, m_committedFatHashes))
-        return error;
-    if (Error error = hashSectors(m_committedDifatSectors, m_committedDifatHashes))
-        return error;
+    m_committedFatHashes.resize(m_committedFatSectors.size(), 0);
+    m_committedDifatHashes.resize(m_committedDifatSectors.size(), 0);
     m_recorded = true;
     return {};
 }
 
 void CompoundFileState::recordCommit(const uint8_t* header)
 {
-    // What this commit wrote is known without reading it back; the table
-    // sectors it did not write kept their places and their contents.
+    // What this commit wrote is known without reading it back; every table
+    // sector that moved was written, and the others kept their places and
+    // their contents. Only what was written is touched, so the cost follows
+    // the commit, not the file.
     m_committedHeader.assign(header, header + HEADER_BYTES);
-    auto update = [](std::vector<uint64_t>& hashes, const std::vector<std::pair<size_t, uint64_t>>& written,
-                     size_t count) {
-        hashes.resize(count, 0);
+    auto update = [](std::vector<uint32_t>& sectors, std::vector<uint64_t>& hashes,
+                     const std::vector<uint32_t>& locations,
+                     const std::vector<std::pair<size_t, uint64_t>>& written) {
+        sectors.resize(locations.size(), FREE_SECTOR);
+        hashes.resize(locations.size(), 0);
         for (const auto& [index, hash] : written) {
-            if (index < count)
+            if (index < locations.size()) {
+                sectors[index] = locations[index];
                 hashes[index] = hash;
+            }
         }
     };
-    update(m_committedFatHashes, m_writtenFatHashes, m_fatLocations.size());
-    update(m_committedDifatHashes, m_writtenDifatHashes, m_difatLocations.size());
-    m_committedFatSectors = m_fatLocations;
-    m_committedDifatSectors = m_difatLocations;
+    update(m_committedFatSectors, m_committedFatHashes, m_fatLocations, m_writtenFatHashes);
+    update(m_committedDifatSectors, m_committedDifatHashes, m_difatLocations, m_writtenDifatHashes);
     m_writtenFatHashes.clear();
     m_writtenDifatHashes.clear();
     m_recorded = true;
 }
 
-Error CompoundFileState::checkFileAsCommitted(bool tables)
+Error CompoundFileState::checkFileAsCommitted()
 {
     if (m_overwritten)
         return m_overwrittenError;
-    if (!m_recorded)
-        return {}; // a new file before its first commit
+    if (!m_recorded || m_checkedForCommit)
+        return {}; // a new file before its first commit; or checked by the commit under way
     Error error = m_io->checkLength();
     if (!error) {
         std::vector<uint8_t> header(HEADER_BYTES, 0);
@@ -1212,22 +1272,58 @@ Error CompoundFileState::checkFileAsCommitted(bool tables)
             error = Error(ErrorCode::Conflict, "the file was changed by another program since it was last saved "
                                                "(its header is not the one written then)");
     }
-    if (!error && tables) {
-        std::vector<uint64_t> fat, difat;
-        if (Error readError = hashSectors(m_committedFatSectors, fat))
-            return readError;
-        if (Error readError = hashSectors(m_committedDifatSectors, difat))
-            return readError;
-        if (fat != m_committedFatHashes || difat != m_committedDifatHashes)
-            error = Error(ErrorCode::Conflict, "the file was changed by another program since it was last saved "
-                                               "(its allocation tables are not the ones written then)");
-    }
     if (error.code == ErrorCode::Conflict) {
         // Its sectors are no longer ours: nothing more is read or written.
         m_overwritten = true;
         m_overwrittenError = error;
     }
     return error;
+}
+
+Error CompoundFileState::checkReplacedTables(size_t fatFrom, size_t difatFrom)
+{
+    if (m_overwritten)
+        return m_overwrittenError;
+    if (!m_recorded)
+        return {};
+    // The committed copies of the table sectors this commit rewrites must be
+    // the ones we wrote: their entries are what we believe the file holds.
+    // The sectors it leaves alone are not read, so a commit costs the same
+    // in a large file as in a small one.
+    std::vector<std::pair<uint32_t, uint64_t>> expected; // committed location, hash
+    auto collect = [&](const std::vector<uint32_t>& dirty, size_t from, const std::vector<uint32_t>& sectors,
+                       const std::vector<uint64_t>& hashes) {
+        for (size_t i = from; i < dirty.size(); ++i) {
+            const size_t index = dirty[i];
+            if (index < sectors.size() && sectors[index] <= MAX_REGULAR_SECTOR) // else new since the commit
+                expected.emplace_back(sectors[index], hashes[index]);
+        }
+    };
+    collect(m_fatDirtyList, fatFrom, m_committedFatSectors, m_committedFatHashes);
+    collect(m_difatDirtyList, difatFrom, m_committedDifatSectors, m_committedDifatHashes);
+    std::sort(expected.begin(), expected.end());
+    // Neighbours (a version 3 DIFAT chain moves as a run) are read together.
+    const size_t perRead = std::max<size_t>(1, TABLE_READ_BYTES / m_sectorSize);
+    std::vector<uint8_t> run;
+    bool differs = false;
+    for (size_t i = 0; i < expected.size() && !differs;) {
+        size_t count = 1;
+        while (i + count < expected.size() && count < perRead &&
+               expected[i + count].first == expected[i].first + count)
+            ++count;
+        run.assign(count * m_sectorSize, 0);
+        size_t done = 0;
+        if (Error error = m_io->readAt(sectorOffset(expected[i].first), run.data(), run.size(), &done))
+            return error;
+        for (size_t k = 0; k < count; ++k, ++i)
+            differs = differs || HashSector(run.data() + k * m_sectorSize, m_sectorSize) != expected[i].second;
+    }
+    if (!differs)
+        return {};
+    m_overwritten = true;
+    m_overwrittenError = Error(ErrorCode::Conflict, "the file was changed by another program since it was last "
+                                                    "saved (its allocation tables are not the ones written then)");
+    return m_overwrittenError;
 }
 
 // ---------------------------------------------------------------- commit
@@ -1239,11 +1335,21 @@ Error CompoundFileState::commit()
     if (!hasChanges())
         return {}; // the file already holds this state
     // Invariant 7, and the file must still be the one its path names: a
-    // commit into a file that was deleted or replaced would be lost.
-    if (Error error = checkFileAsCommitted(true))
+    // commit into a file that was deleted or replaced would be lost. The
+    // tables the changes so far touched are checked before anything is
+    // written; those the commit's own bookkeeping adds, before the sync.
+    if (Error error = checkFileAsCommitted())
+        return error;
+    if (Error error = checkReplacedTables(0, 0))
         return error;
     if (Error error = m_io->checkPath())
         return error;
+    // The commit's own writes follow within moments: one look at the file
+    // serves them all.
+    m_checkedForCommit = true;
+    const ScopeExit uncheck([this] { m_checkedForCommit = false; });
+    const size_t fatChecked = m_fatDirtyList.size();
+    const size_t difatChecked = m_difatDirtyList.size();
 
     // Until the first sync every step can fail and be tried again: what it
     // wrote went to sectors the committed state does not use, and what the
@@ -1254,6 +1360,8 @@ Error CompoundFileState::commit()
     if (Error error = writeMetadata())
         return error;
     if (Error error = relocateFatAndDifat())
+        return error;
+    if (Error error = checkReplacedTables(fatChecked, difatChecked))
         return error;
     if (Error error = flushPending())
         return error;
@@ -1299,10 +1407,7 @@ Error CompoundFileState::writeMetadata()
     for (size_t k = 0; k < miniFatSectors; ++k) {
         if (!m_miniFatDirty[k])
             continue;
-        for (uint32_t i = 0; i < m_entriesPerSector; ++i) {
-            const size_t index = k * m_entriesPerSector + i;
-            StoreU32LE(&sector[4 * i], index < m_miniFat.size() ? m_miniFat[index] : FREE_SECTOR);
-        }
+        StoreEntries(sector.data(), m_miniFat, k * m_entriesPerSector, m_entriesPerSector);
         if (Error error = writeChain(m_miniFatChain, uint64_t(k) * m_sectorSize, sector.data(), m_sectorSize))
             return error;
     }
@@ -1411,9 +1516,10 @@ Error CompoundFileState::relocateFatAndDifat()
             const uint32_t old = m_fatLocations[k];
             if (old != FREE_SECTOR && !m_committedUsed[old])
                 continue; // fresh already: rewritten in place
-            const uint32_t fresh = allocateSector(k > 0 && m_fatLocations[k - 1] != FREE_SECTOR
-                                                      ? m_fatLocations[k - 1] + 1
-                                                      : FREE_SECTOR);
+            // Table sectors go to the lowest free sector: there the FAT
+            // entries that mark them lie in the first FAT sectors, which
+            // the header lists, so moving them needs no DIFAT sector moved.
+            const uint32_t fresh = allocateSector(FREE_SECTOR);
             if (fresh == FREE_SECTOR)
                 return Error(ErrorCode::OutOfMemory, "compound file has no room for its FAT");
             setFat(fresh, FAT_SECTOR);
@@ -1433,7 +1539,9 @@ Error CompoundFileState::relocateFatAndDifat()
             continue;
         }
         // Each DIFAT sector names the next, so moving this one rewrites all
-        // before it: move them together, as one run where there is room.
+        // before it (up to the header, which names the first): the price of
+        // copy-on-write in a chain. A version 4 file needs one DIFAT sector
+        // per 4 GiB, so the chain stays short.
         for (size_t i = 0; i <= j; ++i) {
             if (!movedDifat.insert(i).second)
                 continue;
@@ -1441,9 +1549,7 @@ Error CompoundFileState::relocateFatAndDifat()
             const uint32_t old = m_difatLocations[i];
             if (old != FREE_SECTOR && !m_committedUsed[old])
                 continue;
-            const uint32_t fresh = allocateSector(i > 0 && m_difatLocations[i - 1] != FREE_SECTOR
-                                                      ? m_difatLocations[i - 1] + 1
-                                                      : FREE_SECTOR);
+            const uint32_t fresh = allocateSector(FREE_SECTOR);
             if (fresh == FREE_SECTOR)
                 return Error(ErrorCode::OutOfMemory, "compound file has no room for its DIFAT");
             setFat(fresh, DIFAT_SECTOR);
@@ -1465,10 +1571,7 @@ Error CompoundFileState::relocateFatAndDifat()
     m_writtenFatHashes.clear();
     m_writtenDifatHashes.clear();
     for (const auto& [location, k] : order) {
-        for (uint32_t i = 0; i < m_entriesPerSector; ++i) {
-            const size_t index = k * m_entriesPerSector + i;
-            StoreU32LE(&sector[4 * i], index < m_fat.size() ? m_fat[index] : FREE_SECTOR);
-        }
+        StoreEntries(sector.data(), m_fat, k * m_entriesPerSector, m_entriesPerSector);
         if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))
             return error;
         m_writtenFatHashes.emplace_back(k, HashSector(sector.data(), m_sectorSize));
@@ -1481,10 +1584,7 @@ Error CompoundFileState::relocateFatAndDifat()
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
     for (const auto& [location, j] : order) {
-        for (uint32_t i = 0; i < perDifat; ++i) {
-            const size_t k = HEADER_DIFAT_ENTRIES + j * perDifat + i;
-            StoreU32LE(&sector[4 * i], k < m_fatLocations.size() ? m_fatLocations[k] : FREE_SECTOR);
-        }
+        StoreEntries(sector.data(), m_fatLocations, HEADER_DIFAT_ENTRIES + j * perDifat, perDifat);
         StoreU32LE(&sector[m_sectorSize - 4],
                    j + 1 < m_difatLocations.size() ? m_difatLocations[j + 1] : END_OF_CHAIN);
         if (Error error = ioWrite(sectorOffset(location), sector.data(), m_sectorSize))

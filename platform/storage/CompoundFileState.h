@@ -20,9 +20,15 @@
 //     then m_pending. Only a sync that failed (whose data the system may have
 //     dropped) breaks the state; a failed write or commit can be retried.
 //  7. Nothing is written while the file on disk is not as the last commit
-//     left it (length, header, FAT and DIFAT sectors): another program
-//     changed it, and the state then refuses all I/O. A commit also needs
-//     the file's path to still name the file (checkPath).
+//     left it (length and header, checked before every flush of writes, or
+//     once by a commit for all of its own; the FAT and DIFAT sectors a
+//     commit replaces, checked by that commit): another program changed it,
+//     and the state then refuses all I/O. A commit also needs the file's
+//     path to still name the file (checkPath).
+//  8. Every byte of the file at or past m_writtenEnd reads as zero: nothing
+//     was ever written there (the file is shorter, or was lengthened by
+//     resize), so a stream that grows over such sectors needs no zeros
+//     written.
 #pragma once
 
 #include "platform/core/Error.h"
@@ -59,6 +65,7 @@ constexpr uint32_t DIRECTORY_ENTRY_BYTES = 128;
 constexpr uint32_t MINI_SECTOR_BYTES = 64;
 constexpr uint32_t MINI_STREAM_CUTOFF = 4096;
 constexpr uint32_t HEADER_DIFAT_ENTRIES = 109;
+constexpr uint64_t RANGE_LOCK_OFFSET = 0x7FFFFF00; // start of the byte range other implementations lock
 
 struct DirectoryEntry {
     std::u16string name;                 // as stored
@@ -81,8 +88,9 @@ class CompoundFileState {
 public:
     // Reads and checks the compound file that io holds.
     static Error Load(std::unique_ptr<FileIo> io, bool writable, std::shared_ptr<CompoundFileState>& out);
-    // Lays out a new, empty compound file over io and commits it.
-    static Error Initialise(std::unique_ptr<FileIo> io, std::shared_ptr<CompoundFileState>& out);
+    // Lays out a new, empty compound file of the given major version (3 or
+    // 4) over io and commits it.
+    static Error Initialise(std::unique_ptr<FileIo> io, int version, std::shared_ptr<CompoundFileState>& out);
 
     std::mutex& mutex() { return m_mutex; }
 
@@ -128,6 +136,9 @@ private:
 
     // Sector bookkeeping.
     uint64_t sectorOffset(uint32_t sector) const { return uint64_t(sector + 1) << m_sectorShift; }
+    // The sector that holds file offset 0x7FFFFF00 (other implementations
+    // lock bytes there): never handed out.
+    uint32_t rangeLockSector() const { return uint32_t(RANGE_LOCK_OFFSET >> m_sectorShift) - 1; }
     void setFat(uint32_t sector, uint32_t value);
     uint32_t allocateSector(uint32_t preferred);
     void freeSector(uint32_t sector);
@@ -147,6 +158,7 @@ private:
     Error setStreamSize(uint32_t entry, uint64_t size, uint64_t zeroUpTo);
     Error zeroRange(uint32_t entry, uint64_t from, uint64_t to);
     void markEntryDirty(uint32_t entry);
+    bool knownZero(uint32_t sector) const { return sectorOffset(sector) >= m_writtenEnd; } // invariant 8
     uint32_t newEntry();
     void rebuildTree(uint32_t storage);
 
@@ -158,12 +170,13 @@ private:
     Error retain(uint64_t offset, const uint8_t* data, size_t count); // a write that waits (invariant 6)
     void overlayWaitingWrites(uint64_t offset, uint8_t* buffer, size_t count) const;
 
-    // Invariant 7: the file as the last commit left it; with tables, its FAT
-    // and DIFAT sectors are read and compared too.
-    Error checkFileAsCommitted(bool tables);
-    Error recordCommittedFile();          // at open: read from the file
+    // Invariant 7: the file's length and header as the last commit left them.
+    Error checkFileAsCommitted();
+    // And the committed FAT and DIFAT sectors this commit replaces (the dirty
+    // ones from the given places in the dirty lists on): read and compared.
+    Error checkReplacedTables(size_t fatFrom, size_t difatFrom);
+    Error recordCommittedFile();          // at open: from what parse read
     void recordCommit(const uint8_t* header); // after a commit: from what it wrote
-    Error hashSectors(const std::vector<uint32_t>& sectors, std::vector<uint64_t>& hashes) const;
 
     bool hasChanges() const;
     Error writeMetadata();
@@ -210,6 +223,7 @@ private:
     std::vector<uint32_t> m_unusedEntries;   // entries free for reuse
     uint64_t m_nextGeneration = 1;
 
+    uint64_t m_writtenEnd = 0;               // invariant 8
     uint64_t m_pendingOffset = 0;            // file offset of m_pending
     std::vector<uint8_t> m_pending;          // gathered contiguous writes
 
@@ -222,9 +236,10 @@ private:
 
     bool m_recorded = false;                 // the fields below describe the last commit
     bool m_overwritten = false;              // another program changed the file (invariant 7)
+    bool m_checkedForCommit = false;         // the commit under way found the file as committed
     Error m_overwrittenError;                // what was found then
     std::vector<uint8_t> m_committedHeader;        // the header as on disk after the last commit
-    std::vector<uint32_t> m_committedFatSectors;   // where each FAT sector was then
+    std::vector<uint32_t> m_committedFatSectors;   // where each FAT sector was then (FREE_SECTOR: none)
     std::vector<uint64_t> m_committedFatHashes;    // and a hash of its content
     std::vector<uint32_t> m_committedDifatSectors; // the same for the DIFAT
     std::vector<uint64_t> m_committedDifatHashes;

@@ -116,9 +116,10 @@ void CDlgReport::BuildControls()
     m_printPreview = makeButton(QStringLiteral("PrintPreview"), Text(813, "Print preview"),
                                 QStyle::SP_FileDialogContentsView);
     buttons->addStretch(1);
-    // There is no help file yet (as for the main window's help commands).
-    makeButton(QStringLiteral("Help"), Text(57670, "Help").section(QLatin1Char('\n'), -1), QStyle::SP_DialogHelpButton)
-        ->setEnabled(false);
+    QPushButton* help = makeButton(QStringLiteral("Help"), Text(57670, "Help").section(QLatin1Char('\n'), -1),
+                                   QStyle::SP_DialogHelpButton);
+    connect(help, &QPushButton::clicked, this,
+            [this]() { shell::CHelpWindow::ShowTopic(this, QStringLiteral("CDlgReport")); });
     m_close = makeButton(QStringLiteral("Close"), Text(814, "Close"), QStyle::SP_DialogCloseButton);
     layout->addLayout(buttons);
 

@@ -24,6 +24,8 @@ public:
     // Closes the window, stopping its worker (the program ends).
     void CloseWindow();
     CDlgReport* window() const { return m_window; }
+    // The interface language changed: the next window opens in it.
+    void SetLanguageCode(std::string code) { m_setup.languageCode = std::move(code); }
 
 private:
     QWidget* m_mainWindow;

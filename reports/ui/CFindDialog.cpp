@@ -3,6 +3,7 @@
 #include "ui/dialogs/CHelpWindow.h"
 
 #include "catalogue/settings/CSettingsStore.h"
+#include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -53,7 +54,7 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
 {
     setObjectName(QStringLiteral("CFindDialog"));
     shell::CHelpWindow::InstallF1(this, objectName());
-    setWindowTitle(tr("Find"));
+    setWindowTitle(shell::InterfaceText(9530, "Find"));
     auto* layout = new QVBoxLayout(this);
 
     m_text = Named(new QComboBox(this), ID_TEXT);
@@ -64,15 +65,16 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     if (m_text->completer())
         m_text->completer()->setCaseSensitivity(Qt::CaseSensitive);
     m_text->setMaxCount(static_cast<int>(FIND_HISTORY_SIZE));
-    auto* textLabel = new QLabel(tr("Fi&nd what:"), this);
+    auto* textLabel = new QLabel(shell::InterfaceText(9531, "Fi&nd what:"), this);
     textLabel->setBuddy(m_text);
     layout->addWidget(textLabel);
     layout->addWidget(m_text);
 
-    auto* scope = new QGroupBox(tr("Look in"), this);
+    auto* scope = new QGroupBox(shell::InterfaceText(9532, "Look in"), this);
     auto* scopeLayout = new QVBoxLayout(scope);
-    m_wholeLibrary = Named(new QRadioButton(tr("&The whole library"), scope), ID_WHOLE_LIBRARY);
-    m_selectedCategory = Named(new QRadioButton(tr("The &selected category"), scope), ID_SELECTED_CATEGORY);
+    m_wholeLibrary = Named(new QRadioButton(shell::InterfaceText(9533, "&The whole library"), scope), ID_WHOLE_LIBRARY);
+    m_selectedCategory =
+        Named(new QRadioButton(shell::InterfaceText(9534, "The &selected category"), scope), ID_SELECTED_CATEGORY);
     m_scopeText = Named(new QLabel(scopeText, scope), ID_SCOPE_TEXT);
     m_scopeText->setTextFormat(Qt::PlainText); // names are shown as they are, "&" included
     scopeLayout->addWidget(m_wholeLibrary);
@@ -84,10 +86,12 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     left->addWidget(scope);
     groups->addLayout(left, 1);
 
-    auto* searchIn = new QGroupBox(tr("Search in"), this);
+    auto* searchIn = new QGroupBox(shell::InterfaceText(9535, "Search in"), this);
     auto* searchInLayout = new QVBoxLayout(searchIn);
-    const QString searchInTexts[5] = {tr("Names &given in the library"), tr("Audio-CD trac&k details"),
-                                      tr("&Picture details"), tr("A&udio tags"), tr("&Document properties")};
+    const QString searchInTexts[5] = {
+        shell::InterfaceText(9536, "Names &given in the library"), shell::InterfaceText(9537, "Audio-CD trac&k details"),
+        shell::InterfaceText(9538, "&Picture details"), shell::InterfaceText(9539, "A&udio tags"),
+        shell::InterfaceText(9540, "&Document properties")};
     for (int i = 0; i < 5; ++i) {
         m_searchIn[i] = Named(new QCheckBox(searchInTexts[i], searchIn), ID_FIRST_SEARCH_IN + i);
         searchInLayout->addWidget(m_searchIn[i]);
@@ -95,28 +99,28 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     groups->addWidget(searchIn, 1);
     layout->addLayout(groups);
 
-    m_case = Named(new QCheckBox(tr("Match &case"), this), ID_CASE);
-    m_exact = Named(new QCheckBox(tr("W&hole text only"), this), ID_EXACT);
-    m_archives = Named(new QCheckBox(tr("Search inside a&rchives"), this), ID_ARCHIVES);
+    m_case = Named(new QCheckBox(shell::InterfaceText(9541, "Match &case"), this), ID_CASE);
+    m_exact = Named(new QCheckBox(shell::InterfaceText(9542, "W&hole text only"), this), ID_EXACT);
+    m_archives = Named(new QCheckBox(shell::InterfaceText(9543, "Search inside a&rchives"), this), ID_ARCHIVES);
     left->addWidget(m_case);
     left->addWidget(m_exact);
     left->addWidget(m_archives);
     left->addStretch(1);
 
     auto* filters = new QFormLayout;
-    m_dateFilter = Named(new QCheckBox(tr("&Modified between"), this), ID_DATE_FILTER);
+    m_dateFilter = Named(new QCheckBox(shell::InterfaceText(9544, "&Modified between"), this), ID_DATE_FILTER);
     m_dateFrom = Named(new QDateEdit(this), ID_DATE_FROM);
     m_dateTo = Named(new QDateEdit(this), ID_DATE_TO);
     m_dateFrom->setCalendarPopup(true);
     m_dateTo->setCalendarPopup(true);
     auto* dates = new QHBoxLayout;
     dates->addWidget(m_dateFrom);
-    dates->addWidget(new QLabel(tr("and"), this));
+    dates->addWidget(new QLabel(shell::InterfaceText(9545, "and"), this));
     dates->addWidget(m_dateTo);
     filters->addRow(m_dateFilter, dates);
-    m_sizeFilter = Named(new QCheckBox(tr("S&ize"), this), ID_SIZE_FILTER);
-    m_minimumOn = Named(new QCheckBox(tr("at &least (KB)"), this), ID_MINIMUM_ON);
-    m_maximumOn = Named(new QCheckBox(tr("at m&ost (KB)"), this), ID_MAXIMUM_ON);
+    m_sizeFilter = Named(new QCheckBox(shell::InterfaceText(9546, "S&ize"), this), ID_SIZE_FILTER);
+    m_minimumOn = Named(new QCheckBox(shell::InterfaceText(9547, "at &least (KB)"), this), ID_MINIMUM_ON);
+    m_maximumOn = Named(new QCheckBox(shell::InterfaceText(9548, "at m&ost (KB)"), this), ID_MAXIMUM_ON);
     m_minimum = Named(new QSpinBox(this), ID_MINIMUM);
     m_maximum = Named(new QSpinBox(this), ID_MAXIMUM);
     for (QSpinBox* spin : {m_minimum, m_maximum}) {
@@ -132,7 +136,7 @@ CFindDialog::CFindDialog(SearchCriteria* criteria, CSettingsStore* settings, con
     layout->addLayout(filters);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* find = buttons->addButton(tr("&Find"), QDialogButtonBox::AcceptRole);
+    QPushButton* find = buttons->addButton(shell::InterfaceText(9549, "&Find"), QDialogButtonBox::AcceptRole);
     find->setObjectName(ControlName(ID_FIND));
     find->setDefault(true);
     buttons->addButton(QDialogButtonBox::Cancel);
@@ -219,7 +223,8 @@ void CFindDialog::OnFind()
     const QString typed = m_text->currentText();
     if (typed.trimmed().isEmpty()) {
         // Stays open: a date or size limit alone finds nothing without a text.
-        shell::ShowWarning(this, tr("Type the text to find.\nTo list everything within the date and size limits, type *."));
+        shell::ShowWarning(this, shell::InterfaceText(9550, "Type the text to find.\nTo list everything within the date "
+                                                            "and size limits, type *."));
         m_text->setFocus();
         return;
     }

@@ -3,6 +3,7 @@
 #include "catalogue/library/CLibraryFile.h"
 #include "reports/search/SearchNotifier.h"
 #include "reports/ui/CFindDialog.h"
+#include "ui/InterfaceText.h"
 #include "reports/ui/CSearchResultPage.h"
 #include "reports/ui/SearchTexts.h"
 #include "reports/ui/UISearchListView.h"
@@ -229,7 +230,7 @@ void CSearchCommand::SetStopState(bool stop)
         m_idleText = m_findAction->text();
         m_idleIconText = m_findAction->iconText();
         m_idleIcon = m_findAction->icon();
-        m_findAction->setText(tr("Stop the search"));
+        m_findAction->setText(shell::InterfaceText(9551, "Stop the search"));
         if (!m_stopIcon.isNull())
             m_findAction->setIcon(m_stopIcon);
         if (!m_stopIconText.isEmpty())

@@ -3,6 +3,7 @@
 #include "catalogue/CCatalogXmlDoc.h"
 #include "catalogue/LibraryLock.h"
 #include "catalogue/settings/CUISettingXml.h"
+#include "ui/InterfaceText.h"
 #include "reports/search/SearchResultText.h"
 #include "reports/ui/SearchTexts.h"
 #include "ui/PrivateMessages.h"
@@ -172,7 +173,7 @@ void UISearchListView::DropOutOfDateHits()
         return;
     m_hits.clear();
     m_list->clear();
-    m_status->setText(tr("The library has changed since this search: search again."));
+    m_status->setText(shell::InterfaceText(9552, "The library has changed since this search: search again."));
     UpdateVisibility();
 }
 
@@ -242,13 +243,13 @@ void UISearchListView::OnContextMenu(const QPoint& position)
         folder = QString::fromStdString(location);
     }
     QMenu menu(this);
-    QAction* open = menu.addAction(tr("Open"));
+    QAction* open = menu.addAction(shell::InterfaceText(9553, "Open"));
     open->setData(COMMAND_OPEN);
     open->setEnabled(canOpen);
-    QAction* goTo = menu.addAction(tr("Go to"));
+    QAction* goTo = menu.addAction(shell::InterfaceText(9554, "Go to"));
     goTo->setData(COMMAND_GO_TO);
     menu.setDefaultAction(goTo);
-    QAction* explore = menu.addAction(tr("Open the folder"));
+    QAction* explore = menu.addAction(shell::InterfaceText(9555, "Open the folder"));
     explore->setData(COMMAND_EXPLORE);
     explore->setEnabled(!folder.isEmpty());
     QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(position));

@@ -16,6 +16,7 @@
 
 #include "catalogue/StorageHelpers.h"
 #include "catalogue/library/CategoryOperations.h"
+#include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
 #include "enrol/CEnrolmentRun.h"
@@ -30,6 +31,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QListView>
+#include <QMenu>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -357,6 +359,65 @@ private slots:
         QCOMPARE(branch->child(1)->text(0), QStringLiteral("Holiday & \"more\""));
     }
 
+    // The category properties command: enabled for a category only, asks
+    // again after a refused name, and writes name and description together.
+    void categoryPropertiesChangeNameAndDescriptionTogether()
+    {
+        const auto category = [&](const library::CategoryPath& path, int index) {
+            std::string text;
+            CCatalogXmlDoc::GetChildText(library::FindCategory(m_app->controller().LockLibrary()->GetCatalogDoc(), path),
+                                         &text, index, nullptr);
+            return QString::fromStdString(text);
+        };
+        QAction* command = Frame()->action(ID_CATEGORY_PROPERTIES);
+        for (QTreeWidgetItem* item : {Tree()->topLevelItem(0), Item({2, 1})}) {
+            Tree()->setCurrentItem(item);
+            QVERIFY(!command->isEnabled());
+        }
+        Tree()->setCurrentItem(Item({3}));
+        QVERIFY(command->isEnabled());
+
+        QList<QPair<QString, QString>> shown; // what each prompt opened with
+        QStringList typed = {QStringLiteral("Bad\tname"), QStringLiteral("  Shelf & \"two\"  ")};
+        Tree()->SetCategoryPrompt([&](QString* name, QString* description) {
+            shown.append({*name, *description});
+            *name = typed.takeFirst();
+            *description = QStringLiteral(" Boxes <3> ");
+            return true;
+        });
+        command->trigger();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0], qMakePair(QStringLiteral("Other"), QString()));
+        QCOMPARE(shown[1].first, QStringLiteral("Bad\tname")); // asked again with what was typed
+        QCOMPARE(m_messages.size(), 1);                         // why the name was refused
+        QCOMPARE(category({3}, library::INDEX_NAME), QStringLiteral("Shelf & \"two\""));
+        QCOMPARE(category({3}, library::INDEX_COMMENT), QStringLiteral("Boxes <3>"));
+        QCOMPARE(Item({3})->text(0), QStringLiteral("Shelf & \"two\""));
+        QCOMPARE(Frame()->rightView()->title(), QStringLiteral("Shelf & \"two\""));
+        QVERIFY(m_app->controller().isModified());
+
+        // Opened again, it shows what is stored; cancelling changes nothing.
+        QVERIFY(Frame()->SaveLibrary());
+        Tree()->SetCategoryPrompt([&](QString* name, QString* description) {
+            shown.append({*name, *description});
+            *name = QStringLiteral("Never stored");
+            return false;
+        });
+        command->trigger();
+        QCOMPARE(shown.last(), qMakePair(QStringLiteral("Shelf & \"two\""), QStringLiteral("Boxes <3>")));
+        QCOMPARE(category({3}, library::INDEX_NAME), QStringLiteral("Shelf & \"two\""));
+        QVERIFY(!m_app->controller().isModified());
+
+        // A new category keeps the description typed with its name.
+        Tree()->SetCategoryPrompt([](QString* name, QString* description) {
+            *name = QStringLiteral("Tapes");
+            *description = QStringLiteral("  From the attic ");
+            return true;
+        });
+        Frame()->action(ID_NEW_CATEGORY)->trigger();
+        QCOMPARE(category(theCurrentPosition.categoryPath(), library::INDEX_COMMENT), QStringLiteral("From the attic"));
+    }
+
     void dragAndDropMovesTheEntryWithItsStreams()
     {
         const std::string oldMain = library::ContentStreamName({2}, 1);
@@ -382,6 +443,104 @@ private slots:
         QVERIFY(HasStream(library::GetContentPartStreamName({3}, 1, 1)));
         QCOMPARE(Tree()->currentItem(), Item({3}));
         QVERIFY(!m_app->controller().isModified()); // a move saves at once
+    }
+
+    // A right-button drag asks on the release: "Cancel" leaves the library
+    // as it was, "Move here" moves. A right click without a drag still
+    // opens the item's context menu.
+    void rightDragAsksWhetherToMoveHere()
+    {
+        QWidget* viewport = Tree()->viewport();
+        Tree()->expandAll();
+        const auto onLabel = [&](const library::CategoryPath& path) {
+            const QRect rect = Tree()->visualItemRect(Item(path));
+            return QPoint(rect.left() + Tree()->iconSize().width() + 10, rect.center().y());
+        };
+        // Once the popup shows (inside its own event loop), records its texts
+        // and chooses the item named id (none: dismisses it); then waits.
+        QStringList shown;
+        bool done = false;
+        QTimer poll; // ends with the test
+        QString wanted;
+        connect(&poll, &QTimer::timeout, this, [&]() {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            const QString id = wanted;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    shown << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            if (QAction* chosen = id.isEmpty() ? nullptr : menu->findChild<QAction*>(id)) {
+                menu->setActiveAction(chosen);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                QTest::keyClick(menu, Qt::Key_Escape);
+            }
+            done = true;
+        });
+        const auto chooseLater = [&](const QString& id) {
+            shown.clear();
+            done = false;
+            wanted = id;
+            poll.start(10);
+        };
+        const auto choose = [&](const QString& id) {
+            chooseLater(id);
+            [&]() { QTRY_VERIFY(done && !QApplication::activePopupWidget()); }();
+            return shown;
+        };
+        const auto drag = [&](const library::CategoryPath& from, const library::CategoryPath& to) {
+            QTest::mousePress(viewport, Qt::RightButton, {}, onLabel(from));
+            QTest::mouseMove(viewport, onLabel(from) + QPoint(0, 3 * QApplication::startDragDistance()));
+            QTest::mouseMove(viewport, onLabel(to));
+            QTest::mouseRelease(viewport, Qt::RightButton, {}, onLabel(to));
+        };
+        std::string before;
+        QVERIFY(!m_app->controller().LockLibrary()->GetCatalogDoc().SaveXml(before));
+        const QStringList items = Tree()->DescribeItems();
+
+        drag({2, 1}, {3});
+        QCOMPARE(choose(QStringLiteral("756")), QStringList({"&Move Here", "&Cancel"}));
+        std::string after;
+        QVERIFY(!m_app->controller().LockLibrary()->GetCatalogDoc().SaveXml(after));
+        QCOMPARE(QByteArray::fromStdString(after), QByteArray::fromStdString(before));
+        QCOMPARE(Tree()->DescribeItems(), items);
+        QVERIFY(!m_app->controller().isModified());
+        QVERIFY(!Tree()->logic().HasMarkedItem()); // nothing left for a later paste
+
+        // Escape during the drag cancels it too: no menu, nothing marked.
+        QTest::mousePress(viewport, Qt::RightButton, {}, onLabel({2, 1}));
+        QTest::mouseMove(viewport, onLabel({3}));
+        QVERIFY(Tree()->logic().HasMarkedItem());
+        QTest::keyClick(Tree(), Qt::Key_Escape);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, onLabel({3}));
+        QTest::qWait(20);
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!Tree()->logic().HasMarkedItem());
+        QCOMPARE(Tree()->DescribeItems(), items);
+
+        // Dropped on itself there is nowhere to move.
+        drag({2, 1}, {2, 1});
+        QCOMPARE(choose(QStringLiteral("756")), QStringList({"&Move Here (off)", "&Cancel"}));
+
+        drag({2, 1}, {3});
+        choose(QStringLiteral("755"));
+        QCOMPARE(Tree()->DescribeItems().filter(QStringLiteral("Holiday")), QStringList({"3:1\tentry\tHoliday & \"more\""}));
+        QVERIFY(HasStream(library::ContentStreamName({3}, 1)));
+        QVERIFY(!HasStream(library::ContentStreamName({2}, 1)));
+        QCOMPARE(Tree()->currentItem(), Item({3}));
+
+        // A plain right click, as the window system delivers it (the context
+        // menu event comes with the press): the context menu, on the release.
+        QWindow* window = Frame()->windowHandle();
+        const QPoint inWindow = viewport->mapTo(Frame(), onLabel({1}));
+        QTest::mousePress(window, Qt::RightButton, {}, inWindow);
+        QVERIFY(!QApplication::activePopupWidget());
+        chooseLater(QString());
+        QTest::mouseRelease(window, Qt::RightButton, {}, inWindow);
+        QTRY_VERIFY(done);
+        QVERIFY(shown.contains(QStringLiteral("Cu&t")));
     }
 
     void deleteAsksWithNoAsTheDefault()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <map>
@@ -74,6 +75,38 @@ private slots:
         CollectIds(translated.mainMenu(), &translatedIds);
         QCOMPARE(translatedIds, englishIds);
         QVERIFY(QFile::exists(RESOURCES + QStringLiteral("/lang/") + code + QStringLiteral("/UISetting.XML")));
+    }
+
+    // The report window's chooser: the same levels and fields, each with a
+    // text of its own language.
+    void everyLanguageHasTheReportFields_data() { everyLanguageHasEveryNumberedString_data(); }
+    void everyLanguageHasTheReportFields()
+    {
+        QFETCH(QString, code);
+        const auto fields = [](const QString& language, QStringList* texts) {
+            QFile file(QStringLiteral(ORBICA_SOURCE_DIR "/reports/report/stylesheets/") + language +
+                       QStringLiteral("/ReportFields.xml"));
+            QStringList names;
+            if (!file.open(QIODevice::ReadOnly))
+                return names;
+            QXmlStreamReader reader(&file);
+            while (!reader.atEnd()) {
+                if (reader.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                if (reader.name() == QStringLiteral("n"))
+                    names << reader.readElementText();
+                else if (reader.name() == QStringLiteral("d"))
+                    *texts << reader.readElementText();
+            }
+            return reader.hasError() ? QStringList{reader.errorString()} : names;
+        };
+        QStringList englishTexts, translatedTexts;
+        const QStringList english = fields(QStringLiteral("en"), &englishTexts);
+        QVERIFY(english.size() > 10);
+        QCOMPARE(fields(code, &translatedTexts), english);
+        QCOMPARE(translatedTexts.size(), englishTexts.size());
+        QVERIFY(!translatedTexts.contains(QString()));
+        QVERIFY(translatedTexts != englishTexts);
     }
 
     void everyHelpTopicHasAPageInEveryLanguage()

@@ -7,6 +7,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
 #include "reports/ui/CFindDialog.h"
+#include "reports/ui/CSearchCommand.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -15,10 +16,13 @@
 #include "tests/shell/LibraryFixture.h"
 
 #include "catalogue/settings/CSettingsStore.h"
+#include "catalogue/settings/CUISettingXml.h"
 #include "drives/CCDDriveManager.h"
 #include "platform/scsi/FakeDriveTransport.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QLineEdit>
@@ -504,13 +508,13 @@ private slots:
         QVERIFY(!m_app->controller().isModified()); // saved on the way out
     }
 
-    // Which library commands are enabled, by the state of the library and
-    // the kind of node selected in the tree.
+    // Which library commands are enabled, by the state of the library, the
+    // kind of node selected in the tree and a search running.
     void commandEnablingFollowsLibraryAndSelection()
     {
         const std::string path = Library("enable.cds").toStdString();
         QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path, "not a picture")), QString());
-        const QList<int> ids = {145, 766, 159, 722, 728, 155, 57669, 137, 57601};
+        const QList<int> ids = {145, 9157, 766, 159, 722, 728, 155, 57669, 137, 57601};
         auto states = [&]() {
             Frame()->UpdateCommandStates();
             QString out;
@@ -518,22 +522,45 @@ private slots:
                 out += Frame()->action(id)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             return out;
         };
-        //                                    145 766 159 722 728 155 help new open
+        //                                    145 9157 766 159 722 728 155 help new open
         QVERIFY(Start({}));
-        QCOMPARE(states(), QStringLiteral("000001111")); // no library
+        QCOMPARE(states(), QStringLiteral("0000001111")); // no library
         Stop();
         QVERIFY(Start({path}));
         auto* tree = Frame()->libraryTree();
         QTreeWidgetItem* music = tree->topLevelItem(0)->child(0);
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QCOMPARE(states(), QStringLiteral("1011001111")); // the library itself
         tree->setCurrentItem(music);
-        QCOMPARE(states(), QStringLiteral("111001111")); // a category: no picture commands
+        QCOMPARE(states(), QStringLiteral("1111001111")); // a category: no picture commands
         tree->setCurrentItem(music->child(0));
-        QCOMPARE(states(), QStringLiteral("111111111")); // an entry with a stored picture
+        QCOMPARE(states(), QStringLiteral("1011111111")); // an entry with a stored picture
         tree->setCurrentItem(tree->topLevelItem(0)->child(1));
-        QCOMPARE(states(), QStringLiteral("111001111")); // "Films"
-        theLibraryReadOnly = true;
+        QCOMPARE(states(), QStringLiteral("1111001111")); // "Films"
+
+        // A search running: find stays enabled (it stops the search), and
+        // the rest is as without one. Holding the library keeps its workers
+        // waiting, so the search is still running while the states are read.
         tree->setCurrentItem(music->child(0));
-        QCOMPARE(states(), QStringLiteral("000001111")); // read-only: nothing that changes it
+        auto* search = Frame()->findChild<orbica::search_ui::CSearchCommand*>();
+        QVERIFY(search);
+        search->SetDialogRunner([](SearchCriteria* criteria, const QString&, const std::vector<uint16_t>&) {
+            criteria->text = "best";
+            return true;
+        });
+        {
+            auto held = m_app->controller().LockLibrary();
+            Frame()->action(159)->trigger();
+            QVERIFY(search->IsRunning());
+            QCOMPARE(states(), QStringLiteral("1011111111"));
+            QVERIFY(Frame()->action(159)->isChecked()); // shown as the stop button
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!search->IsRunning() && !Frame()->action(159)->isChecked(), 10000);
+        QCOMPARE(states(), QStringLiteral("1011111111"));
+
+        theLibraryReadOnly = true;
+        tree->setCurrentItem(music);
+        QCOMPARE(states(), QStringLiteral("0000001111")); // read-only: nothing that changes it
         theLibraryReadOnly = false;
     }
 
@@ -580,6 +607,17 @@ private slots:
         QCOMPARE(texts(), QStringList({QStringLiteral("&Fichier"), QStringLiteral("Nouveau"), QStringLiteral("Rechercher"),
                                        QStringLiteral("Bibliothèque")}));
         QVERIFY(Frame()->action(771)->isChecked());
+        // Other windows follow, Qt's own standard buttons too.
+        const auto findDialogTexts = [&]() {
+            SearchCriteria criteria;
+            orbica::search_ui::CFindDialog dialog(&criteria, nullptr, QString(), {}, Frame());
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            std::vector<orbica::ListColumnDef> columns; // the headings of the panes' lists
+            orbica::CUISettingXml().GetListColumns("UISearchListView", &columns);
+            return QStringList({dialog.windowTitle(), buttons ? buttons->button(QDialogButtonBox::Cancel)->text() : QString(),
+                                columns.empty() ? QString() : QString::fromStdString(columns[0].heading)});
+        };
+        QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Rechercher"), QStringLiteral("Annuler"), QStringLiteral("Emplacement")}));
         // F1 opens the help at the main window's page, in the language shown.
         Frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Frame()));
@@ -593,6 +631,7 @@ private slots:
         QCOMPARE(Frame()->action(137)->iconText(), QStringLiteral("Nuovo"));
         Frame()->action(770)->trigger();
         QCOMPARE(texts(), english);
+        QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Find"), QStringLiteral("Cancel"), QStringLiteral("Place")}));
     }
 
     void screenshotOfTheMainWindow()

@@ -29,6 +29,9 @@ constexpr TopicPage TOPIC_PAGES[] = {
     {"CFindDialog", "find.html"},
     {"CDlgReport", "report.html"},
     {"CEnrollFolderDialog", "addfolder.html"},
+    {"exportXmlDialog", "transfer.html"},
+    {"mergeConflictDialog", "transfer.html"},
+    {"transferProgress", "transfer.html"},
 };
 
 QPointer<CHelpWindow>& TheHelpWindow()

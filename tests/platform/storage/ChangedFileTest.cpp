@@ -133,10 +133,11 @@ TEST(ChangedFile, ContentChangedInPlaceWithTheSameLengthIsFound)
     }
     const uint32_t firstFatSector = uint32_t(uint8_t((*bytes)[76])) | uint32_t(uint8_t((*bytes)[77])) << 8 |
                                     uint32_t(uint8_t((*bytes)[78])) << 16 | uint32_t(uint8_t((*bytes)[79])) << 24;
+    const unsigned sectorShift = uint8_t((*bytes)[30]);
     const struct {
         const char* name;
         size_t offset; // where the other file differs: the header, or an entry of the FAT
-    } cases[] = {{"header", 52}, {"allocation table", size_t(firstFatSector + 1) * 512 + 4 * 100}};
+    } cases[] = {{"header", 52}, {"allocation table", (size_t(firstFatSector + 1) << sectorShift) + 4 * 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto copy = std::make_shared<std::string>(*bytes);

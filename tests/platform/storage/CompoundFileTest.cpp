@@ -59,25 +59,32 @@ std::string GetStream(const Storage& storage, const std::string& name)
 
 TEST(CompoundFile, StreamsOfEverySizeClassSurviveCommitAndReopen)
 {
-    ScratchFolder folder;
-    const std::string path = folder.file("sizes.cds");
     // Both sides of the mini-stream cutoff, sector and mini-sector edges,
-    // and one stream large enough for several FAT sectors.
-    const size_t sizes[] = {0, 1, 63, 64, 65, 511, 512, 4095, 4096, 4097, 70000, 300000};
-    {
-        auto file = MustCreate(path);
-        Storage root = file->root();
+    // and one stream large enough for several FAT sectors; in new files
+    // (version 4) and in version 3 files.
+    const size_t sizes[] = {0, 1, 63, 64, 65, 511, 512, 4095, 4096, 4097, 70000, 300000, 5000000};
+    for (const int version : {0, 3, 4}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        ScratchFolder folder;
+        const std::string path = folder.file("sizes.cds");
+        {
+            Error error;
+            auto file = version == 0 ? CompoundFile::Create(path, &error) : CompoundFile::Create(path, &error, version);
+            ASSERT_TRUE(file) << error.describe();
+            Storage root = file->root();
+            for (size_t i = 0; i < std::size(sizes); ++i)
+                PutStream(root, "s" + std::to_string(i), PatternBytes(sizes[i], unsigned(i)));
+            ASSERT_TRUE(file->commit().ok());
+        }
+        auto file = MustOpen(path, OpenMode::ReadOnly);
+        const int expected = version == 0 ? 4 : version;
+        EXPECT_EQ(file->version(), expected);
+        Tree tree = DumpTree(file->root());
+        ASSERT_EQ(tree.size(), std::size(sizes));
         for (size_t i = 0; i < std::size(sizes); ++i)
-            PutStream(root, "s" + std::to_string(i), PatternBytes(sizes[i], unsigned(i)));
-        ASSERT_TRUE(file->commit().ok());
+            EXPECT_EQ(tree["s" + std::to_string(i)], PatternBytes(sizes[i], unsigned(i))) << "size " << sizes[i];
+        EXPECT_EQ(ReadWholeFile(path).size() % (expected == 4 ? 4096 : 512), 0u);
     }
-    auto file = MustOpen(path, OpenMode::ReadOnly);
-    EXPECT_EQ(file->version(), 3);
-    Tree tree = DumpTree(file->root());
-    ASSERT_EQ(tree.size(), std::size(sizes));
-    for (size_t i = 0; i < std::size(sizes); ++i)
-        EXPECT_EQ(tree["s" + std::to_string(i)], PatternBytes(sizes[i], unsigned(i))) << "size " << sizes[i];
-    EXPECT_EQ(ReadWholeFile(path).size() % 512, 0u);
 }
 
 TEST(CompoundFile, WritesOverEarlierBytesAndPastTheEnd)
@@ -379,23 +386,27 @@ TEST(CompoundFile, FreedSectorsAreReusedAfterCommit)
                  {"overwritten large stream", 100000, false},
                  {"replaced small stream", 3000, true},
                  {"overwritten small stream", 3000, false}};
-    for (const Case& c : cases) {
-        auto bytes = std::make_shared<std::string>();
-        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(bytes));
-        ASSERT_TRUE(file);
-        Storage root = file->root();
-        PutStream(root, "categories", PatternBytes(c.size, 0));
-        ASSERT_TRUE(file->commit().ok());
-        for (unsigned round = 1; round <= 50; ++round) {
-            if (c.replace) {
-                PutStream(root, "categories", PatternBytes(c.size, round));
-            } else {
-                auto stream = root.openStream("categories", OpenMode::ReadWrite);
-                ASSERT_TRUE(stream && stream->write(PatternBytes(c.size, round)).ok());
-            }
+    for (const int version : {3, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("version " + std::to_string(version));
+            auto bytes = std::make_shared<std::string>();
+            auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(bytes), nullptr, version);
+            ASSERT_TRUE(file);
+            Storage root = file->root();
+            PutStream(root, "categories", PatternBytes(c.size, 0));
             ASSERT_TRUE(file->commit().ok());
+            for (unsigned round = 1; round <= 50; ++round) {
+                if (c.replace) {
+                    PutStream(root, "categories", PatternBytes(c.size, round));
+                } else {
+                    auto stream = root.openStream("categories", OpenMode::ReadWrite);
+                    ASSERT_TRUE(stream && stream->write(PatternBytes(c.size, round)).ok());
+                }
+                ASSERT_TRUE(file->commit().ok());
+            }
+            EXPECT_EQ(GetStream(root, "categories"), PatternBytes(c.size, 50)) << c.how;
+            // Tables and directory: a few sectors of the version's size.
+            EXPECT_LE(bytes->size(), 2 * c.size + (version == 4 ? 8 * 4096 : 16384)) << c.how;
         }
-        EXPECT_EQ(GetStream(root, "categories"), PatternBytes(c.size, 50)) << c.how;
-        EXPECT_LE(bytes->size(), 2 * c.size + 16384) << c.how;
     }
 }

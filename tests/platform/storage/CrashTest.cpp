@@ -169,11 +169,17 @@ private:
 
 } // namespace
 
-TEST(Crash, CommitInterruptedAtEveryWriteLeavesTheOldOrNewState)
+// Both versions of the format: 512-byte and 4096-byte sectors.
+class Crash : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Versions, Crash, ::testing::Values(3, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "v" + std::to_string(info.param); });
+
+TEST_P(Crash, CommitInterruptedAtEveryWriteLeavesTheOldOrNewState)
 {
     auto base = std::make_shared<std::string>();
     {
-        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(base));
+        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(base), nullptr, GetParam());
         ASSERT_TRUE(file);
         ASSERT_NO_FATAL_FAILURE(BuildBase(*file));
     }
@@ -255,11 +261,11 @@ TEST(Crash, CommitInterruptedAtEveryWriteLeavesTheOldOrNewState)
     EXPECT_GT(retried, totalWrites); // nearly every failure is a refused write
 }
 
-TEST(Crash, PowerCutAtAnyMomentLeavesTheOldOrNewState)
+TEST_P(Crash, PowerCutAtAnyMomentLeavesTheOldOrNewState)
 {
     auto base = std::make_shared<std::string>();
     {
-        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(base));
+        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(base), nullptr, GetParam());
         ASSERT_TRUE(file);
         ASSERT_NO_FATAL_FAILURE(BuildBase(*file));
     }

@@ -63,10 +63,10 @@ void SkipWithoutOlefile()
 
 // A file that uses every structure we write: mini and regular streams, a
 // directory of many sectors, nested storages, non-ASCII names.
-Tree WriteRichFile(const std::string& path, size_t bigStreamBytes)
+Tree WriteRichFile(const std::string& path, size_t bigStreamBytes, int version = CompoundFile::DEFAULT_VERSION)
 {
     Error error;
-    auto file = CompoundFile::Create(path, &error);
+    auto file = CompoundFile::Create(path, &error, version);
     EXPECT_TRUE(file) << error.describe();
     Storage root = file->root();
     Tree tree;
@@ -106,10 +106,11 @@ TEST(Interop, OlefileReadsWhatWeWrite)
     struct Case {
         const char* name;
         size_t bigStream; // 8 MB needs more FAT sectors than the header lists
-    } cases[] = {{"small.cds", 70000}, {"difat.cds", 8u << 20}};
+        int version;
+    } cases[] = {{"small.cds", 70000, 3}, {"difat.cds", 8u << 20, 3}, {"small-v4.cds", 70000, 4}};
     for (const Case& c : cases) {
         const std::string path = folder.file(c.name);
-        const Tree tree = WriteRichFile(path, c.bigStream);
+        const Tree tree = WriteRichFile(path, c.bigStream, c.version);
         std::string output;
         ASSERT_EQ(RunCommand(PYTHON + " " + ShellQuote(OLEFILE_LIST) + " " + ShellQuote(path), &output), 0)
             << c.name;
@@ -121,25 +122,28 @@ TEST(Interop, GsfListsAndDumpsWhatWeWrite)
 {
     if (!HaveProgram("gsf"))
         GTEST_SKIP() << "gsf is not installed";
-    ScratchFolder folder;
-    const std::string path = folder.file("gsf.cds");
-    const Tree tree = WriteRichFile(path, 300000);
-    std::string listing;
-    ASSERT_EQ(RunCommand("gsf list " + ShellQuote(path), &listing), 0);
-    for (const auto& [name, bytes] : tree) {
-        if (name.back() == '/')
-            continue;
-        EXPECT_NE(listing.find(" " + std::to_string(bytes.size()) + " " + name + "\n"), std::string::npos)
-            << name << " missing from:\n" << listing;
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        ScratchFolder folder;
+        const std::string path = folder.file("gsf.cds");
+        const Tree tree = WriteRichFile(path, 300000, version);
+        std::string listing;
+        ASSERT_EQ(RunCommand("gsf list " + ShellQuote(path), &listing), 0);
+        for (const auto& [name, bytes] : tree) {
+            if (name.back() == '/')
+                continue;
+            EXPECT_NE(listing.find(" " + std::to_string(bytes.size()) + " " + name + "\n"), std::string::npos)
+                << name << " missing from:\n" << listing;
+        }
+        for (const std::string name : {"img1-2-3", "col-7.xml", "Objects/Inner/Contents", "categories"}) {
+            std::string bytes;
+            ASSERT_EQ(RunCommand("gsf cat " + ShellQuote(path) + " " + ShellQuote(name), &bytes), 0);
+            EXPECT_EQ(bytes, tree.at(name)) << name;
+        }
+        std::string dump;
+        ASSERT_EQ(RunCommand("gsf dump " + ShellQuote(path) + " categories", &dump), 0);
+        EXPECT_NE(dump.find("3c 3f 78 6d 6c"), std::string::npos) << dump; // "<?xml"
     }
-    for (const std::string name : {"img1-2-3", "col-7.xml", "Objects/Inner/Contents", "categories"}) {
-        std::string bytes;
-        ASSERT_EQ(RunCommand("gsf cat " + ShellQuote(path) + " " + ShellQuote(name), &bytes), 0);
-        EXPECT_EQ(bytes, tree.at(name)) << name;
-    }
-    std::string dump;
-    ASSERT_EQ(RunCommand("gsf dump " + ShellQuote(path) + " categories", &dump), 0);
-    EXPECT_NE(dump.find("3c 3f 78 6d 6c"), std::string::npos) << dump; // "<?xml"
 }
 
 TEST(Interop, WeReadWhatGsfWrites)

@@ -19,14 +19,16 @@ namespace {
 
 constexpr uint32_t END = 0xFFFFFFFE;
 
-// A small good file and the places in it that the damage goes to.
+// A small good file of one version and the places in it that the damage
+// goes to.
 struct GoodFile {
     std::string bytes;
+    size_t sectorSize; // 512 (version 3) or 4096 (version 4)
 
-    GoodFile()
+    explicit GoodFile(int version) : sectorSize(version == 4 ? 4096 : 512)
     {
         auto shared = std::make_shared<std::string>();
-        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(shared));
+        auto file = CompoundFile::CreateOn(std::make_unique<MemoryFileIo>(shared), nullptr, version);
         Storage root = file->root();
         EXPECT_FALSE(root.createStream("a")->write(PatternBytes(100, 1)));
         EXPECT_FALSE(root.createStream("big")->write(PatternBytes(10000, 2)));
@@ -39,15 +41,20 @@ struct GoodFile {
     uint32_t u32(size_t offset) const { return LoadU32LE(reinterpret_cast<const uint8_t*>(&bytes[offset])); }
     static void set32(std::string& b, size_t offset, uint32_t v) { StoreU32LE(reinterpret_cast<uint8_t*>(&b[offset]), v); }
     static void set16(std::string& b, size_t offset, uint16_t v) { StoreU16LE(reinterpret_cast<uint8_t*>(&b[offset]), v); }
-    static size_t sectorOffset(uint32_t sector) { return (size_t(sector) + 1) * 512; }
-    size_t fatEntry(uint32_t sector) const { return sectorOffset(u32(76 + 4 * (sector / 128))) + 4 * (sector % 128); }
+    size_t sectorOffset(uint32_t sector) const { return (size_t(sector) + 1) * sectorSize; }
+    size_t fatEntry(uint32_t sector) const
+    {
+        const size_t perSector = sectorSize / 4;
+        return sectorOffset(u32(76 + 4 * uint32_t(sector / perSector))) + 4 * (sector % perSector);
+    }
     uint32_t next(uint32_t sector) const { return u32(fatEntry(sector)); }
     size_t entryOffset(uint32_t id) const
     {
+        const uint32_t perSector = uint32_t(sectorSize / 128);
         uint32_t sector = u32(48);
-        for (uint32_t i = 0; i < id / 4; ++i)
+        for (uint32_t i = 0; i < id / perSector; ++i)
             sector = next(sector);
-        return sectorOffset(sector) + (id % 4) * 128;
+        return sectorOffset(sector) + (id % perSector) * 128;
     }
     uint32_t entryId(const std::u16string& name) const
     {
@@ -89,9 +96,15 @@ void Exercise(const std::string& bytes)
 
 } // namespace
 
-TEST(Malformed, DamagedFilesAreRefusedWithTheReason)
+class Malformed : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Versions, Malformed, ::testing::Values(3, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "v" + std::to_string(info.param); });
+
+TEST_P(Malformed, DamagedFilesAreRefusedWithTheReason)
 {
-    const GoodFile good;
+    const GoodFile good(GetParam());
+    const bool v4 = GetParam() == 4;
     ASSERT_TRUE(OpenBytes(good.bytes));
     using Damage = std::function<void(std::string&)>;
     struct Case {
@@ -105,17 +118,19 @@ TEST(Malformed, DamagedFilesAreRefusedWithTheReason)
         {"empty file", [](std::string& b) { b.clear(); }, ErrorCode::NotThisFormat},
         {"signature only", [](std::string& b) { b.resize(8); }, ErrorCode::Truncated},
         {"bad signature", [](std::string& b) { b[0] ^= 1; }, ErrorCode::NotThisFormat},
-        {"header sector only", [](std::string& b) { b.resize(512); }, ErrorCode::Corrupt},
+        {"header sector only", [&](std::string& b) { b.resize(good.sectorSize); }, ErrorCode::Corrupt},
         {"cut in the middle", [](std::string& b) { b.resize(b.size() / 2); }, ErrorCode::Corrupt},
         {"version 5", [](std::string& b) { GoodFile::set16(b, 26, 5); }, ErrorCode::Unsupported},
-        {"4096-byte sectors in version 3", [](std::string& b) { GoodFile::set16(b, 30, 12); }, ErrorCode::Corrupt},
+        {"sector size that does not fit the version", [&](std::string& b) { GoodFile::set16(b, 30, v4 ? 9 : 12); },
+         ErrorCode::Corrupt},
+        {"sector shift 31", [](std::string& b) { GoodFile::set16(b, 30, 31); }, ErrorCode::Corrupt},
         {"bad byte order", [](std::string& b) { GoodFile::set16(b, 28, 0xFEFF); }, ErrorCode::Corrupt},
         {"more FAT sectors than the file has", [](std::string& b) { GoodFile::set32(b, 44, 100000); }, ErrorCode::Corrupt},
         {"no FAT sector", [](std::string& b) { GoodFile::set32(b, 44, 0); }, ErrorCode::Corrupt},
         {"FAT location outside", [](std::string& b) { GoodFile::set32(b, 76, 5000); }, ErrorCode::Corrupt},
-        {"chain loops", [&](std::string& b) { GoodFile::set32(b, good.fatEntry(big + 10), big); }, ErrorCode::Corrupt},
+        {"chain loops", [&](std::string& b) { GoodFile::set32(b, good.fatEntry(big + 1), big); }, ErrorCode::Corrupt},
         {"chain leaves the file", [&](std::string& b) { GoodFile::set32(b, good.fatEntry(big + 1), 1000000); }, ErrorCode::Corrupt},
-        {"chain ends early", [&](std::string& b) { GoodFile::set32(b, good.fatEntry(big + 3), END); }, ErrorCode::Corrupt},
+        {"chain ends early", [&](std::string& b) { GoodFile::set32(b, good.fatEntry(big + 1), END); }, ErrorCode::Corrupt},
         {"two streams share sectors",
          [&](std::string& b) { GoodFile::set32(b, good.entryOffset(good.entryId(u"big2")) + 116, big); }, ErrorCode::Corrupt},
         {"directory chain loops", [&](std::string& b) { GoodFile::set32(b, good.fatEntry(good.u32(48)), good.u32(48)); }, ErrorCode::Corrupt},
@@ -128,10 +143,11 @@ TEST(Malformed, DamagedFilesAreRefusedWithTheReason)
         {"first entry is not the root", [&](std::string& b) { b[good.entryOffset(0) + 66] = 1; }, ErrorCode::Corrupt},
         {"name length too long", [&](std::string& b) { GoodFile::set16(b, good.entryOffset(good.entryId(u"big")) + 64, 70); }, ErrorCode::Corrupt},
         {"stream larger than the file", [&](std::string& b) { GoodFile::set32(b, good.entryOffset(good.entryId(u"big")) + 120, 0xFFFFFF00); }, ErrorCode::Corrupt},
+        {"mini stream larger than the file", [&](std::string& b) { GoodFile::set32(b, good.entryOffset(0) + 120, 0xFFFFFF00); }, ErrorCode::Corrupt},
         {"mini chain loops",
          [&](std::string& b) {
              const uint32_t first = good.start(u"a");
-             GoodFile::set32(b, GoodFile::sectorOffset(miniFat) + 4 * first, first);
+             GoodFile::set32(b, good.sectorOffset(miniFat) + 4 * first, first);
          }, ErrorCode::Corrupt},
         {"mini chain leaves the mini stream",
          [&](std::string& b) { GoodFile::set32(b, good.entryOffset(good.entryId(u"a")) + 116, 100000); }, ErrorCode::Corrupt},
@@ -142,7 +158,18 @@ TEST(Malformed, DamagedFilesAreRefusedWithTheReason)
              GoodFile::set16(b, at + 64, 8);
          }, ErrorCode::Corrupt},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (v4) {
+        // The header sector is 4096 bytes long, and sizes have 64 bits.
+        all.push_back({"cut inside the header sector", [](std::string& b) { b.resize(2000); }, ErrorCode::Truncated});
+        all.push_back({"stream size past 4 GiB, larger than the file",
+                       [&](std::string& b) { GoodFile::set32(b, good.entryOffset(good.entryId(u"big")) + 124, 1); },
+                       ErrorCode::Corrupt});
+        all.push_back({"mini stream size past 4 GiB",
+                       [&](std::string& b) { GoodFile::set32(b, good.entryOffset(0) + 124, 0xFFFFFFFF); },
+                       ErrorCode::Corrupt});
+    }
+    for (const Case& c : all) {
         std::string bytes = good.bytes;
         c.damage(bytes);
         Error error;
@@ -154,14 +181,17 @@ TEST(Malformed, DamagedFilesAreRefusedWithTheReason)
     }
 }
 
-TEST(Malformed, NoSingleDamageCrashesOrHangs)
+TEST_P(Malformed, NoSingleDamageCrashesOrHangs)
 {
     // Every 32-bit field of the header, the FAT, the directory and the mini
-    // FAT set to values that break chains and lengths.
-    const GoodFile good;
-    const size_t tablesEnd = std::min<size_t>(good.bytes.size(), 512 * 12);
+    // FAT set to values that break chains and lengths (of a version 4 file,
+    // the header and the used part of each table sector).
+    const GoodFile good(GetParam());
+    const size_t tablesEnd = std::min<size_t>(good.bytes.size(), good.sectorSize * 12);
     const uint32_t values[] = {0, 1, 0x7FFFFFFF, 0xFFFFFFFA, END, 0xFFFFFFFF};
     for (size_t offset = 0; offset + 4 <= tablesEnd; offset += 4) {
+        if (good.sectorSize > 512 && offset % good.sectorSize >= 1024)
+            continue; // the rest of a small file's table sectors is free entries and unused directory entries
         for (uint32_t value : values) {
             std::string bytes = good.bytes;
             GoodFile::set32(bytes, offset, value);
