@@ -35,6 +35,16 @@ namespace orbica::enrol::ui {
 namespace {
 
 constexpr int TITLE_COLUMN = 1;
+// The columns of a track row; title, performer, composer and songwriter
+// can be edited (a double click on the cell).
+constexpr int PERFORMER_COLUMN = 3;
+constexpr int COMPOSER_COLUMN = 5;
+constexpr int SONGWRITER_COLUMN = 6;
+bool IsEditableTrackColumn(int column)
+{
+    return column == TITLE_COLUMN || column == PERFORMER_COLUMN || column == COMPOSER_COLUMN ||
+           column == SONGWRITER_COLUMN;
+}
 // Where the option bits of the last disc added are kept.
 constexpr const char* OPTIONS_SECTION = "serialized_param";
 constexpr const char* OPTIONS_KEY = "param_addcd";
@@ -98,6 +108,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_previewTree = new QTreeWidget(this);
     m_previewTree->setObjectName(QStringLiteral("preview"));
     m_previewTree->setRootIsDecorated(false);
+    m_previewTree->setEditTriggers(QAbstractItemView::NoEditTriggers); // only the track texts, below
     m_previewTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_driveList->setMaximumHeight(96);
     m_status = new QLabel(this);
@@ -221,6 +232,12 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     });
     connect(m_addButton, &QPushButton::clicked, this, &CEnrollCDDialog::Add);
     connect(m_previewTree, &QTreeWidget::itemActivated, this, &CEnrollCDDialog::OpenPreviewRow);
+    connect(m_previewTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+        const int row = m_previewTree->indexOfTopLevelItem(item);
+        if (row >= 0 && static_cast<size_t>(row) < m_preview.tracks.size() && IsEditableTrackColumn(column) &&
+            !m_scanRunning)
+            m_previewTree->editItem(item, column);
+    });
     connect(close, &QPushButton::clicked, this, &CEnrollCDDialog::reject);
     if (m_drives.GetDriveCount() == 0)
         m_status->setText(Q(std::string(NO_DRIVE_MESSAGE)));
@@ -457,7 +474,8 @@ void CEnrollCDDialog::FillPreviewRows()
 {
     m_previewTree->clear();
     if (m_preview.HasAudio())
-        m_previewTree->setHeaderLabels({tr("Track"), tr("Title"), tr("Length"), tr("Performer"), tr("ISRC")});
+        m_previewTree->setHeaderLabels({tr("Track"), tr("Title"), tr("Length"), tr("Performer"), tr("ISRC"),
+                                        tr("Composer"), tr("Songwriter")});
     else
         m_previewTree->setHeaderLabels({QString(), tr("Name"), tr("Size"), tr("Modified")});
     m_previewTree->setColumnHidden(0, !m_preview.HasAudio()); // a data disc has no track numbers
@@ -469,8 +487,9 @@ void CEnrollCDDialog::FillPreviewRows()
     }
     const QFileIconProvider icons;
     for (const AudioTrackRow& row : m_preview.tracks) {
-        auto* item = new QTreeWidgetItem(m_previewTree, {QString::number(row.trackNumber), Q(row.title),
-                                                         LengthText(row.lengthFrames), Q(row.performer), Q(row.isrc)});
+        auto* item = new QTreeWidgetItem(m_previewTree,
+                                         {QString::number(row.trackNumber), Q(row.title), LengthText(row.lengthFrames),
+                                          Q(row.performer), Q(row.isrc), Q(row.composer), Q(row.songwriter)});
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
     if (m_listing.HasParent()) {
@@ -547,8 +566,13 @@ void CEnrollCDDialog::OpenPreviewRow(QTreeWidgetItem* item)
 std::vector<AudioTrackRow> CEnrollCDDialog::EditedRows() const
 {
     std::vector<AudioTrackRow> rows = m_preview.tracks;
-    for (size_t k = 0; k < rows.size() && static_cast<int>(k) < m_previewTree->topLevelItemCount(); ++k)
-        rows[k].title = S(m_previewTree->topLevelItem(static_cast<int>(k))->text(TITLE_COLUMN));
+    for (size_t k = 0; k < rows.size() && static_cast<int>(k) < m_previewTree->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem* item = m_previewTree->topLevelItem(static_cast<int>(k));
+        rows[k].title = S(item->text(TITLE_COLUMN));
+        rows[k].performer = S(item->text(PERFORMER_COLUMN));
+        rows[k].composer = S(item->text(COMPOSER_COLUMN));
+        rows[k].songwriter = S(item->text(SONGWRITER_COLUMN));
+    }
     return rows;
 }
 

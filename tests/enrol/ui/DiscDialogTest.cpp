@@ -135,7 +135,20 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 13); // 12 tracks and the folder "docs/"
         QCOMPARE(tree->topLevelItem(0)->text(1), QString("Track 1"));
         QCOMPARE(tree->topLevelItem(12)->text(1), QString("docs/"));
+        // Track number, length and ISRC cannot be edited; the texts can.
+        dialog.show();
+        auto editors = [&]() { return tree->viewport()->findChildren<QLineEdit*>(); };
+        for (int column : {0, 2, 4}) {
+            emit tree->itemDoubleClicked(tree->topLevelItem(0), column);
+            QVERIFY(editors().isEmpty());
+        }
+        emit tree->itemDoubleClicked(tree->topLevelItem(0), 5);
+        QCOMPARE(editors().size(), 1);
+        QTest::keyClick(editors().first(), Qt::Key_Escape);
+        QTRY_VERIFY(editors().isEmpty());
         tree->topLevelItem(0)->setText(1, "Overture");
+        tree->topLevelItem(0)->setText(3, "Soloist");
+        tree->topLevelItem(0)->setText(6, "Writer");
         dialog.findChild<QLineEdit*>("label")->setText("Mixed disc");
         dialog.findChild<QLineEdit*>("artist")->setText("Band");
 
@@ -165,6 +178,8 @@ private slots:
         std::string bytes;
         QVERIFY(!stream->readToEnd(bytes, 1 << 20));
         QVERIFY(bytes.find("<b><c>Overture</c><f>cda</f>") != std::string::npos); // the edited title
+        QVERIFY(bytes.find("<j>Soloist</j>") != std::string::npos);              // performer
+        QVERIFY(bytes.find("<l>Writer</l>") != std::string::npos);               // songwriter
         QVERIFY(bytes.find("<c>readme.txt</c>") != std::string::npos);
 
         QCOMPARE(settings.ReadInt("serialized_param", "param_addcd", 0), 0x5C);
