@@ -48,6 +48,9 @@ bool IsEditableTrackColumn(int column)
 // Where the option bits of the last disc added are kept.
 constexpr const char* OPTIONS_SECTION = "serialized_param";
 constexpr const char* OPTIONS_KEY = "param_addcd";
+// Where the CDDB server typed last is kept.
+constexpr const char* CDDB_SECTION = "FreeDBSelected";
+constexpr const char* CDDB_SERVER_KEY = "server_url";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
@@ -140,8 +143,9 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_audioTags = box("audioTags", tr("Audio tags"));
     m_documents = box("documents", tr("Document properties"));
     m_archives = box("archives", tr("Archive listings"));
-    // The options of the disc added last.
+    // The options of the disc added last, and the CDDB server typed last.
     if (CSettingsStore* settings = shell::ControlSettings()) {
+        m_cddbServer->setText(Q(settings->ReadString(CDDB_SECTION, CDDB_SERVER_KEY)));
         const uint32_t bits = static_cast<uint32_t>(
             settings->ReadInt(OPTIONS_SECTION, OPTIONS_KEY, static_cast<int>(DEFAULT_SCAN_OPTIONS)));
         m_archives->setChecked(bits & OPTION_ARCHIVES);
@@ -239,6 +243,12 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
             m_previewTree->editItem(item, column);
     });
     connect(close, &QPushButton::clicked, this, &CEnrollCDDialog::reject);
+    connect(m_cddbServer, &QLineEdit::editingFinished, this, [this]() {
+        CSettingsStore* settings = shell::ControlSettings();
+        const std::string server = S(m_cddbServer->text().trimmed());
+        if (settings && settings->ReadString(CDDB_SECTION, CDDB_SERVER_KEY) != server)
+            settings->WriteString(CDDB_SECTION, CDDB_SERVER_KEY, server.c_str());
+    });
     if (m_drives.GetDriveCount() == 0)
         m_status->setText(Q(std::string(NO_DRIVE_MESSAGE)));
     m_progressTimer.setInterval(250);

@@ -183,8 +183,12 @@ private slots:
         QVERIFY(bytes.find("<c>readme.txt</c>") != std::string::npos);
 
         QCOMPARE(settings.ReadInt("serialized_param", "param_addcd", 0), 0x5C);
+        auto* server = dialog.findChild<QLineEdit*>("cddbServer");
+        server->setText("http://127.0.0.1:1/~cddb/cddb.cgi");
+        emit server->editingFinished();
         CEnrollCDDialog next(*m_controller, rig.manager, m_category);
         QVERIFY(!next.findChild<QCheckBox*>("archives")->isChecked());
+        QCOMPARE(next.findChild<QLineEdit*>("cddbServer")->text(), QString("http://127.0.0.1:1/~cddb/cddb.cgi"));
         QVERIFY(next.findChild<QCheckBox*>("thumbnails")->isChecked());
         shell::SetControlSettings(nullptr);
     }
