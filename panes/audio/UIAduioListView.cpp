@@ -15,6 +15,7 @@
 #include "ui/ProgramGlobals.h"
 #include "ui/controls/CHtmlCtrl.h"
 #include "ui/controls/ControlSettings.h"
+#include "ui/controls/HeaderWidths.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -97,6 +98,12 @@ UIAduioListView::UIAduioListView(QWidget* owner, bool catalogueMode)
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setSortIndicator(AudioPaneLogic::COLUMN_NUMBER, Qt::AscendingOrder);
     m_list->header()->setStretchLastSection(true);
+    // The widths the user gave the columns last ("audio0", "audio1" in the
+    // add-disc dialog), kept as they change.
+    const QString widthsKey = QStringLiteral("audio%1").arg(catalogueMode ? 0 : 1);
+    shell::LoadHeaderWidths(*m_list->header(), widthsKey);
+    connect(m_list->header(), &QHeaderView::sectionResized, this,
+            [this, widthsKey]() { shell::SaveHeaderWidths(*m_list->header(), widthsKey); });
     layout->addWidget(m_list, 1);
 
     m_commitBar = new QWidget(m_listBox);
