@@ -25,6 +25,13 @@ QString PaneText(unsigned id, const char* fallback, const QString& argument)
     return text;
 }
 
+QString PlainTooltip(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 QString FormatNumbers(QString text, std::initializer_list<qint64> numbers)
 {
     qsizetype from = 0;

@@ -30,6 +30,11 @@ QByteArray ReadLibraryStream(const std::string& name, uint64_t maxBytes);
 // such text. "%s" in the text is replaced by argument when given.
 QString PaneText(unsigned id, const char* fallback, const QString& argument = {});
 
+// A tooltip that shows text as it stands: catalogue texts (names, tags,
+// comments) are outside input, and a tooltip would take one that looks
+// like markup as rich text. Line breaks stay.
+QString PlainTooltip(const QString& text);
+
 // text with each "%d" replaced by the next of numbers, in order.
 QString FormatNumbers(QString text, std::initializer_list<qint64> numbers);
 

@@ -341,6 +341,7 @@ void CMainFrame::BuildStatusBar()
     for (int i = 0; i < 3; ++i) {
         m_statusPanes[i] = new QLabel(this);
         m_statusPanes[i]->setObjectName(QStringLiteral("StatusPane%1").arg(ids[i]));
+        m_statusPanes[i]->setTextFormat(Qt::PlainText); // names of the catalogue are shown as they stand
         if (widths[i])
             m_statusPanes[i]->setFixedWidth(widths[i]);
         if (i == 0)

@@ -22,6 +22,7 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const MessageRequest& r
         return Hook()(request);
     QMessageBox box(request.icon, request.caption.isEmpty() ? QStringLiteral("Orbica+") : request.caption, request.text,
                     request.buttons, parent);
+    box.setTextFormat(Qt::PlainText); // texts carry names from outside: never taken as markup
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     for (const auto& [button, text] : request.buttonTexts) {

@@ -1,16 +1,21 @@
 #!/bin/sh
 # Reading the tags and stream properties of many MP3 files (default 2,000:
 # constant and variable bit rate, ID3v1 and ID3v2 tags, some with a picture),
-# ours against TagLib's reader and against mediainfo over the same files,
-# each printed as a ratio of the peer's time to ours (goal: > 1 for both).
-# Usage: bench/media/run.sh [BUILD_DIR] [--small]
+# ours against TagLib's reader and against mediainfo printing the same tags
+# and audio properties (bit rate, sampling rate, channels, duration) over
+# the same files. Whole processes, alternating; min, median and max of each,
+# and a goal line per peer: ours no slower (ratio ours/peer <= 1).
+# Usage: bench/media/run.sh [BUILD_DIR] [--small]      RUNS=5 by default
 set -e
-build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../lib/alternate.sh"
+build=${1:-${ORBICA_BUILD_DIR:-build}}
 count=2000
-if [ "$2" = "--small" ] || [ "$1" = "--small" ]; then
-    [ "$1" = "--small" ] && build=build
+if [ "${2:-}" = "--small" ] || [ "${1:-}" = "--small" ]; then
+    [ "$1" = "--small" ] && build=${ORBICA_BUILD_DIR:-build}
     count=200
 fi
+runs=${RUNS:-5}
 bin="$build/bin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,30 +49,23 @@ for i in range(count):
     tag.save(str(path), v2_version=3 if i % 2 else 4, v1=2 if i % 4 == 0 else 0)
 PY
 find "$work/files" -name '*.mp3' | sort > "$work/list"
+cat "$work/files"/* > /dev/null # all runs read from the page cache
 
-now() { date +%s%N; }
-# Warm the page cache, then take the best of three rounds of each.
-cat "$work/files"/* > /dev/null
-best() {
-    b=0
-    for round in 1 2 3; do
-        t0=$(now); "$@" > /dev/null; t1=$(now)
-        t=$((t1 - t0))
-        if [ $b -eq 0 ] || [ $t -lt $b ]; then b=$t; fi
-    done
-    echo $b
-}
-ours=$(best sh -c "\"$bin/media_mp3_bench\" < \"$work/list\"")
 "$bin/media_mp3_bench" < "$work/list"
-echo "ours: $((ours / 1000000)) ms for $count files"
-if [ -x "$bin/media_taglib_bench" ]; then
-    taglib=$(best sh -c "\"$bin/media_taglib_bench\" < \"$work/list\"")
-    "$bin/media_taglib_bench" < "$work/list"
-    echo "TagLib: $((taglib / 1000000)) ms"
-    awk -v a="$taglib" -v b="$ours" 'BEGIN { printf "ratio TagLib/ours time: %.2f (goal > 1)\n", a / b }'
-fi
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors; $count files"
+alternate "$runs" "ours" "'$bin/media_mp3_bench' < '$work/list'" "TagLib" "'$bin/media_taglib_bench' < '$work/list'"
+goal "MP3 tags and properties vs TagLib" "$RATIO" 1
 if command -v mediainfo > /dev/null; then
-    peer=$(best mediainfo --Inform='General;%Title% %Performer% %Album% %Track/Position%\nAudio;%BitRate% %SamplingRate% %Channel(s)% %Duration%\n' "$work/files")
-    echo "mediainfo: $((peer / 1000000)) ms"
-    awk -v a="$peer" -v b="$ours" 'BEGIN { printf "ratio mediainfo/ours time: %.2f (goal > 1)\n", a / b }'
+    # One section per line of the template; --Inform given inline takes only
+    # the first section, which left the audio properties out.
+    printf '%s\n' 'General;%Title%|%Performer%|%Album%|%Track/Position%\n' \
+        'Audio;%BitRate%|%SamplingRate%|%Channel(s)%|%Duration%\n' > "$work/inform.txt"
+    properties=$(mediainfo --Inform="file://$work/inform.txt" "$work/files" | grep -c '^[0-9][0-9]*|44100|2|[0-9]' || true)
+    if [ "$properties" -ne "$count" ]; then
+        echo "mediainfo printed the audio properties of $properties of the $count files" >&2
+        exit 1
+    fi
+    alternate "$runs" "ours" "'$bin/media_mp3_bench' < '$work/list'" \
+        "mediainfo" "mediainfo --Inform='file://$work/inform.txt' '$work/files'"
+    goal "MP3 tags and properties vs mediainfo" "$RATIO" 1
 fi

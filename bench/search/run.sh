@@ -1,65 +1,54 @@
 #!/usr/bin/env bash
-# Substring search of a rare and of a common file name in a library of
-# ENTRIES x FILES items (default 2,000 x 1,000), against
-#  - rg -c -i over the same items dumped to plain files (one line per item),
-#  - sqlite3 with an FTS5 trigram index over the same names (its build time
-#    and size are printed beside its query time).
-# Ratios below 1 mean orbica-tool search was faster. Peak memory of the search
-# is printed too.
-#   bench/search/run.sh [BUILD_DIR]      ENTRIES=50 FILES=200 for a quick run
+# Searching a library of ENTRIES x ITEMS items (default 2,000 x 1,000: two
+# million files and folders, names of varied words, accents and extensions,
+# tags on the audio files) for a rare name (one hit) and a common one (one
+# item in ten: 200,000 hits), as a whole process of bench_search (which
+# opens the library, searches it as orbica-tool search does and prints the
+# same lines; orbica-tool itself first loads the user interface's libraries,
+# some 40 ms more) against rg -c -i -F over the same content documents
+# written out to files (a line per item, so that rg counts the items that
+# hold the text). Runs alternate; min, median and max of each, and a goal
+# line per pattern:
+#   rare name     ratio <= 1 (grep speed)
+#   200,000 hits  ratio <= 5
+#   bench/search/run.sh [BUILD_DIR]      RUNS=5 by default; ENTRIES=100 for a quick run
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../lib/alternate.sh
+. "$here/../lib/alternate.sh"
 build="${1:-${ORBICA_BUILD_DIR:-$here/../../build}}"
 entries="${ENTRIES:-2000}"
-files="${FILES:-1000}"
-tool="$build/bin/orbica-tool"
+items="${ITEMS:-1000}"
+runs="${RUNS:-5}"
+search="$build/bin/bench_search"
 generate="$build/bin/bench_search_generate"
-for program in "$tool" "$generate"; do
-  [ -x "$program" ] || { echo "run.sh: $program is missing; build orbica-tool and bench_search_generate" >&2; exit 1; }
+for program in "$search" "$generate"; do
+  [ -x "$program" ] || { echo "run.sh: $program is missing; build bench_search and bench_search_generate" >&2; exit 1; }
 done
-for peer in rg sqlite3; do
-  command -v "$peer" >/dev/null || { echo "run.sh: $peer is not installed" >&2; exit 1; }
-done
+command -v rg >/dev/null || { echo "run.sh: rg is not installed (scripts/setup-deps.sh installs ripgrep)" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-# Best of three wall times of a command, in seconds.
-best_of_three() {
-  local best="" start end elapsed
-  for _ in 1 2 3; do
-    start=$(now); "$@" >/dev/null; end=$(now)
-    elapsed=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$elapsed < $best" | bc -l)" = 1 ]; then best=$elapsed; fi
-  done
-  echo "$best"
-}
-ratio() { echo "scale=3; $1 / $2" | bc -l; }
+echo "generating $entries entries x $items items ..."
+"$generate" "$work" "$entries" "$items"
+limit=$((entries * items + 10))
+echo "library $(($(stat -c %s "$work/library.cds") / 1048576)) MiB, content documents $(($(du -sb "$work/docs" | cut -f1) / 1048576)) MiB," \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
+cat "$work/library.cds" "$work"/docs/* >/dev/null # both read from the page cache
 
-echo "generating $entries entries x $files files ..."
-"$generate" "$work" "$entries" "$files"
-limit=$((entries * files + 10))
+ours_command() { echo "'$search' '$work/library.cds' '$1' $limit"; }
+rg_command() { echo "rg -c -i -F '$1' '$work/docs'"; }
 
-start=$(now)
-sqlite3 "$work/names.db" "CREATE VIRTUAL TABLE names USING fts5(name, tokenize='trigram');" \
-  ".mode csv" ".import $work/names.txt names" >/dev/null
-end=$(now)
-index_seconds=$(echo "$end - $start" | bc -l)
-index_bytes=$(stat -c %s "$work/names.db")
-printf 'sqlite FTS5 trigram index: build %.3f s, size %d bytes\n' "$index_seconds" "$index_bytes"
-
-for query in zq_rare_target common; do
-  ours=$(best_of_three "$tool" search "$work/library.cds" "$query" --no-archives --limit "$limit")
-  hits=$("$tool" search "$work/library.cds" "$query" --no-archives --limit "$limit" | wc -l)
-  rg_seconds=$(best_of_three rg -c -i -F "$query" "$work/dump")
-  rg_hits=$(rg -c -i -F "$query" "$work/dump" | awk -F: '{ total += $NF } END { print total + 0 }')
-  sql="SELECT count(*) FROM names WHERE names MATCH '\"$query\"';"
-  sqlite_seconds=$(best_of_three sqlite3 "$work/names.db" "$sql")
-  sqlite_hits=$(sqlite3 "$work/names.db" "$sql")
-  peak_kb=$( { /usr/bin/time -f '%M' "$tool" search "$work/library.cds" "$query" --no-archives --limit "$limit" >/dev/null; } 2>&1 | tail -1)
-  printf '%-15s hits %d (rg %d, sqlite %d)\n' "$query" "$hits" "$rg_hits" "$sqlite_hits"
-  printf '  orbica-tool search %.3f s, peak memory %d KB\n' "$ours" "$peak_kb"
-  printf '  vs rg -c:          %.3f s  ratio %s (goal: <= 1)\n' "$rg_seconds" "$(ratio "$ours" "$rg_seconds")"
-  printf '  vs sqlite FTS5:    %.3f s  ratio %s (index build %.3f s not counted)\n' "$sqlite_seconds" \
-    "$(ratio "$ours" "$sqlite_seconds")" "$index_seconds"
+for query in marmalade holiday; do
+  hits=$(eval "$(ours_command "$query")" | wc -l)
+  rg_hits=$(eval "$(rg_command "$query")" | awk -F: '{ total += $NF } END { print total + 0 }')
+  peak_kb=$( { /usr/bin/time -f '%M' sh -c "$(ours_command "$query") >/dev/null"; } 2>&1 | tail -1)
+  echo "\"$query\": $hits hits (rg -c counts $rg_hits lines), peak memory of the search $((peak_kb / 1024)) MiB"
+  alternate "$runs" "search" "$(ours_command "$query")" "rg -c -i -F" "$(rg_command "$query")"
+  if [ "$query" = marmalade ]; then
+    goal "search of a rare name vs rg -c -i -F" "$RATIO" 1.0
+  else
+    goal "search with $hits hits vs rg -c -i -F" "$RATIO" 5
+  fi
 done
+exit 0

@@ -4,6 +4,9 @@
 //
 //   bench_transfer [--entries N] [--files F] [--runs K]
 //
+// Prints the min, median and max of the K runs of each and a goal line per
+// goal (the ratio of the medians).
+//
 // The library is built through the catalogue's own operations in a
 // temporary folder: N entries in 20 categories, each with a content stream
 // of F files.
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 using namespace orbica;
 using namespace orbica::library;
@@ -32,16 +36,34 @@ namespace {
 constexpr double IMPORT_GOAL = 3.0; // at most three times cp
 constexpr double EXPORT_GOAL = 1.0; // not slower than xmllint --format of the output
 
-template <typename Work> double BestOf(int runs, Work work)
+// Milliseconds of one run of work, or -1 when it failed.
+template <typename Work> double TimeOnce(Work work)
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        if (!work())
-            return -1;
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    if (!work())
+        return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void PrintStats(const char* name, const std::vector<double>& values)
+{
+    std::printf("  %s ms: min %.1f median %.1f max %.1f\n", name, *std::min_element(values.begin(), values.end()),
+                Median(values), *std::max_element(values.begin(), values.end()));
+}
+
+// The goal line of bench/lib/alternate.sh; true when the goal held.
+bool PrintGoal(const char* name, double ratio, double limit)
+{
+    const bool held = ratio <= limit;
+    std::printf("goal %s: ratio %.2f (goal <= %g) %s\n", name, ratio, limit, held ? "held" : "MISSED");
+    return held;
 }
 
 std::string Content(int files, int seed)
@@ -115,7 +137,7 @@ int main(int argc, char** argv)
     std::printf("library: %d entries, %d files each, %.1f MB\n", entries, files,
                 std::filesystem::file_size(source) / 1048576.0);
 
-    double import = !doImport ? 1 : BestOf(runs, [&] {
+    auto importOnce = [&] {
         CLibraryFile library;
         if (library.CreateLibrary(target) || library.Save())
             return false;
@@ -123,10 +145,9 @@ int main(int argc, char** argv)
         job.kind = TransferKind::Import;
         job.libraryPath = source;
         return ImportLibraryFile(job, library) && job.status() == TransferStatus::Succeeded;
-    });
-    double cp = !doImport ? 1 : BestOf(runs, [&] { return std::system(("cp " + source + " " + copy).c_str()) == 0; });
-
-    double exportMs = !doExport ? 1 : BestOf(runs, [&] {
+    };
+    auto cpOnce = [&] { return std::system(("cp " + source + " " + copy).c_str()) == 0; };
+    auto exportOnce = [&] {
         CLibraryFile library;
         bool readOnly = false, created = false;
         if (library.OpenLibrary(source, &readOnly, &created))
@@ -135,21 +156,36 @@ int main(int argc, char** argv)
         options.outputPath = xml;
         CLibraryXmlExport exporter(library.GetCatalogDoc(), library.GetStorage(), options);
         return !exporter.Run();
-    });
-    double xmllint = !doExport ? 1 : BestOf(runs, [&] {
-        return std::system(("xmllint --huge --format " + xml + " > /dev/null").c_str()) == 0;
-    });
+    };
+    auto xmllintOnce = [&] { return std::system(("xmllint --huge --format " + xml + " > /dev/null").c_str()) == 0; };
 
-    if (import < 0 || cp < 0 || exportMs < 0 || xmllint < 0) {
-        std::fprintf(stderr, "bench_transfer: a run failed\n");
-        status = 1;
-    } else {
-        if (doImport)
-            std::printf("import: %.0f ms, cp: %.0f ms, ratio %.2f (goal <= %.1f) %s\n", import, cp, import / cp,
-                        IMPORT_GOAL, import / cp <= IMPORT_GOAL ? "ok" : "MISSED");
-        if (doExport)
-            std::printf("xml export: %.0f ms, xmllint --format: %.0f ms, ratio %.2f (goal <= %.1f) %s\n", exportMs,
-                        xmllint, exportMs / xmllint, EXPORT_GOAL, exportMs / xmllint <= EXPORT_GOAL ? "ok" : "MISSED");
+    // Ours and the peer in turn each run, so that drift in the machine's
+    // load falls on both.
+    std::vector<double> imports, cps, exports, xmllints;
+    for (int run = 0; run < runs && status == 0; ++run) {
+        const double times[] = {doImport ? TimeOnce(importOnce) : 1, doImport ? TimeOnce(cpOnce) : 1,
+                                doExport ? TimeOnce(exportOnce) : 1, doExport ? TimeOnce(xmllintOnce) : 1};
+        if (*std::min_element(std::begin(times), std::end(times)) < 0) {
+            std::fprintf(stderr, "bench_transfer: a run failed\n");
+            status = 1;
+            break;
+        }
+        imports.push_back(times[0]);
+        cps.push_back(times[1]);
+        exports.push_back(times[2]);
+        xmllints.push_back(times[3]);
+    }
+    if (status == 0 && doImport) {
+        PrintStats("import", imports);
+        PrintStats("cp", cps);
+        if (!PrintGoal("library import vs cp", Median(imports) / Median(cps), IMPORT_GOAL))
+            status = 1;
+    }
+    if (status == 0 && doExport) {
+        PrintStats("xml export", exports);
+        PrintStats("xmllint --format", xmllints);
+        if (!PrintGoal("xml export vs xmllint --format", Median(exports) / Median(xmllints), EXPORT_GOAL))
+            status = 1;
     }
     std::filesystem::remove_all(folder);
     return status;

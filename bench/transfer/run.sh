@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Importing a library of 2,000 entries with 1,000 files each into an empty
 # library (against cp of the file), and its XML export (against
-# xmllint --format of the result).
+# xmllint --format of the result), ours and the peer in turn RUNS times (5):
+# min, median and max of each and a goal line per goal.
 #   bench/transfer/run.sh [BUILD_DIR] [extra arguments of bench_transfer]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -12,4 +13,4 @@ if [ ! -x "$program" ]; then
   echo "run.sh: $program is missing; build the target bench_transfer first" >&2
   exit 1
 fi
-exec "$program" --entries 2000 --files 1000 --runs 3 "$@"
+exec "$program" --entries 2000 --files 1000 --runs "${RUNS:-5}" "$@"

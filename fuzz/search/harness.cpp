@@ -1,13 +1,16 @@
 // Feeds a stored stream to the search as a worker would: the stream check,
 // then the content handler over the document or over each listing record
-// (a 32-bit length and that many bytes of XML).
+// (a 32-bit length and that many bytes of XML). A content document that the
+// quick reader reads to its end must give the full parse's hits.
 #include "platform/core/ByteCursor.h"
 #include "platform/xml/SaxReader.h"
 #include "reports/search/CSearchContentHandler.h"
+#include "reports/search/ContentDocumentScanner.h"
 #include "reports/search/SearchCriteria.h"
 #include "reports/search/SearchMatcher.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -43,8 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     handler.SetHitList(&hits);
     handler.SetHitLimit(1000);
     if (!archive) {
-        if (matcher.MayMatchInDocument(bytes))
-            (void)orbica::xml::ParseSax(bytes, handler);
+        if (!matcher.MayMatchInDocument(bytes))
+            return 0;
+        std::vector<size_t> places;
+        const bool placed = matcher.LiteralPlaces(bytes, &places);
+        if (ScanContentDocument(bytes, handler, placed ? &places : nullptr) != ScanResult::Complete)
+            return 0;
+        std::vector<SearchHit> fullHits;
+        CSearchContentHandler full(&criteria, &matcher, &stop);
+        full.SetNames(&names, archive);
+        full.SetHitList(&fullHits);
+        full.SetHitLimit(1000);
+        if (orbica::xml::ParseSax(bytes, full) || fullHits.size() != hits.size())
+            std::abort();
+        for (size_t i = 0; i < hits.size(); ++i)
+            if (fullHits[i].text != hits[i].text || fullHits[i].field != hits[i].field)
+                std::abort();
         return 0;
     }
     if (!matcher.MayMatchInListings(bytes))

@@ -1,6 +1,7 @@
 #include "panes/archive/UIArchiveListView.h"
 
 #include "panes/PaneServices.h"
+#include "panes/files/FileListPresentation.h"
 
 #include "catalogue/CTreePosition.h"
 #include "catalogue/settings/CUISettingXml.h"
@@ -12,7 +13,6 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -100,14 +100,17 @@ public:
         case Qt::DecorationRole:
             if (column != ArchivePaneLogic::COLUMN_NAME)
                 return {};
-            return kind == ArchivePaneLogic::RowKind::File ? m_icons.icon(QFileIconProvider::File)
-                                                           : m_icons.icon(QFileIconProvider::Folder);
+            if (kind != ArchivePaneLogic::RowKind::File)
+                return m_presentation.FolderIcon();
+            if (const ArchiveEntry* entry = m_logic.EntryAtRow(row))
+                return m_presentation.FileIcon(QString::fromStdString(entry->name)); // the type's icon, as in the files pane
+            return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 (m_columns[static_cast<size_t>(column)].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         case Qt::ToolTipRole:
             if (const ArchiveEntry* entry = m_logic.EntryAtRow(row); entry && !entry->comment.empty())
-                return QString::fromStdString(entry->comment);
+                return PlainTooltip(QString::fromStdString(entry->comment));
             return {};
         default: return {};
         }
@@ -116,7 +119,7 @@ public:
 private:
     const ArchivePaneLogic& m_logic;
     std::vector<ColumnInfo> m_columns;
-    QFileIconProvider m_icons;
+    FileListPresentation m_presentation;
     QString m_fileWord;
     QString m_folderWord;
 };

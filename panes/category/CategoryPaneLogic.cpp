@@ -111,8 +111,8 @@ void CategoryPaneLogic::Sort(int column, bool ascending)
 {
     m_sortColumn = column;
     m_ascending = ascending;
-    if (column == COLUMN_MEDIA_TYPE || column < 0 || column >= COLUMN_COUNT)
-        return; // the media-type column keeps the rows as they are
+    if (column < 0 || column >= COLUMN_COUNT)
+        return;
 
     // Keys are made once; the order is a stable sort of row indexes.
     const size_t count = m_rows.size();
@@ -127,6 +127,11 @@ void CategoryPaneLogic::Sort(int column, bool ascending)
         for (const CategoryRow& row : m_rows)
             labels.push_back(MakeLabelKey(row.label));
         less = [&](size_t a, size_t b) { return labels[a] < labels[b]; };
+        break;
+    case COLUMN_MEDIA_TYPE:
+        // By code, which groups the types in their own order; the arrow a
+        // user clicks always changes the order it shows.
+        less = [&](size_t a, size_t b) { return m_rows[a].mediaType < m_rows[b].mediaType; };
         break;
     case COLUMN_CAPACITY:
         less = [&](size_t a, size_t b) {

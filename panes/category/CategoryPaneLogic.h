@@ -61,8 +61,8 @@ public:
     const std::string& categoryName() const { return m_categoryName; }
     const library::CategoryPath& categoryPath() const { return m_path; }
 
-    // Orders the rows by column (invariant 2). The media-type column (and
-    // -1, no column) keeps the present order.
+    // Orders the rows by column (invariant 2); media types by their code.
+    // -1 (no column) keeps the present order.
     void Sort(int column, bool ascending);
     int sortColumn() const { return m_sortColumn; }
     bool ascending() const { return m_ascending; }

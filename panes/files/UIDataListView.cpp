@@ -1,6 +1,7 @@
 #include "panes/files/UIDataListView.h"
 
 #include "panes/PaneServices.h"
+#include "panes/files/CDlgfileProps.h"
 #include "panes/files/FileListPresentation.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/files/LockedContentStreams.h"
@@ -20,10 +21,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLocale>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QMenu>
-#include <QUrl>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -85,12 +82,13 @@ public:
             return m_presentation.FileIcon(item ? QString::fromStdString(item->name) : QString());
         }
         case Qt::ForegroundRole:
-            if (index.column() == 0 && logic.KindOfRow(index.row()) == FilesPaneLogic::RowKind::File) {
-                const FileListItem* item = logic.ItemAtRow(index.row());
-                if (item && (item->documentKind >= 0 || item->track >= 0 || item->archiveOffset >= 0))
-                    return QColor(LINK_COLOUR);
-            }
+            if (index.column() == 0 && m_pane.GetRowLinkState(index.row()))
+                return QColor(LINK_COLOUR);
             return {};
+        case Qt::ToolTipRole: {
+            const QString tooltip = m_pane.BuildItemTooltip(index.row());
+            return tooltip.isEmpty() ? QVariant() : QVariant(tooltip);
+        }
         case Qt::TextAlignmentRole: {
             const int format = m_columns[index.column()].format;
             return int((format == 1 ? Qt::AlignRight : format == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -161,9 +159,10 @@ private:
 
 namespace {
 
-// The list's keys: Enter opens like a double click; F2 edits the own name
-// of the row; Backspace and Alt+Up go up a folder; Alt+Left and Alt+Right
-// go back and forward through the folders shown.
+// The list's keys: Enter opens like a double click, Alt+Enter shows the
+// file's properties; F2 edits the own name of the row; Backspace and Alt+Up
+// go up a folder; Alt+Left and Alt+Right go back and forward through the
+// folders shown.
 class ListKeyFilter : public QObject {
 public:
     ListKeyFilter(UIDataListView& pane, QTreeView* list) : QObject(list), m_pane(pane), m_list(list) {}
@@ -175,6 +174,10 @@ public:
         const bool alt = key->modifiers() == Qt::AltModifier;
         const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
         const QModelIndex current = m_list->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && alt) {
+            m_pane.ShowFileProperties(current.isValid() ? current.row() : -1);
+            return true;
+        }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
             m_pane.ActivateFromList(current.isValid() ? current.row() : 0, current.isValid() ? current.column() : 0);
             return true;
@@ -224,6 +227,8 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
     : m_owner(owner), m_catalogueMode(catalogueMode), m_sourceMode(catalogueMode ? SOURCE_CATALOGUE : SOURCE_DRIVE)
 {
     m_logic.SetTypeTexts(PaneText(540, "File folder").toStdString(), PaneText(133, "File").toStdString());
+    m_logic.SetFileDetailsHook(
+        [this](const pugi::xml_node& file, FileListItem& item) { m_details.MarkFile(file, item); });
     m_list = new QTreeView(owner);
     m_list->setObjectName(QStringLiteral("FileList"));
     m_list->setRootIsDecorated(false);
@@ -245,7 +250,7 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
     for (int i = 0; i < static_cast<int>(m_model->columns().size()); ++i)
         m_list->setColumnWidth(i, m_model->columns()[i].width);
     // The widths the user gave the columns last, kept as they change.
-    const QString widthsKey = catalogueMode ? QStringLiteral("UIDataListView") : QStringLiteral("UIDataListViewDrive");
+    const QString widthsKey = QStringLiteral("file%1").arg(catalogueMode ? 0 : 1);
     if (!shell::LoadHeaderWidths(*header, widthsKey)) {
         // The locale's date and time decide how wide the time column starts.
         const QString sample = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
@@ -289,15 +294,18 @@ int UIDataListView::ShowContent(int, qintptr lParam)
             const CCatalogXmlDoc& library = file->GetCatalogDoc();
             pugi::xml_node element = library::FindDisc(library, entry.categoryPath, entry.entryNumber);
             CCatalogXmlDoc::GetChildText(element, &entry.label, library::INDEX_LABEL, nullptr);
-            entry.location = library::GetDiscLocation(library, entry.categoryPath, entry.entryNumber);
             std::string type;
             CCatalogXmlDoc::GetChildTextTrimmed(element, &type, library::INDEX_MEDIA_TYPE, nullptr);
             entry.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
+            entry.location = DiscLocation(
+                element, library::GetDiscLocation(library, entry.categoryPath, entry.entryNumber), entry.mediaType);
         }
     }
     if (shell::CLibraryController* controller = PaneLibrary())
         m_logic.SetStreamAccess(MakeLockedContentLoader(controller), MakeLockedContentSaver(controller));
     m_logic.ShowContent(doc && doc->GetRoot() ? doc : nullptr, m_streamName, entry);
+    m_details.BeginListing(); // nothing is listed until the next folder
+    m_details.EndListing();
     m_back.clear(); // the history belongs to one entry
     m_forward.clear();
     m_folderShown = false;
@@ -345,7 +353,10 @@ void UIDataListView::LoadFolderByNames(const std::vector<std::string>& names, co
     Error error;
     const bool wasModified = m_logic.partModified();
     const std::vector<std::string> before = m_logic.folderNames();
+    m_details.BeginListing();
     const bool listed = m_logic.LoadFolderByNames(names, &error);
+    if (listed)
+        m_details.EndListing();
     if (listed && m_folderShown && !m_walkingHistory && before != m_logic.folderNames()) {
         m_back.push_back(before);
         m_forward.clear();
@@ -427,35 +438,6 @@ void UIDataListView::EditOwnName(int row)
     m_list->edit(index);
 }
 
-void UIDataListView::ShowRowMenu(const QPoint& position)
-{
-    const QModelIndex index = m_list->indexAt(position);
-    if (!index.isValid())
-        return;
-    const int row = index.row();
-    const FilesPaneLogic::RowKind kind = m_logic.KindOfRow(row);
-    m_list->setCurrentIndex(m_model->index(row, 0));
-    QMenu menu(m_list);
-    QAction* open = menu.addAction(PaneText(0, "&Open"));
-    menu.setDefaultAction(open);
-    // The folder on the disc, when the disc is at hand.
-    QString onDisc = QString::fromStdString(m_logic.diskFolderPath());
-    if (kind == FilesPaneLogic::RowKind::Folder)
-        if (const FileListItem* item = m_logic.ItemAtRow(row))
-            onDisc += QLatin1Char('/') + QString::fromStdString(item->name);
-    QAction* openFolder = menu.addAction(PaneText(0, "Open the &folder"));
-    openFolder->setEnabled(!onDisc.isEmpty() && QFileInfo(onDisc).isDir());
-    QAction* rename = menu.addAction(PaneText(0, "&Rename"));
-    rename->setEnabled(m_catalogueMode && kind != FilesPaneLogic::RowKind::Up);
-    QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(position));
-    if (chosen == open)
-        ActivateFromList(row, FilesPaneLogic::COLUMN_NAME);
-    else if (chosen == openFolder)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(onDisc));
-    else if (chosen == rename)
-        EditOwnName(row);
-}
-
 int UIDataListView::SelectItemByName(const QString& name)
 {
     const int row = m_logic.SelectItemByName(name.toStdString());
@@ -473,7 +455,11 @@ void UIDataListView::ActivateFromList(int row, int column)
     if (column == FilesPaneLogic::COLUMN_USER_NAME)
         return; // edited in place
     if (m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::File) {
-        ActivateRow(row);
+        // A document or program without a listing or track shows its properties.
+        if (!CanActivateRow(row, nullptr) && HasDocumentInfo(row))
+            ShowFileProperties(row);
+        else
+            ActivateRow(row);
         return;
     }
     if (auto names = m_logic.FolderOfRow(row); names && m_catalogueMode)

@@ -5,15 +5,19 @@
 // drives the folder tree and tells its container and the main window what
 // it shows.
 //
-// File details (properties window, player and thumbnail records, tooltips)
-// attach through FilesPaneLogic::SetFileDetailsHook and ActivateRow.
+// File details of single rows (tracks and pictures marked while a folder
+// is listed, link state, picture tooltips, the file-properties window, the
+// row menu and the files at hand on disc) live in UIDataListViewDetails.cpp
+// over FileDetailsLogic.
 #pragma once
 
 #include "ui/UIBaseListView.h"
+#include "panes/files/FileDetailsLogic.h"
 #include "panes/files/FilesPaneLogic.h"
 
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@ class QWidget;
 
 namespace orbica::panes {
 
+class CDlgfileProps;
 class CFolderView;
 
 class UIDataListView : public UIBaseListView {
@@ -90,6 +95,27 @@ public:
     // changes stay marked.
     bool SavePartDocument();
     void CloseThumbnailStream() {}
+
+    // File details of single rows (a row of the list; negative file
+    // indices for "..", folders and beyond the end).
+    int FileIndexFromRow(int row) const { return m_logic.FileIndexFromRow(row); }
+    bool CanActivateRow(int row, int* fileIndex) const;
+    bool HasDocumentInfo(int row) const;
+    bool GetRowLinkState(int row) const;
+    // The properties window of a document or program row; false when the
+    // row has no document kind or its element is gone.
+    bool ShowFileProperties(int row);
+    // The tooltip of a picture row; empty for other rows.
+    QString BuildItemTooltip(int row) const;
+    // The row's file (or folder) on the disc or folder at hand; empty when
+    // it is not there or its name is no plain name.
+    QString FileOnDisc(int row) const;
+    // Opens the row's file with the desktop's program for it, after the
+    // user agreed when it would run a program; shows its folder.
+    bool OpenFileOnDisc(int row);
+    bool ExploreFileOnDisc(int row);
+    CDlgfileProps* propertiesWindow() const { return m_properties.get(); }
+    const FileDetailsLogic& details() const { return m_details; }
     void SortItems(int column, bool ascending);
 
     FilesPaneLogic& logic() { return m_logic; }
@@ -99,12 +125,18 @@ public:
 
 private:
     void AfterListing(bool listed);
+    // The mount point of the drive that holds the entry's disc, else the
+    // recorded location.
+    std::string DiscLocation(const pugi::xml_node& entryElement, const std::string& recorded, int mediaType) const;
     void ShowRowMenu(const QPoint& position);
     // Lists the last folder of from, keeping the one shown now in to.
     void WalkHistory(std::vector<std::vector<std::string>>& from, std::vector<std::vector<std::string>>& to);
     QWidget* MainWindow() const;
 
     FilesPaneLogic m_logic;
+    FileDetailsLogic m_details;
+    FileDocumentRecords m_records;              // the properties window shows one of them
+    std::unique_ptr<CDlgfileProps> m_properties; // created when first asked for
     QWidget* m_owner = nullptr;
     QTreeView* m_list = nullptr;
     class FileListModel* m_model = nullptr;

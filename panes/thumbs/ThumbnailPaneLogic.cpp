@@ -1,6 +1,7 @@
 #include "panes/thumbs/ThumbnailPaneLogic.h"
 
 #include "panes/archive/ArchivePaneLogic.h"
+#include "panes/files/EntryFileAccess.h"
 #include "panes/files/FilesPaneLogic.h"
 
 #include "catalogue/TextHelpers.h"
@@ -20,12 +21,6 @@ std::string ChildText(const pugi::xml_node& element, const char* name)
     return child ? std::string(child.text().get()) : std::string();
 }
 
-bool IsPlainName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 } // namespace
 
 std::string ThumbnailPaneLogic::DimensionsText(int width, int height, int bitsPerPixel)
@@ -37,6 +32,39 @@ std::string ThumbnailPaneLogic::DimensionsText(int width, int height, int bitsPe
     return text + std::to_string(colours);
 }
 
+bool ThumbnailPaneLogic::PictureOfItem(const FileListItem& item, int row, PictureInfo* out)
+{
+    if (!item.element)
+        return false;
+    const pugi::xml_node element = item.element;
+    const std::string dimension = ChildText(element, "z");
+    if (dimension.empty())
+        return false; // not a picture
+    PictureInfo picture;
+    picture.row = row;
+    picture.name = item.name;
+    picture.size = item.size < 0 ? 0 : item.size;
+    const uint64_t packed = HexTextToUInt64(dimension, 16);
+    picture.width = static_cast<int>(packed & 0xFFFF);
+    picture.height = static_cast<int>(packed >> 16 & 0xFFFF);
+    picture.bitsPerPixel = std::atoi(ChildText(element, "h").c_str());
+    picture.dimensions = DimensionsText(picture.width, picture.height, picture.bitsPerPixel);
+    const std::string offset = ChildText(element, "y");
+    if (!offset.empty())
+        picture.thumbOffset = static_cast<int64_t>(HexTextToUInt64(offset, 16) & 0x7FFFFFFFFFFFFFFFull);
+    picture.exposureTime = ChildText(element, "a5");
+    picture.fNumber = ChildText(element, "a6");
+    picture.date = ChildText(element, "a2");
+    if (picture.date.empty() && item.modified != 0)
+        FormatDateTime(SystemTimeFromSeconds(item.modified, true), true, picture.date);
+    picture.comment = ChildText(element, "v");
+    picture.maker = ChildText(element, "a3");
+    picture.model = ChildText(element, "a4");
+    picture.exposureProgram = std::atoi(ChildText(element, "a7").c_str());
+    *out = std::move(picture);
+    return true;
+}
+
 std::vector<PictureInfo> ThumbnailPaneLogic::CollectPictures(const FilesPaneLogic& files)
 {
     std::vector<PictureInfo> pictures;
@@ -44,34 +72,9 @@ std::vector<PictureInfo> ThumbnailPaneLogic::CollectPictures(const FilesPaneLogi
         if (files.KindOfRow(row) != FilesPaneLogic::RowKind::File)
             continue;
         const FileListItem* item = files.ItemAtRow(row);
-        if (!item || !item->element)
-            continue;
-        const pugi::xml_node element = item->element;
-        const std::string dimension = ChildText(element, "z");
-        if (dimension.empty())
-            continue; // not a picture
         PictureInfo picture;
-        picture.row = row;
-        picture.name = item->name;
-        picture.size = item->size < 0 ? 0 : item->size;
-        const uint64_t packed = HexTextToUInt64(dimension, 16);
-        picture.width = static_cast<int>(packed & 0xFFFF);
-        picture.height = static_cast<int>(packed >> 16 & 0xFFFF);
-        picture.bitsPerPixel = std::atoi(ChildText(element, "h").c_str());
-        picture.dimensions = DimensionsText(picture.width, picture.height, picture.bitsPerPixel);
-        const std::string offset = ChildText(element, "y");
-        if (!offset.empty())
-            picture.thumbOffset = static_cast<int64_t>(HexTextToUInt64(offset, 16) & 0x7FFFFFFFFFFFFFFFull);
-        picture.exposureTime = ChildText(element, "a5");
-        picture.fNumber = ChildText(element, "a6");
-        picture.date = ChildText(element, "a2");
-        if (picture.date.empty() && item->modified != 0)
-            FormatDateTime(SystemTimeFromSeconds(item->modified, true), true, picture.date);
-        picture.comment = ChildText(element, "v");
-        picture.maker = ChildText(element, "a3");
-        picture.model = ChildText(element, "a4");
-        picture.exposureProgram = std::atoi(ChildText(element, "a7").c_str());
-        pictures.push_back(std::move(picture));
+        if (item && PictureOfItem(*item, row, &picture))
+            pictures.push_back(std::move(picture));
     }
     return pictures;
 }
@@ -116,27 +119,7 @@ std::string ThumbnailPaneLogic::TooltipText(const PictureInfo& picture, const Pi
 
 std::string ThumbnailPaneLogic::PictureFile(const std::string& diskFolder, const std::string& name)
 {
-    if (!IsPlainName(name))
-        return {};
-    std::string folder = diskFolder;
-    for (char& c : folder)
-        if (c == '\\')
-            c = '/';
-    if (folder.empty() || folder.front() != '/')
-        return {};
-    std::string path = "/";
-    for (size_t start = 1; start <= folder.size();) {
-        size_t end = folder.find('/', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        const std::string piece = folder.substr(start, end - start);
-        if (piece == "..")
-            return {};
-        if (!piece.empty() && piece != ".")
-            path += piece + "/";
-        start = end + 1;
-    }
-    return path + name;
+    return EntryFileAccess::FileOnDisc(diskFolder, name);
 }
 
 } // namespace orbica::panes

@@ -24,6 +24,7 @@ class ByteStream;
 namespace orbica::panes {
 
 class FilesPaneLogic;
+struct FileListItem;
 
 struct PictureInfo {
     int64_t thumbOffset = -1;   // "y": the record in the "thu" stream; -1 none
@@ -60,6 +61,8 @@ public:
 
     // The picture files among the rows of the folder files lists, in row order.
     static std::vector<PictureInfo> CollectPictures(const FilesPaneLogic& files);
+    // The picture record of one listed file at row; false when it is no picture.
+    static bool PictureOfItem(const FileListItem& item, int row, PictureInfo* out);
     // The pane is offered when any picture of the folder has a thumbnail.
     static bool AnyThumbnail(const std::vector<PictureInfo>& pictures);
 

@@ -1,80 +1,42 @@
 #include "panes/thumbs/UIThumbnailView.h"
 
 #include "panes/PaneServices.h"
+#include "panes/thumbs/ThumbnailDecoder.h"
 
 #include "platform/storage/ByteStream.h"
 #include "ui/CLibraryController.h"
 
 #include <QAbstractListModel>
-#include <QCache>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
-#include <QPainter>
 #include <QUrl>
-
-#include <mutex>
 
 namespace orbica::panes {
 
 namespace {
 
-constexpr int THUMBNAIL_CACHE_PICTURES = 2000; // decoded thumbnails kept at once
 constexpr int CELL = UIThumbnailView::THUMBNAIL_BOX + 8;
-
-PictureTooltipLabels TooltipLabels()
-{
-    PictureTooltipLabels labels;
-    labels.bytes = PaneText(685, "bytes").toStdString();
-    labels.maker = PaneText(680, "Camera maker").toStdString();
-    labels.model = PaneText(681, "Camera model").toStdString();
-    labels.exposureTime = PaneText(682, "Exposure time").toStdString();
-    labels.fNumber = PaneText(683, "F-number").toStdString();
-    labels.exposureProgram = PaneText(684, "Exposure program").toStdString();
-    labels.comment = PaneText(547, "Comment").toStdString();
-    return labels;
-}
-
-// The cell's picture: the thumbnail centred in a raised box with a sunken
-// frame around it; a 2 x 2 frame at the centre when there is none.
-QPixmap CellPicture(const QImage& thumbnail, const QPalette& palette)
-{
-    QPixmap cell(CELL, CELL);
-    cell.fill(palette.color(QPalette::Button));
-    QPainter painter(&cell);
-    painter.setPen(palette.color(QPalette::Light));
-    painter.drawLine(0, 0, CELL - 1, 0);
-    painter.drawLine(0, 0, 0, CELL - 1);
-    painter.setPen(palette.color(QPalette::Dark));
-    painter.drawLine(CELL - 1, 0, CELL - 1, CELL - 1);
-    painter.drawLine(0, CELL - 1, CELL - 1, CELL - 1);
-    const QSize size = thumbnail.isNull() ? QSize(2, 2) : thumbnail.size().boundedTo({CELL - 4, CELL - 4});
-    const QRect area((CELL - size.width()) / 2, (CELL - size.height()) / 2, size.width(), size.height());
-    if (!thumbnail.isNull())
-        painter.drawImage(area, thumbnail);
-    painter.setPen(palette.color(QPalette::Dark));
-    painter.drawLine(area.left() - 1, area.top() - 1, area.right() + 1, area.top() - 1);
-    painter.drawLine(area.left() - 1, area.top() - 1, area.left() - 1, area.bottom() + 1);
-    painter.setPen(palette.color(QPalette::Light));
-    painter.drawLine(area.right() + 1, area.top() - 1, area.right() + 1, area.bottom() + 1);
-    painter.drawLine(area.left() - 1, area.bottom() + 1, area.right() + 1, area.bottom() + 1);
-    return cell;
-}
 
 } // namespace
 
 class ThumbnailListModel : public QAbstractListModel {
 public:
     ThumbnailListModel(UIThumbnailView& pane, QObject* parent)
-        : QAbstractListModel(parent), m_pane(pane), m_cells(THUMBNAIL_CACHE_PICTURES), m_labels(TooltipLabels())
+        : QAbstractListModel(parent), m_pane(pane), m_decoder(UIThumbnailView::THUMBNAIL_BOX, this),
+          m_labels(UIThumbnailView::TooltipLabels())
     {
+        connect(&m_decoder, &ThumbnailDecoder::cellReady, this, [this](int row) {
+            const QModelIndex changed = index(row, 0);
+            emit dataChanged(changed, changed, {Qt::DecorationRole});
+        });
     }
     void Reset(std::shared_ptr<storage::ByteStream> stream)
     {
         beginResetModel();
-        m_stream = std::move(stream);
-        m_cells.clear();
+        shell::CLibraryController* controller = PaneLibrary();
+        m_decoder.Reset(std::move(stream), controller ? &controller->lock() : nullptr);
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override
@@ -89,43 +51,37 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdString(picture.dimensions) + "\n" + QString::fromStdString(picture.name);
-        case Qt::ToolTipRole: return QString::fromStdString(ThumbnailPaneLogic::TooltipText(picture, m_labels));
-        case Qt::DecorationRole: return Cell(index.row(), picture);
+        case Qt::ToolTipRole:
+            return PlainTooltip(QString::fromStdString(ThumbnailPaneLogic::TooltipText(picture, m_labels)));
+        case Qt::DecorationRole: {
+            const QPalette& palette = m_pane.listView()->palette();
+            return m_decoder.Cell(index.row(), picture,
+                                  {palette.color(QPalette::Button), palette.color(QPalette::Light),
+                                   palette.color(QPalette::Dark)});
+        }
         default: return {};
         }
     }
+    ThumbnailDecoder& decoder() { return m_decoder; }
 
 private:
-    QPixmap Cell(int row, const PictureInfo& picture) const
-    {
-        if (QPixmap* cached = m_cells.object(row))
-            return *cached;
-        QImage thumbnail;
-        std::string bytes;
-        if (m_stream && picture.thumbOffset >= 0) {
-            shell::CLibraryController* controller = PaneLibrary();
-            if (controller) {
-                std::lock_guard<LibraryLock> guard(controller->lock());
-                // A record that does not read leaves no bytes: the cell shows no picture.
-                (void)ThumbnailPaneLogic::ReadThumbnail(*m_stream, picture, bytes);
-            }
-        }
-        if (!bytes.empty())
-            thumbnail.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-        if (thumbnail.width() > UIThumbnailView::THUMBNAIL_BOX || thumbnail.height() > UIThumbnailView::THUMBNAIL_BOX)
-            thumbnail = thumbnail.scaled(UIThumbnailView::THUMBNAIL_BOX, UIThumbnailView::THUMBNAIL_BOX,
-                                         Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        auto* cell = new QPixmap(CellPicture(thumbnail, m_pane.listView()->palette()));
-        const QPixmap copy = *cell;
-        m_cells.insert(row, cell);
-        return copy;
-    }
-
     UIThumbnailView& m_pane;
-    std::shared_ptr<storage::ByteStream> m_stream;
-    mutable QCache<int, QPixmap> m_cells;
+    mutable ThumbnailDecoder m_decoder;
     PictureTooltipLabels m_labels;
 };
+
+PictureTooltipLabels UIThumbnailView::TooltipLabels()
+{
+    PictureTooltipLabels labels;
+    labels.bytes = PaneText(685, "bytes").toStdString();
+    labels.maker = PaneText(680, "Camera maker").toStdString();
+    labels.model = PaneText(681, "Camera model").toStdString();
+    labels.exposureTime = PaneText(682, "Exposure time").toStdString();
+    labels.fNumber = PaneText(683, "F-number").toStdString();
+    labels.exposureProgram = PaneText(684, "Exposure program").toStdString();
+    labels.comment = PaneText(547, "Comment").toStdString();
+    return labels;
+}
 
 UIThumbnailView::UIThumbnailView(QWidget* owner) : m_owner(owner)
 {

@@ -66,6 +66,10 @@ public:
     int GetViewModes() const override { return 1; }
     void GetLocationText(QString*) const override {}
 
+    // The words of a picture's tooltip in the interface language (the files
+    // pane's picture rows show the same tooltip).
+    static PictureTooltipLabels TooltipLabels();
+
     // The picture's file, or empty when it is not at hand.
     QString PictureFile(int index) const;
     // Opens the picture with the desktop's program for it (false when the

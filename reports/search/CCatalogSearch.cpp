@@ -8,6 +8,7 @@
 #include "reports/search/SearchNotifier.h"
 #include "reports/search/SearchWorkers.h"
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 
@@ -48,6 +49,12 @@ CCatalogSearch::CCatalogSearch(const SearchCriteria& criteria, SearchNotifier* n
     BuildArchiveFieldMap(&m_archiveMap);
     m_contentNames = ContentNameSet(&m_contentMap);
     m_archiveNames = ArchiveNameSet(&m_archiveMap);
+}
+
+int CCatalogSearch::WorkerCount()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors == 0 ? 1 : static_cast<int>(std::min<unsigned>(processors, MAX_WORKER_COUNT));
 }
 
 CCatalogSearch::~CCatalogSearch()
@@ -277,6 +284,10 @@ void CCatalogSearch::CollectHits()
 {
     m_hits.clear();
     m_limitReached = m_slotLimitReached.load();
+    size_t total = 0; // of the completed slots in front: moved once, never reallocated
+    for (size_t i = 0; i < m_slots.size() && m_slotDone[i] && total < m_hitLimit; ++i)
+        total += m_slots[i].size();
+    m_hits.reserve(std::min(total, m_hitLimit));
     for (size_t i = 0; i < m_slots.size(); ++i) {
         std::vector<SearchHit>& slot = m_slots[i];
         // Behind a job that was never done (stopped, or left because the hits

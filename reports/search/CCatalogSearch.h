@@ -1,5 +1,5 @@
 // The search engine: the catalogue half on the caller's thread, then a
-// controller thread with WORKER_COUNT workers that stream the entries'
+// controller thread with WorkerCount() workers that stream the entries'
 // content documents and archive listings (SearchWorkers.h).
 //
 // Start() matches the texts of the categories and entries below the scope
@@ -46,7 +46,9 @@ class SearchNotifier;
 
 class CCatalogSearch {
 public:
-    static constexpr int WORKER_COUNT = 5;
+    static constexpr int MAX_WORKER_COUNT = 64;
+    // One worker per processor the machine has, at most MAX_WORKER_COUNT.
+    static int WorkerCount();
     static constexpr size_t DEFAULT_HIT_LIMIT = 50000;
 
     CCatalogSearch(const SearchCriteria& criteria, SearchNotifier* notifier, const SearchLibrary& library);

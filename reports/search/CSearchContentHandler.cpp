@@ -77,6 +77,7 @@ void CSearchContentHandler::SetNames(const ElementNameSet* names, bool archiveMo
     m_sizeElement = m_set.Name(m_set.sizeIndex);
     m_folderElement = m_set.Name(m_set.folderIndex);
     m_fileElement = m_set.Name(m_set.fileIndex);
+    m_kinds.fill(ElementKind());
 }
 
 void CSearchContentHandler::SetHitList(std::vector<SearchHit>* hits)
@@ -97,16 +98,11 @@ bool CSearchContentHandler::Stopped() const
     return m_limitReached || (m_stopFlag && m_stopFlag->load(std::memory_order_relaxed) != 0);
 }
 
-bool CSearchContentHandler::IsItem(std::string_view name) const
-{
-    return SameName(name, m_folderElement) || SameName(name, m_fileElement);
-}
-
 bool CSearchContentHandler::startDocument()
 {
     // Each listing record is a document of its own: nothing of the record
     // before may reach this one.
-    m_names.clear();
+    m_nameCount = 0;
     m_archivePath.clear();
     m_pending.clear();
     m_passes = true;
@@ -115,15 +111,72 @@ bool CSearchContentHandler::startDocument()
     return true;
 }
 
+CSearchContentHandler::ElementKind CSearchContentHandler::Classify(std::string_view name) const
+{
+    ElementKind kind;
+    kind.known = true;
+    if (SameName(name, m_nameElement)) {
+        kind.role = ROLE_NAME;
+    } else if (!m_archiveMode && SameName(name, PART_PATH_ELEMENT)) {
+        kind.role = ROLE_PART_PATH;
+    } else if (SameName(name, m_dateElement)) {
+        kind.role = ROLE_DATE;
+    } else if (SameName(name, m_sizeElement)) {
+        kind.role = ROLE_SIZE;
+    } else if (m_set.map) {
+        auto found = m_set.map->find(name);
+        if (found != m_set.map->end()) {
+            kind.role = ROLE_FIELD;
+            kind.field = found->second;
+        }
+    }
+    kind.folder = SameName(name, m_folderElement);
+    kind.item = kind.folder || SameName(name, m_fileElement);
+    kind.archivePath = m_archiveMode && SameName(name, ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH]);
+    return kind;
+}
+
+const CSearchContentHandler::ElementKind& CSearchContentHandler::KindOf(std::string_view name)
+{
+    // Names of one letter, or a letter and a digit or letter (all the
+    // catalogue's short names), are worked out once per handler.
+    const unsigned letter = static_cast<unsigned char>(name.empty() ? 0 : name[0]) - 'a';
+    if (letter < 26 && name.size() <= 2) {
+        unsigned second = 0; // the letter alone
+        if (name.size() == 2) {
+            const unsigned c = static_cast<unsigned char>(name[1]);
+            second = c - '0' < 10 ? 1 + (c - '0') : c - 'a' < 26 ? 11 + (c - 'a') : KIND_SLOTS_PER_LETTER;
+        }
+        if (second < KIND_SLOTS_PER_LETTER) {
+            ElementKind& kind = m_kinds[letter * KIND_SLOTS_PER_LETTER + second];
+            if (!kind.known)
+                kind = Classify(name);
+            return kind;
+        }
+    }
+    m_otherKind = Classify(name);
+    return m_otherKind;
+}
+
+bool CSearchContentHandler::MayPassOver(std::string_view name)
+{
+    const ElementKind& kind = KindOf(CutName(name));
+    return !kind.item && kind.role != ROLE_PART_PATH && !kind.archivePath;
+}
+
 bool CSearchContentHandler::startElement(std::string_view, std::string_view localName, std::string_view,
                                          const orbica::xml::SaxAttributes&)
 {
-    const std::string_view name = CutName(localName);
-    if (IsItem(name)) {
+    const ElementKind& kind = KindOf(CutName(localName));
+    if (kind.item) {
         // A folder has no size of its own: it never passes a size limit.
-        m_passes = !(SameName(name, m_folderElement) && SizeLimited());
+        m_passes = !(kind.folder && SizeLimited());
         FlushPending(); // the parent's hits passed its own checks
-        m_names.emplace_back();
+        // The strings stay for the next item at this depth: no allocation
+        // per item.
+        if (m_nameCount == m_names.size())
+            m_names.emplace_back();
+        m_names[m_nameCount++].clear();
     }
     m_text.clear();
     m_textCharacters = 0;
@@ -132,6 +185,14 @@ bool CSearchContentHandler::startElement(std::string_view, std::string_view loca
 
 bool CSearchContentHandler::characters(std::string_view text)
 {
+    size_t characters = 0;
+    for (char c : text)
+        characters += IsContinuationByte(c) ? 0 : 1;
+    if (m_textCharacters + characters <= MAX_TEXT_CHARACTERS) {
+        m_text.append(text);
+        m_textCharacters += characters;
+        return !Stopped();
+    }
     size_t take = 0;
     while (take < text.size()) {
         if (!IsContinuationByte(text[take])) {
@@ -147,33 +208,36 @@ bool CSearchContentHandler::characters(std::string_view text)
 
 bool CSearchContentHandler::endElement(std::string_view, std::string_view localName, std::string_view)
 {
-    const std::string_view name = CutName(localName);
-    if (SameName(name, m_nameElement)) {
-        if (!m_names.empty())
-            m_names.back() = m_text;
+    const ElementKind& kind = KindOf(CutName(localName));
+    switch (kind.role) {
+    case ROLE_NAME:
+        if (m_nameCount)
+            m_names[m_nameCount - 1] = m_text;
         MatchField(static_cast<uint8_t>(m_set.nameIndex));
-    } else if (!m_archiveMode && SameName(name, PART_PATH_ELEMENT)) {
+        break;
+    case ROLE_PART_PATH:
         m_basePath = m_text;
         m_passes = false;
-    } else if (SameName(name, m_dateElement)) {
+        break;
+    case ROLE_DATE:
         if (!CheckDate())
             m_pending.clear();
-    } else if (SameName(name, m_sizeElement)) {
+        break;
+    case ROLE_SIZE:
         if (!CheckSize())
             m_pending.clear();
-    } else if (m_set.map) {
-        auto found = m_set.map->find(name);
-        if (found != m_set.map->end())
-            MatchField(found->second);
+        break;
+    case ROLE_FIELD: MatchField(kind.field); break;
+    default: break;
     }
 
-    if (IsItem(name)) {
+    if (kind.item) {
         FlushPending();
-        if (m_names.empty())
+        if (!m_nameCount)
             return false; // an end without its start: the document is broken
-        m_names.pop_back();
+        --m_nameCount;
     }
-    if (m_archiveMode && SameName(name, ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH]))
+    if (kind.archivePath)
         m_archivePath = m_text;
     m_text.clear();
     m_textCharacters = 0;
@@ -187,6 +251,11 @@ bool CSearchContentHandler::CheckDate()
     int64_t value = 0;
     m_passes = ReadHexTime(m_text, &value) && m_criteria->dateFrom <= value && value <= m_criteria->dateTo;
     return m_passes;
+}
+
+bool CSearchContentHandler::FiltersItems() const
+{
+    return m_criteria && (m_criteria->dateFilter || SizeLimited());
 }
 
 bool CSearchContentHandler::SizeLimited() const
@@ -229,7 +298,7 @@ void CSearchContentHandler::MatchField(uint8_t fieldId)
         std::replace(hit.text.begin(), hit.text.end(), '\\', HIT_PATH_SEPARATOR);
         hit.text += HIT_PATH_SEPARATOR;
     }
-    for (size_t i = 0; i < m_names.size() && hit.text.size() < MAX_HIT_TEXT_BYTES; ++i) {
+    for (size_t i = 0; i < m_nameCount && hit.text.size() < MAX_HIT_TEXT_BYTES; ++i) {
         if (i)
             hit.text += HIT_PATH_SEPARATOR;
         hit.text += m_names[i];

@@ -8,7 +8,7 @@
 // item ends or its first child starts.
 //
 // Invariants:
-//  1. m_names holds one name per open folder or file element, outermost
+//  1. m_names[0, m_nameCount) holds one name per open folder or file element, outermost
 //     first; an item without a name element keeps an empty name.
 //  2. m_text never holds more than MAX_TEXT_CHARACTERS characters.
 //  3. m_pending holds hits of the innermost open item only, at most the
@@ -19,6 +19,7 @@
 #include "reports/search/ElementNameSet.h"
 #include "reports/search/SearchHit.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -49,6 +50,15 @@ public:
     // At most limit hits reach the hit list; the parse ends once it is full.
     void SetHitLimit(size_t limit) { m_hitLimit = limit; }
     bool HitLimitReached() const { return m_limitReached; }
+    // The element names of folders and files, and whether items are filtered
+    // by date or size (their checks then count for what follows them).
+    std::string_view FolderElement() const { return m_folderElement; }
+    std::string_view FileElement() const { return m_fileElement; }
+    bool FiltersItems() const;
+    // An element inside a file that can be left out of the events when its
+    // text cannot match: no item, no folder path of a continuation part, no
+    // archive path.
+    bool MayPassOver(std::string_view name);
 
     bool startDocument() override;
     bool startPrefixMapping(std::string_view, std::string_view) override { return true; }
@@ -62,8 +72,21 @@ public:
     bool skippedEntity(std::string_view) override { return true; }
 
 private:
+    // What an element is to the handler.
+    enum Role : uint8_t { ROLE_NONE, ROLE_NAME, ROLE_PART_PATH, ROLE_DATE, ROLE_SIZE, ROLE_FIELD };
+    struct ElementKind {
+        bool known = false;       // worked out (for the cache)
+        uint8_t role = ROLE_NONE;
+        uint8_t field = 0;        // ROLE_FIELD: the field id
+        bool item = false;        // a folder or a file
+        bool folder = false;
+        bool archivePath = false; // listings: the archive's path
+    };
+    static constexpr size_t KIND_SLOTS_PER_LETTER = 37; // the letter alone, then with 0-9 and a-z
+    ElementKind Classify(std::string_view name) const;
+    const ElementKind& KindOf(std::string_view name); // valid until the next call
+
     bool Stopped() const;
-    bool IsItem(std::string_view name) const;
     void MatchField(uint8_t fieldId);
     void FlushPending();
     bool CheckDate();
@@ -80,14 +103,17 @@ private:
     std::string_view m_sizeElement;
     std::string_view m_folderElement;
     std::string_view m_fileElement;
+    std::array<ElementKind, 26 * KIND_SLOTS_PER_LETTER> m_kinds{}; // of the short names met so far
+    ElementKind m_otherKind;                // of the last longer name
     bool m_archiveMode = false;             // parsing archive listings
-    std::vector<std::string> m_names;       // invariant 1
+    std::vector<std::string> m_names;       // invariant 1; the strings past m_nameCount are kept for reuse
+    size_t m_nameCount = 0;                 // open folders and files
     std::string m_text;                     // characters since the last end of an element (invariant 2)
     size_t m_textCharacters = 0;            // characters in m_text
     std::string m_basePath;                 // continuation parts: the folder path they continue
     std::vector<SearchHit>* m_hits = nullptr; // the worker's hit list
     std::vector<SearchHit> m_pending;       // invariant 3
-    std::vector<uint16_t> m_categoryPath;   // of the job's entry
+    HitCategoryPath m_categoryPath;         // of the job's entry, shared by its hits
     uint16_t m_entryNumber = NO_ENTRY_NUMBER;
     bool m_passes = true;                   // the open item passes the date and size filters
     std::string m_archivePath;              // listings: text of "b"

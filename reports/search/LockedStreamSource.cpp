@@ -33,9 +33,11 @@ int64_t LockedLibraryStream::ReadAt(uint64_t offset, void* buffer, size_t count)
 
 bool LockedLibraryStream::ReadAll(std::string* out, uint64_t maxBytes) const
 {
-    out->clear();
-    if (!m_stream || m_size > maxBytes)
+    if (!m_stream || m_size > maxBytes) {
+        out->clear();
         return false;
+    }
+    // The bytes there are overwritten: only growth is filled first.
     out->resize(static_cast<size_t>(m_size));
     std::lock_guard<orbica::LibraryLock> guard(*m_library.lock);
     size_t read = 0;

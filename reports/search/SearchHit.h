@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,11 +14,37 @@ inline constexpr char HIT_PATH_SEPARATOR = '/';
 // High byte of SearchHit::field for hits inside content documents and listings.
 inline constexpr uint16_t FIELD_KIND_CONTENT = 0x100;
 
+// The category path of a hit, shared by all the hits of one job: a hit
+// costs its own text, not a copy of the path. Reads as the vector it holds.
+class HitCategoryPath {
+public:
+    HitCategoryPath() = default;
+    HitCategoryPath(std::vector<uint16_t> path) : m_path(std::make_shared<const std::vector<uint16_t>>(std::move(path))) {}
+    HitCategoryPath(std::initializer_list<uint16_t> path) : HitCategoryPath(std::vector<uint16_t>(path)) {}
+
+    const std::vector<uint16_t>& Get() const
+    {
+        static const std::vector<uint16_t> top; // the library's top level
+        return m_path ? *m_path : top;
+    }
+    operator const std::vector<uint16_t>&() const { return Get(); }
+    bool empty() const { return Get().empty(); }
+
+    friend bool operator==(const HitCategoryPath& a, const HitCategoryPath& b)
+    {
+        return a.m_path == b.m_path || a.Get() == b.Get();
+    }
+    friend bool operator==(const HitCategoryPath& a, const std::vector<uint16_t>& b) { return a.Get() == b; }
+
+private:
+    std::shared_ptr<const std::vector<uint16_t>> m_path; // null: the top level
+};
+
 struct SearchHit {
     bool inArchive = false;              // the hit lies in an archive listing
     std::string text;                    // category and entry hits: the matched text; others: the item's path
     std::string archivePath;             // archive hits: the archive's full path as its listing stores it
-    std::vector<uint16_t> categoryPath;  // "g" numbers of the categories down to the one that holds the hit
+    HitCategoryPath categoryPath;        // "g" numbers of the categories down to the one that holds the hit
     uint16_t entryNumber = NO_ENTRY_NUMBER; // "g" of the entry; NO_ENTRY_NUMBER for category hits
     uint16_t field = NO_FIELD;           // low byte: index in the name table; high byte: FIELD_KIND_CONTENT or 0
 

@@ -1,6 +1,7 @@
 #include "reports/search/SearchMatcher.h"
 
 #include "catalogue/TextHelpers.h"
+#include "platform/core/ByteCursor.h"
 #include "platform/text/CaseFold.h"
 #include "platform/text/Utf8.h"
 
@@ -10,6 +11,10 @@
 #include <vector>
 
 namespace {
+
+// A declaration longer than this is left to the parser.
+constexpr size_t MAX_DECLARATION_BYTES = 512;
+constexpr size_t RECORD_LENGTH_BYTES = 4; // listings: a 32-bit little-endian byte count before each record
 
 bool IsAscii(std::string_view text)
 {
@@ -23,105 +28,65 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?[") != std::string_view::npos; }
 
-// Finds literal (lower-case ASCII) in text without regard to ASCII case.
-bool ContainsNoCase(std::string_view text, std::string_view literal, bool atStartOnly)
+// The first bytes of a document and the declaration at its very start
+// settle the encoding the parser reads it in; nothing later can change it.
+// True when that is UTF-8; bodyStart is then where the declaration ends.
+bool HasUtf8Prologue(std::string_view bytes, size_t* bodyStart)
 {
-    if (literal.size() > text.size())
+    size_t at = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    // "<" and a zero byte begin UTF-16 or UCS-4; anything else but "<" is
+    // some other form (EBCDIC, another byte-order mark, not XML).
+    if (bytes.size() - at < 2 || bytes[at] != '<' || bytes[at + 1] == '\0')
         return false;
-    const size_t last = atStartOnly ? 0 : text.size() - literal.size();
-    const char first = literal.empty() ? 0 : literal[0];
-    for (size_t i = 0; i <= last; ++i) {
-        if (!literal.empty() && AsciiLower(text[i]) != first)
-            continue;
-        size_t k = 1;
-        while (k < literal.size() && AsciiLower(text[i + k]) == literal[k])
-            ++k;
-        if (k >= literal.size())
-            return true;
-    }
-    return false;
-}
-
-// The position of the first occurrence of literal (lower-case ASCII) in
-// bytes without regard to ASCII case, or npos.
-size_t FindNoCase(std::string_view bytes, std::string_view literal)
-{
-    const char lower = literal[0];
-    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
-    size_t from = 0;
-    while (from + literal.size() <= bytes.size()) {
-        const char* base = bytes.data() + from;
-        const size_t length = bytes.size() - from;
-        const void* a = std::memchr(base, lower, length);
-        const void* b = upper == lower ? nullptr : std::memchr(base, upper, length);
-        const char* hit = static_cast<const char*>(!a ? b : !b ? a : (a < b ? a : b));
-        if (!hit)
-            return std::string_view::npos;
-        const size_t at = static_cast<size_t>(hit - bytes.data());
-        if (at + literal.size() > bytes.size())
-            return std::string_view::npos;
-        size_t k = 1;
-        while (k < literal.size() && AsciiLower(bytes[at + k]) == literal[k])
-            ++k;
-        if (k == literal.size())
-            return at;
-        from = at + 1;
-    }
-    return std::string_view::npos;
-}
-
-// The UTF-8 forms of every character above ASCII that the matcher's case
-// folding takes to an ASCII one (KELVIN SIGN to k, LONG S to s, DOTTED
-// CAPITAL I and DOTLESS I to i, ...). Found from the folding itself, so the
-// pre-check can never refuse a text that the match would find.
-const std::vector<std::string>& NonAsciiSpellingsOfAscii()
-{
-    static const std::vector<std::string> spellings = [] {
-        std::vector<std::string> found;
-        constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
-        for (char32_t c = 0x80; c <= LAST_CODE_POINT; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                continue; // surrogates are no characters
-            if (orbica::text::FoldCodePoint(c) < 0x80) {
-                std::string bytes;
-                orbica::text::AppendUtf8(bytes, c);
-                found.push_back(std::move(bytes));
-            }
-        }
-        return found;
-    }();
-    return spellings;
-}
-
-// True when XML in bytes may spell texts other than by their UTF-8 bytes:
-// a declared encoding other than UTF-8, UTF-16 (byte-order marks, "<" next
-// to a zero byte), character references, or characters that fold to ASCII
-// letters when case does not count.
-bool MaySpellOtherwise(std::string_view bytes, bool caseSensitive)
-{
-    using namespace std::string_view_literals;
-    for (size_t at = bytes.find("encoding="); at != std::string_view::npos; at = bytes.find("encoding=", at + 1)) {
-        constexpr size_t VALUE_OFFSET = 10; // behind encoding=" or encoding='
-        if (bytes.size() - at < VALUE_OFFSET + 5)
-            return true; // cut short: the parser decides
-        const std::string_view value = bytes.substr(at + VALUE_OFFSET, 5);
-        if (value != "UTF-8" && value != "utf-8")
-            return true;
-    }
-    if (bytes.find("\xFF\xFE") != std::string_view::npos || bytes.find("\xFE\xFF") != std::string_view::npos ||
-        bytes.find("<\0"sv) != std::string_view::npos || bytes.find("\0<"sv) != std::string_view::npos)
+    *bodyStart = at;
+    if (bytes.substr(at, 5) != "<?xml")
         return true;
-    if (bytes.find("&#") != std::string_view::npos)
-        return true;
-    if (caseSensitive)
+    const std::string_view head = bytes.substr(at, MAX_DECLARATION_BYTES);
+    const size_t end = head.find("?>");
+    if (end == std::string_view::npos)
         return false;
-    for (const std::string& spelling : NonAsciiSpellingsOfAscii())
-        if (bytes.find(spelling) != std::string_view::npos)
-            return true;
+    const std::string_view declaration = head.substr(0, end);
+    size_t name = declaration.find("encoding");
+    if (name != std::string_view::npos) {
+        size_t value = declaration.find_first_of("\"'", name);
+        if (value == std::string_view::npos)
+            return false;
+        const size_t close = declaration.find(declaration[value], value + 1);
+        if (close == std::string_view::npos ||
+            !orbica::text::AsciiEqualsNoCase(declaration.substr(value + 1, close - value - 1), "UTF-8"))
+            return false;
+    }
+    *bodyStart = at + end + 2;
+    return true;
+}
+
+// True when text may reach a content handler split in two pieces with
+// markup between them: "<!" (a comment or a CDATA section) or "<?" (a
+// processing instruction), or spelled by a character reference ("&#").
+bool MaySplitOrReference(std::string_view body)
+{
+    for (const char* pair : {"&#", "<!", "<?"}) {
+        // The second byte is the rarer one in file names; look for it.
+        const char lead = pair[0];
+        const char mark = pair[1];
+        for (size_t at = body.find(mark, 1); at != std::string_view::npos; at = body.find(mark, at + 1))
+            if (body[at - 1] == lead)
+                return true;
+    }
     return false;
 }
 
 } // namespace
+
+const std::vector<FoldedSpelling>& NonAsciiSpellingsOfAscii()
+{
+    // U+0130 DOTTED CAPITAL I, U+0131 DOTLESS I, U+017F LONG S, U+212A
+    // KELVIN SIGN: the test of this table checks it against the folding of
+    // every code point.
+    static const std::vector<FoldedSpelling> spellings = {
+        {"\xC4\xB0", 'i'}, {"\xC4\xB1", 'i'}, {"\xC5\xBF", 's'}, {"\xE2\x84\xAA", 'k'}};
+    return spellings;
+}
 
 SearchMatcher::SearchMatcher(std::string_view pattern, bool caseSensitive, bool exact)
     : m_pattern(pattern), m_caseSensitive(caseSensitive), m_exact(exact)
@@ -140,7 +105,11 @@ SearchMatcher::SearchMatcher(std::string_view pattern, bool caseSensitive, bool 
     if (!caseSensitive) {
         // Per code point folding as MatchText compares; ASCII folds to ASCII.
         std::transform(m_literal.begin(), m_literal.end(), m_literal.begin(), AsciiLower);
+        for (const FoldedSpelling& spelling : NonAsciiSpellingsOfAscii())
+            if (m_literal.find(spelling.folded) != std::string::npos)
+                m_spellings.push_back(spelling.bytes);
     }
+    m_finder = FoldedLiteralFinder(m_literal, caseSensitive);
     m_form = form;
     m_literalIsPlain = !m_literal.empty();
     for (char c : m_literal) {
@@ -151,35 +120,74 @@ SearchMatcher::SearchMatcher(std::string_view pattern, bool caseSensitive, bool 
     }
 }
 
+bool SearchMatcher::HoldsSpelling(std::string_view bytes) const
+{
+    for (const std::string& spelling : m_spellings)
+        if (bytes.find(spelling) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 bool SearchMatcher::Matches(std::string_view text) const
 {
-    if (m_form == Form::General || !IsAscii(text))
+    if (m_form == Form::General)
         return MatchText(text, m_pattern, m_caseSensitive, m_exact);
-    if (m_caseSensitive) {
-        if (m_form == Form::AtStart)
-            return text.substr(0, m_literal.size()) == m_literal;
-        return text.find(m_literal) != std::string_view::npos;
-    }
-    return ContainsNoCase(text, m_literal, m_form == Form::AtStart);
+    // Above ASCII the byte search answers as MatchText only for valid UTF-8
+    // (each character then stands as itself) without a character that folds
+    // to one of the pattern's.
+    if (!IsAscii(text) && (!orbica::text::IsValidUtf8(text) || HoldsSpelling(text)))
+        return MatchText(text, m_pattern, m_caseSensitive, m_exact);
+    if (m_literal.empty())
+        return true;
+    if (m_form == Form::AtStart)
+        return text.size() >= m_literal.size() && m_finder.Find(text.substr(0, m_literal.size())) == 0;
+    return m_finder.In(text);
+}
+
+bool SearchMatcher::MaySpellOtherwise(std::string_view bytes) const
+{
+    size_t bodyStart = 0;
+    if (!HasUtf8Prologue(bytes, &bodyStart))
+        return true;
+    const std::string_view body = bytes.substr(bodyStart);
+    return MaySplitOrReference(body) || HoldsSpelling(body);
 }
 
 bool SearchMatcher::MayMatchInDocument(std::string_view bytes) const
 {
     if (m_form == Form::General || !m_literalIsPlain)
         return true;
-    // A document in another form than UTF-8 text starting with "<".
-    if (!bytes.empty() && bytes[0] != '<' && static_cast<unsigned char>(bytes[0]) != 0xEF)
-        return true;
-    const bool found = m_caseSensitive ? bytes.find(m_literal) != std::string_view::npos
-                                       : FindNoCase(bytes, m_literal) != std::string_view::npos;
-    return found || MaySpellOtherwise(bytes, m_caseSensitive);
+    return m_finder.In(bytes) || MaySpellOtherwise(bytes);
+}
+
+bool SearchMatcher::LiteralPlaces(std::string_view bytes, std::vector<size_t>* places) const
+{
+    places->clear();
+    if (m_form == Form::General || !m_literalIsPlain || MaySpellOtherwise(bytes))
+        return false;
+    for (size_t at = m_finder.Find(bytes); at != std::string_view::npos; at = m_finder.Find(bytes, at + 1))
+        places->push_back(at);
+    return true;
 }
 
 bool SearchMatcher::MayMatchInListings(std::string_view bytes) const
 {
     if (m_form == Form::General || !m_literalIsPlain)
         return true;
-    const bool found = m_caseSensitive ? bytes.find(m_literal) != std::string_view::npos
-                                       : FindNoCase(bytes, m_literal) != std::string_view::npos;
-    return found || MaySpellOtherwise(bytes, m_caseSensitive);
+    if (m_finder.In(bytes))
+        return true;
+    // Each record is a document of its own, with a declaration of its own.
+    size_t position = 0;
+    while (position < bytes.size()) {
+        if (bytes.size() - position < RECORD_LENGTH_BYTES)
+            return true; // damaged: the parse reports it
+        const uint64_t length = orbica::LoadU32LE(reinterpret_cast<const uint8_t*>(bytes.data() + position));
+        const size_t start = position + RECORD_LENGTH_BYTES;
+        if (length > bytes.size() - start)
+            return true;
+        if (MaySpellOtherwise(bytes.substr(start, static_cast<size_t>(length))))
+            return true;
+        position = start + static_cast<size_t>(length);
+    }
+    return false;
 }

@@ -13,7 +13,7 @@ public:
     // On the caller's thread inside CCatalogSearch::Start, before any hit:
     // query is the criteria text as shown to the user.
     virtual void SearchStarted(const std::string& query) {}
-    // On a worker thread: worker (0 .. 4) now parses the entry of displayText.
+    // On a worker thread: worker (0 .. CCatalogSearch::WorkerCount() - 1) now parses the entry of displayText.
     virtual void WorkerProgress(int worker, const std::string& displayText) {}
     // On a worker thread: that worker has no more jobs.
     virtual void WorkerFinished(int worker) {}

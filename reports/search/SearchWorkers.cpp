@@ -5,6 +5,7 @@
 #include "platform/xml/SaxReader.h"
 #include "reports/search/CCatalogSearch.h"
 #include "reports/search/CSearchContentHandler.h"
+#include "reports/search/ContentDocumentScanner.h"
 #include "reports/search/SearchNotifier.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -44,6 +46,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
     LowerThreadPriority();
     const size_t limit = engine->m_hitLimit;
     std::string bytes; // the stream being searched, when it is small enough to copy
+    std::vector<size_t> places; // where it holds the pattern's literal
     SearchNotifier* notifier = engine->m_notifier;
 
     auto noteUnreadable = [engine](size_t jobIndex, const SearchJob& job, std::string streamName,
@@ -92,24 +95,39 @@ void SearchWorkerThread(CCatalogSearch* engine)
 
             std::vector<SearchHit>& slot = engine->m_slots[job.contentSlot];
             {
-                CSearchContentHandler handler(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
-                handler.SetNames(&engine->m_contentNames, false);
-                handler.SetEntry(job.categoryPath, job.entryNumber);
-                handler.SetHitList(&slot);
-                handler.SetHitLimit(limit);
+                std::optional<CSearchContentHandler> handler;
+                auto freshHandler = [&] {
+                    handler.emplace(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
+                    handler->SetNames(&engine->m_contentNames, false);
+                    handler->SetEntry(job.categoryPath, job.entryNumber);
+                    handler->SetHitList(&slot);
+                    handler->SetHitLimit(limit);
+                };
+                freshHandler();
                 LockedLibraryStream stream(engine->m_library, job.streamName);
                 if (stream.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES)) {
-                    if (engine->m_matcher.MayMatchInDocument(bytes)) // hits before an error or a stop are kept
-                        noteParse(index, job, job.streamName, orbica::xml::ParseSax(bytes, handler));
+                    // The quick reader takes the plain documents the program
+                    // writes; whatever it leaves goes to the full parse, from
+                    // the start. Hits before an error or a stop are kept.
+                    if (engine->m_matcher.MayMatchInDocument(bytes)) {
+                        // Where the text is, so that files without it pass unheard.
+                        const bool placed = engine->m_matcher.LiteralPlaces(bytes, &places);
+                        if (ScanContentDocument(bytes, *handler, placed ? &places : nullptr) ==
+                            ScanResult::Unsupported) {
+                            slot.clear();
+                            freshHandler();
+                            noteParse(index, job, job.streamName, orbica::xml::ParseSax(bytes, *handler));
+                        }
+                    }
                 } else if (stream.IsOpen()) {
                     LockedStreamSource source(stream, 0, stream.Size());
-                    noteParse(index, job, job.streamName, orbica::xml::ParseSax(source, handler));
+                    noteParse(index, job, job.streamName, orbica::xml::ParseSax(source, *handler));
                 } else if (job.continuationPart) {
                     // The entry names the part, so a missing one is damage; an
                     // entry without any content stream is merely not enrolled.
                     noteUnreadable(index, job, job.streamName, "the stream is missing");
                 }
-                if (handler.HitLimitReached())
+                if (handler->HitLimitReached())
                     engine->m_slotLimitReached.store(true);
                 markContentDone();
             }
@@ -187,8 +205,9 @@ void SearchWorkerThread(CCatalogSearch* engine)
 void SearchControllerThread(CCatalogSearch* engine)
 {
     std::vector<std::thread> workers;
-    workers.reserve(CCatalogSearch::WORKER_COUNT);
-    for (int i = 0; i < CCatalogSearch::WORKER_COUNT; ++i) {
+    const int count = CCatalogSearch::WorkerCount();
+    workers.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         try {
             workers.emplace_back(SearchWorkerThread, engine);
         } catch (const std::system_error&) {

@@ -1,6 +1,6 @@
 // The threads of a running search.
 //
-// The controller starts CCatalogSearch::WORKER_COUNT workers at below-normal
+// The controller starts CCatalogSearch::WorkerCount() workers at below-normal
 // priority, waits for all of them, joins their hits in library order and
 // tells the notifier that the search has ended. Each worker takes jobs until
 // none is left, the stop flag is set or the hit limit is reached: it streams
@@ -10,7 +10,9 @@
 // (or a continuation part that is missing, or a job that throws) loses only
 // its own hits and is listed in the engine's unreadable streams (a small
 // stream is parsed only when its bytes may hold the text, so damage in one
-// that cannot match goes unseen, as it hides no hit). Nothing here shows a
+// that cannot match goes unseen, as it hides no hit). A copied content
+// document is read by the quick reader (ContentDocumentScanner.h) and, when
+// that leaves it, by the full parse from its start. Nothing here shows a
 // message.
 #pragma once
 

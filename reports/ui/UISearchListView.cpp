@@ -193,6 +193,9 @@ void UISearchListView::ShowWorkerLine(int row, const std::optional<QString>& tex
     if (text && m_list->topLevelItemCount() == 0)
         for (int i = 0; i < PROGRESS_LINES; ++i)
             m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString()}));
+    // As many lines as the machine runs workers.
+    while (text && row >= m_list->topLevelItemCount() && row < MAX_PROGRESS_LINES)
+        m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString()}));
     QTreeWidgetItem* item = m_list->topLevelItem(row);
     if (!item)
         return;
@@ -210,7 +213,7 @@ void UISearchListView::GoToHit(int row, bool fromMenu)
     if (m_mode != MODE_RESULTS || row < 0 || static_cast<size_t>(row) >= m_hits.size())
         return;
     const SearchHit& hit = m_hits[static_cast<size_t>(row)];
-    shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_SELECT_TREE_POSITION, hit.categoryPath, 0,
+    shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_SELECT_TREE_POSITION, hit.categoryPath.Get(), 0,
                                       hit.entryNumber);
     HitTarget target = GetHitTarget(hit, !fromMenu);
     shell::SendPrivateMessageCarrying(m_mainWindow, shell::WM_PUSH_CONTENT_TO_PAGES,

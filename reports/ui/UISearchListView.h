@@ -40,7 +40,8 @@ public:
     static constexpr int MODE_RESULTS = 3;
     static constexpr int MODE_PROGRESS = 4;
     static constexpr int MODE_TITLE = 5;
-    static constexpr int PROGRESS_LINES = 5;
+    static constexpr int PROGRESS_LINES = 5;      // shown when a search starts
+    static constexpr int MAX_PROGRESS_LINES = 64; // one per worker, at most
     static constexpr int LIST_ID = 2307;
     static constexpr int STATUS_ID = 2308;
     static constexpr int NOTICE_ID = 2309;

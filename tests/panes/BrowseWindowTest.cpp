@@ -42,6 +42,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -810,17 +811,22 @@ private slots:
         QAbstractItemModel* model = thumbs->listView()->model();
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("120x80x24b\np0.png"));
-        QVERIFY(model->index(2, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("p2.png \n")));
-        // The thumbnail is drawn at the centre of its cell.
-        const QImage cell = model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
-        QVERIFY(!cell.isNull());
-        const QColor centre = cell.pixelColor(cell.width() / 2, cell.height() / 2); // a lossy thumbnail
-        QVERIFY(centre.green() > 240 && centre.red() < 16 && centre.blue() < 16);
+        QTextDocument tooltip; // the tooltip shows its text as it stands
+        tooltip.setHtml(model->index(2, 0).data(Qt::ToolTipRole).toString());
+        QVERIFY(tooltip.toPlainText().startsWith(QStringLiteral("p2.png \n")));
+        // The thumbnail is decoded off the user-interface thread and drawn
+        // at the centre of its cell; until then the cell is an empty frame.
+        auto centre = [model](int row) {
+            const QImage cell = model->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+            return cell.isNull() ? QColor() : cell.pixelColor(cell.width() / 2, cell.height() / 2);
+        };
+        QTRY_VERIFY(centre(1).green() > 240 && centre(1).red() < 16 && centre(1).blue() < 16); // a lossy thumbnail
         // The enrolled folder is at hand: its picture file resolves.
         QCOMPARE(thumbs->PictureFile(0), m_folder + "/" + QUOTED_FOLDER + "/inner/pics/p0.png");
 
         tabs->setCurrentIndex(tabs->IndexOfType(panes::PANE_THUMBNAILS));
         tabs->ShowCurrentPage();
+        QTRY_VERIFY(centre(0).red() > 240 && centre(2).blue() > 240);
         QApplication::processEvents();
         QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
         QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/thumbnail-pane.png")));

@@ -89,8 +89,9 @@ TEST_F(CategoryPaneLogicTest, EveryColumnSortsStablyBothWays)
         // label starting below "0" goes first; "x10" before "x9" as text.
         {CategoryPaneLogic::COLUMN_LABEL, true, {"(bonus)", "9 Studio", "10 Live", "abc", "ABD", "x10", "x9"}},
         {CategoryPaneLogic::COLUMN_LABEL, false, {"x9", "x10", "ABD", "abc", "10 Live", "9 Studio", "(bonus)"}},
-        // The media-type column keeps the present order.
-        {CategoryPaneLogic::COLUMN_MEDIA_TYPE, true, {"x9", "x10", "ABD", "abc", "10 Live", "9 Studio", "(bonus)"}},
+        // Media types by code; equal types keep catalogue order both ways.
+        {CategoryPaneLogic::COLUMN_MEDIA_TYPE, true, {"10 Live", "x10", "9 Studio", "ABD", "x9", "(bonus)", "abc"}},
+        {CategoryPaneLogic::COLUMN_MEDIA_TYPE, false, {"abc", "(bonus)", "9 Studio", "ABD", "x9", "10 Live", "x10"}},
         // Capacity ties go by case-sensitive label ("10 Live" < "ABD").
         {CategoryPaneLogic::COLUMN_CAPACITY, true, {"x10", "x9", "10 Live", "ABD", "abc", "9 Studio", "(bonus)"}},
         {CategoryPaneLogic::COLUMN_TRACKS, true, {"ABD", "9 Studio", "abc", "x9", "10 Live", "x10", "(bonus)"}},
@@ -105,7 +106,7 @@ TEST_F(CategoryPaneLogicTest, EveryColumnSortsStablyBothWays)
     }
     // A reload keeps the chosen order.
     ASSERT_FALSE(logic.Load(Doc(), {1}));
-    EXPECT_EQ(Labels(logic), cases[6].expected);
+    EXPECT_EQ(Labels(logic), cases[7].expected);
 }
 
 TEST_F(CategoryPaneLogicTest, CellTexts)

@@ -15,6 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A picture of one red pixel.
+const unsigned char ONE_PIXEL_PNG[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+    0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18,
+    0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+void WriteOnePixelPng(const fs::path& path)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ONE_PIXEL_PNG), sizeof ONE_PIXEL_PNG);
+}
+
 std::string Quote(const std::string& text)
 {
     std::string quoted = "'";
@@ -130,12 +142,7 @@ TEST(ToolBrowseTest, AnArchiveOfAnEntryIsBrowsedFolderByFolderWithItsComment)
     // A picture of one red pixel and a text file beside it, a folder down.
     fs::create_directories(dir / "pics" / "deep");
     {
-        static const unsigned char png[] = {
-            0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-            0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
-            0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18,
-            0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-        std::ofstream(dir / "pics" / "deep" / "one.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+        WriteOnePixelPng(dir / "pics" / "deep" / "one.png");
         std::ofstream(dir / "pics" / "deep" / "notes.txt") << "n";
     }
     const std::string zip = (dir / "src" / "arch.zip").string();
@@ -216,3 +223,69 @@ TEST(ToolBrowseTest, NamesHoldingABackslashBrowseAndAreFound)
 }
 
 } // namespace
+
+namespace {
+
+// A PDF whose Info dictionary holds title, offsets computed as written.
+std::string MakePdf(const std::string& title)
+{
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>", "<< /Title (" + title + ") /Author (Ann) >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    return pdf + "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+} // namespace
+
+// The file-properties window's fields of a PDF in a sub-folder; the
+// sub-folder's pictures; a folder the entry lacks is an error, not an
+// empty listing.
+TEST(ToolBrowseTest, DocumentPropertiesAndPicturesOfASubFolder)
+{
+    const fs::path dir = fs::temp_directory_path() / ("panes-tool-props-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "src" / "docs" / "more");
+    std::ofstream(dir / "src" / "docs" / "more" / "r.pdf", std::ios::binary) << MakePdf("Plans & <b>notes</b>");
+    std::ofstream(dir / "src" / "docs" / "more" / "t.txt") << "t";
+    WriteOnePixelPng(dir / "src" / "docs" / "more" / "p.png");
+    const std::string library = (dir / "t.cds").string();
+    int status = 0;
+    RunTool({"lib", "new", library}, &status);
+    RunTool({"lib", "addcat", library, "", "Cat"}, &status);
+    RunTool({"lib", "add-folder", library, "1", (dir / "src").string(), "--label", "L", "--docs", "--thumbs"}, &status);
+    ASSERT_EQ(status, 0);
+
+    std::vector<std::string> props = Lines(RunTool({"browse", "props", library, "1:1", "docs/more", "r.pdf"}, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(props.size(), 11u);
+    EXPECT_EQ(props[0], "kind 1");
+    EXPECT_EQ(props[1], "title\tTitle\tPlans & <b>notes</b>");
+    EXPECT_EQ(props[3], "auth\tAuthor\tAnn");
+    EXPECT_EQ(props[10], "pages\tPages\t1");
+    RunTool({"browse", "props", library, "1:1", "docs/more", "t.txt"}, &status);
+    EXPECT_NE(status, 0); // no document properties
+    RunTool({"browse", "props", library, "1:1", "docs/more", "none.pdf"}, &status);
+    EXPECT_NE(status, 0);
+
+    std::vector<std::string> thumbs = Lines(RunTool({"browse", "thumbs", library, "1:1", "/docs/more"}, &status));
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(thumbs.size(), 1u);
+    EXPECT_EQ(thumbs[0].rfind("p.png\t1x1x24b\t", 0), 0u) << thumbs[0];
+    RunTool({"browse", "thumbs", library, "1:1", "docs/nowhere"}, &status);
+    EXPECT_NE(status, 0);
+    fs::remove_all(dir);
+}

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -217,7 +219,7 @@ TEST_F(SearchEngineTest, JobsForEveryEntryAndPart)
     EXPECT_TRUE(jobs[1].continuationPart);
     EXPECT_EQ(jobs[0].displayText, "Music->Rock/Disc 1");
     EXPECT_EQ(jobs[3].streamName, "col2-2.xml"); // no stream: skipped quietly
-    EXPECT_LE(notifier.maxWorker(), CCatalogSearch::WORKER_COUNT - 1);
+    EXPECT_LE(notifier.maxWorker(), CCatalogSearch::WorkerCount() - 1);
 }
 
 TEST_F(SearchEngineTest, DeepestCatalogueGivesEveryLevelWithItsPath)
@@ -248,6 +250,66 @@ TEST_F(SearchEngineTest, DeepestCatalogueGivesEveryLevelWithItsPath)
     EXPECT_EQ(hits.back().categoryPath, std::vector<uint16_t>{2});
 }
 
+// Stores xml as the content document of the top-level entry n.
+void WriteContent(orbica::library::CLibraryFile& library, uint16_t n, const std::string& xml)
+{
+    auto stream = library.GetStorage().createStream(orbica::library::ContentStreamName({}, n));
+    ASSERT_TRUE(stream);
+    ASSERT_FALSE(stream->write(xml.data(), xml.size()));
+}
+
+// A notifier that holds some workers back at the start of their jobs, so
+// that later jobs end before earlier ones.
+class DelayingNotifier final : public SearchNotifier {
+public:
+    void WorkerProgress(int worker, const std::string& displayText) override
+    {
+        const unsigned long delay = (std::hash<std::string>{}(displayText) + static_cast<size_t>(worker)) % 3;
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+};
+
+TEST_F(SearchEngineTest, HitsKeepLibraryOrderWhicheverWorkerEndsFirst)
+{
+    // Three entries per worker, large and small by turns, each with hits of
+    // its own; every fifth entry's label is a catalogue hit among them.
+    const std::string path = (s_folder / "order.cds").string();
+    const int entries = 3 * CCatalogSearch::WorkerCount() + 7;
+    std::vector<std::string> expected;
+    {
+        orbica::library::CLibraryFile library;
+        ASSERT_FALSE(library.CreateLibrary(path));
+        CCatalogXmlDoc& doc = library.GetCatalogDoc();
+        for (int e = 0; e < entries; ++e) {
+            const std::string label = e % 5 == 0 ? "order label " + std::to_string(e) : "Entry " + std::to_string(e);
+            const uint16_t n = orbica::library::AddDisc(doc, {}, label);
+            if (e % 5 == 0)
+                expected.push_back("=" + label);
+            std::vector<search_test::ContentItem> items;
+            for (int f = 0; f < (e % 2 ? 3 : 3000); ++f) {
+                search_test::ContentItem item;
+                item.name = f % 1000 == 1 ? "order_" + std::to_string(e) + "_" + std::to_string(f) : "other";
+                if (f % 1000 == 1)
+                    expected.push_back(item.name);
+                items.push_back(item);
+            }
+            WriteContent(library, n, search_test::ContentDocumentXml(items));
+        }
+        ASSERT_FALSE(library.Save());
+    }
+    orbica::library::CLibraryFile library;
+    bool readOnly = false, created = false;
+    ASSERT_FALSE(library.OpenLibrary(path, &readOnly, &created));
+    orbica::LibraryLock lock;
+    for (int round = 0; round < 4; ++round) {
+        DelayingNotifier notifier;
+        CCatalogSearch search(Criteria("order"), &notifier, SearchLibrary{&library, &lock});
+        ASSERT_TRUE(search.Start());
+        search.DetachControllerThread();
+        EXPECT_EQ(Texts(search.GetHits()), expected) << "round " << round;
+    }
+}
+
 // A notifier that stops the search at the first progress line.
 class StoppingNotifier final : public SearchNotifier {
 public:
@@ -274,10 +336,7 @@ TEST_F(SearchEngineTest, StopFlagEndsTheWorkersAfterTheirCurrentJob)
         item.name = "match.txt";
         const std::string xml = search_test::ContentDocumentXml({item});
         for (int i = 0; i < 50; ++i) {
-            uint16_t n = orbica::library::AddDisc(doc, {}, "Entry");
-            auto stream = library.GetStorage().createStream(orbica::library::ContentStreamName({}, n));
-            ASSERT_TRUE(stream);
-            ASSERT_FALSE(stream->write(xml.data(), xml.size()));
+            WriteContent(library, orbica::library::AddDisc(doc, {}, "Entry"), xml);
         }
         ASSERT_FALSE(library.Save());
     }
@@ -293,8 +352,8 @@ TEST_F(SearchEngineTest, StopFlagEndsTheWorkersAfterTheirCurrentJob)
         while (search.IsRunning())
             std::this_thread::yield();
         search.DetachControllerThread();
-        EXPECT_LE(notifier.progress.load(), CCatalogSearch::WORKER_COUNT);
-        EXPECT_LE(search.GetHits().size(), static_cast<size_t>(CCatalogSearch::WORKER_COUNT));
+        EXPECT_LE(notifier.progress.load(), CCatalogSearch::WorkerCount());
+        EXPECT_LE(search.GetHits().size(), static_cast<size_t>(CCatalogSearch::WorkerCount()));
     }
     EXPECT_EQ(notifier.ended.load(), 1);
 

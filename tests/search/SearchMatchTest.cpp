@@ -5,9 +5,16 @@
 #include "reports/search/SearchCriteria.h"
 #include "reports/search/SearchMatcher.h"
 
+#include "platform/text/CaseFold.h"
+#include "platform/text/Utf8.h"
+#include "reports/search/FoldedLiteralFinder.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -145,7 +152,15 @@ const PrefilterCase PREFILTER_CASES[] = {
     {"<a1><b><c>tune</c></b></a1>", "*s?ng", false, true},                       // wildcards: always parsed
     {"<a1><b><c>tune</c></b></a1>", "*a&b", false, true},                        // "&" is written escaped
     {"<a1><b><c>tune</c></b></a1>", "", false, true},
-    {"<a1><b><c>tune</c></b></a1>encoding=", "*song", false, true},              // cut short after the name
+    {"<?xml version=\"1.0\" encoding=", "*song", false, true},                  // a declaration cut short
+    {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a1><c>encoding=\"ASCII\"</c></a1>", "*song", false, false},
+    {"\xEF\xBB\xBF<a1><b><c>tune</c></b></a1>", "*song", false, false},              // a UTF-8 byte-order mark
+    {"<\0a\0", "*song", false, true},                                              // UTF-16 without a mark
+    {"<a1><b><c>s<!-- a comment -->ong</c></b></a1>", "*song", false, true},          // text split by markup
+    {"<a1><b><c>s<![CDATA[on]]>g</c></b></a1>", "*song", false, true},
+    {"<a1><b><c>so<?pi?>ng</c></b></a1>", "*song", false, true},
+    {"<a1><b><c>\xE2\x84\xAAilo</c></b></a1>", "*song", false, false},            // folds to k: not in "song"
+    {"<a1><b><c>caf\xC3\xA9 tune</c></b></a1>", "*song", false, false},
 };
 
 class PrefilterTable : public testing::TestWithParam<PrefilterCase> {};
@@ -154,10 +169,74 @@ TEST_P(PrefilterTable, SaysNoOnlyWhenNothingCanMatch)
 {
     const PrefilterCase& c = GetParam();
     SearchMatcher matcher(c.pattern, c.caseSensitive, false);
-    std::string_view bytes(c.bytes, std::char_traits<char>::length(c.bytes) + (c.bytes[0] == '\xFF' ? 3 : 0));
+    std::string_view bytes(c.bytes, std::char_traits<char>::length(c.bytes) + (c.bytes[0] == '\xFF' || c.bytes[1] == '\0' ? 3 : 0));
     EXPECT_EQ(matcher.MayMatchInDocument(bytes), c.mayMatch) << c.bytes << " ~ " << c.pattern;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrefilterTable, testing::ValuesIn(PREFILTER_CASES));
+
+// The matcher's table of characters that fold to ASCII is the folding's own.
+TEST(SearchMatch, SpellingsOfAsciiAreAllThatFoldToAscii)
+{
+    std::vector<std::pair<std::string, char>> found;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const char32_t folded = orbica::text::FoldCodePoint(c);
+        if (folded < 0x80) {
+            std::string bytes;
+            orbica::text::AppendUtf8(bytes, c);
+            found.emplace_back(bytes, static_cast<char>(folded));
+        }
+    }
+    std::vector<std::pair<std::string, char>> table;
+    for (const FoldedSpelling& spelling : NonAsciiSpellingsOfAscii())
+        table.emplace_back(spelling.bytes, spelling.folded);
+    std::sort(found.begin(), found.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(table, found);
+}
+
+// The byte search against a plain scan, at every alignment and length
+// around the sixteen positions it tries at once.
+TEST(SearchMatch, LiteralFinderFindsTheFirstPlace)
+{
+    auto plainFind = [](const std::string& bytes, const std::string& literal, bool caseSensitive) {
+        for (size_t at = 0; at + literal.size() <= bytes.size(); ++at) {
+            bool same = true;
+            for (size_t k = 0; k < literal.size() && same; ++k) {
+                char c = bytes[at + k];
+                if (!caseSensitive && c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+                same = c == literal[k];
+            }
+            if (same)
+                return at;
+        }
+        return std::string::npos;
+    };
+    for (const std::string literal : {"a", "ab", "song", "a-b.c", "holiday", "[x]"}) {
+        for (bool caseSensitive : {false, true}) {
+            const FoldedLiteralFinder finder(literal, caseSensitive);
+            for (size_t length = 0; length < 50; ++length) {
+                for (size_t place = 0; place + literal.size() <= length; place += 3) {
+                    // '@' and '`' differ from letters only in the case bit's neighbours.
+                    std::string bytes(length, '@');
+                    for (size_t i = 0; i < length; i += 2)
+                        bytes[i] = '`';
+                    std::string spelled = literal;
+                    if (!caseSensitive && !spelled.empty() && spelled[0] >= 'a' && spelled[0] <= 'z')
+                        spelled[0] = static_cast<char>(spelled[0] - 'a' + 'A');
+                    bytes.replace(place, spelled.size(), spelled);
+                    EXPECT_EQ(finder.Find(bytes), plainFind(bytes, literal, caseSensitive))
+                        << bytes << " ~ " << literal << " case " << caseSensitive;
+                    EXPECT_EQ(finder.Find(bytes, place + 1), plainFind(bytes.substr(place + 1), literal, caseSensitive) == std::string::npos
+                                                                 ? std::string::npos
+                                                                 : place + 1 + plainFind(bytes.substr(place + 1), literal, caseSensitive));
+                }
+            }
+        }
+    }
+}
 
 } // namespace

@@ -24,6 +24,8 @@ int RunBrowseCategory(const Arguments& args);
 int RunBrowseArchive(const Arguments& args);
 // browse thumbs LIBRARY POS FOLDER
 int RunBrowseThumbs(const Arguments& args);
+// browse props LIBRARY POS FOLDER FILE
+int RunBrowseProps(const Arguments& args);
 
 // Splits the words of args from first on into *words and the options
 // "--sort COLUMN" (0 to columns - 1) and "--descending". False for a bad
@@ -31,11 +33,21 @@ int RunBrowseThumbs(const Arguments& args);
 bool ParseSortOptions(const Arguments& args, size_t first, int columns, int* column, bool* ascending,
                       std::vector<std::string>* words);
 
-// Shows the entry's folder ("\A\B", "" its root) in logic as the files pane
+// A folder named on the command line ("A/B", "/A/B"; "" the entry's root)
+// as the files pane's path text "/A/B".
+std::string FolderArgument(const std::string& text);
+
+// Shows the entry's folder ("/A/B", "" its root) in logic as the files pane
 // lists it; main receives the entry's main content document and must
-// outlive logic's use. False with *failure set when that fails.
+// outlive logic's use. False with *failure set when that fails or the
+// entry has no such folder.
 bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& path, uint16_t entry,
                      const std::string& folder, CCatalogXmlDoc& main, panes::FilesPaneLogic& logic,
                      std::string* failure);
+
+// Opens the library at libraryPath into file, then LoadEntryFolder.
+bool OpenEntryFolder(const std::string& libraryPath, const library::CategoryPath& path, uint16_t entry,
+                     const std::string& folder, library::CLibraryFile& file, CCatalogXmlDoc& main,
+                     panes::FilesPaneLogic& logic, std::string* failure);
 
 } // namespace orbica::tool

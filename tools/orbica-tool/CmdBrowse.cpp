@@ -50,6 +50,8 @@ int RunBrowseCommand(const orbica::tool::Arguments& args)
         return tool::RunBrowseArchive(args);
     if (!args.empty() && args[0] == "thumbs")
         return tool::RunBrowseThumbs(args);
+    if (!args.empty() && args[0] == "props")
+        return tool::RunBrowseProps(args);
     std::vector<std::string> words;
     int sortColumn = panes::FilesPaneLogic::COLUMN_NAME;
     bool ascending = true;
@@ -80,18 +82,13 @@ int RunBrowseCommand(const orbica::tool::Arguments& args)
     long entryNumber = 0;
     if (!ParseNumber(words[2], 65535, &entryNumber))
         return tool::UsageError(USAGE);
-    std::string folder = words.size() == 4 ? words[3] : std::string();
-    if (!folder.empty() && folder.front() != panes::FilesPaneLogic::FOLDER_SEPARATOR)
-        folder.insert(folder.begin(), panes::FilesPaneLogic::FOLDER_SEPARATOR);
+    const std::string folder = tool::FolderArgument(words.size() == 4 ? words[3] : std::string());
 
     library::CLibraryFile file;
-    bool readOnly = true, created = false;
-    if (Error error = file.OpenLibrary(words[0], &readOnly, &created))
-        return tool::Fail(words[0] + ": " + error.describe());
     CCatalogXmlDoc main;
     panes::FilesPaneLogic logic;
     std::string failure;
-    if (!tool::LoadEntryFolder(file, path, static_cast<uint16_t>(entryNumber), folder, main, logic, &failure))
+    if (!tool::OpenEntryFolder(words[0], path, static_cast<uint16_t>(entryNumber), folder, file, main, logic, &failure))
         return tool::Fail(failure);
     logic.SortItems(sortColumn, ascending);
 
@@ -162,6 +159,11 @@ bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& p
     CCatalogXmlDoc::GetChildTextTrimmed(element, &type, 15, nullptr);
     context.mediaType = type.empty() ? 2 : std::atoi(type.c_str());
     logic.ShowContent(&main, mainName, context);
+    std::vector<std::string> subFolders;
+    if (!folder.empty() && !logic.GetSubFolderNames(panes::FilesPaneLogic::SplitFolderPath(folder), &subFolders)) {
+        *failure = "the entry has no folder " + folder; // the pane would show it empty
+        return false;
+    }
     Error error;
     logic.LoadFolder(folder, &error);
     if (error) {
@@ -169,6 +171,26 @@ bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& p
         return false;
     }
     return true;
+}
+
+bool OpenEntryFolder(const std::string& libraryPath, const library::CategoryPath& path, uint16_t entry,
+                     const std::string& folder, library::CLibraryFile& file, CCatalogXmlDoc& main,
+                     panes::FilesPaneLogic& logic, std::string* failure)
+{
+    bool readOnly = true, created = false;
+    if (Error error = file.OpenLibrary(libraryPath, &readOnly, &created)) {
+        *failure = libraryPath + ": " + error.describe();
+        return false;
+    }
+    return LoadEntryFolder(file, path, entry, folder, main, logic, failure);
+}
+
+std::string FolderArgument(const std::string& text)
+{
+    std::string folder = text;
+    if (!folder.empty() && folder.front() != panes::FilesPaneLogic::FOLDER_SEPARATOR)
+        folder.insert(folder.begin(), panes::FilesPaneLogic::FOLDER_SEPARATOR);
+    return folder;
 }
 
 } // namespace orbica::tool

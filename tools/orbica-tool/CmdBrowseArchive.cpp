@@ -49,20 +49,17 @@ int RunBrowseArchive(const Arguments& args)
     uint16_t entry = 0;
     if (words.size() < 3 || words.size() > 4 || !library::ParseEntryPosition(words[1], &path, &entry))
         return UsageError(USAGE);
-    const std::string filePath = BackslashPath(words[2]);
-    const size_t cut = filePath.rfind('\\');
+    const std::string filePath = FolderArgument(words[2]);
+    const size_t cut = filePath.rfind(panes::FilesPaneLogic::FOLDER_SEPARATOR);
     const std::string folder = filePath.substr(0, cut), name = filePath.substr(cut + 1);
     if (name.empty())
         return UsageError(USAGE);
 
     library::CLibraryFile file;
-    bool readOnly = true, created = false;
-    if (Error error = file.OpenLibrary(words[0], &readOnly, &created))
-        return Fail(words[0] + ": " + error.describe());
     CCatalogXmlDoc main;
     panes::FilesPaneLogic files;
     std::string failure;
-    if (!LoadEntryFolder(file, path, entry, folder, main, files, &failure))
+    if (!OpenEntryFolder(words[0], path, entry, folder, file, main, files, &failure))
         return Fail(failure);
     const int index = files.FileIndexFromRow(files.SelectItemByName(name));
     if (index < 0)

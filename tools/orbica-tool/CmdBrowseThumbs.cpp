@@ -54,18 +54,13 @@ int RunBrowseThumbs(const Arguments& args)
     uint16_t entry = 0;
     if (args.size() < 3 || args.size() > 4 || !library::ParseEntryPosition(args[2], &path, &entry))
         return UsageError(USAGE);
-    std::string folder = args.size() == 4 ? args[3] : std::string();
-    if (!folder.empty() && folder.front() != panes::FilesPaneLogic::FOLDER_SEPARATOR)
-        folder.insert(folder.begin(), panes::FilesPaneLogic::FOLDER_SEPARATOR);
+    const std::string folder = FolderArgument(args.size() == 4 ? args[3] : std::string());
 
     library::CLibraryFile file;
-    bool readOnly = true, created = false;
-    if (Error error = file.OpenLibrary(args[1], &readOnly, &created))
-        return Fail(args[1] + ": " + error.describe());
     CCatalogXmlDoc main;
     panes::FilesPaneLogic files;
     std::string failure;
-    if (!LoadEntryFolder(file, path, entry, folder, main, files, &failure))
+    if (!OpenEntryFolder(args[1], path, entry, folder, file, main, files, &failure))
         return Fail(failure);
     const std::vector<panes::PictureInfo> pictures = panes::ThumbnailPaneLogic::CollectPictures(files);
     const std::string streamName = library::GetThumbnailStreamName(path, entry);

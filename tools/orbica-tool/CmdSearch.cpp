@@ -12,6 +12,7 @@
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/LibraryPositionText.h"
 #include "reports/search/CCatalogSearch.h"
+#include "reports/search/SearchHitLines.h"
 #include "reports/search/SearchNotifier.h"
 #include "tools/orbica-tool/ToolCommand.h"
 
@@ -151,15 +152,8 @@ int RunSearchCommand(const Arguments& args)
     notifier.Wait();
     search.DetachControllerThread();
 
-    for (const SearchHit& hit : search.GetHits()) {
-        std::string position = hit.categoryPath.empty() ? "/" : orbica::library::FormatCategoryPosition(hit.categoryPath);
-        std::string entry = hit.entryNumber == NO_ENTRY_NUMBER ? "-" : std::to_string(hit.entryNumber);
-        std::printf("%s\t%s\t%u\t%s\t%s", position.c_str(), entry.c_str(), hit.FieldIndex(),
-                    hit.inArchive ? "archive" : "-", hit.text.c_str());
-        if (hit.inArchive)
-            std::printf("\t%s", hit.archivePath.c_str());
-        std::printf("\n");
-    }
+    if (!WriteSearchHitLines(search.GetHits(), stdout))
+        return Fail("the hits could not be written");
     if (search.HitLimitReached())
         std::fprintf(stderr, "orbica-tool: more hits were found than the %zu shown\n", search.GetHits().size());
     // The hits above are all that could be read; a stream that could not be

@@ -1,0 +1,41 @@
+// The search as the benchmark times it: opens a library, searches it for
+// TEXT found anywhere inside (as orbica-tool search does, with every other
+// option at its default) and prints the hits as orbica-tool search prints
+// them. A program of its own because orbica-tool loads the whole user
+// interface's libraries before it starts, which is not the search's cost.
+//
+//   bench_search LIBRARY TEXT [LIMIT]
+#include "catalogue/library/CLibraryFile.h"
+#include "reports/search/CCatalogSearch.h"
+#include "reports/search/SearchHitLines.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: bench_search LIBRARY TEXT [LIMIT]\n");
+        return 2;
+    }
+    SearchCriteria criteria;
+    criteria.dateFrom = std::numeric_limits<int64_t>::min();
+    criteria.dateTo = std::numeric_limits<int64_t>::max();
+    criteria.text = FormCriteriaText(argv[2], false);
+    orbica::library::CLibraryFile library;
+    bool readOnly = false;
+    bool created = false;
+    if (orbica::Error error = library.OpenLibrary(argv[1], &readOnly, &created)) {
+        std::fprintf(stderr, "%s\n", error.describe().c_str());
+        return 1;
+    }
+    orbica::LibraryLock lock;
+    CCatalogSearch search(criteria, nullptr, SearchLibrary{&library, &lock});
+    if (argc == 4)
+        search.SetHitLimit(std::strtoull(argv[3], nullptr, 10));
+    search.Start();
+    search.DetachControllerThread(); // the hits are complete once the controller ended
+    const bool written = WriteSearchHitLines(search.GetHits(), stdout);
+    return written && search.GetUnreadableStreams().empty() ? 0 : 1;
+}
