@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <new>
+#include <utility>
 
 namespace xml = orbica::xml;
 
@@ -98,6 +99,32 @@ orbica::Error CCatalogXmlDoc::LoadXml(std::string_view bytes)
         return error;
     m_root = m_document->document_element();
     return {};
+}
+
+orbica::Error CCatalogXmlDoc::LoadXml(orbica::xml::XmlBuffer&& bytes)
+{
+    m_root = pugi::xml_node();
+    if (!m_document)
+        return orbica::Error(orbica::ErrorCode::InvalidArgument, "the catalogue document was not created");
+    orbica::Error error = xml::ParseXml(*m_document, std::move(bytes));
+    if (error)
+        return error;
+    m_root = m_document->document_element();
+    return {};
+}
+
+void CCatalogXmlDoc::TakeDocument(CCatalogXmlDoc& other)
+{
+    std::swap(m_document, other.m_document);
+    std::swap(m_root, other.m_root);
+    if (!m_document)
+        return;
+    for (pugi::xml_node child = m_document->first_child(); child;) {
+        const pugi::xml_node next = child.next_sibling();
+        if (child != m_root)
+            m_document->remove_child(child);
+        child = next;
+    }
 }
 
 orbica::Error CCatalogXmlDoc::SaveXml(std::string& out) const

@@ -28,6 +28,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/xml/XPath.h"
+#include "platform/xml/XmlBuffer.h"
 
 #include <pugixml.hpp>
 
@@ -67,6 +68,12 @@ public:
     // document element as root. On failure the document is empty, the root
     // is empty and the Error tells why. Fails without a document.
     orbica::Error LoadXml(std::string_view bytes);
+    // The same over bytes the document takes over and parses in place.
+    orbica::Error LoadXml(orbica::xml::XmlBuffer&& bytes);
+    // Takes the document and root of other, which gets this one's: no copy
+    // is made. Nodes outside the root (declaration, comments) are dropped, as
+    // a SetRoot of other's root would.
+    void TakeDocument(CCatalogXmlDoc& other);
     // The document as UTF-8 XML (see orbica::xml::SaveXml).
     orbica::Error SaveXml(std::string& out) const;
 

@@ -87,7 +87,7 @@ void CLibraryFile::Adopt(std::unique_ptr<storage::CompoundFile> file, CCatalogXm
     if (m_file)
         m_file->close();
     m_file = std::move(file);
-    m_document.SetRoot(loaded.GetRoot());
+    m_document.TakeDocument(loaded); // the parsed tree itself, not a copy of it
     m_path = path;
     m_readOnly = readOnly;
 }
@@ -104,12 +104,26 @@ Error CLibraryFile::LoadFromStorage(const std::string& streamName, storage::Stor
     if (!stream && openError.code != ErrorCode::NotFound)
         return Error(openError.code, "the stream \"" + streamName + "\" cannot be opened: " + openError.message);
 
-    std::string bytes;
-    if (stream) { // present: read it whole
-        Error readError = stream->readToEnd(bytes, MAX_CATALOGUE_BYTES);
+    // Read whole into a block the document then parses where it lies.
+    orbica::xml::XmlBuffer bytes;
+    if (stream) {
+        const uint64_t position = stream->tell();
+        const uint64_t length = stream->size();
+        if (position < length) {
+            if (length - position > MAX_CATALOGUE_BYTES)
+                return Error(ErrorCode::OutOfMemory, "the stream \"" + streamName + "\" cannot be read: stream holds " +
+                                                         std::to_string(length - position) + " bytes, more than the " +
+                                                         std::to_string(MAX_CATALOGUE_BYTES) + " allowed");
+            bytes = orbica::xml::XmlBuffer(static_cast<size_t>(length - position));
+            if (!bytes.data())
+                return Error(ErrorCode::OutOfMemory, "the stream \"" + streamName + "\" does not fit in memory");
+            size_t done = 0;
+            Error readError = stream->read(bytes.data(), bytes.size(), &done);
+            bytes.truncate(done);
+            if (readError)
+                return Error(readError.code, "the stream \"" + streamName + "\" cannot be read: " + readError.message);
+        }
         stream.reset();
-        if (readError)
-            return Error(readError.code, "the stream \"" + streamName + "\" cannot be read: " + readError.message);
     } else {
         if (!createIfMissing)
             return {};
@@ -119,7 +133,7 @@ Error CLibraryFile::LoadFromStorage(const std::string& streamName, storage::Stor
                          "the stream \"" + streamName + "\" is missing and cannot be created: " + createError.message);
     }
 
-    if (bytes.empty()) { // a new library never saved, or the stream just created
+    if (bytes.size() == 0) { // a new library never saved, or the stream just created
         if (!document.CreateRoot(INDEX_ROOT))
             return Error(ErrorCode::OutOfMemory, "the empty catalogue could not be made");
         if (created)
@@ -127,7 +141,7 @@ Error CLibraryFile::LoadFromStorage(const std::string& streamName, storage::Stor
         return {};
     }
 
-    Error parseError = document.LoadXml(bytes);
+    Error parseError = document.LoadXml(std::move(bytes));
     if (parseError)
         return Error(ErrorCode::Corrupt, "the stream \"" + streamName + "\" is damaged: " + parseError.message,
                      parseError.offset);

@@ -1,8 +1,12 @@
 #include "catalogue/library/CLibraryTreeSAXHandler.h"
 
+#include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryTotals.h"
 #include "catalogue/library/MediaTypeImages.h"
 #include "platform/xml/SaxReader.h"
+
+#include <cstring>
+#include <new>
 
 namespace orbica::library {
 
@@ -14,9 +18,21 @@ uint32_t DecimalData(std::string_view text)
     return static_cast<uint32_t>(value);
 }
 
+// The name after its prefix; the library's names have none.
+std::string_view LocalNameOf(const char* name)
+{
+    if (name[0] != 0 && name[0] != ':' && name[1] == 0)
+        return std::string_view(name, 1);
+    const std::string_view qualified(name);
+    const size_t colon = qualified.find(':');
+    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
 // The first count characters of text, never cutting a UTF-8 sequence.
 std::string_view FirstCharacters(std::string_view text, size_t count)
 {
+    if (text.size() <= count)
+        return text; // no more characters than bytes
     size_t characters = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
@@ -42,47 +58,22 @@ bool CLibraryTreeSAXHandler::startDocument()
         return false;
     m_current = m_tree->GetRootItem();
     m_text.clear();
+    m_pendingText.clear();
     return true;
 }
 
 bool CLibraryTreeSAXHandler::startElement(std::string_view, std::string_view localName, std::string_view,
                                           const orbica::xml::SaxAttributes& attributes)
 {
-    if (!m_tree)
-        return true;
-    bool category = localName == "b";
-    if (!category && localName != "e")
-        return true;
-    LibraryTreeSink::Item item =
-        m_tree->InsertItem(m_current, category ? CATEGORY_IMAGE_INDEX : GetMediaTypeImageIndex(DATA_CD_MEDIA_TYPE));
-    if (!item)
-        return true; // the tree refused; keep walking the same level
-    if (std::optional<std::string_view> number = attributes.value("g"))
-        m_tree->SetItemData(item, DecimalData(*number));
-    m_current = item;
+    if (m_tree && (localName == "b" || localName == "e"))
+        OpenItem(localName == "b", attributes.value("g"));
     return true;
 }
 
 bool CLibraryTreeSAXHandler::endElement(std::string_view, std::string_view localName, std::string_view)
 {
-    if (!m_tree)
-        return true;
-    if (localName == "b" || localName == "e") {
-        LibraryTreeSink::Item parent = m_tree->GetParentItem(m_current);
-        if (parent)
-            m_current = parent;
-    } else if (localName == "c") {
-        m_tree->SetItemText(m_current, m_text);
-        m_tree->SetItemImage(m_current, CATEGORY_IMAGE_INDEX);
-    } else if (localName == "h") {
-        m_tree->SetItemText(m_current, m_text);
-        m_tree->SetItemImage(m_current, GetMediaTypeImageIndex(DATA_CD_MEDIA_TYPE));
-    } else if (localName == "g") {
-        m_tree->SetItemData(m_current, DecimalData(m_text));
-    } else if (localName == "p") {
-        m_tree->SetItemImage(m_current, GetMediaTypeImageIndex(static_cast<unsigned>(ParseCInteger(m_text))));
-    }
-    m_text.clear();
+    if (m_tree)
+        CloseElement(localName);
     return true;
 }
 
@@ -92,13 +83,116 @@ bool CLibraryTreeSAXHandler::characters(std::string_view text)
     return true;
 }
 
-Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree)
+void CLibraryTreeSAXHandler::OpenItem(bool category, std::optional<std::string_view> number)
+{
+    LibraryTreeSink::Item item =
+        m_tree->InsertItem(m_current, category ? CATEGORY_IMAGE_INDEX : GetMediaTypeImageIndex(DATA_CD_MEDIA_TYPE));
+    if (!item)
+        return; // the tree refused; keep walking the same level
+    if (number)
+        m_tree->SetItemData(item, DecimalData(*number));
+    m_current = item;
+}
+
+void CLibraryTreeSAXHandler::CloseElement(std::string_view localName)
+{
+    if (localName.size() == 1 && !m_pendingText.empty() &&
+        (localName[0] == 'c' || localName[0] == 'h' || localName[0] == 'g' || localName[0] == 'p')) {
+        for (const pugi::xml_node& piece : m_pendingText)
+            m_text.append(FirstCharacters(piece.value(), MAX_ITEM_TEXT));
+    }
+    m_pendingText.clear();
+    if (localName.size() == 1) {
+        switch (localName[0]) {
+        case 'b':
+        case 'e':
+            if (LibraryTreeSink::Item parent = m_tree->GetParentItem(m_current))
+                m_current = parent;
+            break;
+        case 'c':
+            m_tree->SetItemText(m_current, m_text);
+            m_tree->SetItemImage(m_current, CATEGORY_IMAGE_INDEX);
+            break;
+        case 'h':
+            m_tree->SetItemText(m_current, m_text);
+            m_tree->SetItemImage(m_current, GetMediaTypeImageIndex(DATA_CD_MEDIA_TYPE));
+            break;
+        case 'g': m_tree->SetItemData(m_current, DecimalData(m_text)); break;
+        case 'p':
+            m_tree->SetItemImage(m_current, GetMediaTypeImageIndex(static_cast<unsigned>(ParseCInteger(m_text))));
+            break;
+        default: break;
+        }
+    }
+    m_text.clear();
+}
+
+Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
+{
+    // The events a SAX walk of the DOM would give, read straight from the
+    // nodes: no attribute lists, namespace scopes or copies per element.
+    if (!startDocument())
+        return Error(ErrorCode::Cancelled, "the content handler stopped the walk");
+    m_categories = 0;
+    m_numberedEntries = 0;
+    try {
+        std::vector<const char*> open; // names of the elements entered, innermost last (open[0] the root)
+        pugi::xml_node node = document.first_child();
+        while (node) {
+            const pugi::xml_node_type type = node.type();
+            if (type == pugi::node_element) {
+                const char* qualified = node.name();
+                const std::string_view name = LocalNameOf(qualified);
+                if (!open.empty()) { // below the root: counted as CountCategoriesAndDiscs does
+                    if (std::strcmp(qualified, ELEMENT_CATEGORY) == 0)
+                        ++m_categories;
+                    else if (std::strcmp(qualified, ELEMENT_ENTRY) == 0 && node.attribute(ATTR_NUMBER) &&
+                             (open.size() == 1 || std::strcmp(open.back(), ELEMENT_CATEGORY) == 0))
+                        ++m_numberedEntries;
+                }
+                if (name == "b" || name == "e") {
+                    const pugi::xml_attribute number = node.attribute("g");
+                    OpenItem(name == "b", number ? std::optional<std::string_view>(number.value()) : std::nullopt);
+                }
+                if (pugi::xml_node child = node.first_child()) {
+                    open.push_back(qualified);
+                    node = child;
+                    continue;
+                }
+                CloseElement(name);
+            } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+                m_pendingText.push_back(node); // read only if an item takes it
+            }
+            // Climb until a next sibling exists, closing the elements left.
+            pugi::xml_node next = node.next_sibling();
+            while (!next) {
+                node = node.parent();
+                if (!node || node == document || open.empty())
+                    return {};
+                CloseElement(LocalNameOf(open.back()));
+                open.pop_back();
+                next = node.next_sibling();
+            }
+            node = next;
+        }
+        return {};
+    } catch (const std::bad_alloc&) {
+        return Error(ErrorCode::OutOfMemory, "out of memory while walking XML");
+    }
+}
+
+Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree, LibraryTreeCounts* counts)
 {
     if (!doc.GetRoot())
         return Error(ErrorCode::NotFound, "no library catalogue is loaded");
     CLibraryTreeSAXHandler handler;
     handler.SetTarget(&tree, nullptr);
-    return orbica::xml::WalkSax(*doc.GetDocument(), handler);
+    Error error = handler.WalkDocument(*doc.GetDocument());
+    if (counts) {
+        counts->categories = handler.categoryCount();
+        counts->entries = handler.numberedEntryCount();
+    }
+    return error;
 }
 
 } // namespace orbica::library

@@ -16,7 +16,9 @@
 // Invariants:
 //  1. m_current is the item whose children are being read; after a well-formed
 //     document it is the root item again.
-//  2. m_text holds the character data since the last end of an element.
+//  2. m_text holds the character data since the last end of an element
+//     (in a walk over a DOM, m_text then m_pendingText, whose texts are
+//     read only at the end of an element whose text an item takes).
 #pragma once
 
 #include "catalogue/CCatalogXmlDoc.h"
@@ -24,8 +26,10 @@
 #include "catalogue/library/LibraryTreeSink.h"
 #include "platform/core/Error.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbica::library {
 
@@ -53,16 +57,38 @@ public:
     bool processingInstruction(std::string_view, std::string_view) override { return true; }
     bool skippedEntity(std::string_view) override { return true; }
 
+    // The same events read straight from document's nodes (a document node),
+    // counting on the way what CountCategoriesAndDiscs counts.
+    Error WalkDocument(const pugi::xml_node& document);
+    int64_t categoryCount() const { return m_categories; }
+    int64_t numberedEntryCount() const { return m_numberedEntries; }
+
 private:
+    // A category ("b") or entry ("e") item below the current one, which it
+    // becomes; number is its "g" attribute.
+    void OpenItem(bool category, std::optional<std::string_view> number);
+    // The end of an element of that local name.
+    void CloseElement(std::string_view localName);
+
+    std::vector<pugi::xml_node> m_pendingText; // the same while walking a DOM, not yet read
     std::string m_text;                   // character data since the last end of an element
     LibraryTreeSink* m_tree = nullptr;    // the tree to fill
     void* m_context = nullptr;            // the caller's value, not read here
     LibraryTreeSink::Item m_current = 0;  // the item whose children are being read
+    int64_t m_categories = 0;             // of the last WalkDocument
+    int64_t m_numberedEntries = 0;
+};
+
+// What a tree load counted: the categories below the root and the numbered
+// entries of the root and of those categories (CountCategoriesAndDiscs).
+struct LibraryTreeCounts {
+    int64_t categories = 0;
+    int64_t entries = 0;
 };
 
 // Fills tree below its root item from the library document of doc, in one
 // walk over the DOM. NotFound when the document has no root (nothing is
 // added then).
-Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree);
+Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree, LibraryTreeCounts* counts = nullptr);
 
 } // namespace orbica::library

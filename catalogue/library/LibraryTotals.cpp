@@ -9,6 +9,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,12 +97,39 @@ int64_t CountDiscsInCategory(const CCatalogXmlDoc& doc, const CategoryPath& path
 
 void CountCategoriesAndDiscs(const CCatalogXmlDoc& doc, int64_t* categories, int64_t* discs)
 {
-    std::vector<pugi::xml_node> all;
-    *categories = SelectCategories(doc, &all, false);
-    int64_t total = CountDiscsInNode(doc.GetRoot());
-    for (const pugi::xml_node& category : all)
-        total += CountDiscsInNode(category);
-    *discs = total;
+    // One walk over the catalogue (selecting the library counts it): every
+    // category below the root, and the numbered entries of the root and of
+    // those categories.
+    *categories = 0;
+    *discs = 0;
+    const pugi::xml_node root = doc.GetRoot();
+    if (!root)
+        return;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            const char* name = node.name();
+            if (std::strcmp(name, ELEMENT_CATEGORY) == 0) {
+                ++*categories;
+            } else if (std::strcmp(name, ELEMENT_ENTRY) == 0 && node.attribute(ATTR_NUMBER)) {
+                const pugi::xml_node parent = node.parent();
+                if (parent == root || std::strcmp(parent.name(), ELEMENT_CATEGORY) == 0)
+                    ++*discs;
+            }
+            if (pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+        }
+        pugi::xml_node next = node.next_sibling();
+        while (!next) {
+            node = node.parent();
+            if (!node || node == root)
+                return;
+            next = node.next_sibling();
+        }
+        node = next;
+    }
 }
 
 namespace {

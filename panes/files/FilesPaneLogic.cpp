@@ -1,5 +1,7 @@
 #include "panes/files/FilesPaneLogic.h"
 
+#include "panes/files/FileListOrder.h"
+
 #include "catalogue/CatalogShortNames.h"
 #include "catalogue/FileHelpers.h"
 #include "catalogue/TextHelpers.h"
@@ -22,6 +24,8 @@ constexpr int64_t WRAPPED_32_BIT = int64_t{1} << 32;
 const char* LocalName(const pugi::xml_node& node)
 {
     const char* name = node.name();
+    if (name[0] != ':' && name[0] != 0 && (name[1] == 0 || (name[1] != ':' && name[2] == 0)))
+        return name; // the short names of content documents hold no prefix
     const char* colon = std::strchr(name, ':');
     return colon ? colon + 1 : name;
 }
@@ -42,6 +46,19 @@ std::string ElementText(const pugi::xml_node& element)
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             text += child.value();
     return text;
+}
+
+// The same without a copy where the element holds one block of text (the
+// usual case); else the text is gathered in scratch.
+std::string_view ElementTextView(const pugi::xml_node& element, std::string& scratch)
+{
+    pugi::xml_node first = element.first_child();
+    if (!first)
+        return {};
+    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return first.value();
+    scratch = ElementText(element);
+    return scratch;
 }
 
 pugi::xml_node ChildNamed(const pugi::xml_node& node, const char* name)
@@ -84,24 +101,6 @@ char32_t NextLowered(std::string_view text, size_t& position)
     return text::ToLowerCodePoint(text::DecodeUtf8(text, position));
 }
 
-// The text lower-cased code point by code point, as UTF-8: comparing two
-// keys byte by byte orders them as CompareLowered does.
-std::string LoweredKey(std::string_view text)
-{
-    std::string key;
-    key.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            key.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
-            ++i;
-            continue;
-        }
-        text::AppendUtf8(key, NextLowered(text, i));
-    }
-    return key;
-}
-
 int CompareLowered(std::string_view a, std::string_view b)
 {
     size_t i = 0, j = 0;
@@ -114,6 +113,13 @@ int CompareLowered(std::string_view a, std::string_view b)
     if (i < a.size())
         return 1;
     return j < b.size() ? -1 : 0;
+}
+
+// The index shown at rank: the order's entry, the rank itself before the
+// first sort made the order.
+int Shown(const std::vector<uint32_t>& order, int rank)
+{
+    return static_cast<size_t>(rank) < order.size() ? static_cast<int>(order[static_cast<size_t>(rank)]) : rank;
 }
 
 template <typename T>
@@ -332,12 +338,19 @@ void FilesPaneLogic::ClearListing()
 {
     m_folders.clear();
     m_files.clear();
+    m_folderOrder.clear();
+    m_fileOrder.clear();
     m_foldersColumn = m_filesColumn = -1;
     m_atRoot = m_folderNames.empty();
 }
 
 void FilesPaneLogic::ListFolder(const pugi::xml_node& folder)
 {
+    size_t children = 0;
+    for (pugi::xml_node node = folder.first_child(); node; node = node.next_sibling())
+        ++children;
+    m_files.reserve(children);
+    std::string scratch;
     for (pugi::xml_node node : folder.children()) {
         if (node.type() != pugi::node_element)
             continue;
@@ -345,9 +358,10 @@ void FilesPaneLogic::ListFolder(const pugi::xml_node& folder)
         const bool isFolder = std::strcmp(kind, "a") == 0;
         if (!isFolder && std::strcmp(kind, "b") != 0)
             continue;
-        FileListItem item;
+        const auto documentOrder = static_cast<uint32_t>(m_folders.size() + m_files.size());
+        FileListItem& item = isFolder ? m_folders.emplace_back() : m_files.emplace_back();
         item.element = node;
-        item.documentOrder = static_cast<uint32_t>(m_folders.size() + m_files.size());
+        item.documentOrder = documentOrder;
         bool hasExtension = false;
         for (pugi::xml_node child : node.children()) {
             if (child.type() != pugi::node_element)
@@ -356,7 +370,7 @@ void FilesPaneLogic::ListFolder(const pugi::xml_node& folder)
             if (std::strcmp(name, "c") == 0) {
                 item.name = ElementText(child);
             } else if (std::strcmp(name, "d") == 0) {
-                std::string text = ElementText(child);
+                const std::string_view text = ElementTextView(child, scratch);
                 size_t used = 0;
                 const uint64_t hex = HexTextToUInt64(text, text.size(), &used);
                 if (!text.empty() && used == text.size() && hex <= static_cast<uint64_t>(INT64_MAX)) {
@@ -371,7 +385,7 @@ void FilesPaneLogic::ListFolder(const pugi::xml_node& folder)
             } else if (isFolder) {
                 continue;
             } else if (std::strcmp(name, "e") == 0) {
-                item.size = ParseDecimal64(ElementText(child));
+                item.size = ParseDecimal64(ElementTextView(child, scratch));
                 // Older entries hold the low 32 bits as a signed number.
                 if (item.size < 0 && item.size >= -WRAPPED_32_BIT)
                     item.size += WRAPPED_32_BIT;
@@ -388,13 +402,14 @@ void FilesPaneLogic::ListFolder(const pugi::xml_node& folder)
         if (isFolder) {
             item.size = -1;
             item.extension = m_folderTypeName;
-            m_folders.push_back(std::move(item));
             continue;
         }
         if (item.size < 0)
             item.size = 0;
-        if (m_entry.mediaType == 3 && hasExtension && IsCdaEntry(item.name, item.extension))
-            continue; // the audio pane shows the tracks of a CD-Extra
+        if (m_entry.mediaType == 3 && hasExtension && IsCdaEntry(item.name, item.extension)) {
+            m_files.pop_back(); // the audio pane shows the tracks of a CD-Extra
+            continue;
+        }
         if (item.extension.empty()) {
             size_t dot = item.name.rfind('.');
             if (dot != std::string::npos)
@@ -402,7 +417,6 @@ void FilesPaneLogic::ListFolder(const pugi::xml_node& folder)
         }
         if (m_detailsHook)
             m_detailsHook(node, item);
-        m_files.push_back(std::move(item));
     }
 }
 
@@ -422,40 +436,41 @@ void FilesPaneLogic::SortItems(int column, bool ascending)
 {
     m_sortColumn = column;
     m_ascending = ascending;
-    auto order = [column](std::vector<FileListItem>& items, int& recorded) {
+    // Each sort orders the order shown before by the new column's keys,
+    // made once per item: items equal by it keep their order.
+    auto order = [column](const std::vector<FileListItem>& items, std::vector<uint32_t>& shown, int& recorded) {
+        if (shown.size() != items.size()) {
+            shown.resize(items.size());
+            for (size_t i = 0; i < shown.size(); ++i)
+                shown[i] = static_cast<uint32_t>(i);
+        }
         if (recorded == column)
             return;
         recorded = column;
         if (items.size() < 2 || column < COLUMN_NAME || column > COLUMN_USER_NAME)
             return;
-        // Sort positions by keys made once, then move the items into place:
-        // each comparison is then a plain comparison of keys.
-        std::vector<uint32_t> positions(items.size());
-        for (size_t i = 0; i < positions.size(); ++i)
-            positions[i] = static_cast<uint32_t>(i);
+        std::vector<uint32_t> positions;
         if (column == COLUMN_SIZE || column == COLUMN_MODIFIED) {
             std::vector<int64_t> keys(items.size());
-            for (size_t i = 0; i < items.size(); ++i)
-                keys[i] = column == COLUMN_SIZE ? items[i].size : items[i].modified;
-            std::stable_sort(positions.begin(), positions.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-        } else {
-            std::vector<std::string> keys(items.size());
             for (size_t i = 0; i < items.size(); ++i) {
-                const FileListItem& item = items[i];
-                keys[i] = LoweredKey(column == COLUMN_NAME ? item.name
-                                     : column == COLUMN_TYPE ? item.extension
-                                                             : item.displayName);
+                const FileListItem& item = items[shown[i]];
+                keys[i] = column == COLUMN_SIZE ? item.size : item.modified;
             }
-            std::stable_sort(positions.begin(), positions.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+            positions = OrderByNumber(keys);
+        } else {
+            std::vector<std::string_view> texts(items.size());
+            for (size_t i = 0; i < items.size(); ++i) {
+                const FileListItem& item = items[shown[i]];
+                texts[i] = column == COLUMN_NAME ? item.name : column == COLUMN_TYPE ? item.extension : item.displayName;
+            }
+            positions = OrderByLoweredText(texts);
         }
-        std::vector<FileListItem> sorted;
-        sorted.reserve(items.size());
-        for (uint32_t position : positions)
-            sorted.push_back(std::move(items[position]));
-        items.swap(sorted);
+        for (uint32_t& position : positions)
+            position = shown[position];
+        shown.swap(positions);
     };
-    order(m_folders, m_foldersColumn);
-    order(m_files, m_filesColumn);
+    order(m_folders, m_folderOrder, m_foldersColumn);
+    order(m_files, m_fileOrder, m_filesColumn);
     m_atRoot = m_folderNames.empty();
 }
 
@@ -479,12 +494,12 @@ int FilesPaneLogic::IndexOfRow(int row, RowKind* kind) const
     int r = row - up;
     if (r < folders) {
         *kind = RowKind::Folder;
-        return m_ascending ? r : folders - 1 - r;
+        return Shown(m_folderOrder, m_ascending ? r : folders - 1 - r);
     }
     r -= folders;
     if (r < files) {
         *kind = RowKind::File;
-        return m_ascending ? r : files - 1 - r;
+        return Shown(m_fileOrder, m_ascending ? r : files - 1 - r);
     }
     return -1;
 }

@@ -14,9 +14,10 @@
 //  1. m_doc is the document of part m_loadedPart (-1 the main part), read
 //     from stream m_loadedStreamName; the three change together, and only
 //     when the new part loaded.
-//  2. m_folders and m_files hold the listed folder's items, each ordered by
-//     its recorded column; a descending view reads them backwards, folders
-//     still before files.
+//  2. m_folders and m_files hold the listed folder's items in document
+//     order; m_folderOrder and m_fileOrder hold their indexes ordered by the
+//     recorded column (as many as the items once sorted); a descending view
+//     reads them backwards, folders still before files.
 //  3. Each item's element lies in m_doc (items are rebuilt whenever m_doc
 //     changes).
 //  4. m_partModified stays set until the document was written back.
@@ -128,8 +129,9 @@ public:
     bool hasUpRow() const { return !m_atRoot; }
 
     // Orders by column (0 name, 1 size, 2 type, 3 modified, 4 user's name);
-    // descending reads the same order backwards. Stable: equal items keep
-    // their document order.
+    // descending reads the same order backwards. Stable: items equal by the
+    // column keep the order they were shown in (document order after a
+    // listing).
     void SortItems(int column, bool ascending);
     int sortColumn() const { return m_sortColumn; }
     bool ascending() const { return m_ascending; }
@@ -166,6 +168,7 @@ public:
     int loadedPart() const { return m_loadedPart; }
     const std::string& loadedStreamName() const { return m_loadedStreamName; }
     void SetLoadedStreamName(const std::string& name) { m_loadedStreamName = name; }
+    // The listed items in document order (FileIndexFromRow indexes files()).
     const std::vector<FileListItem>& folders() const { return m_folders; }
     const std::vector<FileListItem>& files() const { return m_files; }
 
@@ -199,6 +202,8 @@ private:
     bool m_listed = false;                            // a folder has been listed since ShowContent
     std::vector<FileListItem> m_folders;
     std::vector<FileListItem> m_files;
+    std::vector<uint32_t> m_folderOrder;              // indexes into m_folders in the order shown
+    std::vector<uint32_t> m_fileOrder;
     int m_foldersColumn = -1;                         // column m_folders is ordered by
     int m_filesColumn = -1;
     int m_sortColumn = COLUMN_NAME;

@@ -94,25 +94,73 @@ QTreeWidgetItem* CTreeLogicalVols::MakeItem(PaneTree::Node* node)
                                       Qt::ItemIsDropEnabled
                                 : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled);
     nodeChanged(node);
-    for (const auto& child : node->children)
-        item->addChild(MakeItem(child.get()));
     return item;
+}
+
+void CTreeLogicalVols::FillChildren(const PaneTree::Node* node)
+{
+    QTreeWidgetItem* item = FindItem(node);
+    if (!item || m_filled.contains(node))
+        return;
+    m_filled.insert(node);
+    ++m_mirroring;
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<qsizetype>(node->children.size()));
+    for (const auto& child : node->children)
+        children.append(MakeItem(child.get()));
+    item->addChildren(children);
+    --m_mirroring;
+}
+
+void CTreeLogicalVols::FillAhead(const PaneTree::Node* node)
+{
+    if (!node)
+        return;
+    FillChildren(node);
+    for (const auto& child : node->children)
+        FillChildren(child.get());
+}
+
+QTreeWidgetItem* CTreeLogicalVols::ItemOf(const PaneTree::Node* node)
+{
+    if (!node)
+        return nullptr;
+    if (QTreeWidgetItem* item = FindItem(node))
+        return item;
+    if (!node->parent || !m_logic.tree().Contains(node))
+        return nullptr;
+    // Make the items on the way down from the nearest ancestor that has one.
+    std::vector<const PaneTree::Node*> path;
+    for (const PaneTree::Node* up = node->parent; up && !FindItem(up); up = up->parent)
+        path.push_back(up);
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        FillChildren((*it)->parent);
+    FillChildren(node->parent);
+    return FindItem(node);
 }
 
 void CTreeLogicalVols::Forget(QTreeWidgetItem* item)
 {
     for (int i = 0; i < item->childCount(); ++i)
         Forget(item->child(i));
-    m_items.remove(NodeOf(item));
+    const PaneTree::Node* node = NodeOf(item);
+    m_items.remove(node);
+    m_filled.remove(node);
 }
 
 void CTreeLogicalVols::endReset()
 {
+    // Only what can show is made: the root, its children and theirs; the
+    // rest as branches open (a library of 100,000 entries makes a few
+    // hundred items here, not 100,000).
     ++m_mirroring;
     m_items.clear();
+    m_filled.clear();
     clear();
-    if (PaneTree::Node* root = m_logic.root())
+    if (PaneTree::Node* root = m_logic.root()) {
         addTopLevelItem(MakeItem(root));
+        FillAhead(root);
+    }
     --m_mirroring;
 }
 
@@ -125,20 +173,25 @@ void CTreeLogicalVols::beginInsert(PaneTree::Node* parent, int first, int last)
 
 void CTreeLogicalVols::endInsert()
 {
-    QTreeWidgetItem* parent = ItemOf(m_insertParent);
-    if (!parent)
-        return;
+    QTreeWidgetItem* parent = FindItem(m_insertParent);
+    if (!parent || !m_filled.contains(m_insertParent)) {
+        m_insertParent = nullptr;
+        return; // made with the others when the parent's children are
+    }
     ++m_mirroring;
-    for (int row = m_insertFirst; row <= m_insertLast; ++row)
-        parent->insertChild(row, MakeItem(m_insertParent->children[row].get()));
+    for (int row = m_insertFirst; row <= m_insertLast; ++row) {
+        PaneTree::Node* child = m_insertParent->children[row].get();
+        parent->insertChild(row, MakeItem(child));
+        FillChildren(child); // a level ahead, as its neighbours
+    }
     --m_mirroring;
     m_insertParent = nullptr;
 }
 
 void CTreeLogicalVols::beginRemove(PaneTree::Node* parent, int first, int last)
 {
-    QTreeWidgetItem* item = ItemOf(parent);
-    if (!item)
+    QTreeWidgetItem* item = FindItem(parent);
+    if (!item || !m_filled.contains(parent))
         return;
     ++m_mirroring;
     for (int row = last; row >= first; --row) {
@@ -153,14 +206,14 @@ void CTreeLogicalVols::beginRemove(PaneTree::Node* parent, int first, int last)
 
 void CTreeLogicalVols::endReorder(PaneTree::Node* parent)
 {
-    QTreeWidgetItem* item = ItemOf(parent);
-    if (!item)
+    QTreeWidgetItem* item = FindItem(parent);
+    if (!item || !m_filled.contains(parent))
         return;
     ++m_mirroring;
     QTreeWidgetItem* current = currentItem();
     QList<QTreeWidgetItem*> children = item->takeChildren();
     for (const auto& child : parent->children)
-        item->addChild(ItemOf(child.get()));
+        item->addChild(FindItem(child.get()));
     if (current)
         setCurrentItem(current);
     --m_mirroring;
@@ -168,7 +221,7 @@ void CTreeLogicalVols::endReorder(PaneTree::Node* parent)
 
 void CTreeLogicalVols::nodeChanged(PaneTree::Node* node)
 {
-    QTreeWidgetItem* item = ItemOf(node);
+    QTreeWidgetItem* item = FindItem(node);
     if (!item)
         return;
     ++m_mirroring;
@@ -203,6 +256,7 @@ void CTreeLogicalVols::OnItemChanged(QTreeWidgetItem* item, int)
 
 void CTreeLogicalVols::ExpandByCode(QTreeWidgetItem* item)
 {
+    FillAhead(NodeOf(item));
     ++m_expandingByCode;
     item->setExpanded(true);
     --m_expandingByCode;
@@ -210,6 +264,7 @@ void CTreeLogicalVols::ExpandByCode(QTreeWidgetItem* item)
 
 void CTreeLogicalVols::OnItemExpanded(QTreeWidgetItem* item)
 {
+    FillAhead(NodeOf(item)); // what now shows, and its expand marks
     // The user opened an item: its children are put in order once, items
     // with children first.
     if (m_expandingByCode || m_sortingOnExpand || item->childCount() == 0)
@@ -259,12 +314,16 @@ bool CTreeLogicalVols::Rebuild(const QString& libraryTitle)
         m_built = m_logic.Rebuild(libraryTitle.toStdString(), nullptr);
     }
     if (QTreeWidgetItem* root = ItemOf(m_logic.root())) {
+        // The root's status text takes the counts the fill just made of the
+        // same document, instead of walking the catalogue again.
+        m_rebuildCounts = m_built && m_controller && m_controller->isOpen();
         ExpandByCode(root);
         ExpandPaths(expanded);
         if (currentItem() == root)
             OnCurrentItemChanged(root);
         else
             setCurrentItem(root);
+        m_rebuildCounts = false;
     }
     return m_built;
 }
@@ -557,7 +616,12 @@ void CTreeLogicalVols::UpdateViewsForSelection(const PaneTree::Node* node)
         text = entries ? CountText(entries, COUNT_ENTRIES) : PaneText(599, "No entries");
     } else if (doc) {
         int64_t categories = 0, entries = 0;
-        library::CountCategoriesAndDiscs(*doc, &categories, &entries);
+        if (m_rebuildCounts) {
+            categories = m_logic.countsOfLastRebuild().categories;
+            entries = m_logic.countsOfLastRebuild().entries;
+        } else {
+            library::CountCategoriesAndDiscs(*doc, &categories, &entries);
+        }
         if (entries) {
             text = CountText(categories, COUNT_CATEGORIES) + QStringLiteral(", ") + CountText(entries, COUNT_ENTRIES);
         } else {

@@ -2,9 +2,10 @@
 // entries. A selection sets theCurrentPosition and tells the main window to
 // show the node; the tree is also where the library is rearranged (new
 // category, rename in place, cut and paste, drag and drop, delete). Its rules live in LibraryTreeLogic; this
-// widget mirrors that tree item for item (the library tree is shallow, so
-// its items are all made): each item holds its number in Qt::UserRole and
-// its image index in Qt::UserRole + 1.
+// widget mirrors that tree item for item, making items a level ahead of the
+// branches the user opened (a large library opens without an item for each
+// of its entries): each item holds its number in Qt::UserRole and its image
+// index in Qt::UserRole + 1.
 #pragma once
 
 #include "panes/library/LibraryTreeLogic.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
+#include <QSet>
 #include <QTreeWidget>
 
 #include <functional>
@@ -74,7 +76,9 @@ public:
     bool IsSelectionSourceAvailable() const;
 
     LibraryTreeLogic& logic() { return m_logic; }
-    QTreeWidgetItem* ItemOf(const PaneTree::Node* node) const { return m_items.value(node, nullptr); }
+    // The item of node, made (with those on its way down) when it was not
+    // yet: items are made a level ahead of what the user opened.
+    QTreeWidgetItem* ItemOf(const PaneTree::Node* node);
     PaneTree::Node* NodeOf(const QTreeWidgetItem* item) const;
 
     // Asks for a new category's name and comment; replaced by tests.
@@ -106,7 +110,13 @@ private:
     void beginReorder(PaneTree::Node*) override {}
     void endReorder(PaneTree::Node* parent) override;
     void nodeChanged(PaneTree::Node* node) override;
+    // The item made so far, or nullptr.
+    QTreeWidgetItem* FindItem(const PaneTree::Node* node) const { return m_items.value(node, nullptr); }
     QTreeWidgetItem* MakeItem(PaneTree::Node* node);
+    // Items for node's children (once), and for theirs: what shows when
+    // node opens, and their expand marks.
+    void FillChildren(const PaneTree::Node* node);
+    void FillAhead(const PaneTree::Node* node);
     void Forget(QTreeWidgetItem* item);
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void OnCurrentItemChanged(QTreeWidgetItem* current);
@@ -122,7 +132,8 @@ private:
     QString Title() const { return m_title; }
 
     LibraryTreeLogic m_logic;
-    QHash<const PaneTree::Node*, QTreeWidgetItem*> m_items; // the item of each node
+    QHash<const PaneTree::Node*, QTreeWidgetItem*> m_items; // the item of each node made so far
+    QSet<const PaneTree::Node*> m_filled;                     // nodes whose children all have items
     QList<QIcon> m_icons;                                     // media-type icons by image index
     PaneTree::Node* m_insertParent = nullptr;                 // between beginInsert and endInsert
     int m_insertFirst = 0;
@@ -135,6 +146,7 @@ private:
     CFolderView* m_folderTree = nullptr;
     QString m_title;
     bool m_built = false;
+    bool m_rebuildCounts = false;                             // Rebuild is selecting: its counts hold
     CategoryPrompt m_categoryPrompt;
 };
 

@@ -36,8 +36,9 @@ bool LibraryTreeLogic::Rebuild(const std::string& libraryTitle, const CCatalogXm
         m_tree.ResetWithRoot(text::ToUpper(libraryTitle), ROOT_IMAGE, true);
     m_noLibrary = !document || !document->IsOpen() || !document->GetRoot();
     bool filled = !m_noLibrary;
+    m_counts = {};
     if (filled && root())
-        filled = library::LoadLibraryTree(*document, *this).ok();
+        filled = library::LoadLibraryTree(*document, *this, &m_counts).ok();
     m_tree.SetObserver(observer);
     if (observer)
         observer->endReset();

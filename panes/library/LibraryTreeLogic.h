@@ -20,6 +20,7 @@
 
 #include "catalogue/CCatalogXmlDoc.h"
 #include "catalogue/CTreePosition.h"
+#include "catalogue/library/CLibraryTreeSAXHandler.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/LibraryTreeSink.h"
 #include "platform/core/Error.h"
@@ -51,6 +52,10 @@ public:
     // then holds the root alone, or nothing without a title).
     bool Rebuild(const std::string& libraryTitle, const CCatalogXmlDoc* document);
     bool noLibrary() const { return m_noLibrary; }
+    // What the last filling Rebuild counted of its document (categories and
+    // numbered entries, as CountCategoriesAndDiscs counts them); valid for
+    // that document as it was then.
+    const library::LibraryTreeCounts& countsOfLastRebuild() const { return m_counts; }
 
     static bool IsRoot(const Node* node) { return node && !node->parent; }
     static bool IsCategory(const Node* node) { return node && node->parent && node->image == CATEGORY_IMAGE; }
@@ -138,6 +143,7 @@ private:
     std::optional<library::CategoryPath> m_marked;     // item path of the marked item
     std::optional<library::CategoryPath> m_dropTarget; // item path of the drop target
     bool m_noLibrary = false;
+    library::LibraryTreeCounts m_counts;
 };
 
 } // namespace orbica::panes

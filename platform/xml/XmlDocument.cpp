@@ -49,15 +49,17 @@ std::string_view ResolvePrefix(pugi::xml_node element, std::string_view prefix)
 
 } // namespace
 
-Error ParseXml(pugi::xml_document& document, std::string_view bytes)
+namespace {
+
+// The checks around every parse: load runs pugixml on the document.
+template <typename Load> Error ParseChecked(pugi::xml_document& document, uint64_t size, Load load)
 {
     try {
         document.reset();
-        if (bytes.size() > MAX_DOCUMENT_BYTES)
-            return Error(ErrorCode::OutOfMemory, "document of " + std::to_string(bytes.size()) +
+        if (size > MAX_DOCUMENT_BYTES)
+            return Error(ErrorCode::OutOfMemory, "document of " + std::to_string(size) +
                                                      " bytes is larger than the XML layer accepts");
-        const pugi::xml_parse_result result =
-            document.load_buffer(bytes.data(), bytes.size(), PARSE_OPTIONS, pugi::encoding_auto);
+        const pugi::xml_parse_result result = load();
         if (!result) {
             document.reset();
             const ErrorCode code =
@@ -75,6 +77,25 @@ Error ParseXml(pugi::xml_document& document, std::string_view bytes)
         document.reset();
         return Error(ErrorCode::OutOfMemory, "out of memory while parsing XML");
     }
+}
+
+} // namespace
+
+Error ParseXml(pugi::xml_document& document, std::string_view bytes)
+{
+    return ParseChecked(document, bytes.size(), [&] {
+        return document.load_buffer(bytes.data(), bytes.size(), PARSE_OPTIONS, pugi::encoding_auto);
+    });
+}
+
+Error ParseXml(pugi::xml_document& document, XmlBuffer&& bytes)
+{
+    XmlBuffer taken = std::move(bytes);
+    return ParseChecked(document, taken.size(), [&] {
+        const size_t size = taken.size();
+        // pugixml owns the bytes from here on, even when the parse fails.
+        return document.load_buffer_inplace_own(taken.release(), size, PARSE_OPTIONS, pugi::encoding_auto);
+    });
 }
 
 Error ParseXml(pugi::xml_document& document, XmlByteSource& source)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/xml/XmlBuffer.h"
 #include "platform/xml/XmlStreams.h"
 
 #include <pugixml.hpp>
@@ -38,6 +39,9 @@ inline constexpr std::string_view CONTENT_PREFIX = "a";
 Error ParseXml(pugi::xml_document& document, std::string_view bytes);
 // The same, reading the source to its end first.
 Error ParseXml(pugi::xml_document& document, XmlByteSource& source);
+// The same over bytes the document takes over and parses in place (bytes
+// is empty after, whatever the outcome).
+Error ParseXml(pugi::xml_document& document, XmlBuffer&& bytes);
 
 // Writes node (a document or an element subtree) as UTF-8 XML with a
 // declaration. Text nodes are written escaped, CDATA nodes as CDATA; invalid

@@ -268,3 +268,31 @@ TEST_F(LibraryFileTest, ReadOnlyFileOpensReadOnlyAndRefusesSaving)
 
 } // namespace
 } // namespace orbica::library::test
+
+namespace orbica::library {
+namespace {
+
+TEST(CatalogueDepthTest, DepthsOfElementsAndCategoriesAcrossBranches)
+{
+    struct Case { const char* xml; int elements; int categories; };
+    const Case cases[] = {
+        {"<a><b><c>x</c><b><e><c>y</c></e></b></b><b/></a>", 4, 2},
+        {"<a><x><y><z/></y></x><b><b/></b></a>", 3, 2},
+        // A branch left behind does not count for its neighbours.
+        {"<a><b><b><b/></b></b><e><b/></e></a>", 3, 3},
+        {"<a><e><c>t</c></e><b><c>u</c></b></a>", 2, 1},
+    };
+    for (const Case& c : cases) {
+        CCatalogXmlDoc doc;
+        ASSERT_FALSE(doc.LoadXml(c.xml));
+        const CatalogueDepth depth = MeasureCatalogueDepth(doc.GetRoot());
+        EXPECT_EQ(depth.elements, c.elements) << c.xml;
+        EXPECT_EQ(depth.categories, c.categories) << c.xml;
+    }
+    CCatalogXmlDoc doc;
+    ASSERT_FALSE(doc.LoadXml("<a><b><b><c>x</c></b><b><b/></b></b></a>"));
+    EXPECT_EQ(CategoryHeight(doc.GetRoot().first_child()), 3);
+}
+
+} // namespace
+} // namespace orbica::library

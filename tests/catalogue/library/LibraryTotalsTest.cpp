@@ -57,6 +57,12 @@ TEST(LibraryTotalsTest, CountsIncludeEntriesUnderTheRoot)
     CountCategoriesAndDiscs(doc, &categories, &discs);
     EXPECT_EQ(categories, 3);
     EXPECT_EQ(discs, 4);
+    // Categories count wherever they lie; entries only in the root or a category.
+    CCatalogXmlDoc odd;
+    ASSERT_FALSE(odd.LoadXml("<a><e g=\"1\"><b g=\"9\"><e g=\"1\"/></b></e><x><e g=\"2\"/></x></a>"));
+    CountCategoriesAndDiscs(odd, &categories, &discs);
+    EXPECT_EQ(categories, 1);
+    EXPECT_EQ(discs, 2);
     EXPECT_EQ(CountDiscsInCategory(doc, {1}), 1); // the entry without a number is not counted
     EXPECT_EQ(CountDiscsInCategory(doc, {}), 0);
     EXPECT_EQ(GetDiscPartCount(doc, {}, 5), 3);

@@ -1,5 +1,6 @@
 #include "catalogue/CCatalogXmlDoc.h"
 #include "catalogue/library/CLibraryTreeSAXHandler.h"
+#include "catalogue/library/LibraryTotals.h"
 #include "catalogue/library/MediaTypeImages.h"
 #include "catalogue/library/MemoryLibraryTree.h"
 #include "platform/xml/SaxReader.h"
@@ -28,13 +29,25 @@ std::string TreeOf(const std::string& xml)
     CCatalogXmlDoc doc;
     EXPECT_FALSE(doc.LoadXml(xml));
     MemoryLibraryTree tree("library");
-    EXPECT_FALSE(LoadLibraryTree(doc, tree));
+    LibraryTreeCounts counts;
+    EXPECT_FALSE(LoadLibraryTree(doc, tree, &counts));
+    // The walk counts what the library's totals count.
+    int64_t categories = -1, entries = -1;
+    CountCategoriesAndDiscs(doc, &categories, &entries);
+    EXPECT_EQ(counts.categories, categories);
+    EXPECT_EQ(counts.entries, entries);
     // The same events streamed from the bytes give the same tree.
     MemoryLibraryTree streamed("library");
     CLibraryTreeSAXHandler handler;
     handler.SetTarget(&streamed, nullptr);
     EXPECT_FALSE(orbica::xml::ParseSax(xml, handler));
     EXPECT_EQ(Describe(streamed, 1), Describe(tree, 1));
+    // And so do the events of the SAX walk over the DOM.
+    MemoryLibraryTree walked("library");
+    CLibraryTreeSAXHandler walker;
+    walker.SetTarget(&walked, nullptr);
+    EXPECT_FALSE(orbica::xml::WalkSax(*doc.GetDocument(), walker));
+    EXPECT_EQ(Describe(walked, 1), Describe(tree, 1));
     return Describe(tree, 1);
 }
 
@@ -53,6 +66,8 @@ TEST(LibraryTreeTest, ItemsFollowTheDocument)
         {"entry without label takes its image from p", "<a><e g=\"1\"><p>13</p></e></a>", "(/6/1)"},
         {"no g leaves the data 0", "<a><b><c>x</c></b><e><h>y</h></e></a>", "(x/1/0)(y/2/0)"},
         {"markup in names", "<a><b g=\"1\"><c><![CDATA[R&B <live>]]></c></b></a>", "(R&B <live>/1/1)"},
+        {"odd places", "<a><e g=\"1\"><b g=\"9\"><e g=\"1\"/></b></e><x><e g=\"2\"/></x><y:b xmlns:y=\"u\"/></a>",
+         "(/2/1(/1/9(/2/1)))(/2/2)(/1/0)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TreeOf(c.xml), c.tree) << c.name;
