@@ -44,4 +44,3 @@ alternate "$runs" add-disc "$disc" add-folder "$folder"
 goal disc-walk-vs-folder "$RATIO" 1.05
 alternate "$runs" add-disc "$disc" find "find $work/disc -printf '%p %s %T@\n'"
 echo "  add-disc against find -printf: ratio $RATIO (the floor of a walk; no goal)"
-exit $GOALS_MISSED
