@@ -3,6 +3,7 @@
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "enrol/ContentDocument.h"
+#include "enrol/FolderListing.h"
 #include "platform/regexp/WildcardMask.h"
 
 #include <dirent.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 namespace orbica::enrol {
 
@@ -28,91 +30,6 @@ std::string RootStart(int mediaCode)
            std::to_string(mediaCode) + "\">";
 }
 
-// Closes a directory stream (or a bare descriptor) on every way out.
-class FolderListing {
-public:
-    explicit FolderListing(int fd)
-    {
-        if (fd < 0) {
-            m_openError = errno; // of the open that gave fd
-            return;
-        }
-        m_dir = fdopendir(fd);
-        if (!m_dir) {
-            m_openError = errno;
-            close(fd);
-        }
-    }
-    ~FolderListing()
-    {
-        if (m_dir)
-            closedir(m_dir);
-    }
-    FolderListing(const FolderListing&) = delete;
-    FolderListing& operator=(const FolderListing&) = delete;
-    bool isOpen() const { return m_dir != nullptr; }
-    int openError() const { return m_openError; }
-    int fd() const { return m_dir ? dirfd(m_dir) : -1; }
-
-    // The next entry other than "." and ".."; false at the end. Links to
-    // files count as files; links to folders and dangling links are passed
-    // over (*skip true), so a scan never follows a link to a folder. With
-    // kindOnly (the pre-counts) the listing's own type spares the stat when
-    // it is known; name and the kind flags are then all that is filled.
-    bool Next(DirectoryEntry* entry, bool* skip, bool kindOnly = false)
-    {
-        *skip = false;
-        errno = 0;
-        struct dirent* item = readdir(m_dir);
-        if (!item)
-            return false;
-        std::string_view name = item->d_name;
-        if (name == "." || name == "..") {
-            *skip = true;
-            return true;
-        }
-        if (kindOnly && item->d_type != DT_UNKNOWN && item->d_type != DT_LNK) {
-            entry->name.assign(name);
-            entry->isDirectory = item->d_type == DT_DIR;
-            entry->isRegular = item->d_type == DT_REG;
-            entry->hidden = name.starts_with('.');
-            return true;
-        }
-        struct stat info {};
-        if (fstatat(fd(), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            *skip = true;
-            return true;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            if (fstatat(fd(), item->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
-                *skip = true;
-                return true;
-            }
-        }
-        entry->name.assign(name);
-        entry->isDirectory = S_ISDIR(info.st_mode);
-        entry->isRegular = S_ISREG(info.st_mode);
-        entry->size = entry->isRegular && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-        entry->modified = static_cast<int64_t>(info.st_mtim.tv_sec);
-        entry->hidden = name.starts_with('.');
-        return true;
-    }
-
-private:
-    DIR* m_dir = nullptr;
-    int m_openError = 0; // errno of a failed open
-};
-
-int OpenSubFolder(int parentFd, const std::string& name)
-{
-    return openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-int OpenRootFolder(const std::string& path)
-{
-    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
 void Add(std::atomic<uint64_t>* counter, uint64_t value)
 {
     if (counter)
@@ -125,27 +42,6 @@ bool Continues(const std::atomic<bool>* flag) { return !flag || flag->load(std::
 // the entry's counts are these when the walk is pre-counted.
 constexpr int MAX_COUNT_DEPTH = CCatalogScanner::MAX_WALK_DEPTH;
 
-void CountFolder(int fd, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* files,
-                 const std::atomic<bool>* continueFlag, int depth = 1)
-{
-    FolderListing listing(fd);
-    if (!listing.isOpen())
-        return;
-    DirectoryEntry entry;
-    bool skip = false;
-    while (Continues(continueFlag) && listing.Next(&entry, &skip, true)) {
-        if (skip)
-            continue;
-        if (entry.isDirectory) {
-            Add(folders, 1);
-            if (depth < MAX_COUNT_DEPTH)
-                CountFolder(OpenSubFolder(listing.fd(), entry.name), folders, files, continueFlag, depth + 1);
-        } else {
-            Add(files, 1);
-        }
-    }
-}
-
 std::string StripTrailingSlashes(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -154,12 +50,6 @@ std::string StripTrailingSlashes(std::string path)
 }
 
 } // namespace
-
-void CountFolderTree(const std::string& path, std::atomic<uint64_t>* folders, std::atomic<uint64_t>* files,
-                     const std::atomic<bool>* continueFlag)
-{
-    CountFolder(OpenRootFolder(path), folders, files, continueFlag);
-}
 
 // Where the writer's bytes go: a folder's buffer or a stream.
 struct CCatalogScanner::Output {
@@ -386,8 +276,18 @@ uint64_t CCatalogScanner::ScanFolderTree(int depthOneBits)
 {
     if (!m_writer)
         return 0;
+    // Pictures are read ahead on a few threads, but not from a disc, whose
+    // drive would seek between them.
+    const unsigned threads = std::min(MAX_PREFETCH_THREADS, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    if (!m_discWalk && threads > 0) {
+        m_prefetch = std::make_unique<PicturePrefetch>(threads);
+        if (!m_prefetch->HasWorkers())
+            m_prefetch.reset();
+    }
     int fd = OpenRootFolder(m_rootPath);
-    return ScanFolder(m_rootPath, fd, 1, depthOneBits, nullptr, nullptr);
+    uint64_t written = ScanFolder(m_rootPath, fd, 1, depthOneBits, nullptr, nullptr);
+    m_prefetch.reset();
+    return written;
 }
 
 uint64_t CCatalogScanner::ScanDiscTree(int depthOneBits)
@@ -439,58 +339,105 @@ uint64_t CCatalogScanner::ScanFolder(const std::string& path, int folderFd, int 
         deepest->store(depth);
 
     uint64_t pending = 0;
-    DirectoryEntry item;
-    bool skip = false;
-    while (ShouldContinue() && listing.Next(&item, &skip)) {
-        if (skip)
-            continue;
-        if (!item.isDirectory) {
-            if (m_countBytes)
-                Add(m_settings->progressCounter, item.size);
-            if (!KeepFile(item.name))
-                continue;
-            if (!m_countBytes)
-                Add(m_settings->progressCounter, 1);
-            Add(m_settings->fileCounter, 1);
-            ++pending;
-            SetOutput(&own);
-            m_writer->startElement(content::FILE);
-            size_t depthBefore = m_writer->depth();
-            m_filePath.assign(path);
-            if (m_filePath.empty() || m_filePath.back() != '/') // the top of "/" ends in one already
-                m_filePath.push_back('/');
-            m_filePath.append(item.name);
-            try {
-                WriteFileEntry(item, m_filePath, depth, bits);
-            } catch (...) {
-                // Whole elements only reach the writer, so a throw leaves it
-                // between elements; anything else is a broken scan.
-                if (m_writer->depth() != depthBefore)
-                    Fail(Error(ErrorCode::Corrupt, "a file reading left an element open: " + path));
-            }
-            SetOutput(&own);
-            Add(m_settings->byteTotal, item.size);
-            m_writer->endElement(content::FILE);
-            continue;
+    // The listing goes in stretches, so that the stretch's pictures are read
+    // ahead while its elements are written; every job naming this folder
+    // ends before the folder closes, however the walk leaves it.
+    struct DrainOnExit {
+        PicturePrefetch* prefetch;
+        size_t firstTicket;
+        ~DrainOnExit()
+        {
+            if (prefetch)
+                prefetch->Drain(firstTicket);
         }
-        if (depth == 1 && item.hidden && !m_discWalk)
-            continue;
-        m_folderNames.push_back(item.name);
-        std::string fullPath = !path.empty() && path.back() == '/' ? path + item.name : path + "/" + item.name;
-        uint32_t folderBits = BitsForFolder(fullPath, depth, bits);
-        if (folderBits & OPTION_SUBFOLDERS) {
-            // A folder below the depth limit is written without being listed.
-            bool listed = depth + 1 <= m_settings->maximumDepth && depth + 1 <= MAX_WALK_DEPTH;
-            int childFd = listed ? OpenSubFolder(listing.fd(), item.name) : -1;
-            uint64_t written = ScanFolder(fullPath, childFd, depth + 1, folderBits, &item, &own);
-            if (written != 0) {
-                pending += written;
-                Add(m_settings->folderCounter, 1);
-            }
-        }
-        m_folderNames.pop_back();
+    } drain{m_prefetch.get(), m_prefetch ? m_prefetch->NextTicket() : 0};
+    std::vector<DirectoryEntry> stretch;
+    std::vector<size_t> tickets;
+    DirectoryEntry listed;
+    bool skip = false, more = true;
+    while (more && ShouldContinue()) {
+        stretch.clear();
+        while (stretch.size() < LISTING_STRETCH && ShouldContinue() && (more = listing.Next(&listed, &skip)))
+            if (!skip)
+                stretch.push_back(listed);
+        QueuePictures(stretch, listing.fd(), bits, &tickets);
+        for (size_t index = 0; index < stretch.size() && ShouldContinue(); ++index)
+            pending += WriteListedItem(stretch[index], tickets[index], path, listing.fd(), depth, bits, own);
     }
     return EmitFolder(entry, pending, contents, parent);
+}
+
+void CCatalogScanner::QueuePictures(const std::vector<DirectoryEntry>& stretch, int folderFd, uint32_t bits,
+                                    std::vector<size_t>* tickets)
+{
+    tickets->assign(stretch.size(), NO_TICKET);
+    if (!m_prefetch)
+        return;
+    for (size_t index = 0; index < stretch.size(); ++index) {
+        const DirectoryEntry& item = stretch[index];
+        if (item.isDirectory || !KeepFile(item.name))
+            continue;
+        // A header alone takes a few microseconds, less than handing it to
+        // another thread; a thumbnail's decoding is worth it.
+        if (PictureReadingOf(item, bits) == PictureReading::WithThumbnail)
+            (*tickets)[index] = m_prefetch->Submit(folderFd, item.name, true);
+    }
+}
+
+uint64_t CCatalogScanner::WriteListedItem(const DirectoryEntry& item, size_t ticket, const std::string& path,
+                                          int folderFd, int depth, uint32_t bits, Output& own)
+{
+    uint64_t pending = 0;
+    if (!item.isDirectory) {
+        if (m_countBytes)
+            Add(m_settings->progressCounter, item.size);
+        if (!KeepFile(item.name))
+            return 0;
+        if (!m_countBytes)
+            Add(m_settings->progressCounter, 1);
+        Add(m_settings->fileCounter, 1);
+        ++pending;
+        SetOutput(&own);
+        m_writer->startElement(content::FILE);
+        size_t depthBefore = m_writer->depth();
+        m_filePath.assign(path);
+        if (m_filePath.empty() || m_filePath.back() != '/') // the top of "/" ends in one already
+            m_filePath.push_back('/');
+        m_filePath.append(item.name);
+        m_folderFd = folderFd;
+        m_pictureTicket = ticket;
+        try {
+            WriteFileEntry(item, m_filePath, depth, bits);
+        } catch (...) {
+            // Whole elements only reach the writer, so a throw leaves it
+            // between elements; anything else is a broken scan.
+            if (m_writer->depth() != depthBefore)
+                Fail(Error(ErrorCode::Corrupt, "a file reading left an element open: " + path));
+        }
+        m_folderFd = AT_FDCWD;
+        DropPictureTicket();
+        SetOutput(&own);
+        Add(m_settings->byteTotal, item.size);
+        m_writer->endElement(content::FILE);
+        return pending;
+    }
+    if (depth == 1 && item.hidden && !m_discWalk)
+        return 0;
+    m_folderNames.push_back(item.name);
+    std::string fullPath = !path.empty() && path.back() == '/' ? path + item.name : path + "/" + item.name;
+    uint32_t folderBits = BitsForFolder(fullPath, depth, bits);
+    if (folderBits & OPTION_SUBFOLDERS) {
+        // A folder below the depth limit is written without being listed.
+        bool listed = depth + 1 <= m_settings->maximumDepth && depth + 1 <= MAX_WALK_DEPTH;
+        int childFd = listed ? OpenSubFolder(folderFd, item.name) : -1;
+        uint64_t written = ScanFolder(fullPath, childFd, depth + 1, folderBits, &item, &own);
+        if (written != 0) {
+            pending += written;
+            Add(m_settings->folderCounter, 1);
+        }
+    }
+    m_folderNames.pop_back();
+    return pending;
 }
 
 uint64_t CCatalogScanner::WriteFolderWithoutContents(const DirectoryEntry& entry, Output* parent)

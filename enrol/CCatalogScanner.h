@@ -2,7 +2,9 @@
 // ContentDocument.h) into the library file, with the metadata of each file
 // (picture, audio, document, executable, archive readings).
 //
-// One scanner serves one scan, on one thread:
+// One scanner serves one scan, on one thread (a folder walk hands the
+// thumbnails of the listing's next pictures to a few helper threads of its
+// own, PicturePrefetch, and writes them in listing order):
 //   BeginScan, [SetTypeMasks], [CountMatchingFiles or CountFolderTree],
 //   BeginXmlOutput, ScanFolderTree, FinishXmlOutput, destruction.
 //
@@ -34,6 +36,7 @@
 #include "catalogue/CCatalogXmlDoc.h"
 #include "enrol/CExtensionTable.h"
 #include "enrol/ContentDocument.h"
+#include "enrol/PicturePrefetch.h"
 #include "enrol/ScanSettings.h"
 #include "enrol/picture/CPictureReader.h"
 #include "platform/core/Error.h"
@@ -128,6 +131,22 @@ public:
 private:
     class Sink;
     struct Output;
+    enum class PictureReading { None, HeaderOnly, WithThumbnail };
+    static constexpr size_t NO_TICKET = SIZE_MAX;
+    // Entries listed (and pictures queued) at a time.
+    static constexpr size_t LISTING_STRETCH = 64;
+    static constexpr unsigned MAX_PREFETCH_THREADS = 3;
+
+    // How WriteFileEntry reads item as a picture under bits.
+    PictureReading PictureReadingOf(const DirectoryEntry& item, uint32_t bits) const;
+    // Queues the pictures of stretch (see PicturePrefetch); (*tickets)[i]
+    // is item i's ticket or NO_TICKET.
+    void QueuePictures(const std::vector<DirectoryEntry>& stretch, int folderFd, uint32_t bits,
+                       std::vector<size_t>* tickets);
+    // One listed file or folder into the folder's output; the items it adds.
+    uint64_t WriteListedItem(const DirectoryEntry& item, size_t ticket, const std::string& path, int folderFd,
+                             int depth, uint32_t bits, Output& own);
+    void DropPictureTicket();
 
     uint64_t ScanFolder(const std::string& path, int folderFd, int depth, uint32_t bits,
                         const DirectoryEntry* entry, Output* parent);
@@ -149,6 +168,10 @@ private:
     ScanSettings* m_settings = nullptr;
     std::string m_rootPath;                  // without trailing "/"
     std::string m_filePath;                  // the listed file's path (storage reused)
+    int m_folderFd = AT_FDCWD;               // the listed file's open folder while it is read
+    std::string m_fileName;                  // its name there (storage reused)
+    std::unique_ptr<PicturePrefetch> m_prefetch; // during ScanFolderTree, when pictures are read ahead
+    size_t m_pictureTicket = NO_TICKET;      // the listed file's queued picture reading
     bool m_countBytes = false;
     bool m_filterActive = false;
     bool m_discWalk = false;                 // ScanDiscTree is running

@@ -15,6 +15,28 @@ std::string Decimal(int64_t value) { return std::to_string(value); }
 
 } // namespace
 
+CCatalogScanner::PictureReading CCatalogScanner::PictureReadingOf(const DirectoryEntry& item, uint32_t bits) const
+{
+    if (!item.isRegular)
+        return PictureReading::None;
+    std::string extension;
+    GetFileExtensionLower(item.name, extension);
+    if (bits == OPTION_SUBFOLDERS)
+        return IsPictureExtension(extension) ? PictureReading::HeaderOnly : PictureReading::None;
+    FileClass fileClass;
+    uint8_t subType = 0;
+    if (!m_extensions.Lookup(extension, &fileClass, &subType) || fileClass != FileClass::Picture)
+        return PictureReading::None;
+    return (bits & OPTION_THUMBNAILS) ? PictureReading::WithThumbnail : PictureReading::HeaderOnly;
+}
+
+void CCatalogScanner::DropPictureTicket()
+{
+    if (m_pictureTicket != NO_TICKET && m_prefetch)
+        (void)m_prefetch->Take(m_pictureTicket);
+    m_pictureTicket = NO_TICKET;
+}
+
 void CCatalogScanner::WriteFileEntry(const DirectoryEntry& entry, const std::string& path, int depth, uint32_t bits)
 {
     Element(content::NAME, entry.name);
@@ -62,8 +84,25 @@ bool CCatalogScanner::ReadPictureInfo(const std::string& path, uint8_t subType, 
 {
     PictureFacts facts;
     std::string encoded;
-    if (!m_pictures.Read(path, THUMBNAIL_BOX, &facts, withThumbnail ? &encoded : nullptr))
-        return false;
+    const size_t ticket = m_pictureTicket;
+    m_pictureTicket = NO_TICKET;
+    if (ticket != NO_TICKET && m_prefetch) {
+        // Read ahead (as this call would read it) while the walk went on.
+        PicturePrefetch::Result result = m_prefetch->Take(ticket);
+        if (!result.ok)
+            return false;
+        facts = std::move(result.facts);
+        encoded = std::move(result.thumbnail);
+    } else {
+        // In the walk the file is opened by name in its open folder: no
+        // lookup of the whole path for every picture.
+        const bool inFolder = m_folderFd != AT_FDCWD && path.size() > 0 && path.back() != '/';
+        if (inFolder)
+            m_fileName.assign(path, path.rfind('/') + 1);
+        if (!m_pictures.Read(inFolder ? m_fileName : path, THUMBNAIL_BOX, &facts, withThumbnail ? &encoded : nullptr,
+                             inFolder ? m_folderFd : AT_FDCWD))
+            return false;
+    }
     uint64_t offset = 0;
     if (withThumbnail) {
         storage::StorageStream* stream = SideStream(

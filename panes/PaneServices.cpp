@@ -3,6 +3,8 @@
 #include "ui/controls/CMultiTab.h"
 #include "platform/storage/StorageStream.h"
 #include "ui/CLibraryController.h"
+#include "catalogue/CTreePosition.h"
+#include "catalogue/library/LibraryTotals.h"
 
 #include <mutex>
 
@@ -69,6 +71,28 @@ QByteArray ReadLibraryStream(const std::string& name, uint64_t maxBytes)
     if (stream->readExactly(bytes.data(), static_cast<size_t>(bytes.size())))
         return {};
     return bytes;
+}
+
+QString NodeStatusText(const ::CCatalogXmlDoc* doc, int kind, const std::vector<uint16_t>& categoryPath)
+{
+    if (kind == CTreePosition::KIND_ENTRY)
+        return PaneText(601, "Entry");
+    if (!doc)
+        return {};
+    if (kind == CTreePosition::KIND_CATEGORY) {
+        const int64_t entries = library::CountDiscsInCategory(*doc, categoryPath);
+        return entries ? CountText(entries, COUNT_ENTRIES) : PaneText(599, "No entries");
+    }
+    int64_t categories = 0, entries = 0;
+    library::CountCategoriesAndDiscs(*doc, &categories, &entries);
+    return LibraryStatusText(categories, entries);
+}
+
+QString LibraryStatusText(int64_t categories, int64_t entries)
+{
+    if (entries)
+        return CountText(categories, COUNT_CATEGORIES) + QStringLiteral(", ") + CountText(entries, COUNT_ENTRIES);
+    return categories ? PaneText(599, "No entries") : PaneText(596, "The library is empty");
 }
 
 } // namespace orbica::panes

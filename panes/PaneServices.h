@@ -10,6 +10,9 @@
 #include <string>
 
 #include <initializer_list>
+#include <vector>
+
+class CCatalogXmlDoc;
 
 namespace orbica::shell {
 class CLibraryController;
@@ -51,5 +54,13 @@ inline constexpr CountedNoun COUNT_FILES = {602, "%d file", 603, "%d files"};
 inline constexpr CountedNoun COUNT_FOLDERS = {604, "%d folder", 605, "%d folders"};
 inline constexpr CountedNoun COUNT_ENTRIES = {606, "%d entry", 600, "%d entries"};
 inline constexpr CountedNoun COUNT_CATEGORIES = {607, "%d category", 608, "%d categories"};
+
+// The status bar's text for a node of the library tree (kind as in
+// CTreePosition): "Entry"; a category's entries; the library's categories
+// and entries, or that it is empty. Empty without a document (other than
+// for an entry).
+QString NodeStatusText(const ::CCatalogXmlDoc* doc, int kind, const std::vector<uint16_t>& categoryPath);
+// The library's part of it from counts already made.
+QString LibraryStatusText(int64_t categories, int64_t entries);
 
 } // namespace orbica::panes

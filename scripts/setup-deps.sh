@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6
   qt6-qpa-plugins qt6-wayland qt6-image-formats-plugins
   gstreamer1.0-plugins-good fonts-dejavu-core xvfb xdotool
+  gstreamer1.0-plugins-base gstreamer1.0-alsa sox # the media player and its tests (a WAV made by sox)
   qt6-translations-l10n # Qt's own texts (standard buttons, file dialogs) in French and Italian
   shared-mime-info adwaita-icon-theme # file types by name and their icons
   # independent peers used by tests and benchmarks

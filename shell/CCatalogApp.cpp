@@ -221,7 +221,7 @@ void CCatalogApp::OnCloseRequested()
             break; // it would not close
     }
     if (m_mainFrame->isVisible())
-        m_mainFrame->close();
+        m_mainFrame->CloseOnRequest();
     // A window closed under a dialog does not end the event loop by itself.
     if (!m_mainFrame->isVisible())
         QCoreApplication::quit();

@@ -29,6 +29,7 @@
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CLibraryBar.h"
 #include "ui/controls/CMoreTabs.h"
+#include "ui/controls/CPageKeyFilter.h"
 #include "ui/controls/CTabBar.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlSettings.h"
@@ -216,6 +217,11 @@ CMainFrame::~CMainFrame()
     // The children go before the QObject part of this window would end the
     // connection, and each of them may move the focus on its way out.
     disconnect(m_focusConnection);
+    // A window still shown when it is destroyed hides its children from the
+    // QWidget part, after this window's members are gone: their signals must
+    // no longer reach it (the bottom bar's visibility updated the commands).
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     CMoreTabs::SetPropertyPaneFactory({});
 }
 
@@ -374,6 +380,8 @@ void CMainFrame::BuildDockBars()
     addDockWidget(Qt::BottomDockWidgetArea, m_bottomBar);
     resizeDocks({m_bottomBar}, {120}, Qt::Vertical);
     connect(m_bottomBar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommandStates(); });
+    // Key presses the window's shortcuts leave go to the bottom bar's pages first.
+    new CPageKeyFilter(this, TabBarOf(m_bottomBar)->panes());
 
     connect(m_libraryTree, &panes::CTreeLogicalVols::statusTextChanged, this,
             [this](const QString& text) { m_statusPanes[0]->setText(text); });
@@ -592,9 +600,9 @@ void CMainFrame::OnCommand(int commandId)
 #endif
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
-    case ID_CATEGORY_PROPERTIES: // a property page's pending edits first, so they cannot overwrite ours
-        CommitPropertyPage();
-        m_libraryTree->OnCategoryProperties();
+    case ID_CATEGORY_PROPERTIES: // a property page's pending edits first, so they cannot overwrite ours;
+        if (CommitPropertyPage())  // a value the page refused keeps the user there
+            m_libraryTree->OnCategoryProperties();
         break;
     case ID_EDIT_CUT: case ID_EDIT_PASTE: case ID_EDIT_DELETE: case ID_EDIT_COPY:
         // A shortcut can come before the states followed the focus: ask again.
@@ -621,10 +629,10 @@ void CMainFrame::OnCommand(int commandId)
     UpdateCommandStates();
 }
 
-void CMainFrame::CommitPropertyPage()
+bool CMainFrame::CommitPropertyPage(bool quietly)
 {
-    if (m_bottomBar && TabBarOf(m_bottomBar)->HasPropertyPage())
-        SendControlMessage(TabBarOf(m_bottomBar)->panes(), WM_COMMIT_PAGES);
+    return !m_bottomBar || !TabBarOf(m_bottomBar)->HasPropertyPage() ||
+           SendControlMessage(TabBarOf(m_bottomBar)->panes(), WM_COMMIT_PAGES, 0, quietly ? 1 : 0) == 0;
 }
 
 bool CMainFrame::SaveLibrary()
@@ -643,7 +651,8 @@ bool CMainFrame::SaveLibrary()
 
 bool CMainFrame::SaveBeforeLeaving()
 {
-    CommitPropertyPage();
+    if (!CommitPropertyPage()) // a refused value: the page keeps it, and the user stays
+        return false;
     m_rightView->SettlePageEdits();
     if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
         return true;
@@ -864,6 +873,9 @@ void CMainFrame::SetAutosaveInterval(int milliseconds)
 
 void CMainFrame::OnAutosaveTimer()
 {
+    // Edits open in the property page are saved with the rest; one that
+    // does not read stays in the page until the user mends it.
+    CommitPropertyPage(true);
     Error error;
     switch (m_controller.AutosaveTick(&error)) {
     case CLibraryController::AutosaveResult::Saved:
@@ -1061,6 +1073,13 @@ void CMainFrame::RestoreBarState()
     LoadMainWindowBars(m_settings, *this, {static_cast<CSizingControlBar*>(m_libraryBar), static_cast<CSizingControlBar*>(m_bottomBar)});
 }
 
+void CMainFrame::CloseOnRequest()
+{
+    m_closeRequested = true;
+    close();
+    m_closeRequested = false;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
 #ifdef ORBICA_HAVE_TRANSFER_UI
@@ -1071,6 +1090,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 #endif
     if (!m_closing) {
         m_rightView->SettlePageEdits();
+        // Edits open in the property page go with the library; a value the
+        // page refuses keeps the window open (a request from outside
+        // cannot be asked, so it takes what reads).
+        if (m_closeRequested) {
+            CommitPropertyPage(true);
+        } else if (!CommitPropertyPage()) {
+            event->ignore();
+            return;
+        }
         if (m_controller.isOpen()) // while the tree still shows the library
             SaveTreeExpansion(m_settings, m_controller.path(), m_libraryTree->ExpandedPaths());
         if (Error error = m_controller.Close()) {

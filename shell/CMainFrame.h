@@ -74,8 +74,13 @@ public:
     bool OpenLibraryFile(const std::string& path, std::string* failure = nullptr);
     // Saves the open library; a failure keeps the "*" and says so.
     bool SaveLibrary();
-    // Edits still open in the property page go into the library first.
-    void CommitPropertyPage();
+    // Closes for a request from outside (a signal): edits open in the
+    // property page are committed quietly, as there is no one to ask.
+    void CloseOnRequest();
+    // Edits still open in the property page go into the library first
+    // (quietly: no message, the page left as typed); false when the page
+    // kept a value it refused.
+    bool CommitPropertyPage(bool quietly = false);
 
     void SetAutosaveInterval(int milliseconds);
     int autosaveInterval() const { return m_autosaveTimer.interval(); }
@@ -161,6 +166,7 @@ private:
     QTimer m_autosaveTimer;              // timer 1
     QMetaObject::Connection m_focusConnection; // the application's focus changes
     bool m_closing = false;              // the close has been decided
+    bool m_closeRequested = false;       // the close came from outside (CloseOnRequest)
     search_ui::CSearchCommand* m_search = nullptr; // the Find command (a child object)
     transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)
     reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)

@@ -63,8 +63,9 @@ public:
     virtual void SetRect(const QRect& rect) = 0;
     // The text of the right view's title strip.
     virtual void GetTitleText(QString* out) const = 0;
-    // A key press (Qt::Key) with the widget that has the focus; true when
-    // the pane handled it. The container ORs the results.
+    // A key press with the widget that has the focus; key is the key with
+    // its modifiers (QKeyCombination::toCombined). True when the pane
+    // handled it. The container ORs the results.
     virtual bool PreTranslateMessage(QWidget* focus, int key) = 0;
     // The pane holds edits that were not taken yet.
     virtual bool IsModified() const = 0;

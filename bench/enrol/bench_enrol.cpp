@@ -1,12 +1,14 @@
 // bench_enrol walk|full TREE     enrols TREE into a new library in a
 //                                temporary folder (readings off or all on)
+//                                and saves it, as the program does
 // bench_enrol thumbs FILE...     thumbnails of the pictures as the scan makes them
 // Prints "seconds: S", "items: N", "content bytes: B" and "peak rss kb: K".
 #include "catalogue/LibraryLock.h"
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "enrol/CEnrolmentRun.h"
-#include "enrol/picture/CImageCodec.h"
+#include "enrol/ContentDocument.h"
+#include "enrol/picture/CPictureReader.h"
 
 #include <sys/resource.h>
 
@@ -45,7 +47,7 @@ int Enrol(const std::string& tree, bool readings)
     request.label = "bench";
     request.categoryPath = path;
     request.mediaType = 13;
-    request.saveLibrary = false;
+    request.saveLibrary = true;
     request.boxes = {readings, readings, readings, readings, false, false};
     LibraryLock lock;
     enrol::CEnrolmentRun run(file, lock);
@@ -76,15 +78,13 @@ int Enrol(const std::string& tree, bool readings)
 
 int Thumbnails(int count, char** files)
 {
-    enrol::CImageCodec codec;
+    enrol::CPictureReader reader;
     auto start = std::chrono::steady_clock::now();
     int made = 0;
     for (int i = 0; i < count; ++i) {
-        int width = 0, height = 0, bits = 0;
-        QImage picture;
+        enrol::PictureFacts facts;
         std::string encoded;
-        if (codec.LoadFileWithInfo(files[i], 64, 64, &width, &height, &bits, nullptr, true, &picture) &&
-            codec.SaveToStream(picture, encoded))
+        if (reader.Read(files[i], enrol::THUMBNAIL_BOX, &facts, &encoded))
             ++made;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

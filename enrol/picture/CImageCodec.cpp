@@ -1,8 +1,10 @@
 #include "enrol/picture/CImageCodec.h"
 
 #include "catalogue/FileHelpers.h"
+#include "enrol/picture/ExifExtent.h"
+#include "enrol/picture/FileHead.h"
+#include "enrol/picture/PictureHeader.h"
 #include "enrol/picture/StoredPictureDepth.h"
-#include "platform/core/RegularFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,6 +13,9 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace orbica::enrol {
@@ -45,7 +50,7 @@ int CeilScaled(int a, int b, int c)
 
 } // namespace
 
-CImageCodec::CImageCodec() = default;
+CImageCodec::CImageCodec() : m_head(std::make_unique<FileHead>()) {}
 CImageCodec::~CImageCodec() = default;
 
 // Bits per pixel as the catalogue records them. Colour JPEG and 24-bit PNG
@@ -188,28 +193,90 @@ bool CImageCodec::ReadFromDevice(QIODevice& device, int maxWidth, int maxHeight,
     return true;
 }
 
+bool CImageCodec::ReadKnownHeader(int* width, int* height, int* bits, bool* read)
+{
+    FileHead& head = *m_head;
+    for (;;) {
+        const PictureHeader header = ReadPictureHeader(head.Bytes(), head.FileSize());
+        if (header.result == PictureHeader::Result::Unknown)
+            return false;
+        if (header.result == PictureHeader::Result::Read) {
+            *read = static_cast<int64_t>(header.width) * header.height <= MAX_PIXELS;
+            *width = header.width;
+            *height = header.height;
+            *bits = header.bitsPerPixel;
+            m_alphaFlag = header.hasAlpha;
+            return true;
+        }
+        // Each round holds more of the file, up to FileHead::MAX_BYTES.
+        const size_t held = head.Bytes().size();
+        if (!head.Extend(header.needBytes) || head.Bytes().size() <= held)
+            return false;
+    }
+}
+
+bool CImageCodec::ReadWithDecoder(int maxWidth, int maxHeight, int* width, int* height, int* bits, bool keepAspect,
+                                  QImage* picture)
+{
+    FileHead& head = *m_head;
+    if (head.HoldsWholeFile()) {
+        // The bytes at hand are the file: no further reads.
+        const std::string_view bytes = head.Bytes();
+        QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer device(&data);
+        return device.open(QIODevice::ReadOnly) &&
+               ReadFromDevice(device, maxWidth, maxHeight, width, height, bits, keepAspect, picture, true);
+    }
+    QFile device;
+    // The descriptor's offset is still 0: the head was read positionally.
+    return device.open(head.File().descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) &&
+           ReadFromDevice(device, maxWidth, maxHeight, width, height, bits, keepAspect, picture, true);
+}
+
+void CImageCodec::ReadExif(ExifInfo* exif)
+{
+    FileHead& head = *m_head;
+    const uint64_t window = std::min<uint64_t>(head.FileSize(), MAX_EXIF_SCAN_BYTES);
+    for (;;) {
+        const ExifExtent extent = FindExifExtent(head.Bytes(), window);
+        if (extent.result == ExifExtent::Result::None)
+            return;
+        if (extent.result == ExifExtent::Result::Ready) {
+            ReadExifInfo(ExifBlockOf(head.Bytes().substr(0, static_cast<size_t>(window))), exif);
+            return;
+        }
+        const size_t held = head.Bytes().size();
+        if (!head.Extend(extent.needBytes) || head.Bytes().size() <= held)
+            return;
+    }
+}
+
 bool CImageCodec::LoadFileWithInfo(const std::string& path, int maxWidth, int maxHeight, int* width, int* height,
                                    int* bits, ExifInfo* exif, bool keepAspect, QImage* picture)
 {
-    RegularFile file;
-    if (file.open(path))
-        return false;
-    if (picture && file.size() > MAX_PICTURE_FILE_BYTES)
-        return false;
-    QFile device;
-    if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    return LoadFileAt(AT_FDCWD, path, maxWidth, maxHeight, width, height, bits, exif, keepAspect, picture);
+}
+
+bool CImageCodec::LoadFileAt(int folderFd, const std::string& name, int maxWidth, int maxHeight, int* width,
+                             int* height, int* bits, ExifInfo* exif, bool keepAspect, QImage* picture)
+{
+    FileHead& head = *m_head;
+    if (head.Open(folderFd, name))
         return false;
     int w = 0, h = 0, b = 0;
-    if (!ReadFromDevice(device, maxWidth, maxHeight, &w, &h, &b, keepAspect, picture, true))
+    bool read = false;
+    if (picture && head.FileSize() > MAX_PICTURE_FILE_BYTES)
+        read = false;
+    else if (picture || !ReadKnownHeader(&w, &h, &b, &read))
+        read = ReadWithDecoder(maxWidth, maxHeight, &w, &h, &b, keepAspect, picture);
+    if (read && exif)
+        ReadExif(exif);
+    head.Close();
+    if (!read)
         return false;
     *width = w;
     *height = h;
     *bits = b;
-    if (exif) {
-        std::vector<uint8_t> head;
-        if (!file.readRange(0, MAX_EXIF_SCAN_BYTES, head, MAX_EXIF_SCAN_BYTES))
-            ReadExifInfo(ExifBlockOf(std::string_view(reinterpret_cast<const char*>(head.data()), head.size())), exif);
-    }
     return true;
 }
 

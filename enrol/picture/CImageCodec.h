@@ -4,10 +4,15 @@
 //
 // Files are opened as RegularFile (non-blocking open, then fstat), so a
 // FIFO or a device named like a picture is refused instead of waited on.
+// A file is opened once and read from its start: a JPEG's or PNG's size
+// and depth come from its header bytes alone (PictureHeader), EXIF from as
+// far as its block reaches (ExifExtent); only other formats, unusual
+// headers and pictures to decode go through QImageReader.
 //
 // Invariants:
 //  1. m_alphaFlag is reset by every depth query and set only by formats
-//     with alpha, or by a save that finds alpha in the picture.
+//     with alpha (a header read without the decoder: a PNG colour type
+//     with alpha), or by a save that finds alpha in the picture.
 //  2. m_currentFormat names the encoder of the next save ("png" or "jpeg",
 //     or a format chosen with SelectEncoder).
 // One codec serves one thread at a time.
@@ -18,12 +23,15 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class QIODevice;
 
 namespace orbica::enrol {
+
+class FileHead;
 
 class CImageCodec {
 public:
@@ -57,6 +65,9 @@ public:
     // opened or decoded.
     bool LoadFileWithInfo(const std::string& path, int maxWidth, int maxHeight, int* width, int* height, int* bits,
                           ExifInfo* exif, bool keepAspect, QImage* picture);
+    // The same for the file name in the open folder folderFd.
+    bool LoadFileAt(int folderFd, const std::string& name, int maxWidth, int maxHeight, int* width, int* height,
+                    int* bits, ExifInfo* exif, bool keepAspect, QImage* picture);
     // The same from encoded bytes, without EXIF and without the rule for a
     // box side of 0: such a box gives no thumbnail (false).
     bool LoadStreamThumbnail(std::string_view bytes, int maxWidth, int maxHeight, int* width, int* height, int* bits,
@@ -74,11 +85,19 @@ public:
     bool SaveToStream(const QImage& picture, std::string& out);
 
 private:
+    // On the file m_head holds: a JPEG's or PNG's header without the
+    // decoder (false when it is neither or unusual; *read tells the answer
+    // otherwise); the decoder over the file; the EXIF texts.
+    bool ReadKnownHeader(int* width, int* height, int* bits, bool* read);
+    bool ReadWithDecoder(int maxWidth, int maxHeight, int* width, int* height, int* bits, bool keepAspect,
+                         QImage* picture);
+    void ReadExif(ExifInfo* exif);
     bool ReadFromDevice(QIODevice& device, int maxWidth, int maxHeight, int* width, int* height, int* bits,
                         bool keepAspect, QImage* picture, bool fitWhenBoxIsEmpty);
 
     std::string m_currentFormat = "png"; // encoder of the next save
     bool m_alphaFlag = false;            // alpha seen by the last query or save
+    std::unique_ptr<FileHead> m_head;    // the file being read; its buffer serves every file
 };
 
 // Draws the image resource name (PNG or JPEG, from the program's resource

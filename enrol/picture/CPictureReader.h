@@ -4,6 +4,8 @@
 
 #include "enrol/picture/ExifInfo.h"
 
+#include <fcntl.h>
+
 #include <memory>
 #include <string>
 
@@ -30,7 +32,9 @@ public:
     // itself when it fits) is encoded into *thumbnail, PNG when it has
     // alpha, else JPEG. Without it only the header is read. False when the
     // picture cannot be read or the thumbnail not encoded.
-    bool Read(const std::string& path, int box, PictureFacts* facts, std::string* thumbnail);
+    // With folderFd (an open folder), path is the file's name in it.
+    bool Read(const std::string& path, int box, PictureFacts* facts, std::string* thumbnail,
+              int folderFd = AT_FDCWD);
 
 private:
     std::unique_ptr<CImageCodec> m_codec; // one per scan, used by one thread

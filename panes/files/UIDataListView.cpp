@@ -1,5 +1,7 @@
 #include "panes/files/UIDataListView.h"
 
+#include "panes/player/UIPlayerView.h"
+
 #include "panes/PaneServices.h"
 #include "panes/files/CDlgfileProps.h"
 #include "panes/files/FileListPresentation.h"
@@ -396,10 +398,25 @@ void UIDataListView::AfterListing(bool listed)
         }
     }
     shell::SendPrivateMessageCarrying(MainWindow(), shell::WM_SET_LOCATION_TEXT, QString::fromStdString(m_logic.folderPath()));
-    // No player tracks are recorded here: the container removes that page.
-    // The thumbnail page comes when any picture of the folder has a
-    // thumbnail (the container pairs it with this pane).
-    shell::SendControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, 0, 0);
+    // The player page comes when the folder has tracks, the thumbnail page
+    // when any picture of the folder has a thumbnail (the container pairs
+    // each with this pane).
+    const bool tracks = m_catalogueMode && !Tracks().empty();
+    // A folder without tracks: the player (kept by the container) stops
+    // and lets go of the last folder's.
+    if (auto* player = qobject_cast<UIPlayerView*>(m_player.data()); player && !tracks)
+        player->ShowTracks({}, QString());
+    shell::SendControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, tracks ? 1 : 0, 0);
+    // The status bar's third pane: the count of tracks, then the cover page's caption.
+    if (QWidget* frame = MainWindow()) {
+        if (auto* pane = frame->findChild<QLabel*>(QStringLiteral("StatusPane751"))) {
+            QString text = UIPlayerView::TrackCountText(tracks ? static_cast<int>(Tracks().size()) : 0);
+            if (auto cover = shell::AskPrivateMessage<std::string>(frame, shell::WM_GET_PAGE_CAPTION, PANE_COVER_PICTURE);
+                cover && !cover->empty())
+                text += QStringLiteral("  ") + QString::fromStdString(*cover);
+            pane->setText(text.trimmed());
+        }
+    }
     const bool thumbnails = listed && ThumbnailPaneLogic::AnyThumbnail(ThumbnailPaneLogic::CollectPictures(m_logic));
     shell::SendControlMessage(m_owner, shell::WM_SHOW_THUMBNAIL_PAGE, thumbnails ? 1 : 0, 0);
     if (m_folderTree)
@@ -472,11 +489,18 @@ void UIDataListView::ActivateRow(int row)
     if (index < 0)
         return;
     const FileListItem& item = m_logic.files()[index];
+    if (auto* player = qobject_cast<UIPlayerView*>(m_player.data());
+        player && player->SelectTrackByName(QString::fromStdString(item.name)))
+        shell::PostControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, 1, 1);
     if (item.archiveOffset >= 0)
         shell::SendControlMessage(m_owner, shell::WM_SHOW_ARCHIVE_PAGE, 0, static_cast<qintptr>(item.archiveOffset));
     else
         shell::SendControlMessage(m_owner, shell::WM_SHOW_ARCHIVE_PAGE, static_cast<quintptr>(-1), 0);
 }
+
+std::vector<PlayerTrack> UIDataListView::Tracks() const { return CollectPlayerTracks(m_logic.files()); }
+
+void UIDataListView::SetPlayerView(UIPlayerView* player) { m_player = player; }
 
 bool UIDataListView::RenameItem(int row, const QString& newName)
 {

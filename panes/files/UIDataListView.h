@@ -14,7 +14,9 @@
 #include "ui/UIBaseListView.h"
 #include "panes/files/FileDetailsLogic.h"
 #include "panes/files/FilesPaneLogic.h"
+#include "panes/player/PlayerTrack.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -29,6 +31,7 @@ namespace orbica::panes {
 
 class CDlgfileProps;
 class CFolderView;
+class UIPlayerView;
 
 class UIDataListView : public UIBaseListView {
 public:
@@ -86,8 +89,13 @@ public:
     void GoBack();
     void GoForward();
     void EditOwnName(int row);
-    // A file row activated: the archive page shows its listing, or leaves.
+    // A file row activated: the archive page shows its listing, or leaves;
+    // a track is selected in the player, whose page comes to the front.
     void ActivateRow(int row);
+    // The playable files of the listed folder, in the list's file order.
+    std::vector<PlayerTrack> Tracks() const;
+    // The player pane the container paired with this pane (null: none).
+    void SetPlayerView(UIPlayerView* player);
     // The user's name of row's item; the main window learns that the
     // content document changed.
     bool RenameItem(int row, const QString& newName);
@@ -141,6 +149,7 @@ private:
     QTreeView* m_list = nullptr;
     class FileListModel* m_model = nullptr;
     CFolderView* m_folderTree = nullptr;
+    QPointer<QObject> m_player;   // the paired UIPlayerView, cleared when it goes
     std::string m_streamName;     // the stream the container loaded for the next ShowContent
     QString m_caption;
     QString m_rootName;

@@ -609,25 +609,14 @@ void CTreeLogicalVols::UpdateViewsForSelection(const PaneTree::Node* node)
     if (m_controller && m_controller->isOpen())
         locked.emplace(m_controller->LockLibrary());
     const CCatalogXmlDoc* doc = locked ? &(*locked)->GetCatalogDoc() : nullptr;
-    if (LibraryTreeLogic::IsEntry(node)) {
-        text = PaneText(601, "Entry");
-    } else if (LibraryTreeLogic::IsCategory(node) && doc) {
-        int64_t entries = library::CountDiscsInCategory(*doc, LibraryTreeLogic::ItemPath(node));
-        text = entries ? CountText(entries, COUNT_ENTRIES) : PaneText(599, "No entries");
-    } else if (doc) {
-        int64_t categories = 0, entries = 0;
-        if (m_rebuildCounts) {
-            categories = m_logic.countsOfLastRebuild().categories;
-            entries = m_logic.countsOfLastRebuild().entries;
-        } else {
-            library::CountCategoriesAndDiscs(*doc, &categories, &entries);
-        }
-        if (entries) {
-            text = CountText(categories, COUNT_CATEGORIES) + QStringLiteral(", ") + CountText(entries, COUNT_ENTRIES);
-        } else {
-            text = categories ? PaneText(599, "No entries") : PaneText(596, "The library is empty");
-        }
-    }
+    const int kind = LibraryTreeLogic::IsEntry(node)      ? CTreePosition::KIND_ENTRY
+                     : LibraryTreeLogic::IsCategory(node) ? CTreePosition::KIND_CATEGORY
+                                                          : CTreePosition::KIND_LIBRARY;
+    if (kind == CTreePosition::KIND_LIBRARY && doc && m_rebuildCounts) // counted by the rebuild's walk
+        text = LibraryStatusText(m_logic.countsOfLastRebuild().categories, m_logic.countsOfLastRebuild().entries);
+    else
+        text = NodeStatusText(doc, kind, kind == CTreePosition::KIND_CATEGORY ? LibraryTreeLogic::ItemPath(node)
+                                                                              : std::vector<uint16_t>{});
     locked.reset(); // held for the counting only
     emit statusTextChanged(text);
 }

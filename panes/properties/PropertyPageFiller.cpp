@@ -237,6 +237,9 @@ void FillExtraDisc(PropertyPageContent& content, PageWriter& page)
 
 const std::vector<PropertyLabel>& PropertyPageLabels(PropertyPageKind kind)
 {
+    // Artist, genre, year, playing time and the creation date take the
+    // texts the other windows show (603 to 608 count files, folders,
+    // entries and categories).
     static const std::vector<PropertyLabel> scan = {
         {"t_setting", 669}, {"t_archive", 670}, {"tt_archive", 670}, {"t_thumb", 671}, {"tt_thumb", 671},
         {"t_mp3s", 672},    {"t_docs", 673},    {"t_subdir", 674},   {"tt_subpath", 540}, {"tt_Add", 675},
@@ -247,17 +250,17 @@ const std::vector<PropertyLabel>& PropertyPageLabels(PropertyPageKind kind)
     };
     static const std::vector<PropertyLabel> pages[PROPERTY_PAGE_COUNT] = {
         {{"t_lib", 527}, {"t_cats", 624}, {"t_cds", 655}, {"t_atrks", 610}, {"t_folders", 656}, {"t_prices", 625}},
-        {{"t_cdate", 608}, {"t_cds", 655}, {"t_atrks", 610}, {"t_folders", 656}, {"t_prices", 625},
+        {{"t_cdate", 636}, {"t_cds", 655}, {"t_atrks", 610}, {"t_folders", 656}, {"t_prices", 625},
          {"t_comment", 547}, {"t_reset", 653}, {"t_commit", 654}},
         withScan({{"t_mtype", 612}, {"t_label", 658}, {"t_orilabel", 659}, {"t_capacity", 613}, {"t_folders", 660},
                   {"t_files", 661}, {"t_tracks", 615}, {"t_depth", 662}, {"t_cover", 657}, {"t_loc", 616},
                   {"t_price", 611}, {"t_comment", 547}, {"t_reset", 653}, {"t_commit", 654}}),
-        {{"t_mtype", 612}, {"t_album", 523}, {"t_artist", 603}, {"t_genre", 604}, {"t_year", 605},
-         {"t_tracks", 615}, {"t_len", 606}, {"t_cover", 657}, {"t_catNbr", 623}, {"t_loc", 616},
+        {{"t_mtype", 612}, {"t_album", 523}, {"t_artist", 631}, {"t_genre", 632}, {"t_year", 633},
+         {"t_tracks", 615}, {"t_len", 634}, {"t_cover", 657}, {"t_catNbr", 623}, {"t_loc", 616},
          {"t_price", 611}, {"t_comment", 547}, {"t_reset", 653}, {"t_commit", 654}},
-        withScan({{"t_mtype", 612}, {"t_label", 658}, {"t_album", 523}, {"t_artist", 603}, {"t_genre", 604},
-                  {"t_year", 605}, {"t_tracks", 615}, {"t_depth", 662}, {"t_orilabel", 659}, {"t_capacity", 613},
-                  {"t_folders", 660}, {"t_files", 661}, {"t_len", 606}, {"t_cover", 657}, {"t_catNbr", 623},
+        withScan({{"t_mtype", 612}, {"t_label", 658}, {"t_album", 523}, {"t_artist", 631}, {"t_genre", 632},
+                  {"t_year", 633}, {"t_tracks", 615}, {"t_depth", 662}, {"t_orilabel", 659}, {"t_capacity", 613},
+                  {"t_folders", 660}, {"t_files", 661}, {"t_len", 634}, {"t_cover", 657}, {"t_catNbr", 623},
                   {"t_loc", 616}, {"t_price", 611}, {"t_comment", 547}, {"t_reset", 653}, {"t_commit", 654}}),
         withScan({{"t_folder", 540}, {"t_mtype", 612}, {"t_label", 658}, {"t_oripath", 663}, {"t_strfilter", 664},
                   {"t_capacity", 613}, {"t_folders", 660}, {"t_files", 661}, {"t_depth", 662}, {"t_cover", 657},

@@ -9,7 +9,7 @@ namespace orbica::panes {
 
 namespace {
 
-// The text a label shows until the language gives its own.
+// The English text of every label of the pages.
 const std::map<std::string, std::string>& LabelTexts()
 {
     static const std::map<std::string, std::string> texts = {
@@ -17,15 +17,15 @@ const std::map<std::string, std::string>& LabelTexts()
         {"t_atrks", "Audio tracks"},    {"t_folders", "Folders"},        {"t_prices", "Total price"},
         {"t_cdate", "Created"},         {"t_comment", "Comment"},        {"t_reset", "Reset"},
         {"t_commit", "Apply"},          {"t_mtype", "Media type"},       {"t_label", "Label"},
-        {"t_orilabel", "Volume label"}, {"t_capacity", "Capacity"},      {"t_files", "Files"},
+        {"t_orilabel", "Volume label"}, {"t_capacity", "Capacity (MB)"}, {"t_files", "Files"},
         {"t_tracks", "Tracks"},         {"t_depth", "Scan depth"},       {"t_cover", "Cover"},
-        {"t_loc", "Location"},          {"t_price", "Price"},            {"t_folder", "Folder"},
+        {"t_loc", "Location"},          {"t_price", "Price"},            {"t_folder", "File folder"},
         {"t_oripath", "Path"},          {"t_strfilter", "File types"},   {"t_album", "Album"},
         {"t_artist", "Artist"},         {"t_genre", "Genre"},            {"t_year", "Year"},
         {"t_len", "Playing time"},      {"t_catNbr", "Catalogue number"}, {"t_setting", "Scan settings"},
         {"t_archive", "Archives"},      {"tt_archive", "Archives"},      {"t_thumb", "Thumbnails"},
         {"tt_thumb", "Thumbnails"},     {"t_mp3s", "Audio tags"},        {"t_docs", "Documents"},
-        {"t_subdir", "Sub-folder exceptions"}, {"tt_subpath", "Folder"}, {"tt_Add", "Sub-folders"},
+        {"t_subdir", "Sub-folder exceptions"}, {"tt_subpath", "File folder"}, {"tt_Add", "Sub-folders"},
     };
     return texts;
 }
@@ -94,6 +94,11 @@ function reset() {
   var list = editables();
   for (var i = 0; i < list.length; ++i) { baseline[list[i].id] = list[i].value; mark(list[i]); }
 }
+function rebase(texts) {
+  var list = editables();
+  for (var i = 0; i < list.length; ++i)
+    if (Object.prototype.hasOwnProperty.call(texts, list[i].id)) { baseline[list[i].id] = texts[list[i].id]; mark(list[i]); }
+}
 function disableInput() {
   var list = editables();
   for (var i = 0; i < list.length; ++i) list[i].readOnly = true;
@@ -114,11 +119,16 @@ document.addEventListener('input', function (ev) { if (ev.target && ev.target.id
 
 std::string Label(const std::string& id)
 {
-    const auto text = LabelTexts().find(id);
-    return "<span id=\"" + id + "\">" + (text == LabelTexts().end() ? id : text->second) + "</span>";
+    return "<span id=\"" + id + "\">" + PropertyLabelText(id.c_str()) + "</span>";
 }
 
 } // namespace
+
+const char* PropertyLabelText(const char* id)
+{
+    const auto text = LabelTexts().find(id);
+    return text == LabelTexts().end() ? id : text->second.c_str();
+}
 
 std::string PropertyPageHtml(PropertyPageKind kind)
 {

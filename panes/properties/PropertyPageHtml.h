@@ -13,4 +13,8 @@ namespace orbica::panes {
 
 std::string PropertyPageHtml(PropertyPageKind kind);
 
+// The English text of a label element ("t_cats"), which the page carries
+// until the language's text is written; the id itself when unknown.
+const char* PropertyLabelText(const char* id);
+
 } // namespace orbica::panes

@@ -12,6 +12,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
 #include <QWidget>
 
@@ -45,6 +47,10 @@ UIPropertyView::UIPropertyView(QWidget* owner, shell::CLibraryController* contro
     connect(m_control, &shell::CHtmlCtrl::pageLoaded, this, [this]() {
         m_loading = false;
         m_pageLoaded = true;
+        // Labels once per load, in the interface language; values at every fill.
+        for (const PropertyLabel& label : PropertyPageLabels(m_kind))
+            m_control->SetElementText(QString::fromLatin1(label.elementId),
+                                      PaneText(static_cast<unsigned>(label.stringId), PropertyLabelText(label.elementId)));
         FillLoadedPage();
     });
     connect(m_control, &QObject::destroyed, this, [this]() { m_control = nullptr; });
@@ -117,10 +123,18 @@ void UIPropertyView::FillLoadedPage()
     options.locale = UserNumberLocale();
     options.categoryText = PaneText(539, "Category").toStdString();
     PropertyPageContent page;
+    QString status;
     {
         shell::LockedLibrary locked = library->LockLibrary();
         page = FillPropertyPage(locked->GetCatalogDoc(), m_position, options);
+        if (m_kind == PropertyPageKind::Library || m_kind == PropertyPageKind::Category)
+            status = NodeStatusText(&locked->GetCatalogDoc(), m_position.kind, m_position.categoryPath());
     }
+    // The library and category pages say their totals in the status bar
+    // (an entry's files pane says where it is).
+    if (!status.isEmpty() && m_owner && m_owner->window())
+        if (auto* pane = m_owner->window()->findChild<QLabel*>(QStringLiteral("StatusPane724")))
+            pane->setText(status);
     if (page.node.kind != m_kind) { // the node now gets another page
         LoadPage(page.node.kind);
         return;
@@ -179,14 +193,9 @@ bool UIPropertyView::IsModified() const
     return false;
 }
 
-bool UIPropertyView::Commit()
+Error UIPropertyView::CommitTexts(const std::map<std::string, std::string>& texts)
 {
     shell::CLibraryController* library = Library();
-    if (!m_filled || !m_pageLoaded || m_kind == PropertyPageKind::Library || !library || !library->isOpen())
-        return true;
-    if (!IsModified())
-        return true;
-    std::map<std::string, std::string> texts = PageTexts();
     CommitResult result;
     Error error;
     {
@@ -194,13 +203,50 @@ bool UIPropertyView::Commit()
         error = CommitPropertyPage(locked->GetCatalogDoc(), m_position, m_kind, texts, UserNumberLocale(),
                                    library->isReadOnly(), &result);
     }
-    if (error) {
+    if (!error && result.changed && m_owner && m_owner->window())
+        shell::SendControlMessage(m_owner->window(), shell::WM_LIBRARY_MODIFIED, 0, 0);
+    return error;
+}
+
+bool UIPropertyView::Commit()
+{
+    shell::CLibraryController* library = Library();
+    if (!m_filled || !m_pageLoaded || m_kind == PropertyPageKind::Library || !library || !library->isOpen())
+        return true;
+    if (!IsModified())
+        return true;
+    if (Error error = CommitTexts(PageTexts())) {
         shell::ShowWarning(m_control, QString::fromStdString(error.message));
         return false;
     }
-    if (result.changed && m_owner && m_owner->window())
-        shell::SendControlMessage(m_owner->window(), shell::WM_LIBRARY_MODIFIED, 0, 0);
     Refill();
+    return true;
+}
+
+bool UIPropertyView::CommitQuietly()
+{
+    shell::CLibraryController* library = Library();
+    if (!m_filled || !m_pageLoaded || m_kind == PropertyPageKind::Library || !library || !library->isOpen())
+        return true;
+    if (!IsModified())
+        return true;
+    // A worker holds the library: the autosave skips this tick, and so do we.
+    std::unique_lock guard(library->lock(), std::try_to_lock);
+    if (!guard.owns_lock())
+        return true;
+    const std::map<std::string, std::string> texts = PageTexts();
+    if (CommitTexts(texts))
+        return false;
+    // The page keeps what it shows (a refill could overwrite what the user
+    // typed since the texts were read); what was committed becomes the
+    // page's base, so it counts as unchanged from now on.
+    QJsonObject committed;
+    for (const auto& [id, text] : texts) {
+        m_filledTexts[id] = text;
+        committed.insert(QString::fromStdString(id), QString::fromStdString(text));
+    }
+    m_control->ExecScript(QStringLiteral("rebase(%1);")
+                              .arg(QString::fromUtf8(QJsonDocument(committed).toJson(QJsonDocument::Compact))));
     return true;
 }
 
@@ -210,7 +256,8 @@ qintptr UIPropertyView::OnMessage(const shell::PrivateMessageEvent& message)
 {
     switch (message.message()) {
     case shell::WM_PAGE_LOADED: return message.wParam() == CONTROL_ID ? 1 : 0;
-    case shell::WM_COMMIT_PAGES: Commit(); return 1;
+    case shell::WM_COMMIT_PAGES: // non-zero: edits were kept in the page
+        return (message.lParam() ? CommitQuietly() : Commit()) ? 0 : 1;
     case shell::WM_RESET_PAGES: Refill(); return 1;
     default: return 0;
     }
@@ -235,7 +282,8 @@ void UIPropertyView::GetTitleText(QString* out) const { *out = PaneText(587, "Pr
 
 bool UIPropertyView::PreTranslateMessage(QWidget* focus, int key)
 {
-    return m_control && m_control->HandleEditKey(focus, key, Qt::NoModifier);
+    const QKeyCombination combination = QKeyCombination::fromCombined(key);
+    return m_control && m_control->HandleEditKey(focus, combination.key(), combination.keyboardModifiers());
 }
 
 void UIPropertyView::GetCaption(QString* out) const { *out = PaneText(CAPTION_ID, "Properties"); }

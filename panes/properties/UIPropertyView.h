@@ -8,6 +8,7 @@
 
 #include "catalogue/CTreePosition.h"
 #include "panes/properties/PropertyPageFiller.h"
+#include "platform/core/Error.h"
 #include "ui/UIBaseView.h"
 
 #include <QObject>
@@ -48,6 +49,11 @@ public:
     // Commits the page's edits; false (with a message shown) when a value
     // was refused or the library is read-only.
     bool Commit();
+    // The autosave's commit: the page's edits go into the library without a
+    // message and without refilling the page (the user may be typing); a
+    // value that does not read keeps all edits in the page. False when
+    // edits were kept.
+    bool CommitQuietly();
     // Fills the page again from the library, dropping edits.
     void Refill();
 
@@ -60,6 +66,7 @@ private:
     void LoadPage(PropertyPageKind kind);
     void FillLoadedPage();
     std::map<std::string, std::string> PageTexts() const;
+    Error CommitTexts(const std::map<std::string, std::string>& texts);
 
     QWidget* m_owner;
     shell::CLibraryController* m_controller;

@@ -7,6 +7,7 @@
 #include "panes/category/UICategoryListView.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "panes/files/UIDataListView.h"
+#include "panes/player/UIPlayerView.h"
 #include "panes/thumbs/UIThumbnailView.h"
 
 #include "catalogue/CTreePosition.h"
@@ -42,6 +43,7 @@ std::map<int, CRightView::PaneCreator>& Creators()
         {PANE_CATEGORY_DISCS, [](QWidget* owner, bool) -> UIBaseView* { return new UICategoryListView(owner); }},
         {PANE_COVER_PICTURE, [](QWidget* owner, bool) -> UIBaseView* { return new UICoverView(owner); }},
         {PANE_THUMBNAILS, [](QWidget* owner, bool) -> UIBaseView* { return new UIThumbnailView(owner); }},
+        {PANE_MEDIA_PLAYER, [](QWidget* owner, bool) -> UIBaseView* { return new UIPlayerView(owner); }},
         {PANE_ARCHIVE, [](QWidget* owner, bool catalogueMode) -> UIBaseView* {
              return new UIArchiveListView(owner, catalogueMode);
          }},
@@ -134,6 +136,14 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
     hooks.renderDiscInfo = [](UIBaseView* audio) {
         if (auto* pane = dynamic_cast<UIAduioListView*>(audio))
             pane->RenderDiscInfo();
+    };
+    hooks.linkPlayer = [](UIBaseView* files, UIBaseView* player) {
+        auto* filesPane = dynamic_cast<UIDataListView*>(files);
+        auto* pane = dynamic_cast<UIPlayerView*>(player);
+        if (!filesPane || !pane)
+            return;
+        filesPane->SetPlayerView(pane);
+        pane->ShowTracks(filesPane->Tracks(), filesPane->diskFolderPath());
     };
     hooks.clearArchiveListing = [](UIBaseView* archive) {
         if (auto* pane = dynamic_cast<UIArchiveListView*>(archive))

@@ -27,26 +27,27 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
     return *this;
 }
 
-Error RegularFile::open(const std::string& path)
+Error RegularFile::open(const std::string& path) { return openAt(AT_FDCWD, path); }
+
+Error RegularFile::openAt(int folderFd, const std::string& name)
 {
     close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return Error::FromErrno(errno, "open " + path);
+        return Error::FromErrno(errno, "open " + name);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         int saved = errno;
         ::close(fd);
-        return Error::FromErrno(saved, "stat " + path);
+        return Error::FromErrno(saved, "stat " + name);
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Error(ErrorCode::Unsupported, path + " is not a regular file");
+        return Error(ErrorCode::Unsupported, name + " is not a regular file");
     }
-    // Back to blocking reads: O_NONBLOCK only guarded the open itself.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Back to blocking reads: O_NONBLOCK only guarded the open itself. Of
+    // the flags F_SETFL sets, it is the only one the open gave, so no F_GETFL.
+    ::fcntl(fd, F_SETFL, 0);
     m_fd = fd;
     m_size = static_cast<uint64_t>(info.st_size);
     m_modificationTime = static_cast<int64_t>(info.st_mtime);

@@ -25,6 +25,9 @@ public:
 
     // Opens path for reading. On failure the object stays closed.
     Error open(const std::string& path);
+    // The same for name in the open folder folderFd (AT_FDCWD: the current
+    // one): a walk that holds the folder open spares the path lookup.
+    Error openAt(int folderFd, const std::string& name);
     void close();
 
     bool isOpen() const { return m_fd >= 0; }

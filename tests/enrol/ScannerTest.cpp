@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +224,73 @@ TEST_F(ScannerTest, ExceptionBitsTurnThumbnailsOnForOneFolder)
     EXPECT_FALSE(ChildByName(ChildByName(Root(), "a", "other"), "b", "p.jpg").child("y"));
 }
 
+// Thumbnails are made on a few threads ahead of the walk: every file keeps
+// its own picture's size and thumbnail, in listing order, across stretches
+// of the listing, a folder in between and files that are no pictures.
+TEST_F(ScannerTest, PicturesReadAheadKeepTheirOwnFilesAndOrder)
+{
+    struct Expected {
+        QSize size;
+        int red, green;
+    };
+    std::map<std::string, Expected> pictures;
+    for (int i = 0; i < 150; ++i) {
+        const std::string folder = i < 100 ? "root" : "root/sub";
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const Expected expected{QSize(80 + i, 60 + i % 7), i * 37 % 256, i * 11 % 256};
+        QImage picture(expected.size, QImage::Format_RGB32);
+        picture.fill(QColor(expected.red, expected.green, 128));
+        m_tree.Folder(folder);
+        ASSERT_TRUE(picture.save(QString::fromStdString(m_tree.path() + "/" + folder + "/" + name), "JPEG", 95));
+        pictures[name] = expected;
+        if (i % 10 == 0)
+            m_tree.File(folder + "/t" + std::to_string(i) + ".txt", "text");
+        if (i % 25 == 0)
+            m_tree.File(folder + "/bad" + std::to_string(i) + ".jpg", "not a picture");
+    }
+    EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+    request.boxes.thumbnails = true;
+    EnrolAndParse(request);
+    std::unique_ptr<storage::StorageStream> thumbnails = m_library.file().GetStorage().openStream(
+        library::GetThumbnailStreamName(m_library.category(), m_number), storage::OpenMode::ReadOnly);
+    ASSERT_TRUE(thumbnails);
+
+    int seen = 0;
+    uint64_t lastOffset = 0;
+    std::function<void(const pugi::xml_node&)> check = [&](const pugi::xml_node& folder) {
+        for (const pugi::xml_node& item : folder.children()) {
+            if (std::string_view(item.name()) == "a") {
+                check(item);
+                continue;
+            }
+            const std::string name = item.child_value("c");
+            SCOPED_TRACE(name);
+            const auto expected = pictures.find(name);
+            if (expected == pictures.end()) {
+                EXPECT_FALSE(item.child("z"));
+                EXPECT_FALSE(item.child("y"));
+                continue;
+            }
+            ++seen;
+            EXPECT_EQ(item.child_value("z"),
+                      FormatDimension(expected->second.size.width(), expected->second.size.height()));
+            const uint64_t offset = std::stoull(item.child_value("y"), nullptr, 16);
+            EXPECT_TRUE(seen == 1 || offset > lastOffset) << "thumbnails are appended in listing order";
+            lastOffset = offset;
+            std::string encoded;
+            ASSERT_FALSE(ReadThumbnailRecord(*thumbnails, offset, encoded));
+            QImage thumbnail;
+            ASSERT_TRUE(thumbnail.loadFromData(reinterpret_cast<const uchar*>(encoded.data()),
+                                               static_cast<int>(encoded.size())));
+            const QColor centre = thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2);
+            EXPECT_NEAR(centre.red(), expected->second.red, 12);
+            EXPECT_NEAR(centre.green(), expected->second.green, 12);
+        }
+    };
+    check(Root());
+    EXPECT_EQ(seen, 150);
+}
+
 // Counts the files of a content document as the streaming readers see it.
 struct FileCounter : xml::SaxContentHandler {
     int files = 0;
@@ -363,6 +434,40 @@ TEST_F(ScannerTest, CancelledScanLeavesWellFormedDocument)
     EXPECT_TRUE(document.document_element().children().empty());
 }
 
+// A cancel while thumbnails are being read ahead ends the walk with a
+// well-formed document; the readings not yet under way are dropped.
+TEST_F(ScannerTest, CancelDuringThumbnailsEndsTheWalkAndItsReadings)
+{
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    m_tree.Folder("root/sub");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(picture.save(QString::fromStdString(m_tree.path() + (i % 2 ? "/root/p" : "/root/sub/p") +
+                                                        std::to_string(i) + ".jpg"),
+                                 "JPEG"));
+    CCatalogScanner scanner(m_library.doc(), m_library.file().GetStorage());
+    ScanProgress progress;
+    ScanSettings settings;
+    settings.Attach(progress);
+    settings.categoryPath = m_library.category();
+    scanner.BeginScan(&settings, m_tree.path() + "/root", false);
+    ASSERT_TRUE(scanner.BeginXmlOutput(13));
+    std::thread canceller([&progress] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (progress.files.load() < 10 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        progress.continueScan.store(false);
+    });
+    scanner.ScanFolderTree(DEFAULT_SCAN_OPTIONS);
+    canceller.join();
+    ASSERT_TRUE(scanner.FinishXmlOutput());
+    pugi::xml_document document;
+    m_library.Parse(ContentStreamName(m_library.category(), scanner.EntryNumber()), document);
+    // How far the walk got depends on the machine; each file it wrote is whole.
+    for (const pugi::xpath_node& file : document.select_nodes("//*[local-name()='b']"))
+        EXPECT_TRUE(file.node().child("z")) << file.node().child_value("c");
+}
+
 TEST_F(ScannerTest, DiscWalkWritesTracksHiddenFoldersAndIgnoresTheFilter)
 {
     m_tree.File("root/.hidden/a.txt");
@@ -414,6 +519,39 @@ TEST(CountTest, PreCountsSeeEveryFileAndKeptFilesOnly)
     EXPECT_EQ(files.load(), 2u);
     EXPECT_FALSE(CCatalogScanner::IsTypeFilterActive({"*.mp3", "*.*"}));
     EXPECT_FALSE(CCatalogScanner::IsTypeFilterActive({}));
+}
+
+// The count lists folders on several threads: a tree wider than its queue
+// and deeper than the walk's limit counts as a one-thread walk would, links
+// to folders are not followed, and a cleared flag stops it.
+TEST(CountTest, TreeCountOnSeveralThreadsMatchesTheTree)
+{
+    TempFolder tree;
+    uint64_t expectedFolders = 0, expectedFiles = 0;
+    for (int i = 0; i < 150; ++i) {
+        const std::string folder = "r/w" + std::to_string(i);
+        tree.Files(folder, i % 4);
+        tree.Files(folder + "/inner", 1);
+        expectedFolders += 2;
+        expectedFiles += i % 4 + 1;
+    }
+    std::string deep = "r/deep";
+    for (int level = 0; level < CCatalogScanner::MAX_WALK_DEPTH + 5; ++level)
+        deep += "/n";
+    tree.File(deep + "/below-the-limit.txt");
+    // Folders up to the limit count; the last counted one is not listed.
+    expectedFolders += CCatalogScanner::MAX_WALK_DEPTH;
+    ASSERT_EQ(symlink((tree.path() + "/r/w1").c_str(), (tree.path() + "/r/link").c_str()), 0);
+    std::atomic<uint64_t> folders{0}, files{0};
+    CountFolderTree(tree.path() + "/r", &folders, &files, nullptr);
+    EXPECT_EQ(folders.load(), expectedFolders);
+    EXPECT_EQ(files.load(), expectedFiles);
+
+    const std::atomic<bool> stopped{false};
+    folders = 0;
+    files = 0;
+    CountFolderTree(tree.path() + "/r", &folders, &files, &stopped);
+    EXPECT_EQ(folders.load() + files.load(), 0u);
 }
 
 } // namespace

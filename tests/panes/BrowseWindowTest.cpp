@@ -9,6 +9,7 @@
 #include "panes/category/UICategoryListView.h"
 #include "panes/cover/UICoverView.h"
 #include "panes/thumbs/UIThumbnailView.h"
+#include "panes/player/UIPlayerView.h"
 #include "panes/files/UIDataListView.h"
 #include "panes/library/CFolderView.h"
 #include "panes/library/CTreeLogicalVols.h"
@@ -26,6 +27,7 @@
 #include "shell/CommandIds.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
+#include "ui/controls/CHtmlCtrl.h"
 #include "ui/controls/CInfoDetailsTab.h"
 
 #include <QBuffer>
@@ -43,6 +45,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -125,6 +128,18 @@ private:
             QVERIFY(picture.save(m_folder + "/" + QUOTED_FOLDER + QStringLiteral("/inner/pics/p%1.png").arg(i)));
         }
         WriteFile(m_folder + "/" + QUOTED_FOLDER + "/inner/pics/notes.txt", "n");
+        // Two tagged songs beside them, made by sox and lame (scripts/setup-deps.sh).
+        for (int i = 1; i <= 2; ++i) {
+            const QString wav = m_home.filePath(QStringLiteral("s%1.wav").arg(i));
+            QCOMPARE(QProcess::execute(QStringLiteral("sox"), {"-n", "-r", "8000", "-c", "1", wav, "synth", "0.2",
+                                                                 "sine", "440"}),
+                     0);
+            QCOMPARE(QProcess::execute(QStringLiteral("lame"),
+                                       {"--quiet", "--tt", QStringLiteral("Song %1").arg(i), "--tn",
+                                        QString::number(3 - i), wav,
+                                        m_folder + "/" + QUOTED_FOLDER + QStringLiteral("/inner/pics/s%1.mp3").arg(i)}),
+                     0);
+        }
 
         library::CLibraryFile file;
         QVERIFY(!file.CreateLibrary(m_library.toStdString()));
@@ -863,6 +878,43 @@ private slots:
         QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("1:01"));
         QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("Band"));
         QCOMPARE(Frame()->rightView()->title(), QStringLiteral("Best of"));
+    }
+
+    // A folder with songs brings the player page with its tracks, sorted by
+    // their numbers; a song activated in the files pane is selected there
+    // and its page comes to the front; a folder without songs removes it.
+    void aFolderOfSongsShowsThePlayer()
+    {
+        Frame()->resize(1000, 640);
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow(QUOTED_FOLDER);
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        QVERIFY(!tabs->FindPageByType(panes::PANE_MEDIA_PLAYER));
+        DoubleClickRow("inner");
+        DoubleClickRow("pics");
+        auto* player = dynamic_cast<panes::UIPlayerView*>(tabs->FindPageByType(panes::PANE_MEDIA_PLAYER));
+        QVERIFY(player);
+        QTreeWidget* list = player->trackList();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Song 2")); // track 1
+        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("Song 1"));
+        QVERIFY(player->queue().TrackAtRow(0).filePresent); // the enrolled folder is at hand
+        QCOMPARE(player->queue().PlaylistCount(), 2);
+        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"))->text(), QStringLiteral("2 tracks"));
+        QVERIFY(tabs->page(tabs->currentIndex()) != player);
+        DoubleClickRow("s1.mp3");
+        QTRY_VERIFY(tabs->page(tabs->currentIndex()) == player);
+        QVERIFY(player->playButton()->isEnabled());
+        QCOMPARE(list->currentItem(), list->topLevelItem(1));
+        QTRY_VERIFY_WITH_TIMEOUT(player->page()->pageReady(), 20000);
+        QTest::qWait(300);
+        QDir().mkpath(QStringLiteral(ORBICA_BINARY_DIR "/screenshots"));
+        QVERIFY(Frame()->grab().save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/player-pane.png")));
+
+        Files()->LoadFolder(QStringLiteral("\\") + QUOTED_FOLDER);
+        QVERIFY(!tabs->FindPageByType(panes::PANE_MEDIA_PLAYER));
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"))->text(), QString());
     }
 
     void anEntrysCoverShowsFittedAndZoomed()

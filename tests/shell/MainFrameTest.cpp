@@ -4,6 +4,11 @@
 #include "shell/CCatalogApp.h"
 #include "ui/CLibraryController.h"
 #include "panes/library/CTreeLogicalVols.h"
+#include "panes/properties/UIPropertyView.h"
+#include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/LibrarySchema.h"
+#include "catalogue/library/NodeLookup.h"
+#include "ui/controls/CHtmlCtrl.h"
 #include "shell/CMainFrame.h"
 #include "shell/LibrarySchemeHandler.h"
 #include "reports/ui/CFindDialog.h"
@@ -65,6 +70,20 @@ private:
         m_app.reset();
     }
     CMainFrame* Frame() const { return m_app ? m_app->mainFrame() : nullptr; }
+    // Types text into the property page's price field as a user would and
+    // waits until the page's mirror in C++ holds it.
+    static bool TypePrice(orbica::panes::UIPropertyView* view, const QString& text)
+    {
+        bool done = false;
+        view->control()->page()->runJavaScript(
+            QStringLiteral("var e=document.getElementById('price'); e.value='%1';"
+                           "e.dispatchEvent(new Event('input',{bubbles:true}));")
+                .arg(text),
+            [&](const QVariant&) { done = true; });
+        QString mirrored;
+        return QTest::qWaitFor(
+            [&]() { return done && view->control()->GetElementText("price", &mirrored) && mirrored == text; }, 10000);
+    }
     // Saves widget's picture under the build folder's screenshots, named with
     // the scale it was drawn at ("find-dialog@2x.png").
     static bool SaveShot(QWidget* widget, const QString& name)
@@ -302,6 +321,129 @@ private slots:
         QVERIFY(Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         QTRY_VERIFY_WITH_TIMEOUT(!Frame()->windowTitle().endsWith(QStringLiteral("*]")), 5000);
         QVERIFY(!m_app->controller().isModified());
+    }
+
+    // An edit open in the property page goes into the autosave, and the
+    // page keeps showing it; closing the page commits too.
+    void autosaveTakesTheEditsOfThePropertyPage()
+    {
+        const std::string path = Library("page.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // "Music"
+        Frame()->action(160)->trigger();                       // its property page
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("comment") &&
+                                     !view->IsModified(), 20000);
+        bool done = false;
+        view->control()->page()->runJavaScript(
+            "var e=document.getElementById('comment'); e.value='Kept by autosave';"
+            "e.dispatchEvent(new Event('input',{bubbles:true}));",
+            [&](const QVariant&) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done && view->IsModified(), 10000);
+        QVERIFY(!m_app->controller().isModified());
+
+        Frame()->SetAutosaveInterval(40);
+        const auto stored = [&]() {
+            orbica::panes::PropertyFillOptions options;
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            const orbica::panes::PropertyPageContent page =
+                orbica::panes::FillPropertyPage(locked->GetCatalogDoc(), view->position(), options);
+            const std::string* comment = page.Value("comment");
+            return comment ? *comment : std::string();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), std::string("Kept by autosave"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->controller().isModified(), 5000);
+        QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+        QString text;
+        QVERIFY(view->control()->GetElementText("comment", &text));
+        QCOMPARE(text, QStringLiteral("Kept by autosave"));
+        QVERIFY(!view->IsModified());
+    }
+
+    // Closing the window commits the property page's edits; a value the
+    // page refuses is said and keeps the window open.
+    void closingCommitsThePropertyPage()
+    {
+        const std::string path = Library("close.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        Frame()->action(160)->trigger();
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("price"), 20000);
+        const auto type = [&](const QString& text) { return TypePrice(view, text); };
+        QVERIFY(type(QStringLiteral("lots")));
+        m_messages.clear();
+        Frame()->close();
+        QVERIFY(Frame()->isVisible());
+        QCOMPARE(m_messages.size(), 1);
+        // Nor do the category's properties open over a value the page refused.
+        int prompts = 0;
+        tree->SetCategoryPrompt([&](QString*, QString*) { ++prompts; return false; });
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // its category
+        m_messages.clear();
+        Frame()->action(ID_CATEGORY_PROPERTIES)->trigger();
+        QCOMPARE(prompts, 0);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(type(QStringLiteral("3")));
+        QVERIFY(Frame()->close());
+        Stop();
+        orbica::library::CLibraryFile file;
+        bool readOnly = false, created = false;
+        QVERIFY(!file.OpenLibrary(path, &readOnly, &created));
+        std::string price;
+        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(file.GetCatalogDoc(), {1}, 1), &price,
+                                     orbica::library::INDEX_PRICE, nullptr);
+        QCOMPARE(price, std::string("3"));
+    }
+
+    // A window destroyed while it is shown (its close refused, or the
+    // program ended from outside) hides its bars on the way out, after its
+    // own members are gone: nothing of it may run then.
+    void destroyingAShownWindowWithItsBottomBarIsSafe()
+    {
+        const std::string path = Library("shown.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        Frame()->action(160)->trigger();
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("price"), 20000);
+        QVERIFY(TypePrice(view, QStringLiteral("lots")));
+        Frame()->close(); // refused: the page holds a value that does not read
+        QVERIFY(Frame()->isVisible());
+        Stop();
+    }
+
+    // The tree asks the bottom bar to show the selected node (WM_USER+107)
+    // once the main window says the bar holds the property page (+114).
+    void theBottomBarShowsTheTreesNodeOnceItHoldsThePropertyPage()
+    {
+        const std::string path = Library("bar.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        QCOMPARE(SendPrivateMessage(Frame(), WM_HAS_PROPERTY_PAGE), qintptr(0));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(1)); // "Films": the bar stays closed
+        QVERIFY(!Frame()->findChild<orbica::panes::UIPropertyView*>());
+        SendPrivateMessage(Frame(), WM_SHOW_BOTTOM_ITEM, 0x10000, -1); // the library's page
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QCOMPARE(SendPrivateMessage(Frame(), WM_HAS_PROPERTY_PAGE), qintptr(1));
+        QVERIFY(Frame()->findChild<QDockWidget*>(QStringLiteral("TabBar"))->isVisible());
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // "Music"
+        QTRY_COMPARE_WITH_TIMEOUT(view->pageKind(), orbica::panes::PropertyPageKind::Category, 20000);
+        QCOMPARE(view->position().categoryPath(), std::vector<uint16_t>({1}));
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        QTRY_COMPARE_WITH_TIMEOUT(view->position().kind, uint8_t(CTreePosition::KIND_ENTRY), 20000);
+        QCOMPARE(view->position().entryNumber, uint16_t(1));
     }
 
     void savingNowThroughTheMessage()

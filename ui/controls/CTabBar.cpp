@@ -49,6 +49,11 @@ void CTabBar::ClearPages() { m_panes->DeleteAllPages(); }
 
 void CTabBar::OnCloseButton()
 {
+    // Closing the property page commits its edits; a refused value keeps it.
+    const panes::UIBaseView* current = m_panes->page(m_panes->currentIndex());
+    if (current && (current->GetPaneType() & 0xFF) == panes::PANE_PROPERTIES &&
+        SendControlMessage(m_panes, WM_COMMIT_PAGES) != 0)
+        return;
     m_panes->RemoveCurrentPage();
     m_closedPane = m_panes->HasPageOfType(panes::PANE_PROPERTIES);
     if (m_panes->GetPageCount() == 0)

@@ -11,6 +11,7 @@
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/CHtmlCtrl.h"
+#include "ui/controls/CMultiTab.h"
 #include "ui/controls/ControlMessages.h"
 
 #include <QDir>
@@ -216,12 +217,69 @@ private slots:
         QCOMPARE(Stored(1, 's'), std::string("12.50"));
     }
 
+    // The autosave's commit: no message, the page keeps what the user typed
+    // (also what came after the texts were read), and a refused value keeps
+    // every edit in the page.
+    void aQuietCommitLeavesThePageAsTyped()
+    {
+        QVERIFY(ShowNode(Entry(1), "CD: Live"));
+        m_messages.clear();
+        QVERIFY(Type("artist", "The Band"));
+        QVERIFY(Type("price", "7.5")); // no price in a German form
+        QVERIFY(!m_view->CommitQuietly());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(Stored(1, 'q'), std::string("Band"));
+        QVERIFY(m_view->IsModified());
+
+        QVERIFY(Type("price", "7,5"));
+        const int before = m_host.modified;
+        QVERIFY(m_view->CommitQuietly());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(Stored(1, 'q'), std::string("The Band"));
+        QCOMPARE(QString::fromStdString(Stored(1, 's')), QStringLiteral("7.5"));
+        QCOMPARE(m_host.modified, before + 1);
+        QVERIFY(!m_view->IsModified());
+        // Not refilled: the field reads as typed, no longer marked changed.
+        QCOMPARE(RunScript(m_view->control(), "document.getElementById('price').value").toString(),
+                 QStringLiteral("7,5"));
+        QTRY_COMPARE(RunScript(m_view->control(), "document.getElementById('price').className").toString(), QString());
+        QVERIFY(m_view->CommitQuietly()); // nothing left to commit
+        QCOMPARE(m_host.modified, before + 1);
+    }
+
+    // The keys the container offers: the editing keys with their
+    // modifiers, only while the focus is in the page.
+    void editingKeysAreTakenInsideThePage()
+    {
+        const int ctrlA = QKeyCombination(Qt::ControlModifier, Qt::Key_A).toCombined();
+        QVERIFY(m_view->PreTranslateMessage(m_view->control(), ctrlA));
+        QVERIFY(m_view->PreTranslateMessage(m_view->control(), Qt::Key_Escape));
+        QVERIFY(!m_view->PreTranslateMessage(m_view->control(), Qt::Key_A));
+        QVERIFY(!m_view->PreTranslateMessage(&m_host, ctrlA));
+    }
+
     void leavingANodeCommitsItsEdits()
     {
         QVERIFY(ShowNode(Entry(3), "DVD: Films"));
         QVERIFY(Type("loc", "Shelf 4"));
         QVERIFY(ShowNode(Entry(1), "CD: Live"));
         QCOMPARE(Stored(3, 'i'), std::string("Shelf 4"));
+    }
+
+    // A loaded page takes its labels from the interface language.
+    void labelsComeFromTheLanguage()
+    {
+        shell::CMultiTab::SetCaptionTextSource([](unsigned id) {
+            return id == 631 ? QStringLiteral("Interprète <b>") : id == 660 ? QStringLiteral("Dossiers") : QString();
+        });
+        QVERIFY(ShowNode(Entry(2), "CD: Extra"));
+        QTRY_COMPARE(RunScript(m_view->control(), "document.getElementById('t_artist').textContent").toString(),
+                     QStringLiteral("Interprète <b>"));
+        QCOMPARE(RunScript(m_view->control(), "document.getElementById('t_folders').textContent").toString(),
+                 QStringLiteral("Dossiers"));
+        QCOMPARE(RunScript(m_view->control(), "document.getElementById('t_album').textContent").toString(),
+                 QStringLiteral("Album")); // no text of its own: the English one
+        shell::CMultiTab::SetCaptionTextSource({});
     }
 };
 

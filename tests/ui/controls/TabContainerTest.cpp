@@ -3,6 +3,10 @@
 #include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/CMoreTabs.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/controls/CPageKeyFilter.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 #include "tests/ui/controls/FakePane.h"
 
@@ -69,6 +73,44 @@ private slots:
         QVERIFY(Fake(tabs.page(1))->shown && !Fake(tabs.page(0))->shown);
         QCOMPARE(tabs.GetPageCaption(1), QStringLiteral("caption 1"));
         QCOMPARE(tabs.GetPageCaption(4), QString());
+    }
+
+    // A key press in the window goes to the pages first, wherever the focus
+    // is; one no page takes reaches the focus widget, and other windows'
+    // keys are not offered.
+    void keyPressesAreOfferedToThePagesFirst()
+    {
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        auto* tabs = new CMoreTabs(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(tabs);
+        tabs->ShowSelection(0x100, 0);
+        auto* page = Fake(tabs->page(0));
+        page->handledKey = QKeyCombination(Qt::ControlModifier, Qt::Key_Z).toCombined();
+        new CPageKeyFilter(&window, tabs);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->setText(QStringLiteral("kept"));
+        QTest::keyClick(edit, Qt::Key_X); // no page takes it
+        QCOMPARE(edit->text(), QStringLiteral("keptx"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier); // the page takes it: no undo in the edit
+        QCOMPARE(edit->text(), QStringLiteral("keptx"));
+
+        QWidget other;
+        auto* otherEdit = new QLineEdit(&other);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        otherEdit->setFocus();
+        QTRY_VERIFY(otherEdit->hasFocus());
+        QTest::keyClick(otherEdit, Qt::Key_A);
+        QTest::keyClick(otherEdit, Qt::Key_Z, Qt::ControlModifier); // undone there: never offered
+        QCOMPARE(otherEdit->text(), QString());
     }
 
     void removalRules()

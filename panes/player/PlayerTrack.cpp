@@ -1,0 +1,122 @@
+#include "panes/player/PlayerTrack.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace orbica::panes {
+
+namespace {
+
+const char* LocalName(const pugi::xml_node& node)
+{
+    const char* name = node.name();
+    const char* colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+std::string ElementText(const pugi::xml_node& node)
+{
+    std::string text;
+    for (pugi::xml_node part = node.first_child(); part; part = part.next_sibling())
+        if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata)
+            text += part.value();
+    return text;
+}
+
+// A decimal number; fallback when the text is empty or holds none.
+int Number(const std::string& text, int fallback)
+{
+    if (text.empty())
+        return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || value < -0x7FFFFFFFL || value > 0x7FFFFFFFL)
+        return fallback;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+bool HasAudioDetails(const pugi::xml_node& file)
+{
+    for (pugi::xml_node child = file.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* local = LocalName(child);
+        if (std::strcmp(local, "m") == 0 || std::strcmp(local, "n") == 0)
+            return true;
+    }
+    return false;
+}
+
+bool ReadPlayerTrack(const pugi::xml_node& file, const std::string& name, int64_t size, int index,
+                     PlayerTrack* out)
+{
+    PlayerTrack track;
+    bool audio = false;
+    for (pugi::xml_node child = file.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string local = LocalName(child);
+        if (local.size() > 2)
+            continue;
+        const std::string text = ElementText(child);
+        if (local == "m") {
+            track.format = text;
+            audio = true;
+        } else if (local == "n") {
+            track.channelMode = text;
+            audio = true;
+        } else if (local == "o") {
+            track.bitrate = text;
+        } else if (local == "p") {
+            track.sampleRate = Number(text, track.sampleRate);
+        } else if (local == "q") {
+            track.duration = text;
+        } else if (local == "r") {
+            track.title = text;
+        } else if (local == "s") {
+            track.artist = text;
+        } else if (local == "t") {
+            track.album = text;
+        } else if (local == "u") {
+            track.genre = text;
+        } else if (local == "v") {
+            track.comment = text;
+        } else if (local == "w") {
+            track.year = Number(text, track.year);
+        } else if (local == "x") {
+            track.lyrics = text;
+        } else if (local == "a8") {
+            track.trackNumber = Number(text, track.trackNumber);
+        } else if (local == "b0") {
+            track.vendor = text;
+        }
+    }
+    if (!audio)
+        return false;
+    track.fileName = name;
+    track.size = size;
+    track.index = index;
+    *out = std::move(track);
+    return true;
+}
+
+std::vector<PlayerTrack> CollectPlayerTracks(const std::vector<FileListItem>& files)
+{
+    std::vector<PlayerTrack> tracks;
+    for (const FileListItem& item : files) {
+        PlayerTrack track;
+        const int index = item.track >= 0 ? item.track : static_cast<int>(tracks.size());
+        if (ReadPlayerTrack(item.element, item.name, item.size, index, &track))
+            tracks.push_back(std::move(track));
+    }
+    return tracks;
+}
+
+const std::string& TrackDisplayTitle(const PlayerTrack& track)
+{
+    return track.title.empty() ? track.fileName : track.title;
+}
+
+} // namespace orbica::panes
