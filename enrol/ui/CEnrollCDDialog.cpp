@@ -100,7 +100,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     : QDialog(parent), m_controller(controller), m_drives(drives), m_target(std::move(target)),
       m_chooseMatch(&CCddbMatchPicker::PickMatch), m_observer(std::make_unique<Observer>(this))
 {
-    setWindowTitle(tr("Add CD/DVD"));
+    setWindowTitle(shell::InterfaceText(9700, "Add CD/DVD"));
     setObjectName(QStringLiteral("addCdDialog"));
     m_driveList = new QListWidget(this);
     m_driveList->setObjectName(QStringLiteral("drives"));
@@ -130,19 +130,19 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_year = edit("year");
     m_location = edit("location");
     m_cddbServer = edit("cddbServer");
-    m_cddbServer->setPlaceholderText(tr("No CDDB lookup"));
+    m_cddbServer->setPlaceholderText(shell::InterfaceText(9701, "No CDDB lookup"));
     auto box = [this](const char* name, const QString& text) {
         auto* check = new QCheckBox(text, this);
         check->setObjectName(QLatin1String(name));
         check->setChecked(true);
         return check;
     };
-    m_genreCategory = box("genreCategory", tr("Add into a category named after the genre"));
+    m_genreCategory = box("genreCategory", shell::InterfaceText(9702, "Add into a category named after the genre"));
     m_genreCategory->setChecked(false);
-    m_thumbnails = box("thumbnails", tr("Picture thumbnails"));
-    m_audioTags = box("audioTags", tr("Audio tags"));
-    m_documents = box("documents", tr("Document properties"));
-    m_archives = box("archives", tr("Archive listings"));
+    m_thumbnails = box("thumbnails", shell::InterfaceText(9703, "Picture thumbnails"));
+    m_audioTags = box("audioTags", shell::InterfaceText(9704, "Audio tags"));
+    m_documents = box("documents", shell::InterfaceText(9705, "Document properties"));
+    m_archives = box("archives", shell::InterfaceText(9706, "Archive listings"));
     // The options of the disc added last, and the CDDB server typed last.
     if (CSettingsStore* settings = shell::ControlSettings()) {
         m_cddbServer->setText(Q(settings->ReadString(CDDB_SECTION, CDDB_SERVER_KEY)));
@@ -155,17 +155,17 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     }
 
     auto* form = new QFormLayout;
-    form->addRow(tr("Label:"), m_label);
-    form->addRow(tr("Artist:"), m_artist);
-    form->addRow(tr("Album:"), m_album);
-    form->addRow(tr("Genre:"), m_genre);
+    form->addRow(shell::InterfaceText(9707, "Label:"), m_label);
+    form->addRow(shell::InterfaceText(9708, "Artist:"), m_artist);
+    form->addRow(shell::InterfaceText(9709, "Album:"), m_album);
+    form->addRow(shell::InterfaceText(9710, "Genre:"), m_genre);
     form->addRow(QString(), m_genreCategory);
-    form->addRow(tr("Year:"), m_year);
-    form->addRow(tr("Location:"), m_location);
-    form->addRow(tr("CDDB server:"), m_cddbServer);
-    m_coverButton = new QPushButton(tr("Cover picture..."), this);
+    form->addRow(shell::InterfaceText(9711, "Year:"), m_year);
+    form->addRow(shell::InterfaceText(9712, "Location:"), m_location);
+    form->addRow(shell::InterfaceText(9713, "CDDB server:"), m_cddbServer);
+    m_coverButton = new QPushButton(shell::InterfaceText(9714, "Cover picture..."), this);
     m_coverButton->setObjectName(QStringLiteral("cover"));
-    m_noCoverButton = new QPushButton(tr("No picture"), this);
+    m_noCoverButton = new QPushButton(shell::InterfaceText(9715, "No picture"), this);
     m_noCoverButton->setObjectName(QStringLiteral("noCover"));
     m_coverLabel = new QLabel(this);
     m_coverLabel->setObjectName(QStringLiteral("coverName"));
@@ -173,7 +173,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     cover->addWidget(m_coverLabel, 1);
     cover->addWidget(m_coverButton);
     cover->addWidget(m_noCoverButton);
-    form->addRow(tr("Cover:"), cover);
+    form->addRow(shell::InterfaceText(9716, "Cover:"), cover);
     connect(m_coverButton, &QPushButton::clicked, this, [this]() {
         const QString chosen = shell::CPictureFileDialog::ChoosePicture(this);
         if (!chosen.isEmpty())
@@ -185,10 +185,10 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     for (QCheckBox* check : {m_thumbnails, m_audioTags, m_documents, m_archives})
         options->addWidget(check);
 
-    m_addButton = new QPushButton(tr("Add"), this);
+    m_addButton = new QPushButton(shell::InterfaceText(9717, "Add"), this);
     m_addButton->setObjectName(QStringLiteral("add"));
     m_addButton->setEnabled(false);
-    auto* close = new QPushButton(tr("Close"), this);
+    auto* close = new QPushButton(shell::InterfaceText(9718, "Close"), this);
     close->setObjectName(QStringLiteral("close"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -198,9 +198,9 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_exceptions = new CSubFolderList(this);
     m_exceptions->setObjectName(QStringLiteral("exceptions"));
     m_exceptions->setMaximumHeight(110);
-    m_addException = new QPushButton(tr("Own options for the folder"), this);
+    m_addException = new QPushButton(shell::InterfaceText(9719, "Own options for the folder"), this);
     m_addException->setObjectName(QStringLiteral("addException"));
-    m_removeException = new QPushButton(tr("Remove"), this);
+    m_removeException = new QPushButton(shell::InterfaceText(9720, "Remove"), this);
     m_removeException->setObjectName(QStringLiteral("removeException"));
     auto* exceptionButtons = new QHBoxLayout;
     exceptionButtons->addWidget(m_addException);
@@ -214,7 +214,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     connect(m_removeException, &QPushButton::clicked, m_exceptions, &CSubFolderList::RemoveSelected);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(tr("Drives:"), this));
+    left->addWidget(new QLabel(shell::InterfaceText(9721, "Drives:"), this));
     left->addWidget(m_driveList);
     left->addLayout(form);
     left->addLayout(options);
@@ -278,7 +278,7 @@ void CEnrollCDDialog::ShowProgress()
     if (!m_run || !m_scanRunning)
         return;
     if (!m_progress)
-        m_progress = new CProgressWindow(this, tr("Adding the disc..."));
+        m_progress = new CProgressWindow(this, shell::InterfaceText(9722, "Adding the disc..."));
     const ScanProgress& scan = m_run->Progress();
     m_progress->SetTotals(static_cast<int64_t>(scan.files.load()), static_cast<int64_t>(scan.folders.load()));
     m_progress->SetStatusText(Q(scan.text.Get()));
@@ -342,8 +342,8 @@ bool CEnrollCDDialog::MayLeaveEdits()
 {
     if (m_previewDrive < 0 || EditedRows() == m_preview.tracks)
         return true;
-    return shell::AskYesNo(this, tr("The track texts of the disc shown were changed and the disc was not added. "
-                                    "Give the changes up?"));
+    return shell::AskYesNo(this, shell::InterfaceText(9742, "The track texts of the disc shown were changed and the disc "
+                                                               "was not added. Give the changes up?"));
 }
 
 void CEnrollCDDialog::SelectDrive(int index)
@@ -368,7 +368,7 @@ void CEnrollCDDialog::StartPreview(int index)
     const unsigned generation = m_previewGeneration;
     m_addButton->setEnabled(false);
     m_previewTree->clear();
-    m_status->setText(tr("Reading the disc..."));
+    m_status->setText(shell::InterfaceText(9723, "Reading the disc..."));
     const drives::CddbClientSettings cddb = CddbSettings();
     const bool useCddb = !cddb.server.empty();
     auto known = m_cddbKnown.find(index);
@@ -436,8 +436,8 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
         line->setEnabled(preview.HasAudio());
     m_genreCategory->setEnabled(preview.HasAudio());
     QString status = preview.HasAudio()
-                         ? tr("%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
-                         : tr("%1: data disc").arg(Q(preview.labelAsRead));
+                         ? shell::InterfaceText(9724, "%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
+                         : shell::InterfaceText(9725, "%1: data disc").arg(Q(preview.labelAsRead));
     if (!preview.cddbProblem.empty())
         status += QStringLiteral(" (CDDB: %1)").arg(Q(preview.cddbProblem));
     m_status->setText(status);
@@ -484,10 +484,10 @@ void CEnrollCDDialog::FillPreviewRows()
 {
     m_previewTree->clear();
     if (m_preview.HasAudio())
-        m_previewTree->setHeaderLabels({tr("Track"), tr("Title"), tr("Length"), tr("Performer"), tr("ISRC"),
-                                        tr("Composer"), tr("Songwriter")});
+        m_previewTree->setHeaderLabels({shell::InterfaceText(9726, "Track"), shell::InterfaceText(9727, "Title"), shell::InterfaceText(9728, "Length"), shell::InterfaceText(9729, "Performer"), shell::InterfaceText(9730, "ISRC"),
+                                        shell::InterfaceText(9731, "Composer"), shell::InterfaceText(9732, "Songwriter")});
     else
-        m_previewTree->setHeaderLabels({QString(), tr("Name"), tr("Size"), tr("Modified")});
+        m_previewTree->setHeaderLabels({QString(), shell::InterfaceText(9733, "Name"), shell::InterfaceText(9734, "Size"), shell::InterfaceText(9735, "Modified")});
     m_previewTree->setColumnHidden(0, !m_preview.HasAudio()); // a data disc has no track numbers
     for (QWidget* control : {static_cast<QWidget*>(m_exceptions), static_cast<QWidget*>(m_addException),
                              static_cast<QWidget*>(m_removeException)})
@@ -520,7 +520,7 @@ void CEnrollCDDialog::FillPreviewRows()
 void CEnrollCDDialog::SetCoverPicture(const QString& path)
 {
     m_coverPath = path;
-    m_coverLabel->setText(path.isEmpty() ? tr("No cover picture") : QFileInfo(path).fileName());
+    m_coverLabel->setText(path.isEmpty() ? shell::InterfaceText(9736, "No cover picture") : QFileInfo(path).fileName());
     m_coverLabel->setToolTip(path);
     m_noCoverButton->setEnabled(!path.isEmpty());
 }
@@ -630,7 +630,7 @@ void CEnrollCDDialog::Add()
     m_scanRunning = true;
     m_addButton->setEnabled(false);
     m_driveList->setEnabled(false);
-    m_status->setText(tr("Scanning the disc..."));
+    m_status->setText(shell::InterfaceText(9737, "Scanning the disc..."));
     m_progressTimer.start();
     ShowProgress();
 }
@@ -645,9 +645,8 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
     m_addButton->setEnabled(true);
     QString message;
     if (result == EnrolResult::Done) {
-        message = tr("The disc \"%1\" was added.").arg(m_label->text().trimmed().isEmpty()
-                                                          ? Q(m_preview.labelAsRead)
-                                                          : m_label->text().trimmed());
+        message = shell::InterfaceText(9743, "The disc \"%1\" was added.")
+                      .arg(m_label->text().trimmed().isEmpty() ? Q(m_preview.labelAsRead) : m_label->text().trimmed());
         library::CategoryPath path = m_run->CategoryPath();
         if (!m_coverPath.isEmpty()) {
             // The cover goes with the entry that was just added; a picture
@@ -660,7 +659,7 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
                     stored = locked->Save();
             }
             if (stored)
-                message += QLatin1Char(' ') + tr("The cover picture could not be stored: %1").arg(Q(stored.describe()));
+                message += QLatin1Char(' ') + shell::InterfaceText(9738, "The cover picture could not be stored: %1").arg(Q(stored.describe()));
             SetCoverPicture({}); // the next disc has a cover of its own
         }
         if (m_mainFrame) {
@@ -675,11 +674,11 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
         // preview stays for reference; Add waits for a disc read again.
         m_drives.EjectDisc(m_previewDrive);
         m_addButton->setEnabled(false);
-        message += QLatin1Char(' ') + tr("Click the drive to read the next disc.");
+        message += QLatin1Char(' ') + shell::InterfaceText(9739, "Click the drive to read the next disc.");
     } else if (result == EnrolResult::Failed) {
-        message = tr("The disc could not be added: %1").arg(Q(error.message));
+        message = shell::InterfaceText(9740, "The disc could not be added: %1").arg(Q(error.message));
     } else {
-        message = tr("Adding the disc was cancelled; nothing was added.");
+        message = shell::InterfaceText(9741, "Adding the disc was cancelled; nothing was added.");
     }
     m_status->setText(message);
     emit scanEnded(static_cast<int>(result), message);
