@@ -597,6 +597,11 @@ void CZipDirectory::ApplyZip64Sizes(const uint8_t* extra, size_t size, uint32_t 
         packedSizeOut = int64_t(value);
 }
 
+uint64_t CZipDirectory::EntryCapacity() const
+{
+    return m_reader ? m_reader->cursor.file.size() / CENTRAL_RECORD_SIZE : 0;
+}
+
 std::string CZipDirectory::ClaimNote() const
 {
     if (m_impossibleCount == 0)

@@ -53,6 +53,8 @@ public:
     int Close();
 
     int64_t EntryCount() const { return m_count; }
+    // The most central records the file has room for.
+    uint64_t EntryCapacity() const;
     const orbica::Error& error() const { return m_error; }
 
     // Windows attributes from the external attributes of a central record.
