@@ -13,6 +13,7 @@
 #include "ui/MessageBoxes.h"
 #include "drives/CCDDriveManager.h"
 #include "ui/ProgramGlobals.h"
+#include "shell/StandInDrives.h"
 #include "ui/drives/MediaChangeMonitor.h"
 #include "ui/drives/UDisksDiscService.h"
 #include "ui/controls/ControlSettings.h"
@@ -31,6 +32,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace orbica::shell {
 
@@ -150,6 +152,9 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
     m_driveManager = std::make_unique<drives::CCDDriveManager>();
     m_driveManager->SetDesktopService(std::make_shared<ui::UDisksDiscService>());
     m_driveManager->EnumerateDrives();
+    std::string standInProblem;
+    if (!AddStandInDrives(*m_driveManager, std::getenv(STAND_IN_DRIVES_VARIABLE), &standInProblem))
+        std::fprintf(stderr, "orbica: %s\n", standInProblem.c_str());
     theDriveManager = m_driveManager.get();
 
     // 9. The main window.

@@ -4,6 +4,7 @@
 #include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
 #include "shell/CDlgPreference.h"
+#include "shell/CDriveButton.h"
 #include "shell/CVisualStyles.h"
 #include "shell/EditCommands.h"
 #include "ui/LanguageResources.h"
@@ -170,6 +171,19 @@ QString MenuLabelOf(const std::string& menuText)
     return QString::fromStdString(tab == std::string::npos ? menuText : menuText.substr(0, tab));
 }
 
+// Image index of the three strips as one icon (normal, hot and disabled).
+QIcon StripIcon(const QList<QPixmap>& normal, const QList<QPixmap>& hot, const QList<QPixmap>& gray, int index)
+{
+    QIcon icon;
+    if (index < normal.size())
+        icon.addPixmap(normal[index], QIcon::Normal);
+    if (index < hot.size())
+        icon.addPixmap(hot[index], QIcon::Active);
+    if (index < gray.size())
+        icon.addPixmap(gray[index], QIcon::Disabled);
+    return icon;
+}
+
 // Cuts a strip of 24-pixel images into icons.
 QList<QPixmap> CutStrip(const QString& path)
 {
@@ -310,14 +324,7 @@ void CMainFrame::BuildToolBar()
             m_toolBar->addSeparator();
             continue;
         }
-        QIcon icon;
-        if (button < normal.size())
-            icon.addPixmap(normal[button], QIcon::Normal);
-        if (button < hot.size())
-            icon.addPixmap(hot[button], QIcon::Active);
-        if (button < gray.size())
-            icon.addPixmap(gray[button], QIcon::Disabled);
-        m_actions[id]->setIcon(icon);
+        m_actions[id]->setIcon(StripIcon(normal, hot, gray, button));
         m_toolBar->addAction(m_actions[id]);
         ++button;
     }
@@ -327,6 +334,10 @@ void CMainFrame::BuildToolBar()
         if (button < hot.size())
             m_findStopIcon.addPixmap(hot[button], QIcon::Active);
     }
+    m_driveButton = new CDriveButton(m_actions[ID_DRIVES], this);
+    m_driveButton->SetTrayIcons(StripIcon(normal, hot, gray, TOOLBAR_IMAGE_TRAY_OPEN),
+                                StripIcon(normal, hot, gray, TOOLBAR_IMAGE_TRAY_CLOSED));
+    m_driveButton->SetDriveManager(theDriveManager);
 }
 
 void CMainFrame::BuildStatusBar()
@@ -409,6 +420,8 @@ void CMainFrame::BuildMenu()
     if (m_actions[ID_HELP_INDEX]->shortcut().isEmpty())
         m_actions[ID_HELP_INDEX]->setShortcut(QKeySequence::HelpContents);
     UpdateRecentMenu();
+    if (m_driveButton)
+        m_driveButton->AttachToMenuBar(menuBar());
 }
 
 void CMainFrame::UpdateRecentMenu()
@@ -582,6 +595,7 @@ void CMainFrame::OnCommand(int commandId)
         if (theDriveManager && m_controller.isOpen() && !m_controller.isReadOnly())
             enrol::ui::RunEnrollCDDialog(m_controller, *theDriveManager,
                                          PositionOfTreeItem(m_libraryTree->currentItem()).categoryPath(), this, this);
+        OnDriveMediaChanged(); // the dialog ejected discs; the drives were left alone meanwhile
         break;
 #endif
     case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
@@ -639,6 +653,7 @@ bool CMainFrame::SaveBeforeLeaving()
 {
     if (!CommitPropertyPage()) // a refused value: the page keeps it, and the user stays
         return false;
+    m_rightView->SettlePageEdits();
     if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
         return true;
     Error error = m_controller.Save();
@@ -821,42 +836,24 @@ void CMainFrame::ChangeEntryPicture(bool remove)
 // with several it keeps its name and opens a menu of the drives.
 void CMainFrame::UpdateDriveButton()
 {
-    if (theDriveManager && theDriveManager->GetDriveCount() == 1)
-        m_actions[ID_DRIVES]->setIconText(Text(theDriveManager->IsTrayOpen(0) ? 627 : 626));
+    if (!m_driveButton)
+        return;
+    m_driveButton->SetDriveManager(theDriveManager);
+    m_driveButton->SetTexts(m_actions[ID_DRIVES]->iconText(), Text(627), Text(626));
 }
 
 void CMainFrame::OnDriveMediaChanged()
 {
-    if (!theDriveManager)
-        return;
-    theDriveManager->RefreshTrayStates();
-    UpdateDriveButton();
+    if (m_driveButton)
+        m_driveButton->Refresh();
 }
 
 void CMainFrame::OnDrives()
 {
-    if (!theDriveManager || theDriveManager->GetDriveCount() == 0)
+    if (!m_driveButton)
         return;
-    theDriveManager->RefreshTrayStates();
-    int index = 0;
-    if (theDriveManager->GetDriveCount() > 1) {
-        QMenu menu(this);
-        for (int i = 0; i < theDriveManager->GetDriveCount(); ++i) {
-            const drives::CDDriveInfo& drive = *theDriveManager->GetDrive(i);
-            QAction* item = menu.addAction(QStringLiteral("%1 %2 %3")
-                                               .arg(QString::fromStdString(drive.device), QChar(0x2192),
-                                                    Text(drive.trayOpen ? 627 : 626)));
-            item->setData(i);
-        }
-        QWidget* button = m_toolBar->widgetForAction(m_actions[ID_DRIVES]);
-        const QAction* chosen =
-            menu.exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
-        if (!chosen)
-            return;
-        index = chosen->data().toInt();
-    }
-    theDriveManager->ToggleTray(index);
-    UpdateDriveButton();
+    m_driveButton->SetDriveManager(theDriveManager);
+    m_driveButton->Trigger(m_toolBar->widgetForAction(m_actions[ID_DRIVES]));
 }
 
 void CMainFrame::OnAbout()
@@ -1092,6 +1089,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 #endif
     if (!m_closing) {
+        m_rightView->SettlePageEdits();
         // Edits open in the property page go with the library; a value the
         // page refuses keeps the window open (a request from outside
         // cannot be asked, so it takes what reads).

@@ -48,6 +48,7 @@ class CTreeLogicalVols;
 
 namespace orbica::shell {
 
+class CDriveButton;
 class CLibraryController;
 class CRecentLibraryList;
 class LanguageResources;
@@ -170,6 +171,7 @@ private:
     transfer_ui::CTransferCommands* m_transfer = nullptr; // export and import (a child object, made on first use)
     reportui::CReportCommand* m_report = nullptr;  // the Report command (a child object)
     QIcon m_findStopIcon;                          // the find button while a search runs
+    CDriveButton* m_driveButton = nullptr;         // the drive button and menu (a child)
 };
 
 } // namespace orbica::shell

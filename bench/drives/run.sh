@@ -25,3 +25,6 @@ for kind in $(awk '{ print $1 }' "$work/lines" | sort -u); do
     echo "  $kind ms per disc: $stats"
     goal "$kind disc read vs 50 ms" "$(echo "$stats" | awk '{ printf "%.4f", $4 / 50 }')" 1
 done
+
+# Adding a data disc of 50,000 files against adding the same tree as a folder.
+sh "$here/disc-walk.sh" "$build"

@@ -41,6 +41,7 @@ bool CddbClient::Command(const std::string& command, CddbReply* reply, Error* er
     options.timeoutMs = m_settings.timeoutMs;
     options.maxResponseBytes = m_settings.maxAnswerBytes;
     options.userAgent = m_settings.program + "/" + m_settings.version;
+    options.cancel = m_settings.cancel;
     if (!m_settings.proxy.empty()) {
         net::HttpUrl proxy;
         if (!net::ParseHttpUrl(m_settings.proxy, &proxy, error))

@@ -12,6 +12,7 @@
 #include "platform/core/Error.h"
 #include "platform/net/HttpClient.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct CddbClientSettings {
     int protocol = 6;
     int timeoutMs = 15000;
     size_t maxAnswerBytes = 512 * 1024;
+    const std::atomic<bool>* cancel = nullptr; // set: a running command ends soon with Cancelled
 };
 
 struct CddbReply {

@@ -34,15 +34,34 @@ std::vector<int> FrameOffsets(const std::string& joined)
     return offsets;
 }
 
-void LookupCddb(drives::CCDDriveManager& manager, int index, const drives::CddbClientSettings& settings,
-                DiscPreview* preview)
+// Takes the CDDB texts of the same disc found before.
+void TakeKnownTexts(const DiscPreview& known, DiscPreview* preview)
+{
+    preview->artist = known.artist;
+    preview->album = known.album;
+    preview->genre = known.genre;
+    preview->year = known.year;
+    const size_t count = std::min(known.tracks.size(), preview->tracks.size());
+    for (size_t k = 0; k < count; ++k)
+        preview->tracks[k].title = known.tracks[k].title;
+    preview->textSource = TrackTextSource::Cddb;
+}
+
+void LookupCddb(drives::CCDDriveManager& manager, int index, const PreviewLookup& lookup, DiscPreview* preview)
 {
     drives::CddbDiscId id;
     if (!manager.GetDiscId(index, &id)) {
         preview->cddbProblem = "the disc has no CDDB disc id";
         return;
     }
-    drives::CddbClient client(settings);
+    preview->cddbDiscId = id.hex();
+    if (lookup.known && lookup.known->textSource == TrackTextSource::Cddb && lookup.known->cddbDiscId == id.hex()) {
+        TakeKnownTexts(*lookup.known, preview);
+        return;
+    }
+    if (lookup.lookupStarts)
+        lookup.lookupStarts();
+    drives::CddbClient client(*lookup.cddb);
     std::vector<drives::CddbMatch> matches;
     drives::CddbReply reply;
     Error error;
@@ -52,15 +71,15 @@ void LookupCddb(drives::CCDDriveManager& manager, int index, const drives::CddbC
         return;
     }
     if (matches.empty()) {
-        preview->cddbProblem = "the CDDB server knows no such disc";
+        preview->cddbProblem = NO_CDDB_MATCH_TEXT;
         return;
     }
-    drives::CddbDiscRecord record;
-    if (!client.Read(matches[0].category, matches[0].discId, &record, &reply, &error)) {
+    if (matches.size() > 1 && !lookup.takeFirstMatch) {
+        preview->cddbMatches = std::move(matches);
+        return;
+    }
+    if (!ReadCddbMatch(*lookup.cddb, matches[0], preview, &error))
         preview->cddbProblem = error.describe();
-        return;
-    }
-    MergeCddbRecord(matches[0], record, preview);
 }
 
 } // namespace
@@ -106,8 +125,29 @@ void MergeCddbRecord(const drives::CddbMatch& match, const drives::CddbDiscRecor
     preview->textSource = TrackTextSource::Cddb;
 }
 
+bool ReadCddbMatch(const drives::CddbClientSettings& cddb, const drives::CddbMatch& match, DiscPreview* preview,
+                   Error* error)
+{
+    preview->cddbMatches.clear();
+    drives::CddbClient client(cddb);
+    drives::CddbDiscRecord record;
+    drives::CddbReply reply;
+    if (!client.Read(match.category, match.discId, &record, &reply, error))
+        return false;
+    MergeCddbRecord(match, record, preview);
+    return true;
+}
+
 bool ReadDiscPreview(drives::CCDDriveManager& manager, int index, const drives::CddbClientSettings* cddb,
                      DiscPreview* preview, Error* error)
+{
+    PreviewLookup lookup;
+    lookup.cddb = cddb;
+    return ReadDiscPreview(manager, index, lookup, preview, error);
+}
+
+bool ReadDiscPreview(drives::CCDDriveManager& manager, int index, const PreviewLookup& lookup, DiscPreview* preview,
+                     Error* error)
 {
     *preview = DiscPreview();
     std::string label;
@@ -155,8 +195,8 @@ bool ReadDiscPreview(drives::CCDDriveManager& manager, int index, const drives::
         }
         return true;
     }
-    if (cddb)
-        LookupCddb(manager, index, *cddb, preview);
+    if (lookup.cddb)
+        LookupCddb(manager, index, lookup, preview);
     return true;
 }
 

@@ -3,8 +3,8 @@
 // size, and for an audio disc or CD-Extra its track rows with the texts of
 // the disc's CD-Text or, when it has none, of a CDDB server.
 //
-// ReadDiscPreview sends drive commands and may wait on the network: call it
-// on a worker thread, never on the user-interface thread.
+// ReadDiscPreview and ReadCddbMatch may wait on the drive or the network:
+// call them on a worker thread, never on the user-interface thread.
 #pragma once
 
 #include "drives/CCDDriveManager.h"
@@ -12,6 +12,7 @@
 #include "enrol/disc/AudioTrackRow.h"
 #include "platform/core/Error.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ inline constexpr const char* AUDIO_DISC_LABEL = "AUDIO CD";
 inline constexpr const char* DEFAULT_TRACK_TITLE = "Track";
 // The label of a data disc whose file system has none.
 inline constexpr const char* NO_LABEL_TEXT = "NO LABEL";
+inline constexpr const char* NO_CDDB_MATCH_TEXT = "The CDDB server knows no such disc.";
 
 // Where the track texts came from.
 enum class TrackTextSource : uint8_t { None, CdText, Cddb };
@@ -36,6 +38,8 @@ struct DiscPreview {
     std::string artist, album, genre, year;
     TrackTextSource textSource = TrackTextSource::None;
     std::string cddbProblem;             // why a CDDB lookup gave nothing (empty when none was tried)
+    std::string cddbDiscId;              // the disc's CDDB id, when it was looked up
+    std::vector<drives::CddbMatch> cddbMatches; // several matches: the user picks one for ReadCddbMatch
 
     bool HasAudio() const { return kind == drives::DISC_AUDIO_CD || kind == drives::DISC_CD_EXTRA; }
     bool HasData() const { return kind != drives::DISC_AUDIO_CD; }
@@ -49,11 +53,30 @@ std::string CapitaliseGenre(std::string genre);
 // the track's length and the ISRC the drive reported.
 std::vector<AudioTrackRow> DefaultTrackRows(const drives::CDDriveInfo& info);
 
-// Reads the disc in drive index. cddb (may be null: no lookup) is asked for
-// the texts when the disc has no CD-Text; with several matches the first is
-// taken. False with error when the drive holds no readable disc.
+// How a preview asks CDDB for the texts of a disc without CD-Text.
+struct PreviewLookup {
+    const drives::CddbClientSettings* cddb = nullptr; // null: no lookup
+    // The preview last made of this drive: when it holds CDDB texts of the
+    // same disc, they are taken again without asking the server.
+    const DiscPreview* known = nullptr;
+    // Several matches: true takes the first, false leaves them in
+    // cddbMatches for the user to choose.
+    bool takeFirstMatch = true;
+    std::function<void()> lookupStarts; // called on the worker before the server is asked
+};
+
+// Reads the disc in drive index and looks its texts up as lookup says.
+// False with error when the drive holds no readable disc.
+bool ReadDiscPreview(drives::CCDDriveManager& manager, int index, const PreviewLookup& lookup, DiscPreview* preview,
+                     Error* error);
+// The same with cddb (may be null: no lookup), the first match taken.
 bool ReadDiscPreview(drives::CCDDriveManager& manager, int index, const drives::CddbClientSettings* cddb,
                      DiscPreview* preview, Error* error);
+
+// Reads the record of the match the user chose and merges it; the match
+// list is emptied. False with error (the preview keeps its texts).
+bool ReadCddbMatch(const drives::CddbClientSettings& cddb, const drives::CddbMatch& match, DiscPreview* preview,
+                   Error* error);
 
 // Fills the rows' titles and the album texts from a CDDB record: artist and
 // album from the match, genre from its category, year from the record.

@@ -1,9 +1,23 @@
 #include "enrol/ui/CEnrollCDDialog.h"
 
+#include "enrol/ui/CCddbMatchPicker.h"
+#include "enrol/ui/CEnrollFolderDialog.h"
+#include "enrol/ui/CSubFolderList.h"
+#include "ui/PrivateMessages.h"
 #include "ui/CLibraryController.h"
+#include "ui/InterfaceText.h"
+#include "ui/EntryPicture.h"
+#include "ui/MessageBoxes.h"
+#include "ui/dialogs/CPictureFileDialog.h"
+#include "ui/controls/ControlSettings.h"
+#include "catalogue/settings/CSettingsStore.h"
 #include "ui/PrivateMessages.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QLocale>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,17 +25,32 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 namespace orbica::enrol::ui {
 
 namespace {
 
-constexpr int MAX_PREVIEW_ITEMS = 500;
 constexpr int TITLE_COLUMN = 1;
+// The columns of a track row; title, performer, composer and songwriter
+// can be edited (a double click on the cell).
+constexpr int PERFORMER_COLUMN = 3;
+constexpr int COMPOSER_COLUMN = 5;
+constexpr int SONGWRITER_COLUMN = 6;
+bool IsEditableTrackColumn(int column)
+{
+    return column == TITLE_COLUMN || column == PERFORMER_COLUMN || column == COMPOSER_COLUMN ||
+           column == SONGWRITER_COLUMN;
+}
+// Where the option bits of the last disc added are kept.
+constexpr const char* OPTIONS_SECTION = "serialized_param";
+constexpr const char* OPTIONS_KEY = "param_addcd";
+// Where the CDDB server typed last is kept.
+constexpr const char* CDDB_SECTION = "FreeDBSelected";
+constexpr const char* CDDB_SERVER_KEY = "server_url";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
@@ -32,24 +61,21 @@ QString LengthText(uint32_t frames)
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The first names of a data disc's top level, folders first.
-QStringList TopLevelNames(const std::string& root)
+// What a data row of the preview stands for (Qt::UserRole): the folder
+// above, or a sub-folder by name; files carry nothing.
+constexpr int ROW_ROLE = Qt::UserRole + 1;
+const QString UP_ROW = QStringLiteral("up");
+const QString FOLDER_ROW = QStringLiteral("folder:");
+
+QString SizeText(int64_t bytes)
 {
-    QStringList folders, files;
-    std::error_code error;
-    for (auto it = std::filesystem::directory_iterator(root, error);
-         !error && it != std::filesystem::directory_iterator() && folders.size() + files.size() < MAX_PREVIEW_ITEMS;
-         it.increment(error)) {
-        const QString name = Q(it->path().filename().string());
-        std::error_code kind;
-        (it->is_directory(kind) && !it->is_symlink(kind) ? folders : files).append(name);
-    }
-    folders.sort(Qt::CaseInsensitive);
-    files.sort(Qt::CaseInsensitive);
-    QStringList all;
-    for (const QString& folder : folders)
-        all.append(folder + QLatin1Char('/'));
-    return all + files;
+    return bytes < 0 ? QString() : QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString TimeText(int64_t seconds)
+{
+    return seconds <= 0 ? QString()
+                        : QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 } // namespace
@@ -72,9 +98,9 @@ private:
 CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
                                  library::CategoryPath target, QWidget* parent)
     : QDialog(parent), m_controller(controller), m_drives(drives), m_target(std::move(target)),
-      m_observer(std::make_unique<Observer>(this))
+      m_chooseMatch(&CCddbMatchPicker::PickMatch), m_observer(std::make_unique<Observer>(this))
 {
-    setWindowTitle(tr("Add CD/DVD"));
+    setWindowTitle(shell::InterfaceText(9700, "Add CD/DVD"));
     setObjectName(QStringLiteral("addCdDialog"));
     m_driveList = new QListWidget(this);
     m_driveList->setObjectName(QStringLiteral("drives"));
@@ -85,6 +111,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_previewTree = new QTreeWidget(this);
     m_previewTree->setObjectName(QStringLiteral("preview"));
     m_previewTree->setRootIsDecorated(false);
+    m_previewTree->setEditTriggers(QAbstractItemView::NoEditTriggers); // only the track texts, below
     m_previewTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_driveList->setMaximumHeight(96);
     m_status = new QLabel(this);
@@ -103,72 +130,206 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_year = edit("year");
     m_location = edit("location");
     m_cddbServer = edit("cddbServer");
-    m_cddbServer->setPlaceholderText(tr("No CDDB lookup"));
+    m_cddbServer->setPlaceholderText(shell::InterfaceText(9701, "No CDDB lookup"));
     auto box = [this](const char* name, const QString& text) {
         auto* check = new QCheckBox(text, this);
         check->setObjectName(QLatin1String(name));
         check->setChecked(true);
         return check;
     };
-    m_genreCategory = box("genreCategory", tr("Add into a category named after the genre"));
+    m_genreCategory = box("genreCategory", shell::InterfaceText(9702, "Add into a category named after the genre"));
     m_genreCategory->setChecked(false);
-    m_thumbnails = box("thumbnails", tr("Picture thumbnails"));
-    m_audioTags = box("audioTags", tr("Audio tags"));
-    m_documents = box("documents", tr("Document properties"));
-    m_archives = box("archives", tr("Archive listings"));
+    m_thumbnails = box("thumbnails", shell::InterfaceText(9703, "Picture thumbnails"));
+    m_audioTags = box("audioTags", shell::InterfaceText(9704, "Audio tags"));
+    m_documents = box("documents", shell::InterfaceText(9705, "Document properties"));
+    m_archives = box("archives", shell::InterfaceText(9706, "Archive listings"));
+    // The options of the disc added last, and the CDDB server typed last.
+    if (CSettingsStore* settings = shell::ControlSettings()) {
+        m_cddbServer->setText(Q(settings->ReadString(CDDB_SECTION, CDDB_SERVER_KEY)));
+        const uint32_t bits = static_cast<uint32_t>(
+            settings->ReadInt(OPTIONS_SECTION, OPTIONS_KEY, static_cast<int>(DEFAULT_SCAN_OPTIONS)));
+        m_archives->setChecked(bits & OPTION_ARCHIVES);
+        m_thumbnails->setChecked(bits & OPTION_THUMBNAILS);
+        m_audioTags->setChecked(bits & OPTION_AUDIO);
+        m_documents->setChecked(bits & OPTION_DOCUMENTS);
+    }
 
     auto* form = new QFormLayout;
-    form->addRow(tr("Label:"), m_label);
-    form->addRow(tr("Artist:"), m_artist);
-    form->addRow(tr("Album:"), m_album);
-    form->addRow(tr("Genre:"), m_genre);
+    form->addRow(shell::InterfaceText(9707, "Label:"), m_label);
+    form->addRow(shell::InterfaceText(9708, "Artist:"), m_artist);
+    form->addRow(shell::InterfaceText(9709, "Album:"), m_album);
+    form->addRow(shell::InterfaceText(9710, "Genre:"), m_genre);
     form->addRow(QString(), m_genreCategory);
-    form->addRow(tr("Year:"), m_year);
-    form->addRow(tr("Location:"), m_location);
-    form->addRow(tr("CDDB server:"), m_cddbServer);
+    form->addRow(shell::InterfaceText(9711, "Year:"), m_year);
+    form->addRow(shell::InterfaceText(9712, "Location:"), m_location);
+    form->addRow(shell::InterfaceText(9713, "CDDB server:"), m_cddbServer);
+    m_coverButton = new QPushButton(shell::InterfaceText(9714, "Cover picture..."), this);
+    m_coverButton->setObjectName(QStringLiteral("cover"));
+    m_noCoverButton = new QPushButton(shell::InterfaceText(9715, "No picture"), this);
+    m_noCoverButton->setObjectName(QStringLiteral("noCover"));
+    m_coverLabel = new QLabel(this);
+    m_coverLabel->setObjectName(QStringLiteral("coverName"));
+    auto* cover = new QHBoxLayout;
+    cover->addWidget(m_coverLabel, 1);
+    cover->addWidget(m_coverButton);
+    cover->addWidget(m_noCoverButton);
+    form->addRow(shell::InterfaceText(9716, "Cover:"), cover);
+    connect(m_coverButton, &QPushButton::clicked, this, [this]() {
+        const QString chosen = shell::CPictureFileDialog::ChoosePicture(this);
+        if (!chosen.isEmpty())
+            SetCoverPicture(chosen);
+    });
+    connect(m_noCoverButton, &QPushButton::clicked, this, [this]() { SetCoverPicture({}); });
+    SetCoverPicture({});
     auto* options = new QHBoxLayout;
     for (QCheckBox* check : {m_thumbnails, m_audioTags, m_documents, m_archives})
         options->addWidget(check);
 
-    m_addButton = new QPushButton(tr("Add"), this);
+    m_addButton = new QPushButton(shell::InterfaceText(9717, "Add"), this);
     m_addButton->setObjectName(QStringLiteral("add"));
     m_addButton->setEnabled(false);
-    auto* close = new QPushButton(tr("Close"), this);
+    auto* close = new QPushButton(shell::InterfaceText(9718, "Close"), this);
     close->setObjectName(QStringLiteral("close"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_addButton);
     buttons->addWidget(close);
 
+    m_exceptions = new CSubFolderList(this);
+    m_exceptions->setObjectName(QStringLiteral("exceptions"));
+    m_exceptions->setMaximumHeight(110);
+    m_addException = new QPushButton(shell::InterfaceText(9719, "Own options for the folder"), this);
+    m_addException->setObjectName(QStringLiteral("addException"));
+    m_removeException = new QPushButton(shell::InterfaceText(9720, "Remove"), this);
+    m_removeException->setObjectName(QStringLiteral("removeException"));
+    auto* exceptionButtons = new QHBoxLayout;
+    exceptionButtons->addWidget(m_addException);
+    exceptionButtons->addWidget(m_removeException);
+    exceptionButtons->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_previewTree, 1);
+    right->addWidget(m_exceptions);
+    right->addLayout(exceptionButtons);
+    connect(m_addException, &QPushButton::clicked, this, &CEnrollCDDialog::AddSubFolderException);
+    connect(m_removeException, &QPushButton::clicked, m_exceptions, &CSubFolderList::RemoveSelected);
+
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(tr("Drives:"), this));
+    left->addWidget(new QLabel(shell::InterfaceText(9721, "Drives:"), this));
     left->addWidget(m_driveList);
     left->addLayout(form);
     left->addLayout(options);
+    left->addStretch(1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
-    columns->addWidget(m_previewTree, 2);
+    columns->addLayout(right, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(m_status);
     layout->addLayout(buttons);
 
     connect(m_driveList, &QListWidget::currentRowChanged, this, &CEnrollCDDialog::SelectDrive);
+    // A click on the drive shown reads its disc again (the next disc after an add).
+    connect(m_driveList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (m_driveList->row(item) == m_previewDrive && !m_previewThread.joinable() && !m_scanRunning &&
+            MayLeaveEdits())
+            StartPreview(m_previewDrive);
+    });
     connect(m_addButton, &QPushButton::clicked, this, &CEnrollCDDialog::Add);
+    connect(m_previewTree, &QTreeWidget::itemActivated, this, &CEnrollCDDialog::OpenPreviewRow);
+    connect(m_previewTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+        const int row = m_previewTree->indexOfTopLevelItem(item);
+        if (row >= 0 && static_cast<size_t>(row) < m_preview.tracks.size() && IsEditableTrackColumn(column) &&
+            !m_scanRunning)
+            m_previewTree->editItem(item, column);
+    });
     connect(close, &QPushButton::clicked, this, &CEnrollCDDialog::reject);
+    connect(m_cddbServer, &QLineEdit::editingFinished, this, [this]() {
+        CSettingsStore* settings = shell::ControlSettings();
+        const std::string server = S(m_cddbServer->text().trimmed());
+        if (settings && settings->ReadString(CDDB_SECTION, CDDB_SERVER_KEY) != server)
+            settings->WriteString(CDDB_SECTION, CDDB_SERVER_KEY, server.c_str());
+    });
     if (m_drives.GetDriveCount() == 0)
         m_status->setText(Q(std::string(NO_DRIVE_MESSAGE)));
+    m_progressTimer.setInterval(250);
+    connect(&m_progressTimer, &QTimer::timeout, this, &CEnrollCDDialog::ShowProgress);
     resize(860, 520);
 }
 
-CEnrollCDDialog::~CEnrollCDDialog() { StopWorkers(); }
+CEnrollCDDialog::~CEnrollCDDialog()
+{
+    StopWorkers();
+    CloseProgress();
+}
+
+bool CEnrollCDDialog::event(QEvent* event)
+{
+    if (shell::PrivateMessageEvent::IsPrivate(event) &&
+        static_cast<shell::PrivateMessageEvent*>(event)->message() == shell::WM_STOP_SCAN) {
+        if (m_run)
+            m_run->Cancel(); // its end comes as ScanEnded
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CEnrollCDDialog::ShowProgress()
+{
+    if (!m_run || !m_scanRunning)
+        return;
+    if (!m_progress)
+        m_progress = new CProgressWindow(this, shell::InterfaceText(9722, "Adding the disc..."));
+    const ScanProgress& scan = m_run->Progress();
+    m_progress->SetTotals(static_cast<int64_t>(scan.files.load()), static_cast<int64_t>(scan.folders.load()));
+    m_progress->SetStatusText(Q(scan.text.Get()));
+    const uint64_t done = scan.progress.load(), total = m_run->KnownTotal();
+    if (done && total)
+        m_progress->SetPercent(ProgressPercent(done, total));
+}
+
+void CEnrollCDDialog::CloseProgress()
+{
+    m_progressTimer.stop();
+    delete m_progress.data();
+}
 
 void CEnrollCDDialog::StopWorkers()
 {
     if (m_run)
         m_run->Stop(); // cancels and joins; the run's tray lock is released with it
-    if (m_previewThread.joinable())
-        m_previewThread.join();
+    StopPreview();
+}
+
+void CEnrollCDDialog::StopPreview()
+{
+    ++m_previewGeneration; // whatever it posted is dropped
+    if (!m_previewThread.joinable())
+        return;
+    m_cancelLookup = true; // a lookup ends within a tenth of a second
+    m_previewThread.join();
+    m_cancelLookup = false;
+}
+
+drives::CddbClientSettings CEnrollCDDialog::CddbSettings() const
+{
+    drives::CddbClientSettings cddb;
+    cddb.server = S(m_cddbServer->text().trimmed());
+    cddb.cancel = &m_cancelLookup;
+    return cddb;
+}
+
+std::vector<CddbMatch> CEnrollCDDialog::ListedMatches(const std::vector<drives::CddbMatch>& matches)
+{
+    std::vector<CddbMatch> listed;
+    for (const drives::CddbMatch& match : matches) {
+        CddbMatch item{match.category, match.discId, {}, match.title};
+        if (const size_t slash = match.title.find('/'); slash != std::string::npos) {
+            item.artist = S(Q(match.title.substr(0, slash)).trimmed());
+            item.title = S(Q(match.title.substr(slash + 1)).trimmed());
+        }
+        listed.push_back(std::move(item));
+    }
+    return listed;
 }
 
 void CEnrollCDDialog::reject()
@@ -177,64 +338,95 @@ void CEnrollCDDialog::reject()
     QDialog::reject();
 }
 
+bool CEnrollCDDialog::MayLeaveEdits()
+{
+    if (m_previewDrive < 0 || EditedRows() == m_preview.tracks)
+        return true;
+    return shell::AskYesNo(this, shell::InterfaceText(9742, "The track texts of the disc shown were changed and the disc "
+                                                               "was not added. Give the changes up?"));
+}
+
 void CEnrollCDDialog::SelectDrive(int index)
 {
     if (m_scanRunning || index < 0 || index >= m_drives.GetDriveCount())
         return;
-    if (m_driveList->currentRow() != index)
+    if (m_driveList->currentRow() != index) {
         m_driveList->setCurrentRow(index); // comes back here through the signal
-    else
-        StartPreview(index);
+        return;
+    }
+    if (index != m_previewDrive && !MayLeaveEdits()) {
+        const QSignalBlocker quiet(m_driveList);
+        m_driveList->setCurrentRow(m_previewDrive); // the disc with the edits stays shown
+        return;
+    }
+    StartPreview(index);
 }
 
 void CEnrollCDDialog::StartPreview(int index)
 {
-    if (m_previewThread.joinable())
-        m_previewThread.join(); // a preview reads the drive in a few commands
+    StopPreview(); // an older preview (and its lookup) gives way at once
+    const unsigned generation = m_previewGeneration;
     m_addButton->setEnabled(false);
     m_previewTree->clear();
-    m_status->setText(tr("Reading the disc..."));
-    drives::CddbClientSettings cddb;
-    const std::string server = S(m_cddbServer->text().trimmed());
-    cddb.server = server;
+    m_status->setText(shell::InterfaceText(9723, "Reading the disc..."));
+    const drives::CddbClientSettings cddb = CddbSettings();
+    const bool useCddb = !cddb.server.empty();
+    auto known = m_cddbKnown.find(index);
+    const DiscPreview knownPreview = known != m_cddbKnown.end() ? known->second : DiscPreview();
     m_previewDrive = index;
-    m_previewThread = std::thread([this, index, cddb, useCddb = !server.empty()]() {
+    m_mountRoot.clear();
+    m_listing = DiscFolderListing();
+    m_exceptions->Clear(); // they were folders of the disc shown before
+    m_previewThread = std::thread([this, index, cddb, useCddb, knownPreview, generation]() {
         DiscPreview preview;
         Error error;
-        QStringList topLevel;
+        DiscFolderListing listing;
+        std::string root;
         QString problem;
-        if (!ReadDiscPreview(m_drives, index, useCddb ? &cddb : nullptr, &preview, &error)) {
+        PreviewLookup lookup;
+        lookup.cddb = useCddb ? &cddb : nullptr;
+        lookup.known = &knownPreview;
+        lookup.takeFirstMatch = false;
+        lookup.lookupStarts = [this]() {
+            QMetaObject::invokeMethod(
+                this, [this]() { m_status->setText(shell::InterfaceText(584, "Looking the disc up on the CDDB server...")); },
+                Qt::QueuedConnection);
+        };
+        if (!ReadDiscPreview(m_drives, index, lookup, &preview, &error)) {
             problem = Q(error.message);
-        } else if (preview.HasData()) {
-            std::string root;
-            if (m_drives.MountDisc(index, &root))
-                topLevel = TopLevelNames(root);
+        } else if (preview.HasData() && m_drives.MountDisc(index, &root)) {
+            Error unread;
+            (void)ListDiscFolder(root, "", &listing, &unread); // an unreadable root lists nothing
         }
         QMetaObject::invokeMethod(
-            this, [this, preview, problem, topLevel]() { ShowPreview(preview, problem, topLevel); },
+            this,
+            [this, preview, problem, listing, root, generation]() {
+                if (generation == m_previewGeneration)
+                    m_mountRoot = root;
+                ShowPreview(preview, problem, listing, generation);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel)
+void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& problem,
+                                  const DiscFolderListing& listing, unsigned generation)
 {
+    if (generation != m_previewGeneration)
+        return; // a newer preview replaced this one
     if (m_previewThread.joinable())
         m_previewThread.join(); // it has posted this and ends
     m_preview = preview;
+    m_listing = listing;
+    if (preview.textSource == TrackTextSource::Cddb)
+        m_cddbKnown[m_previewDrive] = preview;
     m_previewTree->clear();
     if (!problem.isEmpty()) {
         m_status->setText(problem);
         emit previewReady();
         return;
     }
-    m_previewTree->setHeaderLabels({tr("Track"), tr("Title"), tr("Length"), tr("Performer"), tr("ISRC")});
-    for (const AudioTrackRow& row : preview.tracks) {
-        auto* item = new QTreeWidgetItem(m_previewTree, {QString::number(row.trackNumber), Q(row.title),
-                                                         LengthText(row.lengthFrames), Q(row.performer), Q(row.isrc)});
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    }
-    for (const QString& name : topLevel)
-        new QTreeWidgetItem(m_previewTree, {QString(), name});
+    FillPreviewRows();
     m_label->setText(Q(preview.labelAsRead));
     m_artist->setText(Q(preview.artist));
     m_album->setText(Q(preview.album));
@@ -243,19 +435,154 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
     for (QLineEdit* line : {m_artist, m_album, m_genre, m_year})
         line->setEnabled(preview.HasAudio());
     m_genreCategory->setEnabled(preview.HasAudio());
-    QString status = tr("%1: %2 track(s)").arg(Q(preview.labelAsRead)).arg(preview.trackCount);
+    QString status = preview.HasAudio()
+                         ? shell::InterfaceText(9724, "%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
+                         : shell::InterfaceText(9725, "%1: data disc").arg(Q(preview.labelAsRead));
     if (!preview.cddbProblem.empty())
         status += QStringLiteral(" (CDDB: %1)").arg(Q(preview.cddbProblem));
     m_status->setText(status);
+    if (preview.cddbMatches.size() > 1) {
+        // Chosen after this slot returned, so that the preview is on the
+        // screen behind the picker.
+        QMetaObject::invokeMethod(this, [this, generation]() { PickCddbMatch(generation); }, Qt::QueuedConnection);
+        return;
+    }
     m_addButton->setEnabled(true);
     emit previewReady();
+}
+
+void CEnrollCDDialog::PickCddbMatch(unsigned generation)
+{
+    if (generation != m_previewGeneration || m_preview.cddbMatches.size() < 2)
+        return;
+    std::vector<CddbMatch> listed = ListedMatches(m_preview.cddbMatches);
+    const int chosen = m_chooseMatch ? m_chooseMatch(&listed, this) : -1;
+    if (generation != m_previewGeneration)
+        return; // the user went to another drive meanwhile
+    if (chosen < 0 || static_cast<size_t>(chosen) >= m_preview.cddbMatches.size()) {
+        // No choice: the default titles stay, and nothing is said.
+        m_preview.cddbMatches.clear();
+        m_addButton->setEnabled(true);
+        emit previewReady();
+        return;
+    }
+    const drives::CddbMatch match = m_preview.cddbMatches[static_cast<size_t>(chosen)];
+    const drives::CddbClientSettings cddb = CddbSettings();
+    m_status->setText(shell::InterfaceText(584, "Looking the disc up on the CDDB server..."));
+    m_previewThread = std::thread([this, cddb, match, preview = m_preview, listing = m_listing,
+                                   generation]() mutable {
+        Error error;
+        if (!ReadCddbMatch(cddb, match, &preview, &error))
+            preview.cddbProblem = error.describe();
+        QMetaObject::invokeMethod(
+            this, [this, preview, listing, generation]() { ShowPreview(preview, {}, listing, generation); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CEnrollCDDialog::FillPreviewRows()
+{
+    m_previewTree->clear();
+    if (m_preview.HasAudio())
+        m_previewTree->setHeaderLabels({shell::InterfaceText(9726, "Track"), shell::InterfaceText(9727, "Title"), shell::InterfaceText(9728, "Length"), shell::InterfaceText(9729, "Performer"), shell::InterfaceText(9730, "ISRC"),
+                                        shell::InterfaceText(9731, "Composer"), shell::InterfaceText(9732, "Songwriter")});
+    else
+        m_previewTree->setHeaderLabels({QString(), shell::InterfaceText(9733, "Name"), shell::InterfaceText(9734, "Size"), shell::InterfaceText(9735, "Modified")});
+    m_previewTree->setColumnHidden(0, !m_preview.HasAudio()); // a data disc has no track numbers
+    for (QWidget* control : {static_cast<QWidget*>(m_exceptions), static_cast<QWidget*>(m_addException),
+                             static_cast<QWidget*>(m_removeException)})
+    {
+        control->setVisible(m_preview.HasData()); // an audio CD has no folders
+        control->setEnabled(!m_mountRoot.empty());
+    }
+    const QFileIconProvider icons;
+    for (const AudioTrackRow& row : m_preview.tracks) {
+        auto* item = new QTreeWidgetItem(m_previewTree,
+                                         {QString::number(row.trackNumber), Q(row.title), LengthText(row.lengthFrames),
+                                          Q(row.performer), Q(row.isrc), Q(row.composer), Q(row.songwriter)});
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    if (m_listing.HasParent()) {
+        auto* up = new QTreeWidgetItem(m_previewTree, {QString(), QStringLiteral("..")});
+        up->setData(TITLE_COLUMN, ROW_ROLE, UP_ROW);
+        up->setIcon(TITLE_COLUMN, icons.icon(QFileIconProvider::Folder));
+    }
+    for (const DiscFolderItem& entry : m_listing.items) {
+        auto* item = new QTreeWidgetItem(m_previewTree, {QString(), Q(entry.name) + (entry.folder ? "/" : ""),
+                                                         SizeText(entry.size), TimeText(entry.modified)});
+        item->setIcon(TITLE_COLUMN, icons.icon(entry.folder ? QFileIconProvider::Folder : QFileIconProvider::File));
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        if (entry.folder)
+            item->setData(TITLE_COLUMN, ROW_ROLE, FOLDER_ROW + Q(entry.name));
+    }
+}
+
+void CEnrollCDDialog::SetCoverPicture(const QString& path)
+{
+    m_coverPath = path;
+    m_coverLabel->setText(path.isEmpty() ? shell::InterfaceText(9736, "No cover picture") : QFileInfo(path).fileName());
+    m_coverLabel->setToolTip(path);
+    m_noCoverButton->setEnabled(!path.isEmpty());
+}
+
+bool CEnrollCDDialog::AddSubFolderException()
+{
+    if (m_mountRoot.empty() || m_scanRunning)
+        return false;
+    std::string relative = m_listing.relative;
+    if (QTreeWidgetItem* item = m_previewTree->currentItem()) {
+        const QString what = item->data(TITLE_COLUMN, ROW_ROLE).toString();
+        if (what.startsWith(FOLDER_ROW))
+            relative = ChildDiscFolder(m_listing.relative, S(what.mid(FOLDER_ROW.size())));
+    }
+    if (relative.empty())
+        return false; // the disc's root takes the dialog's own options
+    return m_exceptions->AddFolder(Q(m_mountRoot + "/" + relative));
+}
+
+void CEnrollCDDialog::OpenPreviewRow(QTreeWidgetItem* item)
+{
+    const QString what = item ? item->data(TITLE_COLUMN, ROW_ROLE).toString() : QString();
+    if (what.isEmpty() || m_mountRoot.empty() || m_scanRunning || m_previewThread.joinable())
+        return; // tracks and files open nothing
+    const std::string relative = what == UP_ROW ? ParentDiscFolder(m_listing.relative)
+                                                : ChildDiscFolder(m_listing.relative, S(what.mid(FOLDER_ROW.size())));
+    m_preview.tracks = EditedRows(); // kept across the new listing
+    StopPreview();
+    const unsigned generation = m_previewGeneration;
+    m_previewThread = std::thread([this, root = m_mountRoot, relative, generation]() {
+        DiscFolderListing listing;
+        Error error;
+        const bool listed = ListDiscFolder(root, relative, &listing, &error);
+        QMetaObject::invokeMethod(
+            this,
+            [this, listing, listed, message = Q(error.message), generation]() {
+                if (generation != m_previewGeneration)
+                    return;
+                if (m_previewThread.joinable())
+                    m_previewThread.join();
+                if (!listed) {
+                    m_status->setText(message); // the folder shown stays
+                    return;
+                }
+                m_listing = listing;
+                FillPreviewRows();
+                m_status->setText(QStringLiteral("%1: /%2").arg(Q(m_preview.labelAsRead), Q(listing.relative)));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 std::vector<AudioTrackRow> CEnrollCDDialog::EditedRows() const
 {
     std::vector<AudioTrackRow> rows = m_preview.tracks;
-    for (size_t k = 0; k < rows.size() && static_cast<int>(k) < m_previewTree->topLevelItemCount(); ++k)
-        rows[k].title = S(m_previewTree->topLevelItem(static_cast<int>(k))->text(TITLE_COLUMN));
+    for (size_t k = 0; k < rows.size() && static_cast<int>(k) < m_previewTree->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem* item = m_previewTree->topLevelItem(static_cast<int>(k));
+        rows[k].title = S(item->text(TITLE_COLUMN));
+        rows[k].performer = S(item->text(PERFORMER_COLUMN));
+        rows[k].composer = S(item->text(COMPOSER_COLUMN));
+        rows[k].songwriter = S(item->text(SONGWRITER_COLUMN));
+    }
     return rows;
 }
 
@@ -277,10 +604,10 @@ void CEnrollCDDialog::Add()
 {
     if (m_scanRunning || m_previewThread.joinable() || m_previewDrive < 0)
         return;
+    m_preview.tracks = EditedRows(); // what is added is no unsaved edit any more
     DiscEnrolRequest request;
     request.driveIndex = m_previewDrive;
     request.preview = m_preview;
-    request.preview.tracks = EditedRows();
     request.label = S(m_label->text());
     request.artist = S(m_artist->text());
     request.album = S(m_album->text());
@@ -293,6 +620,7 @@ void CEnrollCDDialog::Add()
         return;
     }
     request.optionBits = OptionBits();
+    request.exceptions = m_exceptions->Exceptions();
     request.categoryPath = m_target;
     m_run = std::make_unique<CDiscEnrolmentRun>(m_controller.unguardedLibrary(), m_controller.lock(), m_drives);
     if (Error failed = m_run->Start(std::move(request), m_observer.get())) {
@@ -302,34 +630,55 @@ void CEnrollCDDialog::Add()
     m_scanRunning = true;
     m_addButton->setEnabled(false);
     m_driveList->setEnabled(false);
-    m_status->setText(tr("Scanning the disc..."));
+    m_status->setText(shell::InterfaceText(9737, "Scanning the disc..."));
+    m_progressTimer.start();
+    ShowProgress();
 }
 
 void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
 {
     if (m_run)
         m_run->Join();
+    CloseProgress();
     m_scanRunning = false;
     m_driveList->setEnabled(true);
     m_addButton->setEnabled(true);
     QString message;
     if (result == EnrolResult::Done) {
-        message = tr("The disc \"%1\" was added.").arg(m_label->text().trimmed().isEmpty()
-                                                          ? Q(m_preview.labelAsRead)
-                                                          : m_label->text().trimmed());
+        message = shell::InterfaceText(9743, "The disc \"%1\" was added.")
+                      .arg(m_label->text().trimmed().isEmpty() ? Q(m_preview.labelAsRead) : m_label->text().trimmed());
         library::CategoryPath path = m_run->CategoryPath();
+        if (!m_coverPath.isEmpty()) {
+            // The cover goes with the entry that was just added; a picture
+            // that cannot be stored leaves the entry without one and says so.
+            Error stored;
+            {
+                shell::LockedLibrary locked = m_controller.LockLibrary();
+                stored = shell::StoreEntryPicture(*locked.get(), path, m_run->EntryNumber(), S(m_coverPath));
+                if (!stored)
+                    stored = locked->Save();
+            }
+            if (stored)
+                message += QLatin1Char(' ') + shell::InterfaceText(9738, "The cover picture could not be stored: %1").arg(Q(stored.describe()));
+            SetCoverPicture({}); // the next disc has a cover of its own
+        }
         if (m_mainFrame) {
             shell::SendPrivateMessage(m_mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
             shell::SendPrivateMessage(m_mainFrame, shell::WM_SELECT_TREE_POSITION, reinterpret_cast<quintptr>(&path),
                                       0);
         }
         emit discAdded(path, m_run->EntryNumber());
-        // The disc is done with: out it comes, ready for the next one.
+        if (CSettingsStore* settings = shell::ControlSettings())
+            settings->WriteInt(OPTIONS_SECTION, OPTIONS_KEY, static_cast<int>(OptionBits()));
+        // The disc is done with: out it comes, ready for the next one. The
+        // preview stays for reference; Add waits for a disc read again.
         m_drives.EjectDisc(m_previewDrive);
+        m_addButton->setEnabled(false);
+        message += QLatin1Char(' ') + shell::InterfaceText(9739, "Click the drive to read the next disc.");
     } else if (result == EnrolResult::Failed) {
-        message = tr("The disc could not be added: %1").arg(Q(error.message));
+        message = shell::InterfaceText(9740, "The disc could not be added: %1").arg(Q(error.message));
     } else {
-        message = tr("Adding the disc was cancelled; nothing was added.");
+        message = shell::InterfaceText(9741, "Adding the disc was cancelled; nothing was added.");
     }
     m_status->setText(message);
     emit scanEnded(static_cast<int>(result), message);

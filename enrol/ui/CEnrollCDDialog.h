@@ -13,14 +13,30 @@
 //     clearing the scan's continue flag.
 //  3. The tray lock lives inside the scan run (an RAII guard), so closing
 //     the dialog while it runs cancels, joins and thereby unlocks.
+//  4. The user-interface thread never waits on the network: a CDDB lookup
+//     runs on the preview worker, and joining that worker first sets its
+//     cancel flag, which ends a lookup within a tenth of a second. Several
+//     matches end the worker; the picker then runs on this thread and a new
+//     worker reads the match chosen.
+//  5. Results of a preview that was replaced by a newer one (another drive,
+//     the same drive read again) are dropped (m_previewGeneration).
 #pragma once
 
 #include "drives/CCDDriveManager.h"
 #include "enrol/disc/CDiscEnrolmentRun.h"
+#include "enrol/disc/DiscFolderListing.h"
+
+#include "enrol/ui/CProgressWindow.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "enrol/ui/CddbMatch.h"
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -30,6 +46,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace orbica::shell {
 class CLibraryController;
@@ -49,8 +66,26 @@ public:
     void SetMainFrame(QObject* mainFrame) { m_mainFrame = mainFrame; }
     // The drive's disc is read again (and previewed) on a worker.
     void SelectDrive(int index);
+    // A double click or Enter on a preview row: a folder of a data disc (or
+    // "..") is listed on a worker; other rows open nothing.
+    void OpenPreviewRow(QTreeWidgetItem* item);
+    const DiscFolderListing& listing() const { return m_listing; }
+    // The folder selected in the preview (else the folder shown, when it is
+    // not the disc's root) gets options of its own; false when there is none.
+    bool AddSubFolderException();
+    // The picture stored as the cover of the disc added next (empty: none).
+    void SetCoverPicture(const QString& path);
+    const QString& coverPicture() const { return m_coverPath; }
     const DiscPreview& Preview() const { return m_preview; }
     bool IsScanning() const { return m_scanRunning; }
+    bool IsPreviewing() const { return m_previewThread.joinable(); }
+
+    // Asks the user to choose among several CDDB matches: the index chosen,
+    // or a negative value for none (the picker by default; tests replace it).
+    using MatchChooser = std::function<int(std::vector<CddbMatch>* matches, QWidget* parent)>;
+    void SetMatchChooser(MatchChooser chooser) { m_chooseMatch = std::move(chooser); }
+    // The CDDB matches the picker offers for a query's answer.
+    static std::vector<CddbMatch> ListedMatches(const std::vector<drives::CddbMatch>& matches);
 
 signals:
     void previewReady();
@@ -60,14 +95,25 @@ signals:
 
 protected:
     void reject() override;
+    // The progress window's Cancel (WM_STOP_SCAN) stops the scan.
+    bool event(QEvent* event) override;
 
 private:
     class Observer;
     void StartPreview(int index);
-    void ShowPreview(const DiscPreview& preview, const QString& problem, const QStringList& topLevel);
+    void ShowPreview(const DiscPreview& preview, const QString& problem, const DiscFolderListing& listing,
+                     unsigned generation);
+    void FillPreviewRows();
+    void PickCddbMatch(unsigned generation);
+    void StopPreview();
+    drives::CddbClientSettings CddbSettings() const;
     void Add();
     void ScanEnded(EnrolResult result, const Error& error);
     void StopWorkers();
+    // True when no track text was edited, or the user gives the edits up.
+    bool MayLeaveEdits();
+    void ShowProgress();
+    void CloseProgress();
     std::vector<AudioTrackRow> EditedRows() const;
     uint32_t OptionBits() const;
 
@@ -75,12 +121,20 @@ private:
     drives::CCDDriveManager& m_drives;
     library::CategoryPath m_target;
     DiscPreview m_preview;
+    DiscFolderListing m_listing;               // the data disc's folder shown with it
+    std::string m_mountRoot;                   // where the data disc of the preview is mounted
     int m_previewDrive = -1;
     std::thread m_previewThread;
+    std::atomic<bool> m_cancelLookup {false};   // set: the preview worker's lookup ends soon
+    unsigned m_previewGeneration = 0;          // of the preview last started
+    std::map<int, DiscPreview> m_cddbKnown;    // by drive: the last preview with CDDB texts
+    MatchChooser m_chooseMatch;
     std::unique_ptr<CDiscEnrolmentRun> m_run;
     std::unique_ptr<Observer> m_observer;
     bool m_scanRunning = false;
     QObject* m_mainFrame = nullptr;
+    QPointer<CProgressWindow> m_progress;      // open while a scan runs
+    QTimer m_progressTimer;
 
     QListWidget* m_driveList = nullptr;
     QTreeWidget* m_previewTree = nullptr;
@@ -98,6 +152,13 @@ private:
     QCheckBox* m_documents = nullptr;
     QCheckBox* m_archives = nullptr;
     QPushButton* m_addButton = nullptr;
+    QPushButton* m_coverButton = nullptr;
+    QPushButton* m_noCoverButton = nullptr;
+    QLabel* m_coverLabel = nullptr;
+    QString m_coverPath;
+    class CSubFolderList* m_exceptions = nullptr; // sub-folders of a data disc with options of their own
+    QPushButton* m_addException = nullptr;
+    QPushButton* m_removeException = nullptr;
 };
 
 // Shows the dialog (modal) with the only drive, or the first, selected.

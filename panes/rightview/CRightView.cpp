@@ -2,6 +2,7 @@
 
 #include "panes/PaneServices.h"
 #include "panes/archive/UIArchiveListView.h"
+#include "panes/audio/UIAduioListView.h"
 #include "panes/cover/UICoverView.h"
 #include "panes/category/UICategoryListView.h"
 #include "panes/files/LibraryContentStreams.h"
@@ -46,6 +47,9 @@ std::map<int, CRightView::PaneCreator>& Creators()
         {PANE_ARCHIVE, [](QWidget* owner, bool catalogueMode) -> UIBaseView* {
              return new UIArchiveListView(owner, catalogueMode);
          }},
+        {PANE_AUDIO_TRACKS, [](QWidget* owner, bool catalogueMode) -> UIBaseView* {
+             return new UIAduioListView(owner, catalogueMode);
+         }},
     };
     return creators;
 }
@@ -73,6 +77,9 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
         // The files page lets go of the document it showed before it goes.
         if (UIBaseView* files = m_tabs ? m_tabs->typedPage(PANE_FOLDERS_FILES) : nullptr)
             files->ShowContent(0, 0);
+        // So does the audio page, which settles its track edits first.
+        if (UIBaseView* audio = m_tabs ? m_tabs->typedPage(PANE_AUDIO_TRACKS) : nullptr)
+            audio->ShowContent(0, 0);
         m_content = std::make_unique<CCatalogXmlDoc>();
         shell::CLibraryController* controller = PaneLibrary();
         if (!controller || !controller->isOpen())
@@ -125,6 +132,10 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
         }
         pane->ShowPictures(std::move(stream), ThumbnailPaneLogic::CollectPictures(filesPane->logic()),
                            filesPane->diskFolderPath());
+    };
+    hooks.renderDiscInfo = [](UIBaseView* audio) {
+        if (auto* pane = dynamic_cast<UIAduioListView*>(audio))
+            pane->RenderDiscInfo();
     };
     hooks.linkPlayer = [](UIBaseView* files, UIBaseView* player) {
         auto* filesPane = dynamic_cast<UIDataListView*>(files);
@@ -217,8 +228,15 @@ void CRightView::PushArchiveContent(const QString& archiveFolder, const QString&
         archive->SelectItemByName(archiveItem);
 }
 
+void CRightView::SettlePageEdits()
+{
+    if (auto* audio = dynamic_cast<UIAduioListView*>(m_tabs ? m_tabs->typedPage(PANE_AUDIO_TRACKS) : nullptr))
+        audio->SettleEdits();
+}
+
 void CRightView::RefreshTabs()
 {
+    SettlePageEdits(); // the pages go, and unsaved track texts with them
     if (m_tabs)
         m_tabs->DeleteAllPages();
 }

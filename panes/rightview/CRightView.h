@@ -47,6 +47,9 @@ public:
     // Then, when the item is an archive, its pane shows archiveFolder (names
     // joined by "/") with archiveItem selected.
     void PushArchiveContent(const QString& archiveFolder, const QString& archiveItem);
+    // Pages holding edits the user has not saved ask whether to save them
+    // (before the library is closed or left).
+    void SettlePageEdits();
     // Deletes every page; they are made again at the next show.
     void RefreshTabs();
 

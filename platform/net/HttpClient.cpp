@@ -103,6 +103,7 @@ bool HttpGet(const HttpUrl& url, const HttpOptions& options, HttpResponse* respo
     request += "\r\n";
 
     TcpConnection connection;
+    connection.SetCancelFlag(options.cancel);
     if (!connection.Connect(peer.host, peer.port, deadline, error) || !connection.SendAll(request, error))
         return false;
 

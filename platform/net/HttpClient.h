@@ -6,6 +6,7 @@
 
 #include "platform/net/HttpUrl.h"
 
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@ struct HttpOptions {
     int timeoutMs = 15000;               // for the whole exchange
     size_t maxResponseBytes = 1 << 20;   // headers and body together
     std::string userAgent = "Orbica";
+    const std::atomic<bool>* cancel = nullptr; // set: the exchange ends soon with Cancelled
 };
 
 struct HttpResponse {

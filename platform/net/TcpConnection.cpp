@@ -1,5 +1,6 @@
 #include "platform/net/TcpConnection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
@@ -16,6 +17,9 @@ int MillisecondsLeft(TcpConnection::Clock::time_point deadline)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TcpConnection::Clock::now());
     return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1 << 30));
 }
+
+// The longest single wait while a cancel flag is watched.
+constexpr int CANCEL_POLL_MS = 100;
 
 } // namespace
 
@@ -34,12 +38,17 @@ void TcpConnection::Close()
 bool TcpConnection::WaitFor(short events, Error* error)
 {
     for (;;) {
+        if (m_cancel && m_cancel->load()) {
+            *error = Error(ErrorCode::Cancelled, m_peer + ": cancelled");
+            return false;
+        }
         pollfd watch {m_fd, events, 0};
         const int left = MillisecondsLeft(m_deadline);
-        const int ready = left > 0 ? ::poll(&watch, 1, left) : 0;
+        const int slice = m_cancel ? std::min(left, CANCEL_POLL_MS) : left;
+        const int ready = left > 0 ? ::poll(&watch, 1, slice) : 0;
         if (ready > 0)
             return true;
-        if (ready < 0 && errno == EINTR)
+        if ((ready < 0 && errno == EINTR) || (ready == 0 && slice < left))
             continue;
         *error = ready == 0 ? Error(ErrorCode::IoError, m_peer + ": no answer in time (timed out)")
                             : Error::FromErrno(errno, "poll " + m_peer);

@@ -3,7 +3,9 @@
 
 #include "drives/cddb/CddbClient.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace orbica::drives::test {
@@ -103,6 +105,30 @@ TEST(CddbClientTest, ASlowServerTimesOut)
     EXPECT_FALSE(client.Query("020aa801", 1, {150}, 2730, &matches, &reply, &error));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_NE(error.message.find("timed out"), std::string::npos) << error.describe();
+}
+
+TEST(CddbClientTest, ACancelledCommandEndsWithoutWaitingForTheServer)
+{
+    CddbServerFixture server([](const std::string&) {
+        return CannedAnswer {CddbServerFixture::HttpAnswer("202 No match found\r\n"), 20000};
+    });
+    std::atomic<bool> cancel {false};
+    CddbClientSettings settings = SettingsFor(server);
+    settings.timeoutMs = 20000;
+    settings.cancel = &cancel;
+    CddbClient client(settings);
+    std::vector<CddbMatch> matches;
+    CddbReply reply;
+    Error error;
+    std::thread stopper([&]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.Query("020aa801", 1, {150}, 2730, &matches, &reply, &error));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_EQ(error.code, ErrorCode::Cancelled) << error.describe();
+    stopper.join();
 }
 
 TEST(CddbClientTest, AServerThatKeepsTheConnectionOpenIsNotWaitedFor)

@@ -5,6 +5,7 @@
 // navigated with the folder tree following, renamed, moved by drag and
 // drop and deleted.
 #include "panes/archive/UIArchiveListView.h"
+#include "panes/audio/UIAduioListView.h"
 #include "panes/category/UICategoryListView.h"
 #include "panes/cover/UICoverView.h"
 #include "panes/thumbs/UIThumbnailView.h"
@@ -848,6 +849,35 @@ private slots:
         // Back up: no pictures, no thumbnail page.
         Files()->LoadFolder(QStringLiteral("\\") + QUOTED_FOLDER);
         QVERIFY(!tabs->FindPageByType(panes::PANE_THUMBNAILS));
+    }
+
+    void anAudioEntryShowsItsTracksInTheAudioPane()
+    {
+        // "Best of" made an audio CD with two tracks.
+        {
+            std::lock_guard<LibraryLock> guard(m_app->controller().lock());
+            library::CLibraryFile& file = m_app->controller().unguardedLibrary();
+            pugi::xml_node entry = library::FindDisc(file.GetCatalogDoc(), {1}, 1);
+            QVERIFY(entry);
+            entry.append_child("p").text().set("1");
+            const std::string content = "<a xmlns=\"urn:CDs\"><b><c>Intro</c><f>cda</f><e>9000</e></b>"
+                                        "<b><c>Outro &amp; more</c><f>cda</f><e>4575</e><j>Band</j></b></a>";
+            auto stream = file.GetStorage().createStream(library::ContentStreamName({1}, 1));
+            QVERIFY(stream);
+            QVERIFY(!stream->write(content.data(), content.size()));
+        }
+        Tree()->setCurrentItem(Item({1, 1}));
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        auto* audio = dynamic_cast<panes::UIAduioListView*>(tabs->FindPageByType(panes::PANE_AUDIO_TRACKS));
+        QVERIFY(audio);
+        QVERIFY(!tabs->FindPageByType(panes::PANE_FOLDERS_FILES)); // an audio CD has no files page
+        QTreeWidget* list = audio->trackList();
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("Outro & more"));
+        QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("1:01"));
+        QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("Band"));
+        QCOMPARE(Frame()->rightView()->title(), QStringLiteral("Best of"));
     }
 
     // A folder with songs brings the player page with its tracks, sorted by

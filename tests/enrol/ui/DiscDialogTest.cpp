@@ -1,17 +1,34 @@
 // The add-CD/DVD dialog over a fake drive: pick the drive, see the preview,
 // edit a title, add, and find the entry in the library; closing the dialog
-// during a scan cancels it and leaves the tray unlocked.
+// during a scan cancels it and leaves the tray unlocked. CDDB lookups run
+// against a loopback server: one that stalls never freezes the window or
+// its closing, several matches go through the picker, and the same disc is
+// not looked up twice.
+#include "../../drives/CddbServerFixture.h"
 #include "enrol/disc/FolderMountService.h"
+#include "enrol/ui/CCddbMatchPicker.h"
 #include "enrol/ui/CEnrollCDDialog.h"
+#include "enrol/ui/CProgressWindow.h"
+#include "enrol/ui/CSubFolderList.h"
 
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
 #include "platform/scsi/FakeDriveTransport.h"
 #include "platform/storage/StorageStream.h"
+#include "catalogue/settings/CSettingsStore.h"
 #include "ui/CLibraryController.h"
+#include "ui/EntryPicture.h"
+#include "ui/MessageBoxes.h"
+#include "ui/controls/ControlSettings.h"
 
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,7 +44,7 @@ namespace {
 // A manager with one fake drive from a model of tests/data/drives; a data
 // disc's files are the folder given.
 struct Rig {
-    Rig(const char* model, const QString& files)
+    Rig(const char* model, const QString& files, const char* secondModel = nullptr)
     {
         scsi::DiscModel disc;
         Error error;
@@ -44,10 +61,44 @@ struct Rig {
         });
         manager.SetDesktopService(std::make_shared<FolderMountService>(files.toStdString()));
         manager.AddDrive(std::move(owned), false);
+        if (secondModel) {
+            if (!scsi::LoadDiscModel(std::string(ORBICA_TEST_DATA_DIR) + "/drives/" + secondModel, &disc, &error))
+                qFatal("%s", error.describe().c_str());
+            manager.AddDrive(std::make_unique<scsi::FakeDriveTransport>(disc, "second"), false);
+        }
     }
     scsi::FakeDriveTransport* drive = nullptr;
     drives::CCDDriveManager manager;
 };
+
+using drives::test::CannedAnswer;
+using drives::test::CddbServerFixture;
+
+// A server that knows the disc under two matches and returns the record of
+// each with its own titles.
+CannedAnswer TwoMatches(const std::string& request, const std::string& id)
+{
+    if (request.find("cddb+query+" + id) != std::string::npos)
+        return {CddbServerFixture::HttpAnswer("211 Found inexact matches, list follows\r\nrock " + id +
+                                              " First Band / First Album\r\njazz " + id +
+                                              " Second Band / Second Album\r\n.\r\n")};
+    for (const char* category : {"rock", "jazz"})
+        if (request.find(std::string("cddb+read+") + category + "+" + id) != std::string::npos)
+            return {CddbServerFixture::HttpAnswer(std::string("210 ") + category + " " + id +
+                                                  " CD database entry follows\r\n# xmcd\r\nDISCID=" + id +
+                                                  "\r\nDTITLE=x / y\r\nDYEAR=2001\r\nTTITLE0=" + category +
+                                                  " one\r\nTTITLE1=" + category + " two\r\n.\r\n")};
+    return {CddbServerFixture::HttpAnswer("500 Unrecognized command\r\n")};
+}
+
+std::string DiscId(drives::CCDDriveManager& manager)
+{
+    drives::CddbDiscId id;
+    std::string label;
+    if (!manager.ReadDisc(0, &label) || !manager.GetDiscId(0, &id))
+        return {};
+    return id.hex();
+}
 
 } // namespace
 
@@ -84,9 +135,28 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 13); // 12 tracks and the folder "docs/"
         QCOMPARE(tree->topLevelItem(0)->text(1), QString("Track 1"));
         QCOMPARE(tree->topLevelItem(12)->text(1), QString("docs/"));
+        // Track number, length and ISRC cannot be edited; the texts can.
+        dialog.show();
+        auto editors = [&]() { return tree->viewport()->findChildren<QLineEdit*>(); };
+        for (int column : {0, 2, 4}) {
+            emit tree->itemDoubleClicked(tree->topLevelItem(0), column);
+            QVERIFY(editors().isEmpty());
+        }
+        emit tree->itemDoubleClicked(tree->topLevelItem(0), 5);
+        QCOMPARE(editors().size(), 1);
+        QTest::keyClick(editors().first(), Qt::Key_Escape);
+        QTRY_VERIFY(editors().isEmpty());
         tree->topLevelItem(0)->setText(1, "Overture");
+        tree->topLevelItem(0)->setText(3, "Soloist");
+        tree->topLevelItem(0)->setText(6, "Writer");
         dialog.findChild<QLineEdit*>("label")->setText("Mixed disc");
         dialog.findChild<QLineEdit*>("artist")->setText("Band");
+
+        // The options chosen are kept for the next disc.
+        CSettingsStore settings((m_dir.path() + "/orbica.cfg").toStdString(), "tester");
+        QVERIFY(settings.Open());
+        shell::SetControlSettings(&settings);
+        dialog.findChild<QCheckBox*>("archives")->setChecked(false);
 
         QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
         auto* add = dialog.findChild<QPushButton*>("add");
@@ -108,7 +178,164 @@ private slots:
         std::string bytes;
         QVERIFY(!stream->readToEnd(bytes, 1 << 20));
         QVERIFY(bytes.find("<b><c>Overture</c><f>cda</f>") != std::string::npos); // the edited title
+        QVERIFY(bytes.find("<j>Soloist</j>") != std::string::npos);              // performer
+        QVERIFY(bytes.find("<l>Writer</l>") != std::string::npos);               // songwriter
         QVERIFY(bytes.find("<c>readme.txt</c>") != std::string::npos);
+
+        QCOMPARE(settings.ReadInt("serialized_param", "param_addcd", 0), 0x5C);
+        auto* server = dialog.findChild<QLineEdit*>("cddbServer");
+        server->setText("http://127.0.0.1:1/~cddb/cddb.cgi");
+        emit server->editingFinished();
+        CEnrollCDDialog next(*m_controller, rig.manager, m_category);
+        QVERIFY(!next.findChild<QCheckBox*>("archives")->isChecked());
+        QCOMPARE(next.findChild<QLineEdit*>("cddbServer")->text(), QString("http://127.0.0.1:1/~cddb/cddb.cgi"));
+        QVERIFY(next.findChild<QCheckBox*>("thumbnails")->isChecked());
+        shell::SetControlSettings(nullptr);
+    }
+
+    void theProgressWindowShowsTheWalkAndItsCancelStopsIt()
+    {
+        Rig rig("data.json", m_dir.path() + "/files");
+        for (int i = 0; i < 3000; ++i) {
+            QFile file(m_dir.path() + QString("/files/docs/p%1").arg(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        dialog.findChild<QPushButton*>("add")->click();
+        auto* progress = dialog.findChild<CProgressWindow*>();
+        QVERIFY(progress);
+        QVERIFY(progress->isOpen());
+        QTest::keyClick(progress, Qt::Key_Escape); // as its Cancel does
+        QVERIFY(ended.wait(10000));
+        const int result = ended.at(0).at(0).toInt();
+        QVERIFY(result == int(EnrolResult::Cancelled) || result == int(EnrolResult::Done));
+        QVERIFY(!dialog.findChild<CProgressWindow*>());
+        QVERIFY(!rig.drive->TrayLocked());
+    }
+
+    void aSubFolderWithOptionsOfItsOwn()
+    {
+        QFile top(m_dir.path() + "/files/top.txt");
+        QVERIFY(top.open(QIODevice::WriteOnly));
+        top.close();
+        Rig rig("data.json", m_dir.path() + "/files");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        QVERIFY2(!dialog.AddSubFolderException(), "nothing selected at the root");
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("docs/"));
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QVERIFY(dialog.AddSubFolderException());
+        auto* exceptions = dialog.findChild<CSubFolderList*>("exceptions");
+        QCOMPARE(exceptions->rowCount(), 1);
+        QCOMPARE(exceptions->folderAt(0), m_dir.path() + "/files/docs");
+        QVERIFY2(!dialog.AddSubFolderException(), "listed already");
+        // The first row has every mark off: docs is left out with what it holds.
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        dialog.findChild<QPushButton*>("add")->click();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.at(0).at(0).toInt(), int(EnrolResult::Done));
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
+        pugi::xml_node entry = library::FindDisc(doc, m_category, 1);
+        QCOMPARE(QString(entry.child("a1").child("a3").child_value("a4")), QString("/docs"));
+        std::unique_ptr<storage::StorageStream> stream = m_controller->unguardedLibrary().GetStorage().openStream(
+            library::ContentStreamName(m_category, 1), storage::OpenMode::ReadOnly);
+        std::string bytes;
+        QVERIFY(stream && !stream->readToEnd(bytes, 1 << 20));
+        QVERIFY2(bytes.find("<c>top.txt</c>") != std::string::npos, bytes.c_str());
+        QVERIFY(bytes.find("<c>docs</c>") == std::string::npos);
+        QVERIFY(bytes.find("readme.txt") == std::string::npos);
+    }
+
+    void aCoverPictureGoesWithTheDiscAdded()
+    {
+        Rig rig("audio-one-track.json", m_dir.path() + "/files");
+        const QString picture = m_dir.path() + "/cover.png";
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        dialog.SetCoverPicture(picture);
+        QCOMPARE(dialog.findChild<QLabel*>("coverName")->text(), QString("cover.png"));
+        QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
+        dialog.findChild<QPushButton*>("add")->click();
+        QVERIFY(added.wait(10000));
+        const uint16_t n = static_cast<uint16_t>(added.at(0).at(1).toUInt());
+        library::CLibraryFile& file = m_controller->unguardedLibrary();
+        QVERIFY(shell::HasEntryPicture(file, m_category, n));
+        QCOMPARE(QString(library::FindDisc(file.GetCatalogDoc(), m_category, n).child_value("u")), picture);
+        QVERIFY(dialog.coverPicture().isEmpty()); // the next disc starts without one
+    }
+
+    void leavingEditedTrackTextsAsksFirst()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files", "audio-one-track.json");
+        QCOMPARE(rig.manager.GetDriveCount(), 2);
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        tree->topLevelItem(0)->setText(1, "Edited");
+        QStringList asked;
+        bool giveUp = false;
+        shell::SetMessageHook([&](const shell::MessageRequest& request) {
+            asked << request.text;
+            return giveUp ? QMessageBox::Yes : QMessageBox::No;
+        });
+        auto* drives = dialog.findChild<QListWidget*>("drives");
+        drives->setCurrentRow(1);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(drives->currentRow(), 0);
+        QVERIFY(!dialog.IsPreviewing());
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("Edited"));
+        giveUp = true;
+        drives->setCurrentRow(1);
+        QVERIFY(preview.wait(5000));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(tree->topLevelItemCount(), 1); // the other disc
+        shell::SetMessageHook({});
+    }
+
+    void browsingTheFoldersOfADataDisc()
+    {
+        QDir(m_dir.path()).mkpath("files/docs/deep");
+        Rig rig("data.json", m_dir.path() + "/files");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        auto rowNamed = [&](const QString& name) -> QTreeWidgetItem* {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (tree->topLevelItem(i)->text(1) == name)
+                    return tree->topLevelItem(i);
+            return nullptr;
+        };
+        QVERIFY(!rowNamed("..")); // the disc's root
+        QVERIFY(rowNamed("docs/"));
+        dialog.OpenPreviewRow(rowNamed("docs/"));
+        QVERIFY(QTest::qWaitFor([&]() { return dialog.listing().relative == "docs"; }, 5000));
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString(".."));
+        QCOMPARE(tree->topLevelItem(1)->text(1), QString("deep/"));
+        QVERIFY(rowNamed("readme.txt"));
+        QCOMPARE(rowNamed("readme.txt")->text(2), QString("5 bytes"));
+        dialog.OpenPreviewRow(rowNamed("readme.txt")); // a file opens nothing
+        QTest::qWait(50);
+        QCOMPARE(QString::fromStdString(dialog.listing().relative), QString("docs"));
+        dialog.OpenPreviewRow(rowNamed(".."));
+        QVERIFY(QTest::qWaitFor([&]() { return dialog.listing().relative.empty(); }, 5000));
+        QVERIFY(rowNamed("docs/"));
+        QVERIFY(!rowNamed(".."));
     }
 
     void closingDuringTheScanCancelsAndUnlocks()
@@ -137,6 +364,91 @@ private slots:
         // and no stream of it): never half of it.
         const bool added = bool(library::FindDisc(doc, m_category, 1));
         QCOMPARE(m_controller->unguardedLibrary().GetStorage().hasElement(library::ContentStreamName(m_category, 1)), added);
+    }
+
+    void aStallingCddbServerNeverFreezesTheWindow()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files");
+        CddbServerFixture server([](const std::string&) { return CannedAnswer {"", 60000, 0}; });
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.findChild<QLineEdit*>("cddbServer")->setText(QString::fromStdString(server.url()));
+        dialog.show();
+        dialog.SelectDrive(0);
+        // The window goes on working while the server says nothing.
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&]() { ++ticks; });
+        timer.start(20);
+        QVERIFY(QTest::qWaitFor([&]() { return !server.requests().empty(); }, 5000));
+        QTest::qWait(400);
+        QVERIFY2(ticks >= 10, "the user-interface thread was blocked");
+        QVERIFY(dialog.IsPreviewing());
+        QVERIFY(dialog.findChild<QLabel*>("status")->text().contains("CDDB"));
+        QVERIFY(!dialog.findChild<QPushButton*>("add")->isEnabled());
+        // Closing gives up the lookup at once.
+        QElapsedTimer closing;
+        closing.start();
+        dialog.findChild<QPushButton*>("close")->click();
+        QVERIFY2(closing.elapsed() < 2000, "closing waited on the server");
+        QVERIFY(!dialog.IsPreviewing());
+        QVERIFY(!rig.drive->TrayLocked());
+    }
+
+    void severalMatchesAreChosenInThePickerAndKept()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files");
+        const std::string id = DiscId(rig.manager);
+        QVERIFY(!id.empty());
+        CddbServerFixture server([&](const std::string& request) { return TwoMatches(request, id); });
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.findChild<QLineEdit*>("cddbServer")->setText(QString::fromStdString(server.url()));
+        std::vector<CddbMatch> offered;
+        int answer = 1;
+        dialog.SetMatchChooser([&](std::vector<CddbMatch>* matches, QWidget*) {
+            offered = *matches;
+            return answer;
+        });
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(10000));
+        QCOMPARE(offered.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(offered[1].artist), QString("Second Band"));
+        QCOMPARE(QString::fromStdString(offered[1].title), QString("Second Album"));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("jazz one"));
+        QCOMPARE(tree->topLevelItem(2)->text(1), QString("Track 3")); // no CDDB title: the default stays
+        QCOMPARE(dialog.findChild<QLineEdit*>("artist")->text(), QString("Second Band"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("album")->text(), QString("Second Album"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("genre")->text(), QString("Jazz"));
+        QVERIFY(dialog.findChild<QPushButton*>("add")->isEnabled());
+        const size_t asked = server.requests().size();
+        QCOMPARE(asked, size_t(2)); // the query and the read of the match chosen
+
+        // The same disc again: its texts come back without asking the server.
+        offered.clear();
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(10000));
+        QCOMPARE(server.requests().size(), asked);
+        QVERIFY(offered.empty());
+        QCOMPARE(tree->topLevelItem(1)->text(1), QString("jazz two"));
+    }
+
+    void cancellingThePickerKeepsTheDefaultTitles()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files");
+        const std::string id = DiscId(rig.manager);
+        CddbServerFixture server([&](const std::string& request) { return TwoMatches(request, id); });
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.findChild<QLineEdit*>("cddbServer")->setText(QString::fromStdString(server.url()));
+        dialog.SetMatchChooser([](std::vector<CddbMatch>*, QWidget*) { return CCddbMatchPicker::NO_CHOICE; });
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(10000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("Track 1"));
+        QVERIFY(dialog.findChild<QLineEdit*>("artist")->text().isEmpty());
+        QCOMPARE(server.requests().size(), size_t(1)); // the query alone
+        QVERIFY(dialog.findChild<QPushButton*>("add")->isEnabled());
     }
 };
 
