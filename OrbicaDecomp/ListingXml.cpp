@@ -92,6 +92,10 @@ Error WriteListingXml(const ListingDocument& document, std::string& out)
 {
     if (!document.HasRoot())
         return Error(ErrorCode::InvalidArgument, "the listing has no root element");
+    // About what one entry takes with short names, so that a large listing
+    // is not copied each time the text doubles.
+    constexpr size_t BYTES_PER_NODE = 64;
+    out.reserve(out.size() + document.NodeCount() * BYTES_PER_NODE);
     orbica::xml::StringXmlSink sink(out);
     orbica::xml::XmlWriter writer(sink);
     writer.startDocument();
