@@ -2,6 +2,7 @@
 
 #include "OrbicaDecomp/ArchiveNames.h"
 
+#include <algorithm>
 #include <string_view>
 
 using orbica::Error;
@@ -50,10 +51,20 @@ struct ListingDocument::Index {
         slots[at] = {key, id};
         ++used;
     }
-    void grow()
+    void grow() { rehash(slots.empty() ? 1024 : slots.size() * 2); }
+    // Room for count keys without a further rehash.
+    void reserve(size_t count)
+    {
+        size_t size = slots.empty() ? 1024 : slots.size();
+        while (size / 2 < count)
+            size *= 2;
+        if (size > slots.size())
+            rehash(size);
+    }
+    void rehash(size_t size)
     {
         std::vector<Slot> old = std::move(slots);
-        slots.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+        slots.assign(size, Slot());
         used = 0;
         for (const Slot& slot : old) {
             if (slot.id != NO_NODE)
@@ -83,6 +94,15 @@ bool ListingDocument::EnsureRoot()
         m_index = std::make_unique<Index>();
     m_nodes.emplace_back();
     return true;
+}
+
+void ListingDocument::ReserveEntries(size_t count)
+{
+    const size_t total = m_nodes.size() + std::min(count, MAX_NODES - std::min(m_nodes.size(), MAX_NODES));
+    if (!m_index)
+        m_index = std::make_unique<Index>();
+    m_nodes.reserve(total);
+    m_index->reserve(total);
 }
 
 size_t ListingDocument::EntryCount() const

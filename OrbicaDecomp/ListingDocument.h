@@ -66,6 +66,10 @@ public:
     // Creates the root "a" when there is none. False only when it cannot.
     bool EnsureRoot();
 
+    // Makes room for about count more folders and files at once (a lister
+    // that knows its entry count); count is capped at MAX_NODES.
+    void ReserveEntries(size_t count);
+
     size_t NodeCount() const { return m_nodes.size(); }
     // Number of folder and file nodes.
     size_t EntryCount() const;

@@ -8,8 +8,8 @@
 
 #include <pugixml.hpp>
 
-#include <cinttypes>
-#include <cstdio>
+#include <array>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -23,43 +23,67 @@ namespace {
 
 const char* Name(ARCHIVE::SimpleXSDName index) { return ARCHIVE::SimpleXSDNames[index]; }
 
-const char* ElementName(Kind kind)
+// The element names with their lengths, so that writing them costs no strlen.
+std::string_view NameView(ARCHIVE::SimpleXSDName index)
+{
+    static const std::array<std::string_view, ARCHIVE::SIMPLE_XSD_NAME_COUNT> views = [] {
+        std::array<std::string_view, ARCHIVE::SIMPLE_XSD_NAME_COUNT> names;
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = ARCHIVE::SimpleXSDNames[i];
+        return names;
+    }();
+    return views[index];
+}
+
+std::string_view ElementName(Kind kind)
 {
     switch (kind) {
-    case Kind::Root: return Name(ARCHIVE::NAME_ROOT);
-    case Kind::Folder: return Name(ARCHIVE::NAME_FOLDER);
-    case Kind::File: return Name(ARCHIVE::NAME_FILE);
-    case Kind::ArchivePath: return Name(ARCHIVE::NAME_ARCHIVE_PATH);
-    case Kind::ArchiveComment: return Name(ARCHIVE::NAME_ARCHIVE_COMMENT);
+    case Kind::Root: return NameView(ARCHIVE::NAME_ROOT);
+    case Kind::Folder: return NameView(ARCHIVE::NAME_FOLDER);
+    case Kind::File: return NameView(ARCHIVE::NAME_FILE);
+    case Kind::ArchivePath: return NameView(ARCHIVE::NAME_ARCHIVE_PATH);
+    case Kind::ArchiveComment: return NameView(ARCHIVE::NAME_ARCHIVE_COMMENT);
     }
-    return Name(ARCHIVE::NAME_RESERVED);
+    return NameView(ARCHIVE::NAME_RESERVED);
 }
 
 // <name>text</name>; the writer stores a text holding "<", ">" or "&" as
 // CDATA and replaces characters XML cannot carry.
-void TextElement(orbica::xml::XmlWriter& writer, const char* name, std::string_view text)
+void TextElement(orbica::xml::XmlWriter& writer, std::string_view name, std::string_view text)
 {
     writer.typedElement(name, text, orbica::xml::XmlValueType::String);
 }
 
-void HexElement(orbica::xml::XmlWriter& writer, const char* name, uint32_t value)
+// Decimal, as std::to_string writes it, without building a string.
+void DecimalElement(orbica::xml::XmlWriter& writer, std::string_view name, int64_t value)
+{
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    TextElement(writer, name, std::string_view(buffer, static_cast<size_t>(end - buffer)));
+}
+
+// Upper-case hexadecimal without leading zeros.
+void HexElement(orbica::xml::XmlWriter& writer, std::string_view name, uint32_t value)
 {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%" PRIX32, value);
-    TextElement(writer, name, buffer);
+    char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+    for (char* c = buffer; c != end; ++c)
+        if (*c >= 'a')
+            *c = static_cast<char>(*c - 'a' + 'A');
+    TextElement(writer, name, std::string_view(buffer, static_cast<size_t>(end - buffer)));
 }
 
 // The children of a folder or file element, in their fixed order.
 void EntryChildren(orbica::xml::XmlWriter& writer, const ListingDocument::Node& node)
 {
-    TextElement(writer, Name(ARCHIVE::NAME_ENTRY_NAME), node.name);
-    TextElement(writer, Name(ARCHIVE::NAME_SIZE), std::to_string(node.size));
-    TextElement(writer, Name(ARCHIVE::NAME_PACKED_SIZE), std::to_string(node.packedSize));
-    HexElement(writer, Name(ARCHIVE::NAME_TIME), static_cast<uint32_t>(static_cast<uint64_t>(node.time)));
+    TextElement(writer, NameView(ARCHIVE::NAME_ENTRY_NAME), node.name);
+    DecimalElement(writer, NameView(ARCHIVE::NAME_SIZE), node.size);
+    DecimalElement(writer, NameView(ARCHIVE::NAME_PACKED_SIZE), node.packedSize);
+    HexElement(writer, NameView(ARCHIVE::NAME_TIME), static_cast<uint32_t>(static_cast<uint64_t>(node.time)));
     if (!node.comment.empty())
-        TextElement(writer, Name(ARCHIVE::NAME_ENTRY_COMMENT), node.comment);
+        TextElement(writer, NameView(ARCHIVE::NAME_ENTRY_COMMENT), node.comment);
     if (node.crc != 0)
-        HexElement(writer, Name(ARCHIVE::NAME_CRC), node.crc);
+        HexElement(writer, NameView(ARCHIVE::NAME_CRC), node.crc);
 }
 
 } // namespace
@@ -68,10 +92,14 @@ Error WriteListingXml(const ListingDocument& document, std::string& out)
 {
     if (!document.HasRoot())
         return Error(ErrorCode::InvalidArgument, "the listing has no root element");
+    // About what one entry takes with short names, so that a large listing
+    // is not copied each time the text doubles.
+    constexpr size_t BYTES_PER_NODE = 64;
+    out.reserve(out.size() + document.NodeCount() * BYTES_PER_NODE);
     orbica::xml::StringXmlSink sink(out);
     orbica::xml::XmlWriter writer(sink);
     writer.startDocument();
-    writer.startElement(Name(ARCHIVE::NAME_ROOT));
+    writer.startElement(NameView(ARCHIVE::NAME_ROOT));
 
     // Depth-first walk with an explicit stack, so that depth costs no native stack.
     struct Frame {

@@ -29,6 +29,7 @@ struct FileCursor {
     bool failed = false;        // a read hit an I/O error
     std::vector<uint8_t> block; // bytes [blockStart, blockStart + block.size()) of the file
     uint64_t blockStart = 0;
+    uint64_t lastSeekSet = UINT64_MAX; // where minizip last jumped to (it jumps to each central record)
 };
 
 voidpf OpenCallback(voidpf opaque, const void* /*filename*/, int mode)
@@ -104,7 +105,10 @@ long SeekCallback(voidpf, voidpf stream, ZPOS64_T offset, int origin)
     const uint64_t size = cursor->file.size();
     uint64_t base;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        cursor->lastSeekSet = offset;
+        break;
     case ZLIB_FILEFUNC_SEEK_CUR: base = cursor->position; break;
     case ZLIB_FILEFUNC_SEEK_END: base = size; break;
     default: return -1;
@@ -242,6 +246,157 @@ bool ReadEmptyArchive(const orbica::RegularFile& file, std::string& comment)
     return true;
 }
 
+// The sizes of a record from its 32-bit fields and, where those are all
+// ones, its zip64 block.
+void ApplyRecordSizes(const uint8_t* extra, size_t extraSize, uint32_t size, uint32_t packedSize,
+                      ZipEntryRecord& record)
+{
+    record.size = size;
+    record.packedSize = packedSize;
+    if (size != ZIP64_MARK && packedSize != ZIP64_MARK)
+        return;
+    orbica::ByteCursor zip64Block(nullptr, 0);
+    if (!FindExtraBlock(extra, extraSize, ZIP64_ID, zip64Block))
+        return;
+    record.size = size == ZIP64_MARK ? 0 : size;
+    record.packedSize = packedSize == ZIP64_MARK ? 0 : packedSize;
+    CZipDirectory::ApplyZip64Sizes(extra, extraSize, size, packedSize, record.size, record.packedSize);
+}
+
+// The times of a record: its DOS time, replaced by exact times from its
+// extra field. The central directory's "UT" block carries the modification
+// time (the access and creation times, when the local block has them, are
+// not listed). Reading the central copy keeps the walk independent of local
+// headers, which differ for methods minizip does not open.
+// 7-Zip and WinZip keep exact UTC times in an NTFS block instead.
+void ApplyRecordTimes(const uint8_t* extra, size_t extraSize, uint32_t dosDateTime, ZipEntryRecord& record)
+{
+    const int64_t dosTime = ARCHIVE::TimeFromDosDateTime32(dosDateTime);
+    record.modificationTime = record.accessTime = record.creationTime = dosTime;
+    if (!CZipDirectory::ApplyNtfsTimes(extra, extraSize, record.modificationTime, record.accessTime,
+                                       record.creationTime))
+        CZipDirectory::ApplyExtendedTimestamp(extra, extraSize, record.modificationTime, record.accessTime,
+                                              record.creationTime);
+}
+
+// One central record as it stands in the file (see the layout above).
+struct CentralRecord {
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t dosDateTime = 0;
+    uint32_t crc = 0;
+    uint32_t packedSize = 0;
+    uint32_t size = 0;
+    uint32_t external = 0;
+    std::string_view name;
+    const uint8_t* extra = nullptr;
+    size_t extraSize = 0;
+    uint64_t length = 0; // fixed part, name, extra and comment: the step to the next record
+};
+
+// Reads the central directory itself, in large blocks, once minizip has found
+// it: minizip reads a record a byte at a time.
+struct DirectoryWindow {
+    static constexpr size_t WINDOW_SIZE = 4 * 1024 * 1024; // holds any record (at most 46 + 3 * 65535 bytes)
+
+    std::vector<uint8_t> bytes; // bytes [start, start + bytes.size()) of the file
+    uint64_t start = 0;
+
+    // The count bytes at offset, nullptr when the file ends before them or
+    // cannot be read (failed is set then).
+    const uint8_t* at(FileCursor& cursor, uint64_t offset, size_t count)
+    {
+        if (offset >= start && offset - start <= bytes.size() && bytes.size() - (offset - start) >= count)
+            return bytes.data() + (offset - start);
+        const uint64_t fileSize = cursor.file.size();
+        if (offset > fileSize || fileSize - offset < count)
+            return nullptr;
+        const size_t want = static_cast<size_t>(std::max<uint64_t>(count, std::min<uint64_t>(WINDOW_SIZE, fileSize - offset)));
+        bytes.resize(want);
+        const int64_t got = cursor.file.readAt(offset, bytes.data(), want);
+        if (got < 0)
+            cursor.failed = true;
+        bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+        start = offset;
+        return bytes.size() >= count ? bytes.data() : nullptr;
+    }
+
+    // minizip walks the blocks of an extra field in the file itself and
+    // refuses the record when a block steps past the end of the file; after
+    // a zip64 block it goes on from the end of the values it read, not from
+    // the end of the block. The same walk here refuses the same records.
+    bool ExtraReadsAsMinizip(FileCursor& cursor, uint64_t position, uint16_t extraLength,
+                             const CentralRecord& record, uint32_t localOffset)
+    {
+        uint64_t size = record.size;
+        uint64_t packedSize = record.packedSize;
+        uint64_t offset = localOffset;
+        const uint64_t fileSize = cursor.file.size();
+        for (uint32_t walked = 0; walked < extraLength;) {
+            const uint8_t* header = at(cursor, position, 4);
+            if (!header)
+                return false;
+            const uint16_t id = uint16_t(header[0] | header[1] << 8);
+            const uint16_t length = uint16_t(header[2] | header[3] << 8);
+            position += 4;
+            if (id == ZIP64_ID) {
+                for (uint64_t* value : {&size, &packedSize, &offset}) {
+                    if (*value != ZIP64_MARK)
+                        continue;
+                    const uint8_t* bytes = at(cursor, position, 8);
+                    if (!bytes)
+                        return false;
+                    orbica::ByteCursor field(bytes, 8);
+                    *value = field.u64le();
+                    position += 8;
+                }
+            } else {
+                if (length > fileSize - std::min(position, fileSize))
+                    return false;
+                position += length;
+            }
+            walked += 4u + length;
+        }
+        return true;
+    }
+
+    // The record at offset; false when it is cut off or has no signature.
+    // Its comment may lie past the end of the file, as minizip reads it.
+    bool record(FileCursor& cursor, uint64_t offset, CentralRecord& out)
+    {
+        const uint8_t* fixed = at(cursor, offset, CENTRAL_RECORD_SIZE);
+        if (!fixed)
+            return false;
+        orbica::ByteCursor fields(fixed, CENTRAL_RECORD_SIZE);
+        if (fields.u32le() != CENTRAL_RECORD_SIGNATURE || !fields.skip(4))
+            return false;
+        out.flags = fields.u16le();
+        out.method = fields.u16le();
+        out.dosDateTime = fields.u32le();
+        out.crc = fields.u32le();
+        out.packedSize = fields.u32le();
+        out.size = fields.u32le();
+        const uint16_t nameLength = fields.u16le();
+        const uint16_t extraLength = fields.u16le();
+        const uint16_t commentLength = fields.u16le();
+        fields.skip(4); // disk, internal attributes
+        out.external = fields.u32le();
+        const uint32_t localOffset = fields.u32le();
+        const size_t wholeSize = CENTRAL_RECORD_SIZE + size_t(nameLength) + extraLength;
+        if (!at(cursor, offset, wholeSize) ||
+            !ExtraReadsAsMinizip(cursor, offset + CENTRAL_RECORD_SIZE + nameLength, extraLength, out, localOffset))
+            return false;
+        const uint8_t* whole = at(cursor, offset, wholeSize); // the check may have moved the window
+        if (!whole)
+            return false;
+        out.name = std::string_view(reinterpret_cast<const char*>(whole) + CENTRAL_RECORD_SIZE, nameLength);
+        out.extra = whole + CENTRAL_RECORD_SIZE + nameLength;
+        out.extraSize = extraLength;
+        out.length = CENTRAL_RECORD_SIZE + uint64_t(nameLength) + extraLength + commentLength;
+        return true;
+    }
+};
+
 // Reads count bytes at offset through the read-ahead block (the central
 // record minizip has just read is in it) without moving minizip's position.
 bool ReadThroughCache(FileCursor& cursor, uint64_t offset, uint8_t* out, size_t count)
@@ -260,6 +415,9 @@ struct CZipDirectory::Reader {
     unzFile handle = nullptr;
     std::vector<char> name = std::vector<char>(NAME_BUFFER_SIZE + 1);     // one entry's name
     std::vector<uint8_t> extra = std::vector<uint8_t>(EXTRA_BUFFER_SIZE); // its central extra field
+    DirectoryWindow window;     // the central directory read in large blocks
+    bool direct = false;        // the walk reads records from window, not through minizip
+    uint64_t recordOffset = 0;  // with direct: where the record of the current entry starts
 };
 
 CZipDirectory::CZipDirectory() = default;
@@ -439,6 +597,11 @@ void CZipDirectory::ApplyZip64Sizes(const uint8_t* extra, size_t size, uint32_t 
         packedSizeOut = int64_t(value);
 }
 
+uint64_t CZipDirectory::EntryCapacity() const
+{
+    return m_reader ? m_reader->cursor.file.size() / CENTRAL_RECORD_SIZE : 0;
+}
+
 std::string CZipDirectory::ClaimNote() const
 {
     if (m_impossibleCount == 0)
@@ -462,22 +625,66 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
         return ZIP_OK;
     }
 
-    unzFile handle = m_reader->handle;
+    Reader& reader = *m_reader;
+    unzFile handle = reader.handle;
     if (m_current < 0 || index < m_current) {
         m_current = -1;
+        reader.cursor.lastSeekSet = UINT64_MAX;
         if (unzGoToFirstFile(handle) != UNZ_OK) {
             m_error = Error(ErrorCode::Corrupt, "first central directory record unreadable" + ClaimNote());
             return ZIP_CORRUPT;
         }
         m_current = 0;
+        // minizip has just jumped to the first record and checked it: from
+        // there on the records are read from the directory in large blocks.
+        CentralRecord first;
+        reader.recordOffset = reader.cursor.lastSeekSet;
+        reader.direct = reader.recordOffset != UINT64_MAX &&
+                        reader.window.record(reader.cursor, reader.recordOffset, first);
     }
-    while (m_current < index) {
-        if (unzGoToNextFile(handle) != UNZ_OK) {
-            m_error = Error(ErrorCode::Corrupt, "central directory record " + std::to_string(m_current + 1) +
-                                                    " unreadable" + ClaimNote());
-            m_current = -1;
-            return ZIP_CORRUPT;
+    ZipEntryRecord record;
+    record.index = index;
+    if (reader.direct) {
+        CentralRecord central;
+        if (!reader.window.record(reader.cursor, reader.recordOffset, central))
+            return FailRecord(m_current);
+        while (m_current < index) {
+            reader.recordOffset += central.length;
+            if (!reader.window.record(reader.cursor, reader.recordOffset, central))
+                return FailRecord(m_current + 1);
+            ++m_current;
         }
+        record.flags = central.flags;
+        record.method = central.method;
+        record.name = NameToUtf8(central.name, record.flags);
+        record.attributes = AttributesFromExternal(central.external);
+        record.crc = central.crc;
+        ApplyRecordSizes(central.extra, central.extraSize, central.size, central.packedSize, record);
+        ApplyRecordTimes(central.extra, central.extraSize, central.dosDateTime, record);
+    } else if (int result = ReadThroughMinizip(index, record); result != ZIP_OK) {
+        return result;
+    }
+
+    m_cached = record;
+    m_cachedIndex = index;
+    out = std::move(record);
+    return ZIP_OK;
+}
+
+int CZipDirectory::FailRecord(int64_t index)
+{
+    m_error = Error(ErrorCode::Corrupt, "central directory record " + std::to_string(index) + " unreadable" +
+                                            ClaimNote());
+    m_current = -1;
+    return m_reader->cursor.failed ? ZIP_READ_ERROR : ZIP_CORRUPT;
+}
+
+int CZipDirectory::ReadThroughMinizip(int64_t index, ZipEntryRecord& record)
+{
+    unzFile handle = m_reader->handle;
+    while (m_current < index) {
+        if (unzGoToNextFile(handle) != UNZ_OK)
+            return FailRecord(m_current + 1);
         ++m_current;
     }
 
@@ -489,9 +696,6 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
         m_error = Error(ErrorCode::Corrupt, "central directory record " + std::to_string(index) + " unreadable");
         return m_reader->cursor.failed ? ZIP_READ_ERROR : ZIP_CORRUPT;
     }
-
-    ZipEntryRecord record;
-    record.index = index;
     record.flags = static_cast<uint16_t>(info.flag);
     record.method = static_cast<uint16_t>(info.compression_method);
     record.name = NameToUtf8(std::string_view(name.data(), std::min<size_t>(info.size_filename, NAME_BUFFER_SIZE)),
@@ -511,26 +715,9 @@ int CZipDirectory::GetEntry(int64_t index, ZipEntryRecord& out)
         if (fields.u32le() == CENTRAL_RECORD_SIGNATURE && fields.skip(CENTRAL_PACKED_SIZE_OFFSET - 4)) {
             const uint32_t packedSize = fields.u32le();
             const uint32_t size = fields.u32le();
-            if (packedSize == ZIP64_MARK || size == ZIP64_MARK) {
-                record.size = size == ZIP64_MARK ? 0 : size;
-                record.packedSize = packedSize == ZIP64_MARK ? 0 : packedSize;
-                ApplyZip64Sizes(extra.data(), extraSize, size, packedSize, record.size, record.packedSize);
-            }
+            ApplyRecordSizes(extra.data(), extraSize, size, packedSize, record);
         }
     }
-    const int64_t dosTime = ARCHIVE::TimeFromDosDateTime32(static_cast<uint32_t>(info.dosDate));
-    record.modificationTime = record.accessTime = record.creationTime = dosTime;
-    // The central directory's "UT" block carries the modification time (the
-    // access and creation times, when the local block has them, are not
-    // listed). Reading the central copy keeps the walk independent of local
-    // headers, which differ for methods minizip does not open.
-    // 7-Zip and WinZip keep exact UTC times in an NTFS block instead.
-    if (!ApplyNtfsTimes(extra.data(), extraSize, record.modificationTime, record.accessTime, record.creationTime))
-        ApplyExtendedTimestamp(extra.data(), extraSize, record.modificationTime, record.accessTime,
-                               record.creationTime);
-
-    m_cached = record;
-    m_cachedIndex = index;
-    out = std::move(record);
+    ApplyRecordTimes(extra.data(), extraSize, static_cast<uint32_t>(info.dosDate), record);
     return ZIP_OK;
 }

@@ -1,6 +1,9 @@
-// The zip directory layer: walks the central directory of a zip file through
-// minizip, one entry at a time, and turns each into a ZipEntryRecord with
-// Windows attributes and times.
+// The zip directory layer: walks the central directory of a zip file one
+// entry at a time and turns each into a ZipEntryRecord with Windows
+// attributes and times. minizip finds the directory (end records, zip64,
+// data before the archive) and checks its first record; the records are then
+// read from the directory in large blocks, since minizip reads them a byte at
+// a time. Where minizip's position cannot be known, the walk goes through it.
 //
 // The file is opened with orbica::RegularFile and minizip reads it through
 // callbacks over it, so a FIFO or device is never opened for reading.
@@ -50,6 +53,8 @@ public:
     int Close();
 
     int64_t EntryCount() const { return m_count; }
+    // The most central records the file has room for.
+    uint64_t EntryCapacity() const;
     const orbica::Error& error() const { return m_error; }
 
     // Windows attributes from the external attributes of a central record.
@@ -71,6 +76,10 @@ public:
 private:
     // What a failed walk adds when the end record's count cannot be true.
     std::string ClaimNote() const;
+    // Ends the walk at the record of the given index, which cannot be read.
+    int FailRecord(int64_t index);
+    // Steps minizip to index and reads its record.
+    int ReadThroughMinizip(int64_t index, ZipEntryRecord& record);
 
     struct Reader;                  // minizip's handle and the file it reads
     std::unique_ptr<Reader> m_reader;

@@ -3,6 +3,8 @@
 #include "OrbicaDecomp/CExtract.h"
 #include "OrbicaDecomp/zip/CZipDirectory.h"
 
+#include <algorithm>
+
 using orbica::Error;
 using orbica::ErrorCode;
 
@@ -26,6 +28,11 @@ bool ListZip(const std::string& path, ListingDocument& document, ListContext& co
     ZipEntryRecord summary;
     directory.GetEntry(-1, summary);
     const int64_t count = summary.index;
+
+    // The count is the end record's claim: the room made for it is bounded by
+    // what the file can hold and what a listing takes.
+    document.ReserveEntries(static_cast<size_t>(std::min<uint64_t>(
+        {static_cast<uint64_t>(count), directory.EntryCapacity(), context.maxEntries})));
 
     // An archive without entries is a valid, empty listing.
     bool result = true;

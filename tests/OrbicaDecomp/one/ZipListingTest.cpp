@@ -263,6 +263,55 @@ open('none.zip', 'wb').write(b'PK\x03\x04 not really a zip')
     EXPECT_FALSE(List(dir.file("missing.zip"), ARCHIVE::TYPE_ZIP, document));
 }
 
+TEST_F(ZipListing, DirectoriesAcrossReadBlocksAndBehindOtherDataListInFull)
+{
+    // A directory of over 4 MiB is read in several blocks, records crossing
+    // their edges; the same archive behind other data (a self-extractor) lists
+    // the same. An extra block stepping past the end of the file makes its
+    // record unreadable, as minizip has it (the walk ends there).
+    Python(R"PY(
+import struct, zipfile
+with zipfile.ZipFile('long.zip', 'w') as z:
+    for i in range(30000):
+        z.writestr('folder%02d/%s%06d.txt' % (i % 50, 'n' * 120, i), b'x' * (i % 3))
+data = open('long.zip', 'rb').read()
+open('behind.zip', 'wb').write(b'MZ' + b'\0' * 4097 + data)
+with zipfile.ZipFile('two.zip', 'w') as z:
+    z.writestr('one.txt', b'1')
+    z.writestr('two.txt', b'22')
+data = bytearray(open('two.zip', 'rb').read())
+eocd = data.rfind(b'PK\x05\x06')
+cd = struct.unpack_from('<I', data, eocd + 16)[0]
+second = cd + 46 + 7
+extra = struct.pack('<HHH', 0x6666, 0xFFF0, 0)
+data[second + 30:second + 32] = struct.pack('<H', len(extra))
+data[second + 46 + 7:second + 46 + 7] = extra
+struct.pack_into('<I', data, data.rfind(b'PK\x05\x06') + 12, struct.unpack_from('<I', data, data.rfind(b'PK\x05\x06') + 12)[0] + len(extra))
+open('extra.zip', 'wb').write(data)
+)PY");
+    ListingDocument plain;
+    ASSERT_TRUE(List(dir.file("long.zip"), ARCHIVE::TYPE_ZIP, plain));
+    EXPECT_EQ(plain.EntryCount(), 30050u);
+    const auto flat = Flatten(plain);
+    const FlatEntry* last = FindEntry(flat, "folder49/" + std::string(120, 'n') + "029999.txt");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->size, 29999 % 3);
+    ListingDocument behind;
+    ASSERT_TRUE(List(dir.file("behind.zip"), ARCHIVE::TYPE_ZIP, behind));
+    std::string plainXml, behindXml;
+    ASSERT_TRUE(WriteListingXml(plain, plainXml).ok());
+    ASSERT_TRUE(WriteListingXml(behind, behindXml).ok());
+    EXPECT_TRUE(plainXml == behindXml);
+
+    ListingDocument document;
+    ListContext context;
+    EXPECT_FALSE(List(dir.file("extra.zip"), ARCHIVE::TYPE_ZIP, document, &context));
+    EXPECT_NE(context.error.describe().find("record 1 unreadable"), std::string::npos) << context.error.describe();
+    const auto entries = Flatten(document);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, "one.txt");
+}
+
 TEST(ZipDirectoryFields, ExtendedTimestampIsFoundBehindLargeBlocksAndOnlyInsideItsBlock)
 {
     UseUtc();
