@@ -166,7 +166,7 @@ const void* FileDetailsLogic::FillDocumentRecord(const pugi::xml_node& file, int
         office.lastAuthor = Text(file, "c7");
         office.appName = Text(file, "c8");
         // Enrolment writes the revision in hexadecimal, as it writes every count.
-        if (pugi::xml_node revision = Child(file, "c9"); revision && !Text(file, "c9").empty())
+        if (!Text(file, "c9").empty())
             office.revNumber = static_cast<int32_t>(std::min<uint32_t>(HexCount(file, "c9"), INT32_MAX));
         office.pageCount = static_cast<int32_t>(std::min<uint32_t>(HexCount(file, "d0"), INT32_MAX));
         office.editTime = DateText(Text(file, "d1"));
