@@ -19,6 +19,7 @@
 #include "ui/controls/ControlSettings.h"
 
 #include "catalogue/settings/CSettingsStore.h"
+#include "../ui/controls/PageScript.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -93,15 +94,9 @@ private:
     // The text of an element of the properties page, as the page has it.
     QString PageText(const QString& script)
     {
-        QString text;
-        bool done = false;
-        Files()->propertiesWindow()->pageControl()->page()->runJavaScript(script, [&](const QVariant& value) {
-            text = value.toString();
-            done = true;
-        });
-        if (!QTest::qWaitFor([&done]() { return done; }, 10000))
-            return QStringLiteral("<no answer>");
-        return text;
+        return orbica::test::RunPageScript(Files()->propertiesWindow()->pageControl()->page(), script, 10000,
+                                           QStringLiteral("<no answer>"))
+            .toString();
     }
 
 private slots:

@@ -12,6 +12,7 @@
 #include "ui/MessageBoxes.h"
 
 #include "tests/reports/ReportFixture.h"
+#include "../ui/controls/PageScript.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -75,14 +76,7 @@ private:
 
     static QVariant Evaluate(QWebEnginePage* page, const QString& script)
     {
-        QVariant result;
-        bool done = false;
-        page->runJavaScript(script, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        (void)QTest::qWaitFor([&]() { return done; }, 20000); // no answer leaves the result null
-        return result;
+        return orbica::test::RunPageScript(page, script, 20000, QVariant()); // no answer leaves the result null
     }
 
     static QString ReadFile(const QString& path)

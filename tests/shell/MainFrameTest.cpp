@@ -24,6 +24,7 @@
 #include "catalogue/settings/CUISettingXml.h"
 #include "drives/CCDDriveManager.h"
 #include "platform/scsi/FakeDriveTransport.h"
+#include "../ui/controls/PageScript.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -74,15 +75,14 @@ private:
     // waits until the page's mirror in C++ holds it.
     static bool TypePrice(orbica::panes::UIPropertyView* view, const QString& text)
     {
-        bool done = false;
-        view->control()->page()->runJavaScript(
-            QStringLiteral("var e=document.getElementById('price'); e.value='%1';"
-                           "e.dispatchEvent(new Event('input',{bubbles:true}));")
-                .arg(text),
-            [&](const QVariant&) { done = true; });
+        const auto typed = orbica::test::StartPageScript(
+            view->control()->page(), QStringLiteral("var e=document.getElementById('price'); e.value='%1';"
+                                                    "e.dispatchEvent(new Event('input',{bubbles:true}));")
+                                         .arg(text));
         QString mirrored;
         return QTest::qWaitFor(
-            [&]() { return done && view->control()->GetElementText("price", &mirrored) && mirrored == text; }, 10000);
+            [&]() { return typed->done && view->control()->GetElementText("price", &mirrored) && mirrored == text; },
+            10000);
     }
     // Saves widget's picture under the build folder's screenshots, named with
     // the scale it was drawn at ("find-dialog@2x.png").
@@ -337,12 +337,10 @@ private slots:
         QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("comment") &&
                                      !view->IsModified(), 20000);
-        bool done = false;
-        view->control()->page()->runJavaScript(
-            "var e=document.getElementById('comment'); e.value='Kept by autosave';"
-            "e.dispatchEvent(new Event('input',{bubbles:true}));",
-            [&](const QVariant&) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done && view->IsModified(), 10000);
+        const auto typed = orbica::test::StartPageScript(
+            view->control()->page(), QStringLiteral("var e=document.getElementById('comment'); e.value='Kept by autosave';"
+                                                    "e.dispatchEvent(new Event('input',{bubbles:true}));"));
+        QTRY_VERIFY_WITH_TIMEOUT(typed->done && view->IsModified(), 10000);
         QVERIFY(!m_app->controller().isModified());
 
         Frame()->SetAutosaveInterval(40);

@@ -20,6 +20,7 @@
 #include "ui/ProgramGlobals.h"
 #include "ui/controls/CHtmlCtrl.h"
 #include "ui/controls/ControlSettings.h"
+#include "../../ui/controls/PageScript.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,15 +35,7 @@ namespace {
 
 QVariant RunScript(shell::CHtmlCtrl* control, const QString& code)
 {
-    QVariant result;
-    bool done = false;
-    control->page()->runJavaScript(code, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&]() { return done; }, 15000))
-        return QStringLiteral("timeout");
-    return result;
+    return test::RunPageScript(control->page(), code);
 }
 
 } // namespace

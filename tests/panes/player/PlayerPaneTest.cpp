@@ -7,6 +7,7 @@
 #include "panes/player/UIPlayerView.h"
 
 #include "ui/controls/CHtmlCtrl.h"
+#include "../../ui/controls/PageScript.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -37,15 +38,7 @@ PlayerTrack Track(const QString& name, int number, const QString& title, int ind
 
 QVariant RunScript(orbica::shell::CHtmlCtrl* control, const QString& code)
 {
-    QVariant result;
-    bool done = false;
-    control->page()->runJavaScript(code, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&]() { return done; }, 15000))
-        return QStringLiteral("timeout");
-    return result;
+    return orbica::test::RunPageScript(control->page(), code);
 }
 
 } // namespace

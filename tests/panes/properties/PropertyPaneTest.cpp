@@ -13,6 +13,7 @@
 #include "ui/controls/CHtmlCtrl.h"
 #include "ui/controls/CMultiTab.h"
 #include "ui/controls/ControlMessages.h"
+#include "../../ui/controls/PageScript.h"
 
 #include <QDir>
 #include <QLocale>
@@ -56,15 +57,7 @@ protected:
 
 QVariant RunScript(shell::CHtmlCtrl* control, const QString& code)
 {
-    QVariant result;
-    bool done = false;
-    control->page()->runJavaScript(code, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&]() { return done; }, 15000))
-        return QStringLiteral("timeout");
-    return result;
+    return test::RunPageScript(control->page(), code);
 }
 
 CTreePosition Entry(uint16_t n)

@@ -4,6 +4,7 @@
 #include "ui/controls/CHtmlPageStore.h"
 #include "ui/controls/ControlMessages.h"
 #include "shell/LibrarySchemeHandler.h"
+#include "PageScript.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -41,15 +42,7 @@ protected:
 
 QVariant RunScript(QWebEnginePage* page, const QString& code)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(code, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&]() { return done; }, 15000))
-        return QStringLiteral("timeout");
-    return result;
+    return orbica::test::RunPageScript(page, code);
 }
 
 bool LoadAndWait(CHtmlCtrl& control, const QByteArray& html)
