@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 namespace orbica::storage::detail {
 
@@ -113,6 +114,9 @@ Error Corrupt(const std::string& message, int64_t offset = -1)
 {
     return Error(ErrorCode::Corrupt, message, offset);
 }
+
+// The owner of a stream's chain in messages, before its name is put in.
+constexpr std::string_view STREAM_WORD = "stream";
 
 std::string Describe(const std::u16string& name)
 {
@@ -355,18 +359,23 @@ Error CompoundFileState::parse()
         DirectoryEntry& entry = m_entries[id];
         if (entry.type != ENTRY_STREAM)
             continue;
-        const std::string what = "stream " + Describe(entry.name);
+        // The stream's name goes into a message only: made for every
+        // stream it was a good part of opening a large library.
+        auto named = [&](Error error) {
+            return Error(error.code, "stream " + Describe(entry.name) + error.message.substr(STREAM_WORD.size()),
+                         error.offset);
+        };
         if (entry.size < MINI_STREAM_CUTOFF) {
             entry.mini = true;
             const uint64_t needed = (entry.size + MINI_SECTOR_BYTES - 1) / MINI_SECTOR_BYTES;
-            if (Error error = walkMiniChain(starts[id], needed, miniClaimed, entry.chain, what.c_str()))
-                return error;
+            if (Error error = walkMiniChain(starts[id], needed, miniClaimed, entry.chain, STREAM_WORD.data()))
+                return named(error);
         } else {
             if (entry.size > uint64_t(m_sectorCount) * m_sectorSize)
-                return Corrupt(what + " is larger than the file");
+                return named(Corrupt(std::string(STREAM_WORD) + " is larger than the file"));
             const uint64_t needed = (entry.size + m_sectorSize - 1) / m_sectorSize;
-            if (Error error = walkChain(starts[id], needed, claimed, entry.chain, what.c_str()))
-                return error;
+            if (Error error = walkChain(starts[id], needed, claimed, entry.chain, STREAM_WORD.data()))
+                return named(error);
         }
     }
 
@@ -410,6 +419,8 @@ Error CompoundFileState::walkChain(uint32_t start, uint64_t needed, std::vector<
                                    std::vector<uint32_t>& out, const char* what) const
 {
     out.clear();
+    if (needed != UINT64_MAX)
+        out.reserve(size_t(std::min<uint64_t>(needed, m_sectorCount))); // a longer chain fails below
     uint32_t sector = start;
     for (uint64_t i = 0; i < needed; ++i) {
         if (needed == UINT64_MAX && sector == END_OF_CHAIN)
@@ -439,6 +450,7 @@ Error CompoundFileState::walkMiniChain(uint32_t start, uint64_t needed, std::vec
                                        std::vector<uint32_t>& out, const char* what) const
 {
     out.clear();
+    out.reserve(size_t(std::min<uint64_t>(needed, m_miniFat.size())));
     uint32_t sector = start;
     for (uint64_t i = 0; i < needed; ++i) {
         if (sector >= m_miniFat.size())
