@@ -7,13 +7,10 @@
 #include "reports/search/CSearchContentHandler.h"
 #include "reports/search/ContentDocumentScanner.h"
 #include "reports/search/SearchNotifier.h"
+#include "reports/search/SearchThreadPriority.h"
+#include "reports/search/StreamPrecheck.h"
 
 #include <algorithm>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -21,21 +18,10 @@
 
 namespace {
 
-// Niceness added to the workers: below the user-interface thread.
-constexpr int WORKER_NICENESS_STEP = 2;
 constexpr size_t RECORD_LENGTH_BYTES = 4;
 // Streams up to this size are copied whole (one locked read) and checked
 // for the text before they are parsed; larger ones are streamed.
-constexpr uint64_t MAX_COPIED_STREAM_BYTES = 32ull << 20;
-
-void LowerThreadPriority()
-{
-    const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    int niceness = getpriority(PRIO_PROCESS, thread);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, thread, niceness + WORKER_NICENESS_STEP); // best effort
-}
+constexpr uint64_t MAX_COPIED_STREAM_BYTES = StreamPrecheck::MAX_READ_BYTES;
 
 } // namespace
 
@@ -43,11 +29,12 @@ void LowerThreadPriority()
 void SearchWorkerThread(CCatalogSearch* engine)
 {
     const int worker = engine->m_workerCounter.fetch_add(1) + 1;
-    LowerThreadPriority();
+    LowerSearchThreadPriority();
     const size_t limit = engine->m_hitLimit;
     std::string bytes; // the stream being searched, when it is small enough to copy
     std::vector<size_t> places; // where it holds the pattern's literal
     SearchNotifier* notifier = engine->m_notifier;
+    StreamPrecheck* precheck = engine->m_precheck;
 
     auto noteUnreadable = [engine](size_t jobIndex, const SearchJob& job, std::string streamName,
                                    std::string reason) {
@@ -94,7 +81,11 @@ void SearchWorkerThread(CCatalogSearch* engine)
                 notifier->WorkerProgress(worker, job.displayText);
 
             std::vector<SearchHit>& slot = engine->m_slots[job.contentSlot];
-            {
+            const StreamPrecheck::Verdict verdict =
+                precheck ? precheck->Claim(job.streamName) : StreamPrecheck::Verdict::Unknown;
+            if (verdict == StreamPrecheck::Verdict::Absent) {
+                markContentDone(); // read and tested already: no text of it can match
+            } else {
                 std::optional<CSearchContentHandler> handler;
                 auto freshHandler = [&] {
                     handler.emplace(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
@@ -109,7 +100,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
                     // The quick reader takes the plain documents the program
                     // writes; whatever it leaves goes to the full parse, from
                     // the start. Hits before an error or a stop are kept.
-                    if (engine->m_matcher.MayMatchInDocument(bytes)) {
+                    if (verdict == StreamPrecheck::Verdict::Present || engine->m_matcher.MayMatchInDocument(bytes)) {
                         // Where the text is, so that files without it pass unheard.
                         const bool placed = engine->m_matcher.LiteralPlaces(bytes, &places);
                         if (ScanContentDocument(bytes, *handler, placed ? &places : nullptr) ==
@@ -139,6 +130,10 @@ void SearchWorkerThread(CCatalogSearch* engine)
                 continue;
             }
             readingStream = orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber);
+            if (precheck && precheck->Claim(readingStream) == StreamPrecheck::Verdict::Absent) {
+                markArchiveDone();
+                continue;
+            }
             LockedLibraryStream listings(engine->m_library, readingStream);
             // Listings without the text anywhere need no parse.
             if (!listings.IsOpen() || (listings.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES) &&
@@ -204,6 +199,8 @@ void SearchWorkerThread(CCatalogSearch* engine)
 
 void SearchControllerThread(CCatalogSearch* engine)
 {
+    if (engine->m_precheck)
+        engine->m_precheck->StopStarting(); // the workers take the streams not begun
     std::vector<std::thread> workers;
     const int count = CCatalogSearch::WorkerCount();
     workers.reserve(static_cast<size_t>(count));

@@ -12,8 +12,10 @@
 // stream is parsed only when its bytes may hold the text, so damage in one
 // that cannot match goes unseen, as it hides no hit). A copied content
 // document is read by the quick reader (ContentDocumentScanner.h) and, when
-// that leaves it, by the full parse from its start. Nothing here shows a
-// message.
+// that leaves it, by the full parse from its start. A stream that the
+// search's precheck (StreamPrecheck.h) found without the text is skipped
+// unread; the controller stops the precheck starting streams once the
+// workers run. Nothing here shows a message.
 #pragma once
 
 class CCatalogSearch;

@@ -12,6 +12,7 @@
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/LibraryPositionText.h"
 #include "reports/search/CCatalogSearch.h"
+#include "reports/search/OpenLibraryForSearch.h"
 #include "reports/search/SearchHitLines.h"
 #include "reports/search/SearchNotifier.h"
 #include "tools/orbica-tool/ToolCommand.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -139,18 +141,19 @@ int RunSearchCommand(const Arguments& args)
         return Fail("the search text is empty");
 
     orbica::library::CLibraryFile library;
-    bool readOnly = false;
-    bool created = false;
-    if (orbica::Error error = library.OpenLibrary(args[0], &readOnly, &created))
+    std::unique_ptr<StreamPrecheck> precheck;
+    if (orbica::Error error = OpenLibraryForSearch(args[0], criteria, &library, &precheck))
         return Fail(error.describe());
     orbica::LibraryLock lock;
     WaitingNotifier notifier;
     CCatalogSearch search(criteria, &notifier, SearchLibrary{&library, &lock});
+    search.SetPrecheck(precheck.get());
     if (limit)
         search.SetHitLimit(limit);
     search.Start();
     notifier.Wait();
     search.DetachControllerThread();
+    precheck.reset(); // its threads end after the stream each reads
 
     if (!WriteSearchHitLines(search.GetHits(), stdout))
         return Fail("the hits could not be written");
