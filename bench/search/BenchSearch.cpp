@@ -40,5 +40,7 @@ int main(int argc, char** argv)
     search.DetachControllerThread(); // the hits are complete once the controller ended
     precheck.reset();
     const bool written = WriteSearchHitLines(search.GetHits(), stdout);
-    return written && search.GetUnreadableStreams().empty() ? 0 : 1;
+    // As orbica-tool search ends: what the process holds is left to the system.
+    std::fflush(stderr);
+    std::_Exit(written && search.GetUnreadableStreams().empty() ? 0 : 1);
 }

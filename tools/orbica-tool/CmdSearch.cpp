@@ -163,7 +163,9 @@ int RunSearchCommand(const Arguments& args)
     // read may have held more, so the search did not succeed.
     for (const UnreadableStream& stream : search.GetUnreadableStreams())
         std::fprintf(stderr, "orbica-tool: cannot read %s\n", DescribeUnreadableStream(stream).c_str());
-    return search.GetUnreadableStreams().empty() ? 0 : 1;
+    // The library was only read and every thread has ended: the catalogue,
+    // the directory and the hits are left for the system to free.
+    orbica::tool::ExitAfterReading(search.GetUnreadableStreams().empty() ? 0 : 1);
 }
 
 orbica::tool::ToolCommandRegistrar registrar("search", USAGE, RunSearchCommand);
