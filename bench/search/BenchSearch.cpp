@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     orbica::LibraryLock lock;
     CCatalogSearch search(criteria, nullptr, SearchLibrary{&library, &lock});
     search.SetPrecheck(precheck.get());
+    search.KeepWorkersAtCallerPriority(); // no user interface to keep quick
     if (argc == 4)
         search.SetHitLimit(std::strtoull(argv[3], nullptr, 10));
     search.Start();

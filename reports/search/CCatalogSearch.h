@@ -63,6 +63,10 @@ public:
     // a library nothing changes while it runs); set before Start. Not
     // owned: it must outlive the search.
     void SetPrecheck(StreamPrecheck* precheck) { m_precheck = precheck; }
+    // The workers run at the caller's priority instead of a little below it
+    // (which keeps a user interface quick): for a process without one, such
+    // as orbica-tool. Set before Start.
+    void KeepWorkersAtCallerPriority() { m_lowerWorkerPriority = false; }
 
     // Runs the catalogue half and starts the controller. Returns false when
     // there was nothing for the workers: the search has then ended already
@@ -135,6 +139,7 @@ private:
     std::atomic<bool> m_deleting{false};    // the destructor runs: report nothing
     std::atomic<bool> m_finished{false};    // the hits are complete
     bool m_started = false;
+    bool m_lowerWorkerPriority = true;      // the workers run below the caller
     ElementFieldMap m_contentMap;
     ElementFieldMap m_archiveMap;
     ElementNameSet m_contentNames;

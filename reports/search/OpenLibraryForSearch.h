@@ -16,7 +16,7 @@ class CLibraryFile;
 }
 
 // Opens path into library as CLibraryFile::OpenLibrary does, with *precheck
-// started on its streams (CCatalogSearch::WorkerCount() threads) when the
+// started on its streams (a thread for each processor but one) when the
 // criteria's scope is the whole library (else *precheck stays null). Give
 // the precheck to the search (SetPrecheck) and keep it until the search
 // ends; nothing may change the library meanwhile.

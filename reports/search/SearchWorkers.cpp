@@ -7,10 +7,14 @@
 #include "reports/search/CSearchContentHandler.h"
 #include "reports/search/ContentDocumentScanner.h"
 #include "reports/search/SearchNotifier.h"
-#include "reports/search/SearchThreadPriority.h"
 #include "reports/search/StreamPrecheck.h"
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -18,10 +22,21 @@
 
 namespace {
 
+// Niceness added to the workers: below the user-interface thread.
+constexpr int WORKER_NICENESS_STEP = 2;
 constexpr size_t RECORD_LENGTH_BYTES = 4;
 // Streams up to this size are copied whole (one locked read) and checked
 // for the text before they are parsed; larger ones are streamed.
 constexpr uint64_t MAX_COPIED_STREAM_BYTES = StreamPrecheck::MAX_READ_BYTES;
+
+void LowerThreadPriority()
+{
+    const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    int niceness = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, niceness + WORKER_NICENESS_STEP); // best effort
+}
 
 } // namespace
 
@@ -29,7 +44,8 @@ constexpr uint64_t MAX_COPIED_STREAM_BYTES = StreamPrecheck::MAX_READ_BYTES;
 void SearchWorkerThread(CCatalogSearch* engine)
 {
     const int worker = engine->m_workerCounter.fetch_add(1) + 1;
-    LowerSearchThreadPriority();
+    if (engine->m_lowerWorkerPriority)
+        LowerThreadPriority();
     const size_t limit = engine->m_hitLimit;
     std::string bytes; // the stream being searched, when it is small enough to copy
     std::vector<size_t> places; // where it holds the pattern's literal

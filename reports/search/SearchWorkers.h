@@ -1,7 +1,7 @@
 // The threads of a running search.
 //
 // The controller starts CCatalogSearch::WorkerCount() workers at below-normal
-// priority, waits for all of them, joins their hits in library order and
+// priority (unless the search keeps them at the caller's), waits for all of them, joins their hits in library order and
 // tells the notifier that the search has ended. Each worker takes jobs until
 // none is left, the stop flag is set or the hit limit is reached: it streams
 // the job's content stream through a CSearchContentHandler and, for an

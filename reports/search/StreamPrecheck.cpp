@@ -1,7 +1,6 @@
 #include "reports/search/StreamPrecheck.h"
 
 #include "platform/storage/StorageStream.h"
-#include "reports/search/SearchThreadPriority.h"
 
 #include <system_error>
 
@@ -43,7 +42,14 @@ void StreamPrecheck::Wait()
 
 void StreamPrecheck::Lead(int threads)
 {
-    LowerSearchThreadPriority(); // the helpers inherit it
+    // The helpers start while the streams are listed, and wait for the list.
+    for (int i = 1; i < threads; ++i) {
+        try {
+            m_helpers.emplace_back(&StreamPrecheck::Work, this);
+        } catch (const std::system_error&) {
+            break; // the threads that started do the work
+        }
+    }
     std::vector<orbica::storage::ElementInfo> elements;
     if (!m_root.list(elements)) {
         for (orbica::storage::ElementInfo& element : elements) {
@@ -65,13 +71,6 @@ void StreamPrecheck::Lead(int threads)
     m_ready.store(true, std::memory_order_release);
     m_ready.notify_all();
 
-    for (int i = 1; i < threads && !m_stopStarting.load(std::memory_order_relaxed); ++i) {
-        try {
-            m_helpers.emplace_back(&StreamPrecheck::Work, this);
-        } catch (const std::system_error&) {
-            break; // the threads that started do the work
-        }
-    }
     Work();
     for (std::thread& helper : m_helpers)
         helper.join();
@@ -79,6 +78,7 @@ void StreamPrecheck::Lead(int threads)
 
 void StreamPrecheck::Work()
 {
+    m_ready.wait(false, std::memory_order_acquire);
     std::string bytes; // reused from stream to stream
     while (!m_stopStarting.load(std::memory_order_relaxed)) {
         const size_t index = m_next.fetch_add(1, std::memory_order_relaxed);

@@ -70,14 +70,14 @@ private:
         Kind kind;
     };
 
-    void Lead(int threads); // lists the streams, starts the helpers, then works
+    void Lead(int threads); // starts the helpers, lists the streams, then works
     void Work();
     State Check(const Entry& entry, std::string* bytes) const;
 
     orbica::storage::Storage m_root;
     SearchMatcher m_matcher;
     bool m_archives;                        // the listings are searched too
-    std::vector<Entry> m_entries;           // written by the lead before m_ready
+    std::vector<Entry> m_entries;           // written by the lead before m_ready, then read-only
     std::unordered_map<std::string_view, size_t> m_byName; // the same
     std::unique_ptr<std::atomic<uint32_t>[]> m_states;      // the same; then one State per entry
     std::atomic<bool> m_ready{false};       // m_entries and m_byName are complete

@@ -148,6 +148,7 @@ int RunSearchCommand(const Arguments& args)
     WaitingNotifier notifier;
     CCatalogSearch search(criteria, &notifier, SearchLibrary{&library, &lock});
     search.SetPrecheck(precheck.get());
+    search.KeepWorkersAtCallerPriority(); // no user interface to keep quick
     if (limit)
         search.SetHitLimit(limit);
     search.Start();
