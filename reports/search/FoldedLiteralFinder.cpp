@@ -83,6 +83,25 @@ bool FoldedLiteralFinder::SameAt(const char* at) const
 }
 
 #if defined(ORBICA_SEARCH_X86)
+namespace {
+
+// The two bytes to compare, each in every lane.
+struct ProbeBytes {
+    __m256i firstOr, firstByte, secondOr, secondByte;
+    size_t firstAt, secondAt;
+};
+
+// 0xFF in the lanes of the positions from at on whose two bytes agree.
+__attribute__((target("avx2"))) inline __m256i Agreeing(const ProbeBytes& probes, const char* at)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.firstAt));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + probes.secondAt));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, probes.firstOr), probes.firstByte),
+                            _mm256_cmpeq_epi8(_mm256_or_si256(b, probes.secondOr), probes.secondByte));
+}
+
+} // namespace
+
 __attribute__((target("avx2"))) size_t FoldedLiteralFinder::FindAvx2(const char* data, size_t last,
                                                                      size_t* position) const
 {
@@ -92,19 +111,36 @@ __attribute__((target("avx2"))) size_t FoldedLiteralFinder::FindAvx2(const char*
     const __m256i firstByte = _mm256_set1_epi8(static_cast<char>(m_first.byte));
     const __m256i secondByte = _mm256_set1_epi8(static_cast<char>(m_second.byte));
     size_t at = *position;
-    // Positions at .. at+31 while the last one fits: the loads end inside bytes.
-    while (at <= last && last - at >= LANES - 1) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + m_first.at));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + m_second.at));
-        const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, firstOr), firstByte),
-                                              _mm256_cmpeq_epi8(_mm256_or_si256(b, secondOr), secondByte));
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(both));
-        while (mask) {
-            const size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask));
+    const ProbeBytes probes{firstOr, firstByte, secondOr, secondByte, m_first.at, m_second.at};
+    // The first of a block's agreeing positions (a mask) that holds the
+    // whole literal.
+    auto firstMatch = [&](unsigned agreeing, size_t from) {
+        for (unsigned mask = agreeing; mask; mask &= mask - 1) {
+            const size_t candidate = from + static_cast<size_t>(__builtin_ctz(mask));
             if (SameAt(data + candidate))
                 return candidate;
-            mask &= mask - 1;
         }
+        return std::string_view::npos;
+    };
+    // Two blocks at a time while the last position of both fits: the loads
+    // end inside the bytes. Most pairs of blocks hold no candidate at all.
+    while (at <= last && last - at >= 2 * LANES - 1) {
+        const __m256i low = Agreeing(probes, data + at);
+        const __m256i high = Agreeing(probes, data + at + LANES);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (!_mm256_testz_si256(any, any)) {
+            size_t found = firstMatch(static_cast<unsigned>(_mm256_movemask_epi8(low)), at);
+            if (found == std::string_view::npos)
+                found = firstMatch(static_cast<unsigned>(_mm256_movemask_epi8(high)), at + LANES);
+            if (found != std::string_view::npos)
+                return found;
+        }
+        at += 2 * LANES;
+    }
+    if (at <= last && last - at >= LANES - 1) {
+        const size_t found = firstMatch(static_cast<unsigned>(_mm256_movemask_epi8(Agreeing(probes, data + at))), at);
+        if (found != std::string_view::npos)
+            return found;
         at += LANES;
     }
     *position = at;
