@@ -102,6 +102,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
             if (verdict == StreamPrecheck::Verdict::Absent) {
                 markContentDone(); // read and tested already: no text of it can match
             } else {
+                // Made only for a stream that is parsed: most are not.
                 std::optional<CSearchContentHandler> handler;
                 auto freshHandler = [&] {
                     handler.emplace(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
@@ -110,7 +111,6 @@ void SearchWorkerThread(CCatalogSearch* engine)
                     handler->SetHitList(&slot);
                     handler->SetHitLimit(limit);
                 };
-                freshHandler();
                 LockedLibraryStream stream(engine->m_library, job.streamName);
                 if (stream.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES)) {
                     // The quick reader takes the plain documents the program
@@ -119,6 +119,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
                     if (verdict == StreamPrecheck::Verdict::Present || engine->m_matcher.MayMatchInDocument(bytes)) {
                         // Where the text is, so that files without it pass unheard.
                         const bool placed = engine->m_matcher.LiteralPlaces(bytes, &places);
+                        freshHandler();
                         if (ScanContentDocument(bytes, *handler, placed ? &places : nullptr) ==
                             ScanResult::Unsupported) {
                             slot.clear();
@@ -127,6 +128,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
                         }
                     }
                 } else if (stream.IsOpen()) {
+                    freshHandler();
                     LockedStreamSource source(stream, 0, stream.Size());
                     noteParse(index, job, job.streamName, orbica::xml::ParseSax(source, *handler));
                 } else if (job.continuationPart) {
@@ -134,7 +136,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
                     // entry without any content stream is merely not enrolled.
                     noteUnreadable(index, job, job.streamName, "the stream is missing");
                 }
-                if (handler->HitLimitReached())
+                if (handler && handler->HitLimitReached())
                     engine->m_slotLimitReached.store(true);
                 markContentDone();
             }
