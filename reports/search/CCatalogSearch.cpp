@@ -35,6 +35,13 @@ constexpr int ENTRY_FIELDS[] = {
     5,  // "f" comment
 };
 
+// A category element ("b"), told without measuring the name first.
+bool IsCategoryElement(const pugi::xml_node& node)
+{
+    const char* name = node.name();
+    return name[0] == 'b' && name[1] == '\0';
+}
+
 // More continuation parts than this are taken for a damaged count.
 constexpr int MAX_CONTINUATION_PARTS = 65535;
 
@@ -124,9 +131,10 @@ void CCatalogSearch::MatchScope(const CCatalogXmlDoc& doc, const pugi::xml_node&
     auto enter = [&](const pugi::xml_node& node) {
         Level level{node, false, m_pathText.size()};
         uint16_t number = 0;
-        if (CCatalogXmlDoc::GetAttributeU16(node, "g", &number)) {
+        // Most elements are texts without attributes: no lookup for them.
+        if (node.first_attribute() && CCatalogXmlDoc::GetAttributeU16(node, "g", &number)) {
             std::string name;
-            if (std::string_view(node.name()) == "b" &&
+            if (IsCategoryElement(node) &&
                 CCatalogXmlDoc::GetChildTextTrimmed(node, &name, NAME_C, nullptr)) {
                 if (!path.empty())
                     m_pathText.append("->");
@@ -148,7 +156,7 @@ void CCatalogSearch::MatchScope(const CCatalogXmlDoc& doc, const pugi::xml_node&
     while (node) {
         if (node.type() == pugi::node_element) {
             Level level = enter(node);
-            if (std::string_view(node.name()) == "b") {
+            if (IsCategoryElement(node)) {
                 MatchCategory(path, node);
                 MatchEntries(node, path);
             }

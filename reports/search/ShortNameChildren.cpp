@@ -50,7 +50,7 @@ ShortNameChildren::ShortNameChildren(const pugi::xml_node& parent)
             continue;
         const int index = indexes.Find(child.name());
         if (index >= 0 && !m_children[static_cast<size_t>(index)])
-            m_children[static_cast<size_t>(index)] = child;
+            m_children[static_cast<size_t>(index)] = child.internal_object();
     }
 }
 
@@ -59,7 +59,7 @@ bool ShortNameChildren::TextTrimmed(int index, std::string* out) const
     out->clear();
     if (index < 0 || index >= CatalogShortNamesCount || !m_children[static_cast<size_t>(index)])
         return false;
-    const pugi::xml_node child = m_children[static_cast<size_t>(index)];
+    const pugi::xml_node child(m_children[static_cast<size_t>(index)]);
     // A text child alone (the common case) is trimmed in place, not copied first.
     const pugi::xml_node text = child.first_child();
     if (text && !text.next_sibling() && (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata))

@@ -21,5 +21,6 @@ public:
     bool TextTrimmed(int index, std::string* out) const;
 
 private:
-    std::array<pugi::xml_node, CatalogShortNamesCount> m_children;
+    // Raw handles: an array of xml_node costs a constructor call apiece.
+    std::array<pugi::xml_node_struct*, CatalogShortNamesCount> m_children{};
 };
