@@ -206,7 +206,9 @@ Error UIPropertyView::CommitTexts(const std::map<std::string, std::string>& text
         error = CommitPropertyPage(locked->GetCatalogDoc(), m_position, m_kind, texts, UserNumberLocale(),
                                    library->isReadOnly(), &result);
     }
-    if (!error && result.changed && m_owner && m_owner->window())
+    // Fields written before a failed one changed the document too: the
+    // library is marked modified whenever anything was written.
+    if (result.changed && m_owner && m_owner->window())
         shell::SendControlMessage(m_owner->window(), shell::WM_LIBRARY_MODIFIED, 0, 0);
     return error;
 }
