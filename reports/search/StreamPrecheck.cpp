@@ -6,6 +6,10 @@
 
 namespace {
 
+// Streams read before the share of those that may hold the text decides
+// whether the precheck goes on.
+constexpr size_t MIN_STREAMS_JUDGED = 64;
+
 // The streams the workers read whole and test (LibraryStreamNames.h).
 constexpr std::string_view CONTENT_PREFIX = "col";
 constexpr std::string_view LISTINGS_PREFIX = "arc";
@@ -87,9 +91,22 @@ void StreamPrecheck::Work()
         uint32_t expected = UNCLAIMED;
         if (!m_states[index].compare_exchange_strong(expected, READING, std::memory_order_acq_rel))
             continue; // a worker took it
-        m_states[index].store(Check(m_entries[index], &bytes), std::memory_order_release);
+        const State verdict = Check(m_entries[index], &bytes);
+        m_states[index].store(verdict, std::memory_order_release);
         m_states[index].notify_all();
+        CountVerdict(verdict);
     }
+}
+
+void StreamPrecheck::CountVerdict(State verdict)
+{
+    // A stream that may hold the text is read again by its worker: when
+    // most do (a common text), going on would only read everything twice.
+    const size_t checked = m_checked.fetch_add(1, std::memory_order_relaxed) + 1;
+    const size_t present = verdict == PRESENT ? m_present.fetch_add(1, std::memory_order_relaxed) + 1
+                                              : m_present.load(std::memory_order_relaxed);
+    if (checked >= MIN_STREAMS_JUDGED && present * 2 > checked)
+        StopStarting();
 }
 
 StreamPrecheck::State StreamPrecheck::Check(const Entry& entry, std::string* bytes) const

@@ -16,7 +16,9 @@
 // Each stream is read at most once: the precheck and the workers claim it
 // (Claim), and a worker that meets a stream being read waits for its
 // verdict. Once the workers start they take the rest (StopStarting): the
-// precheck's threads end after the stream each is reading.
+// precheck's threads end after the stream each is reading. They end too
+// once most of the streams read may hold the text (a common text): a worker
+// reads such a stream again, so going on would only double the reading.
 #pragma once
 
 #include "platform/storage/Storage.h"
@@ -73,6 +75,7 @@ private:
     void Lead(int threads); // starts the helpers, lists the streams, then works
     void Work();
     State Check(const Entry& entry, std::string* bytes) const;
+    void CountVerdict(State verdict); // stops when most streams may match
 
     orbica::storage::Storage m_root;
     SearchMatcher m_matcher;
@@ -83,6 +86,8 @@ private:
     std::atomic<bool> m_ready{false};       // m_entries and m_byName are complete
     std::atomic<bool> m_stopStarting{false};
     std::atomic<size_t> m_next{0};          // next entry to look at
+    std::atomic<size_t> m_checked{0};       // streams read here so far
+    std::atomic<size_t> m_present{0};       // of them, those that may match
     std::thread m_lead;
     std::vector<std::thread> m_helpers;     // started and joined by the lead
 };

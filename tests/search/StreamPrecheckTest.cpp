@@ -95,4 +95,40 @@ TEST_F(StreamPrecheckTest, RulesOutOnlyWhatTheWorkersWouldRuleOut)
     }
 }
 
+// A common text: once most of the streams read may hold it, the rest are
+// left to the workers, who read those streams anyway.
+TEST_F(StreamPrecheckTest, StopsWhenMostStreamsMayMatch)
+{
+    const std::string path = (s_folder / "common.cds").string();
+    constexpr int STREAMS = 80;
+    {
+        orbica::library::CLibraryFile library;
+        ASSERT_FALSE(library.CreateLibrary(path));
+        const std::string document = search_test::ContentDocumentXml({File("holiday.jpg")});
+        for (int i = 1; i <= STREAMS; ++i) {
+            auto stream = library.GetStorage().createStream("col-" + std::to_string(i) + ".xml");
+            ASSERT_TRUE(stream);
+            ASSERT_FALSE(stream->write(document.data(), document.size()));
+        }
+        ASSERT_FALSE(library.Save());
+    }
+    orbica::library::CLibraryFile library;
+    bool readOnly = false, created = false;
+    ASSERT_FALSE(library.OpenLibrary(path, &readOnly, &created));
+    SearchCriteria criteria;
+    criteria.text = FormCriteriaText("holiday", false);
+    StreamPrecheck precheck(library.GetStorage(), criteria, 3);
+    precheck.Wait();
+    int present = 0;
+    int left = 0;
+    for (int i = 1; i <= STREAMS; ++i) {
+        const Verdict verdict = precheck.Claim("col-" + std::to_string(i) + ".xml");
+        present += verdict == Verdict::Present ? 1 : 0;
+        left += verdict == Verdict::Unknown ? 1 : 0;
+    }
+    EXPECT_EQ(present + left, STREAMS);
+    EXPECT_GE(present, 64);
+    EXPECT_GE(left, STREAMS - 64 - 2) << "at most one stream more per other thread";
+}
+
 } // namespace
