@@ -217,10 +217,38 @@ void SearchWorkerThread(CCatalogSearch* engine)
 
 void SearchControllerThread(CCatalogSearch* engine)
 {
-    if (engine->m_precheck)
-        engine->m_precheck->StopStarting(); // the workers take the streams not begun
+    if (StreamPrecheck* precheck = engine->m_precheck) {
+        precheck->StopStarting(); // the workers take the streams not begun
+        // The jobs whose streams the precheck ruled out (or found missing
+        // where that is no damage) are done here, in order, up to the first
+        // that must be read: when the precheck got through the library, no
+        // worker has to start at all. The worker that takes the job this
+        // stops at gets the same verdicts again.
+        using Verdict = StreamPrecheck::Verdict;
+        while (engine->m_stopFlag.load(std::memory_order_relaxed) == 0 &&
+               engine->m_donePrefixHits.load() <= engine->m_hitLimit) {
+            const size_t index = engine->m_nextJob.load();
+            if (index >= engine->m_jobs.size())
+                break;
+            const SearchJob& job = engine->m_jobs[index];
+            const Verdict content = precheck->Claim(job.streamName);
+            if (content != Verdict::Absent && (content != Verdict::Missing || job.continuationPart))
+                break; // a missing part is damage, noted by a worker
+            const bool listings = !job.continuationPart && engine->m_criteria.searchArchives;
+            if (listings) {
+                const Verdict archive =
+                    precheck->Claim(orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber));
+                if (archive != Verdict::Absent && archive != Verdict::Missing)
+                    break;
+            }
+            engine->m_nextJob.store(index + 1);
+            engine->MarkSlotDone(job.contentSlot);
+            if (!job.continuationPart)
+                engine->MarkSlotDone(job.archiveSlot);
+        }
+    }
     std::vector<std::thread> workers;
-    const int count = CCatalogSearch::WorkerCount();
+    const int count = engine->m_nextJob.load() < engine->m_jobs.size() ? CCatalogSearch::WorkerCount() : 0;
     workers.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         try {
@@ -229,7 +257,7 @@ void SearchControllerThread(CCatalogSearch* engine)
             break; // the workers that started take the jobs
         }
     }
-    if (workers.empty())
+    if (workers.empty() && engine->m_nextJob.load() < engine->m_jobs.size())
         SearchWorkerThread(engine); // no thread to spare: the controller works alone
     for (std::thread& worker : workers)
         worker.join();

@@ -1,6 +1,7 @@
 #include "reports/search/StreamPrecheck.h"
 
 #include "platform/storage/StorageStream.h"
+#include "platform/text/CaseFold.h"
 
 #include <system_error>
 
@@ -13,6 +14,17 @@ constexpr size_t MIN_STREAMS_JUDGED = 64;
 // The streams the workers read whole and test (LibraryStreamNames.h).
 constexpr std::string_view CONTENT_PREFIX = "col";
 constexpr std::string_view LISTINGS_PREFIX = "arc";
+
+// Element names compare without regard to case; the stream names the
+// search builds are ASCII, and an ASCII name equals another only in ASCII
+// letters' case (so the names are kept upper-cased, AsciiToUpper).
+bool IsAscii(std::string_view name)
+{
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -56,7 +68,10 @@ void StreamPrecheck::Lead(int threads)
     }
     std::vector<orbica::storage::ElementInfo> elements;
     if (!m_root.list(elements)) {
+        m_listing = true;
+        m_listed.reserve(elements.size());
         for (orbica::storage::ElementInfo& element : elements) {
+            m_listed.insert(orbica::text::AsciiToUpper(element.name));
             if (element.kind != orbica::storage::ElementKind::Stream || element.size > MAX_READ_BYTES)
                 continue;
             const std::string_view name = element.name;
@@ -128,8 +143,10 @@ StreamPrecheck::Verdict StreamPrecheck::Claim(std::string_view name)
 {
     m_ready.wait(false, std::memory_order_acquire);
     const auto found = m_byName.find(name);
-    if (found == m_byName.end())
-        return Verdict::Unknown;
+    if (found == m_byName.end()) {
+        const bool listed = !m_listing || !IsAscii(name) || m_listed.count(orbica::text::AsciiToUpper(name));
+        return listed ? Verdict::Unknown : Verdict::Missing;
+    }
     std::atomic<uint32_t>& state = m_states[found->second];
     uint32_t seen = UNCLAIMED;
     if (state.compare_exchange_strong(seen, LEFT, std::memory_order_acq_rel))

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class StreamPrecheck {
@@ -40,6 +41,7 @@ public:
         Unknown, // the caller reads and tests the stream itself
         Absent,  // read whole; its bytes cannot match
         Present, // read whole; its bytes may match (the test passed on them)
+        Missing, // the library held no element of that name when the precheck began
     };
 
     // Starts threads threads (at least one) over root's streams for the
@@ -58,7 +60,8 @@ public:
 
     // The verdict on the stream named name, which the caller takes over: a
     // stream not yet begun is left to the caller (Unknown) and never read
-    // here; a stream being read is waited for.
+    // here; a stream being read is waited for. A stream that has its
+    // verdict keeps it: claimed again, it gives the same one.
     Verdict Claim(std::string_view name);
 
     // The largest stream read whole, as the workers copy them.
@@ -82,6 +85,8 @@ private:
     bool m_archives;                        // the listings are searched too
     std::vector<Entry> m_entries;           // written by the lead before m_ready, then read-only
     std::unordered_map<std::string_view, size_t> m_byName; // the same
+    std::unordered_set<std::string> m_listed; // the same: every element's name, ASCII letters upper-cased
+    bool m_listing = false;                 // the same: the listing succeeded (m_listed is all there is)
     std::unique_ptr<std::atomic<uint32_t>[]> m_states;      // the same; then one State per entry
     std::atomic<bool> m_ready{false};       // m_entries and m_byName are complete
     std::atomic<bool> m_stopStarting{false};

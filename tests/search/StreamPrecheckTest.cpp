@@ -66,8 +66,10 @@ protected:
     static inline std::string s_path;
 };
 
-const std::vector<std::string> NAMES = {"col-1.xml", "col-2.xml", "col-3.xml", "col-4-1",
-                                        "arc-1",     "arc-2",     "img-1",     "col-9.xml"};
+// The last two: a name the library does not hold, and one it holds in
+// other letters' case (element names compare without regard to case).
+const std::vector<std::string> NAMES = {"col-1.xml", "col-2.xml", "col-3.xml", "col-4-1", "arc-1",
+                                        "arc-2",     "img-1",     "col-9.xml", "COL-2.XML"};
 
 TEST_F(StreamPrecheckTest, RulesOutOnlyWhatTheWorkersWouldRuleOut)
 {
@@ -77,14 +79,14 @@ TEST_F(StreamPrecheckTest, RulesOutOnlyWhatTheWorkersWouldRuleOut)
         bool archives;
         std::vector<Verdict> expected; // for NAMES
     };
-    constexpr Verdict P = Verdict::Present, A = Verdict::Absent, U = Verdict::Unknown;
+    constexpr Verdict P = Verdict::Present, A = Verdict::Absent, U = Verdict::Unknown, M = Verdict::Missing;
     const Case cases[] = {
         // The character reference may spell the text; pictures and names
-        // the library does not hold are the workers'.
-        {"marmalade", false, true, {P, A, P, A, P, A, U, U}},
-        {"marmalade", true, true, {P, A, P, A, A, A, U, U}},
-        {"marmalade", false, false, {P, A, P, A, U, U, U, U}}, // listings are not read
-        {"marm?lade", false, true, {U, U, U, U, U, U, U, U}},  // no literal to look for
+        // in other letters' case are the workers'.
+        {"marmalade", false, true, {P, A, P, A, P, A, U, M, U}},
+        {"marmalade", true, true, {P, A, P, A, A, A, U, M, U}},
+        {"marmalade", false, false, {P, A, P, A, U, U, U, M, U}}, // listings are not read
+        {"marm?lade", false, true, {U, U, U, U, U, U, U, U, U}},  // no literal: no precheck at all
     };
     for (const Case& c : cases) {
         SearchCriteria criteria;
