@@ -382,6 +382,9 @@ void UIDataListView::AfterListing(bool listed)
 {
     if (!listed)
         return;
+    // An archive listing shown beside the files belongs to a file of the
+    // folder just left: it goes with that folder.
+    shell::SendControlMessage(m_owner, shell::WM_SHOW_ARCHIVE_PAGE, static_cast<quintptr>(-1), 0);
     m_model->Refresh();
     if (m_logic.RowCount() > 0) {
         QModelIndex first = m_model->index(0, 0);

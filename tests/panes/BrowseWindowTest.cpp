@@ -825,6 +825,22 @@ private slots:
         DoubleClickRow("arch.zip");
         QCOMPARE(archive->logic().folderPath(), std::string("\\A"));
 
+        // Another folder chosen in the folder tree while the listing shows:
+        // the listing goes with the folder it came from and the files show.
+        panes::CFolderView* folders = Frame()->folderTree();
+        const QModelIndex root = folders->treeModel()->index(0, 0);
+        folders->setCurrentIndex(folders->treeModel()->index(0, 0, root)); // "Big"
+        QVERIFY(!tabs->HasPageOfType(panes::PANE_ARCHIVE));
+        QCOMPARE(tabs->currentIndex(), tabs->IndexOfType(panes::PANE_FOLDERS_FILES));
+        QCOMPARE(Rows().mid(0, 2), QStringList({"..", "f0000.dat"}));
+        QCOMPARE(archive->logic().RowCount(), 0);
+        folders->setCurrentIndex(root);
+        DoubleClickRow(QUOTED_FOLDER);
+        DoubleClickRow("inner");
+        DoubleClickRow("arch.zip");
+        QVERIFY(tabs->HasPageOfType(panes::PANE_ARCHIVE));
+        QCOMPARE(archive->logic().folderPath(), std::string());
+
         // A search hit inside the archive goes on into the archive's pane:
         // its folder, with the member selected.
         DoubleClickRow("..");
