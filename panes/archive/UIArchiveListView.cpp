@@ -14,7 +14,6 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -182,8 +181,7 @@ UIArchiveListView::UIArchiveListView(QWidget* owner, bool) : m_owner(owner)
     QHeaderView* header = m_list->header();
     if (!shell::LoadHeaderWidths(*header, QStringLiteral("archive"))) {
         // The time column starts as wide as the locale's longest time.
-        const QString sample = FileListPresentation().DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58))
-                                                                        .toSecsSinceEpoch());
+        const QString sample = FileListPresentation().WidestDateTimeText();
         m_list->setColumnWidth(ArchivePaneLogic::COLUMN_MODIFIED,
                                std::max(m_list->columnWidth(ArchivePaneLogic::COLUMN_MODIFIED),
                                         m_list->fontMetrics().horizontalAdvance(sample) + 16));

@@ -255,7 +255,7 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
     const QString widthsKey = QStringLiteral("file%1").arg(catalogueMode ? 0 : 1);
     if (!shell::LoadHeaderWidths(*header, widthsKey)) {
         // The locale's date and time decide how wide the time column starts.
-        const QString sample = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        const QString sample = FileListPresentation().WidestDateTimeText();
         m_list->setColumnWidth(FilesPaneLogic::COLUMN_MODIFIED,
                                std::max(m_list->columnWidth(FilesPaneLogic::COLUMN_MODIFIED),
                                         m_list->fontMetrics().horizontalAdvance(sample) + 16));
