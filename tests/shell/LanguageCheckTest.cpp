@@ -14,6 +14,9 @@
 #include "ui/dialogs/CHelpWindow.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -87,6 +90,32 @@ private slots:
             if (english.find(id) == english.end() || english.at(id).empty())
                 missing << QString::number(id);
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no text for captions ") + missing.join(QLatin1Char(' '))));
+    }
+
+    // A number the code asks for by its text helpers is in the English
+    // table (else every language shows the English fallback of the code).
+    void everyNumberTheCodeAsksForIsInTheTable()
+    {
+        const std::map<int, std::string> english = StringTable(QStringLiteral("en"));
+        const QRegularExpression asked(QStringLiteral("\\b(?:PaneText|InterfaceText)\\((\\d+)\\s*,"));
+        QStringList missing;
+        for (const char* folder : {"ui", "panes", "enrol", "shell", "reports", "transfer"}) {
+            QDirIterator files(QStringLiteral(ORBICA_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"},
+                               QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QString source = QString::fromUtf8(file.readAll());
+                for (auto match = asked.globalMatch(source); match.hasNext();) {
+                    const int id = match.next().captured(1).toInt();
+                    if (id != 0 && english.find(id) == english.end()) // 0: a text with no number yet
+                        missing << QStringLiteral("%1 (%2)").arg(id).arg(QFileInfo(file.fileName()).fileName());
+                }
+            }
+        }
+        missing.removeDuplicates();
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no English string ") + missing.join(QStringLiteral(", "))));
     }
 
     void everyLanguageHasTheWholeMenuAndItsInterfaceSettings_data() { everyLanguageHasEveryNumberedString_data(); }
