@@ -787,6 +787,25 @@ private slots:
         QVERIFY(!Item({1, 1}));
         QCOMPARE(Tree()->currentItem(), Item({1}));
         QCOMPARE(pane->detailsView()->model()->rowCount(), 0);
+
+        // An entry without its number: the category says it is damaged
+        // instead of showing an empty list.
+        pugi::xml_node damaged;
+        {
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            damaged = library::FindCategory(locked->GetCatalogDoc(), {1}).append_child("e");
+            damaged.append_child("h").text().set("No number");
+        }
+        pane->ShowContent(0, 0);
+        QVERIFY2(pane->failureText().contains(QStringLiteral("damaged")), qPrintable(pane->failureText()));
+        QVERIFY(!pane->detailsView()->isVisible());
+        {
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            damaged.parent().remove_child(damaged);
+        }
+        pane->ShowContent(0, 0);
+        QVERIFY(pane->failureText().isEmpty());
+        QVERIFY(pane->detailsView()->isVisible());
     }
 
     void aZipInTheFilesPaneOpensInTheArchivePane()
