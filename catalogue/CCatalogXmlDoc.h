@@ -28,6 +28,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/xml/XPath.h"
+#include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlBuffer.h"
 
 #include <pugixml.hpp>
@@ -68,8 +69,10 @@ public:
     // document element as root. On failure the document is empty, the root
     // is empty and the Error tells why. Fails without a document.
     orbica::Error LoadXml(std::string_view bytes);
-    // The same over bytes the document takes over and parses in place.
-    orbica::Error LoadXml(orbica::xml::XmlBuffer&& bytes);
+    // The same over bytes the document takes over and parses in place; text
+    // tells where the elements' texts go (see orbica::xml::ElementText).
+    orbica::Error LoadXml(orbica::xml::XmlBuffer&& bytes,
+                          orbica::xml::ElementText text = orbica::xml::ElementText::Nodes);
     // Takes the document and root of other, which gets this one's: no copy
     // is made. Nodes outside the root (declaration, comments) are dropped, as
     // a SetRoot of other's root would.
