@@ -68,9 +68,9 @@ public:
     // Replaces the document's content with the parsed bytes and takes the
     // document element as root. On failure the document is empty, the root
     // is empty and the Error tells why. Fails without a document.
-    orbica::Error LoadXml(std::string_view bytes);
-    // The same over bytes the document takes over and parses in place; text
-    // tells where the elements' texts go (see orbica::xml::ElementText).
+    // text tells where the elements' texts go (see orbica::xml::ElementText).
+    orbica::Error LoadXml(std::string_view bytes, orbica::xml::ElementText text = orbica::xml::ElementText::Nodes);
+    // The same over bytes the document takes over and parses in place.
     orbica::Error LoadXml(orbica::xml::XmlBuffer&& bytes,
                           orbica::xml::ElementText text = orbica::xml::ElementText::Nodes);
     // Takes the document and root of other, which gets this one's: no copy
