@@ -20,6 +20,11 @@
 // (which replace the tree) and after its node was removed or moved away to
 // another document (CopyChildText across documents). Keep positions as paths
 // of numbers, not as nodes, across such calls.
+// The library document of an open library keeps each text in its element
+// (orbica::xml::ElementText::InElement), and copies of its nodes carry that
+// into other documents: read and change texts through GetChildText,
+// SetChildText and the XML layer's text functions, never by looking for a
+// text node below the element.
 // The class takes no lock: one document is used by one thread at a time.
 //
 // The operations on the library document's schema (file, lookup, category
