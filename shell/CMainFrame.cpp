@@ -15,6 +15,7 @@
 #include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/CHelpWindow.h"
+#include "ui/controls/CToolBarFit.h"
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -309,6 +310,7 @@ void CMainFrame::BuildToolBar()
     m_toolBar->setMovable(false);
     m_toolBar->setIconSize(QSize(TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    new CToolBarFit(m_toolBar); // icons alone where the texts would push buttons out of sight
     CVisualStyles styles;
     QPalette palette = m_toolBar->palette();
     palette.setColor(QPalette::Window, styles.ToolbarBackground());
@@ -838,8 +840,9 @@ void CMainFrame::UpdateDriveButton()
 {
     if (!m_driveButton)
         return;
-    m_driveButton->SetDriveManager(theDriveManager);
+    // The name first: the button puts the name it holds back on the action.
     m_driveButton->SetTexts(m_actions[ID_DRIVES]->iconText(), Text(627), Text(626));
+    m_driveButton->SetDriveManager(theDriveManager);
 }
 
 void CMainFrame::OnDriveMediaChanged()

@@ -8,6 +8,7 @@
 #include "ui/InterfaceText.h"
 #include "ui/EntryPicture.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/CHelpWindow.h"
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/controls/ControlSettings.h"
 #include "catalogue/settings/CSettingsStore.h"
@@ -190,7 +191,12 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_addButton->setEnabled(false);
     auto* close = new QPushButton(shell::InterfaceText(9718, "Close"), this);
     close->setObjectName(QStringLiteral("close"));
+    auto* help = new QPushButton(shell::InterfaceText(9513, "&Help"), this);
+    help->setObjectName(QStringLiteral("help"));
+    connect(help, &QPushButton::clicked, this, [this]() { shell::CHelpWindow::ShowTopic(this, objectName()); });
+    shell::CHelpWindow::InstallF1(this, objectName());
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(help);
     buttons->addStretch();
     buttons->addWidget(m_addButton);
     buttons->addWidget(close);
@@ -235,6 +241,11 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
             StartPreview(m_previewDrive);
     });
     connect(m_addButton, &QPushButton::clicked, this, &CEnrollCDDialog::Add);
+    // The album typed names the disc (a label the user typed afterwards stays).
+    connect(m_album, &QLineEdit::textEdited, this, [this](const QString& album) {
+        if (!album.trimmed().isEmpty())
+            m_label->setText(album.trimmed());
+    });
     connect(m_previewTree, &QTreeWidget::itemActivated, this, &CEnrollCDDialog::OpenPreviewRow);
     connect(m_previewTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
         const int row = m_previewTree->indexOfTopLevelItem(item);
@@ -483,6 +494,9 @@ void CEnrollCDDialog::PickCddbMatch(unsigned generation)
 void CEnrollCDDialog::FillPreviewRows()
 {
     m_previewTree->clear();
+    // The columns of the kind shown, no more (a data disc after an audio one
+    // would keep the track columns otherwise).
+    m_previewTree->setColumnCount(m_preview.HasAudio() ? 7 : 4);
     if (m_preview.HasAudio())
         m_previewTree->setHeaderLabels({shell::InterfaceText(9726, "Track"), shell::InterfaceText(9727, "Title"), shell::InterfaceText(9728, "Length"), shell::InterfaceText(9729, "Performer"), shell::InterfaceText(9730, "ISRC"),
                                         shell::InterfaceText(9731, "Composer"), shell::InterfaceText(9732, "Songwriter")});

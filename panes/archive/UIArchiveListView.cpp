@@ -9,6 +9,7 @@
 #include "ui/CLibraryController.h"
 #include "ui/PrivateMessages.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/controls/HeaderWidths.h"
 #include "ui/ProgramGlobals.h"
 
 #include <QAbstractTableModel>
@@ -55,7 +56,6 @@ public:
         : QAbstractTableModel(parent), m_logic(logic), m_columns(LoadColumns())
     {
         m_fileWord = PaneText(TEXT_FILE_WORD, "File");
-        m_folderWord = QStringLiteral("File folder");
     }
     void Refresh()
     {
@@ -89,12 +89,16 @@ public:
         switch (role) {
         case Qt::DisplayRole: {
             if (column == ArchivePaneLogic::COLUMN_TYPE && kind == ArchivePaneLogic::RowKind::File) {
+                // The desktop's name of the type, as the files pane shows it.
                 const ArchiveEntry* entry = m_logic.EntryAtRow(row);
+                const QString known = m_presentation.FileTypeName(QString::fromStdString(entry->name));
+                if (!known.isEmpty())
+                    return known;
                 return entry->type.empty() ? m_fileWord
                                            : QString::fromStdString(entry->type.substr(1)).toUpper() + " " + m_fileWord;
             }
             if (column == ArchivePaneLogic::COLUMN_TYPE && kind == ArchivePaneLogic::RowKind::Folder)
-                return m_folderWord;
+                return m_presentation.FolderTypeName();
             return QString::fromStdString(m_logic.CellText(row, column));
         }
         case Qt::DecorationRole:
@@ -121,7 +125,6 @@ private:
     std::vector<ColumnInfo> m_columns;
     FileListPresentation m_presentation;
     QString m_fileWord;
-    QString m_folderWord;
 };
 
 namespace {
@@ -171,6 +174,11 @@ UIArchiveListView::UIArchiveListView(QWidget* owner, bool) : m_owner(owner)
     m_list->header()->setStretchLastSection(true);
     for (size_t i = 0; i < m_model->columns().size(); ++i)
         m_list->setColumnWidth(static_cast<int>(i), m_model->columns()[i].width);
+    // The widths the user gave the columns last, kept as they change.
+    QHeaderView* header = m_list->header();
+    shell::LoadHeaderWidths(*header, QStringLiteral("archive"));
+    QObject::connect(header, &QHeaderView::sectionResized, m_splitter,
+                     [header]() { shell::SaveHeaderWidths(*header, QStringLiteral("archive")); });
     m_list->installEventFilter(new EnterFilter(*this, m_list));
     QObject::connect(m_list, &QAbstractItemView::doubleClicked, m_splitter,
                      [this](const QModelIndex& index) { ActivateRow(index.row()); });

@@ -382,6 +382,9 @@ void UIDataListView::AfterListing(bool listed)
 {
     if (!listed)
         return;
+    // An archive listing shown beside the files belongs to a file of the
+    // folder just left: it goes with that folder.
+    shell::SendControlMessage(m_owner, shell::WM_SHOW_ARCHIVE_PAGE, static_cast<quintptr>(-1), 0);
     m_model->Refresh();
     if (m_logic.RowCount() > 0) {
         QModelIndex first = m_model->index(0, 0);
@@ -407,10 +410,12 @@ void UIDataListView::AfterListing(bool listed)
     if (auto* player = qobject_cast<UIPlayerView*>(m_player.data()); player && !tracks)
         player->ShowTracks({}, QString());
     shell::SendControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, tracks ? 1 : 0, 0);
+    // The caption counts the tracks (the cover page's zoom text starts with it).
+    m_caption = UIPlayerView::TrackCountText(tracks ? static_cast<int>(Tracks().size()) : 0);
     // The status bar's third pane: the count of tracks, then the cover page's caption.
     if (QWidget* frame = MainWindow()) {
         if (auto* pane = frame->findChild<QLabel*>(QStringLiteral("StatusPane751"))) {
-            QString text = UIPlayerView::TrackCountText(tracks ? static_cast<int>(Tracks().size()) : 0);
+            QString text = m_caption;
             if (auto cover = shell::AskPrivateMessage<std::string>(frame, shell::WM_GET_PAGE_CAPTION, PANE_COVER_PICTURE);
                 cover && !cover->empty())
                 text += QStringLiteral("  ") + QString::fromStdString(*cover);
@@ -472,11 +477,12 @@ void UIDataListView::ActivateFromList(int row, int column)
     if (column == FilesPaneLogic::COLUMN_USER_NAME)
         return; // edited in place
     if (m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::File) {
-        // A document or program without a listing or track shows its properties.
-        if (!CanActivateRow(row, nullptr) && HasDocumentInfo(row))
+        // A document or program shows its properties; every file row also
+        // shows its archive listing or removes the last one's page, and
+        // selects its track in the player.
+        if (HasDocumentInfo(row))
             ShowFileProperties(row);
-        else
-            ActivateRow(row);
+        ActivateRow(row);
         return;
     }
     if (auto names = m_logic.FolderOfRow(row); names && m_catalogueMode)

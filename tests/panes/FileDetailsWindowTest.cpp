@@ -16,6 +16,7 @@
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/CHtmlCtrl.h"
+#include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/ControlSettings.h"
 
 #include "catalogue/settings/CSettingsStore.h"
@@ -256,6 +257,21 @@ private slots:
         QVERIFY(ControlSettings()->ReadStringList("cx_listctrl_cols/file0", "cx_d", &widths));
         QCOMPARE(int(widths.size()), header->count());
         QCOMPARE(widths[1], std::string("137"));
+    }
+
+    void aDocumentRowDoubleClickedRemovesTheLastArchivesPage()
+    {
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        QTreeView* list = Files()->listView();
+        QVERIFY(Files()->CanActivateRow(Row("bundle.zip"), nullptr));
+        emit list->doubleClicked(list->model()->index(Row("bundle.zip"), 0));
+        QVERIFY(tabs->HasPageOfType(panes::PANE_ARCHIVE));
+        // The PDF shows its properties and, like every file row, takes the
+        // archive page of the zip away.
+        emit list->doubleClicked(list->model()->index(Row("report.pdf"), 0));
+        QVERIFY(Files()->propertiesWindow()->isVisible());
+        QVERIFY(!tabs->HasPageOfType(panes::PANE_ARCHIVE));
+        Files()->propertiesWindow()->close();
     }
 
     // Last: the main window closes.

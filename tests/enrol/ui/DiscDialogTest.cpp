@@ -21,7 +21,10 @@
 #include "ui/EntryPicture.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/ControlSettings.h"
+#include "ui/dialogs/CHelpWindow.h"
+#include "ui/ProgramGlobals.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QImage>
@@ -304,6 +307,44 @@ private slots:
         QCOMPARE(asked.size(), 2);
         QCOMPARE(tree->topLevelItemCount(), 1); // the other disc
         shell::SetMessageHook({});
+    }
+
+    // A data disc shown after an audio one has the file columns alone; the
+    // album typed names the disc; Help and F1 open the dialog's own page.
+    void aDataDiscAfterAnAudioDiscAndTheAlbumNamingTheDisc()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files", "data.json");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.show();
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        QCOMPARE(tree->columnCount(), 7);
+        auto* label = dialog.findChild<QLineEdit*>("label");
+        auto* album = dialog.findChild<QLineEdit*>("album");
+        QTest::keyClicks(album, "Kind of Blue");
+        QCOMPARE(label->text(), QString("Kind of Blue"));
+        label->setText("My own name");
+        QCOMPARE(album->text(), QString("Kind of Blue")); // and not the other way round
+
+        dialog.SelectDrive(1);
+        QVERIFY(preview.wait(5000));
+        QCOMPARE(tree->columnCount(), 4);
+        QCOMPARE(tree->headerItem()->text(1), QString("Name"));
+
+        const std::string resources = shell::theResourceFolder;
+        shell::theResourceFolder = ORBICA_SOURCE_DIR "/resources";
+        dialog.findChild<QPushButton*>("help")->click();
+        auto* help = dialog.window()->findChild<shell::CHelpWindow*>();
+        if (!help)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<shell::CHelpWindow*>(top))
+                    help = window;
+        QVERIFY(help);
+        QVERIFY2(help->currentPage().endsWith("/help/en/addcd.html"), qPrintable(help->currentPage()));
+        delete help;
+        shell::theResourceFolder = resources;
     }
 
     void browsingTheFoldersOfADataDisc()

@@ -259,6 +259,23 @@ private slots:
         QCOMPARE(Stored(3, 'i'), std::string("Shelf 4"));
     }
 
+    // The category pane asks for an entry of the category on show: the
+    // key's high word names it, the tree still points at the category.
+    void anEntryNamedByTheKeyIsShownFromItsCategory()
+    {
+        theCurrentPosition = Entry(0);
+        m_view->ShowContent(CTreePosition::KIND_ENTRY, static_cast<qintptr>((quintptr{3} << 16) | 1));
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                return m_view->control()->pageReady() &&
+                       RunScript(m_view->control(), "document.getElementById('filename').textContent").toString() ==
+                           QStringLiteral("DVD: Films");
+            },
+            20000));
+        QCOMPARE(m_view->position().entryNumber, uint16_t(3));
+        QCOMPARE(m_view->pageKind(), PropertyPageKind::DataDisc);
+    }
+
     // A loaded page takes its labels from the interface language.
     void labelsComeFromTheLanguage()
     {
