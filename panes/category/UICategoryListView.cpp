@@ -312,6 +312,8 @@ UICategoryListView::UICategoryListView(QWidget* owner) : m_owner(owner)
                 return;
             QMenu menu(view);
             QAction* remove = menu.addAction(PaneText(TEXT_DELETE, "Delete"));
+            const shell::CLibraryController* controller = PaneLibrary();
+            remove->setEnabled(controller && controller->isOpen() && !controller->isReadOnly());
             if (menu.exec(view->viewport()->mapToGlobal(at)) == remove)
                 DeleteSelectedEntries();
         });
