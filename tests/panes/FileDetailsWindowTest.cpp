@@ -209,7 +209,12 @@ private slots:
         QVERIFY(window->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(window->filled(), 20000);
         QCOMPARE(PageText(QStringLiteral("document.getElementById('filename').textContent")), QStringLiteral("second.pdf"));
-        window->close();
+        // Escape closes it, also while its page has the focus.
+        window->activateWindow();
+        window->pageControl()->setFocus();
+        QTest::keyClick(window->pageControl()->focusWidget() ? window->pageControl()->focusWidget() : window->pageControl(),
+                        Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
         // Rows without document properties open nothing.
         QVERIFY(!Files()->ShowFileProperties(Row("notes.txt")));
     }
