@@ -8,9 +8,13 @@
 #endif
 
 #if defined(ORBICA_SEARCH_X86)
+#include <cstdlib>
+
+// ORBICA_SEARCH_NO_AVX2=1 takes the plain paths on any processor, so that
+// the tests cover them on a machine that has AVX2 too.
 inline bool CpuHasAvx2()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = __builtin_cpu_supports("avx2") && !std::getenv("ORBICA_SEARCH_NO_AVX2");
     return has;
 }
 #endif
