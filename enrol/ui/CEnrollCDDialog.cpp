@@ -12,6 +12,7 @@
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/controls/ControlSettings.h"
 #include "catalogue/settings/CSettingsStore.h"
+#include "catalogue/library/NodeLookup.h"
 #include "drives/cddb/CddbSiteChoice.h"
 #include "ui/PrivateMessages.h"
 
@@ -31,6 +32,8 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 
 namespace orbica::enrol::ui {
@@ -532,7 +535,8 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
         return;
     }
     FillPreviewRows();
-    m_label->setText(Q(preview.labelAsRead));
+    if (!m_updateEntry)
+        m_label->setText(Q(preview.labelAsRead)); // an entry read again keeps its name
     m_artist->setText(Q(preview.artist));
     m_album->setText(Q(preview.album));
     m_genre->setText(Q(CapitaliseGenre(preview.genre)));
@@ -714,6 +718,12 @@ void CEnrollCDDialog::Add()
 {
     if (m_scanRunning || m_previewThread.joinable() || m_previewDrive < 0)
         return;
+    // Reading another disc into an entry replaces what it recorded: asked.
+    if (m_updateEntry && m_preview.labelAsRead != m_updateVolume &&
+        !shell::AskYesNo(this, shell::InterfaceText(9753, "The disc in the drive is \"%1\"; the entry was read from "
+                                                          "\"%2\". Read this disc into the entry all the same?")
+                                   .arg(Q(m_preview.labelAsRead), Q(m_updateVolume))))
+        return;
     m_preview.tracks = EditedRows(); // what is added is no unsaved edit any more
     DiscEnrolRequest request;
     request.driveIndex = m_previewDrive;
@@ -732,6 +742,7 @@ void CEnrollCDDialog::Add()
     request.optionBits = OptionBits();
     request.exceptions = m_exceptions->Exceptions();
     request.categoryPath = m_target;
+    request.updateEntry = m_updateEntry;
     m_run = std::make_unique<CDiscEnrolmentRun>(m_controller.unguardedLibrary(), m_controller.lock(), m_drives);
     if (Error failed = m_run->Start(std::move(request), m_observer.get())) {
         m_status->setText(Q(failed.message));
@@ -759,7 +770,8 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
     m_addButton->setEnabled(true);
     QString message;
     if (result == EnrolResult::Done) {
-        message = shell::InterfaceText(9743, "The disc \"%1\" was added.")
+        message = (m_updateEntry ? shell::InterfaceText(9750, "The entry \"%1\" was read again from the disc.")
+                                 : shell::InterfaceText(9743, "The disc \"%1\" was added."))
                       .arg(m_label->text().trimmed().isEmpty() ? Q(m_preview.labelAsRead) : m_label->text().trimmed());
         library::CategoryPath path = m_run->CategoryPath();
         if (!m_coverPath.isEmpty()) {
@@ -796,6 +808,55 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
     }
     m_status->setText(message);
     emit scanEnded(static_cast<int>(result), message);
+}
+
+bool CEnrollCDDialog::SetUpdateEntry(uint16_t n)
+{
+    if (!IsDiscEntry(m_controller, m_target, n))
+        return false;
+    std::string label, location;
+    {
+        shell::LockedLibrary locked = m_controller.LockLibrary();
+        const pugi::xml_node entry = library::FindDisc(locked->GetCatalogDoc(), m_target, n);
+        label = entry.child_value("h");
+        m_updateVolume = entry.child_value("k"); // the label the disc itself carried
+        location = library::GetDiscLocation(locked->GetCatalogDoc(), m_target, n);
+    }
+    m_updateEntry = n;
+    setWindowTitle(shell::InterfaceText(9751, "Update CD/DVD"));
+    m_addButton->setText(shell::InterfaceText(9752, "Update"));
+    m_label->setText(Q(label));
+    m_location->setText(Q(location));
+    return true;
+}
+
+bool IsDiscEntry(shell::CLibraryController& controller, const library::CategoryPath& path, uint16_t n)
+{
+    if (!controller.isOpen() || n == 0)
+        return false;
+    shell::LockedLibrary locked = controller.LockLibrary();
+    const pugi::xml_node entry = library::FindDisc(locked->GetCatalogDoc(), path, n);
+    if (!entry)
+        return false;
+    // Discs are media types 1 to 12 (none stored: a data CD); folders 0 and 13 up.
+    const std::string type = entry.child_value("p");
+    if (type.empty())
+        return true;
+    const int code = std::atoi(type.c_str());
+    return code >= 1 && code <= 12;
+}
+
+bool RunUpdateCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
+                       library::CategoryPath path, uint16_t n, QObject* mainFrame, QWidget* parent)
+{
+    CEnrollCDDialog dialog(controller, drives, std::move(path), parent);
+    if (!dialog.SetUpdateEntry(n))
+        return false;
+    dialog.SetMainFrame(mainFrame);
+    if (drives.GetDriveCount() > 0)
+        dialog.SelectDrive(0);
+    dialog.exec();
+    return true;
 }
 
 int RunEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
