@@ -55,8 +55,7 @@ bool IsEditableTrackColumn(int column)
 constexpr const char* OPTIONS_SECTION = "serialized_param";
 constexpr const char* OPTIONS_KEY = "param_addcd";
 // Where the CDDB server typed last is kept.
-constexpr const char* CDDB_SECTION = "FreeDBSelected";
-constexpr const char* CDDB_SERVER_KEY = "server_url";
+constexpr const char* CDDB_SECTION = drives::CDDB_SITE_SECTION;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
@@ -287,80 +286,6 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     connect(&m_progressTimer, &QTimer::timeout, this, &CEnrollCDDialog::ShowProgress);
     resize(860, 520);
     StartOnlineCheck();
-}
-
-void CEnrollCDDialog::StartOnlineCheck()
-{
-    m_onlineCheck.reset(); // at once: its lookup or request under way gives way
-    m_checkedServer = S(m_cddbServer->text().trimmed());
-    m_cddbAnswerTaken = false;
-    ShowCddbState(false, {});
-    if (m_checkedServer.empty()) {
-        m_cddbState->clear(); // no lookup, nothing to watch
-        return;
-    }
-    m_cddbState->setText(shell::InterfaceText(9747, "checking..."));
-    drives::CddbClientSettings server;
-    server.server = m_checkedServer;
-    server.timeoutMs = 10000;
-    m_onlineCheck = std::make_unique<drives::CddbOnlineCheck>(
-        server,
-        [this](bool online, std::vector<drives::CddbSite> sites) {
-            // Queued with the dialog as context: dropped if it is gone.
-            QMetaObject::invokeMethod(
-                this, [this, online, sites = std::move(sites)]() { ShowCddbState(online, sites); },
-                Qt::QueuedConnection);
-        },
-        drives::CddbOnlineCheck::Timing {});
-    m_onlineCheck->Start();
-}
-
-void CEnrollCDDialog::ShowCddbState(bool online, const std::vector<drives::CddbSite>& sites)
-{
-    m_cddbOnline = online;
-    m_cddbSiteList = online ? sites : std::vector<drives::CddbSite>();
-    m_cddbState->setText(online ? shell::InterfaceText(9744, "on line") : shell::InterfaceText(9745, "off line"));
-    m_cddbSites->clear();
-    for (const drives::CddbSite& site : m_cddbSiteList)
-        m_cddbSites->addItem(Q(drives::FormatSiteEntry(site)));
-    CSettingsStore* settings = shell::ControlSettings();
-    const drives::SiteSelection chosen =
-        drives::ChooseSite(m_cddbSiteList, settings ? drives::ReadSavedSite(*settings) : std::string());
-    m_cddbSites->setCurrentIndex(chosen.index);
-    if (chosen.saveHost && settings && chosen.index >= 0)
-        (void)drives::SaveSite(*settings, m_cddbSiteList[static_cast<size_t>(chosen.index)]);
-    m_form->setRowVisible(m_cddbSites, !m_cddbSiteList.empty());
-    if (online)
-        emit cddbStateChanged(true);
-    else if (m_onlineCheck)
-        emit cddbStateChanged(false);
-    if (!online || m_cddbAnswerTaken || !m_onlineCheck)
-        return;
-    m_cddbAnswerTaken = true;
-    m_onlineCheck->FirstAnswerTaken();
-    // The server can be reached now: an audio disc shown without its CDDB
-    // titles is looked up (unless its texts were edited).
-    if (m_previewDrive >= 0 && m_preview.HasAudio() && m_preview.textSource != TrackTextSource::Cddb &&
-        !m_scanRunning && !m_previewThread.joinable() && EditedRows() == m_preview.tracks)
-        StartPreview(m_previewDrive);
-}
-
-void CEnrollCDDialog::ChooseCddbSite(int index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= m_cddbSiteList.size())
-        return;
-    const drives::CddbSite& site = m_cddbSiteList[static_cast<size_t>(index)];
-    // The site's address becomes the server of the lookups; the check goes
-    // on watching the server that offered the list.
-    const QString url = QStringLiteral("http://%1%2%3")
-                            .arg(Q(site.host), site.port == 80 ? QString() : QStringLiteral(":%1").arg(site.port),
-                                 Q(site.path.empty() ? std::string(drives::CDDB_SITE_PATH) : site.path));
-    m_cddbServer->setText(url);
-    if (CSettingsStore* settings = shell::ControlSettings()) {
-        (void)drives::SaveSite(*settings, site);
-        settings->WriteString(CDDB_SECTION, CDDB_SERVER_KEY, S(url).c_str());
-    }
-    m_checkedServer = S(url); // chosen from the list: no new check
 }
 
 CEnrollCDDialog::~CEnrollCDDialog()
@@ -808,55 +733,6 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
     }
     m_status->setText(message);
     emit scanEnded(static_cast<int>(result), message);
-}
-
-bool CEnrollCDDialog::SetUpdateEntry(uint16_t n)
-{
-    if (!IsDiscEntry(m_controller, m_target, n))
-        return false;
-    std::string label, location;
-    {
-        shell::LockedLibrary locked = m_controller.LockLibrary();
-        const pugi::xml_node entry = library::FindDisc(locked->GetCatalogDoc(), m_target, n);
-        label = entry.child_value("h");
-        m_updateVolume = entry.child_value("k"); // the label the disc itself carried
-        location = library::GetDiscLocation(locked->GetCatalogDoc(), m_target, n);
-    }
-    m_updateEntry = n;
-    setWindowTitle(shell::InterfaceText(9751, "Update CD/DVD"));
-    m_addButton->setText(shell::InterfaceText(9752, "Update"));
-    m_label->setText(Q(label));
-    m_location->setText(Q(location));
-    return true;
-}
-
-bool IsDiscEntry(shell::CLibraryController& controller, const library::CategoryPath& path, uint16_t n)
-{
-    if (!controller.isOpen() || n == 0)
-        return false;
-    shell::LockedLibrary locked = controller.LockLibrary();
-    const pugi::xml_node entry = library::FindDisc(locked->GetCatalogDoc(), path, n);
-    if (!entry)
-        return false;
-    // Discs are media types 1 to 12 (none stored: a data CD); folders 0 and 13 up.
-    const std::string type = entry.child_value("p");
-    if (type.empty())
-        return true;
-    const int code = std::atoi(type.c_str());
-    return code >= 1 && code <= 12;
-}
-
-bool RunUpdateCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
-                       library::CategoryPath path, uint16_t n, QObject* mainFrame, QWidget* parent)
-{
-    CEnrollCDDialog dialog(controller, drives, std::move(path), parent);
-    if (!dialog.SetUpdateEntry(n))
-        return false;
-    dialog.SetMainFrame(mainFrame);
-    if (drives.GetDriveCount() > 0)
-        dialog.SelectDrive(0);
-    dialog.exec();
-    return true;
 }
 
 int RunEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,

@@ -64,6 +64,9 @@ namespace orbica::enrol::ui {
 class CEnrollCDDialog : public QDialog {
     Q_OBJECT
 public:
+    // The setting of the CDDB server typed last (section "FreeDBSelected").
+    static constexpr const char* CDDB_SERVER_KEY = "server_url";
+
     CEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
                     library::CategoryPath target, QWidget* parent = nullptr);
     ~CEnrollCDDialog() override;
