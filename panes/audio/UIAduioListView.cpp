@@ -66,6 +66,12 @@ DiscInfoCaptions Captions()
     captions.genre = PaneText(632, "Genre").toStdString();
     captions.year = PaneText(633, "Year").toStdString();
     captions.length = PaneText(634, "Playing time").toStdString();
+    captions.tracks = PaneText(9754, "Tracks").toStdString();
+    captions.disc = PaneText(9755, "Disc").toStdString();
+    captions.catalogueNumber = PaneText(9756, "Catalogue number").toStdString();
+    captions.location = PaneText(9757, "Location").toStdString();
+    captions.trackTitle = PaneText(9758, "Title").toStdString();
+    captions.trackLength = PaneText(9759, "Length").toStdString();
     return captions;
 }
 
