@@ -61,7 +61,10 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(640, 520);
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
         m_currentPage = url.toLocalFile();
-        setWindowTitle(InterfaceText(9170, "Orbica Help") + QStringLiteral(" - ") + m_browser->documentTitle());
+        const QString help = InterfaceText(9170, "Orbica Help");
+        const QString page = m_browser->documentTitle();
+        // The contents page bears the help's own name: said once.
+        setWindowTitle(page.isEmpty() || page == help ? help : help + QStringLiteral(" - ") + page);
     });
 }
 
