@@ -76,7 +76,8 @@ function(orbica_add_fuzzer)
     target_link_libraries(${target} PRIVATE ${F_LIBS})
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${F_NAME})
     file(MAKE_DIRECTORY ${corpus})
-    add_test(NAME ${target} COMMAND ${target} -max_total_time=${ORBICA_FUZZ_SECONDS}
+    # A fixed seed: the same mutations every run, so a CI failure replays.
+    add_test(NAME ${target} COMMAND ${target} -seed=1 -max_total_time=${ORBICA_FUZZ_SECONDS}
       -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 ${corpus} ${F_SEEDS})
     set_tests_properties(${target} PROPERTIES LABELS "fuzz" TIMEOUT 600)
   elseif(ORBICA_BUILD_TESTS)

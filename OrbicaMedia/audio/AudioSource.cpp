@@ -64,7 +64,7 @@ size_t FileAudioSource::readAt(uint64_t offset, void* buffer, size_t count)
 
 size_t MemoryAudioSource::readAt(uint64_t offset, void* buffer, size_t count)
 {
-    if (offset >= m_size)
+    if (offset >= m_size || count == 0) // an empty read may come with no buffer
         return 0;
     count = static_cast<size_t>(std::min<uint64_t>(count, m_size - offset));
     std::memcpy(buffer, m_data + offset, count);

@@ -55,7 +55,9 @@ bool CddbClient::Command(const std::string& command, CddbReply* reply, Error* er
                   "&proto=" + std::to_string(m_settings.protocol);
 
     net::HttpResponse response;
-    if (!net::HttpGet(url, options, &response, error))
+    const bool received = m_settings.httpGet ? m_settings.httpGet(url, options, &response, error)
+                                             : net::HttpGet(url, options, &response, error);
+    if (!received)
         return false;
     if (response.status != 200) {
         *error = Error(ErrorCode::IoError, "the CDDB server answered HTTP " + std::to_string(response.status) + " " +
@@ -143,7 +145,8 @@ bool CddbClient::Query(const std::string& discId, int trackCount, const std::vec
     CddbMatch match;
     switch (reply->code) {
     case 200: // one exact match on the status line
-        if (!ParseCddbMatch(std::string_view(reply->status).substr(4), &match)) {
+        // "200 category discid title"; a bare "200" has no match to read.
+        if (reply->status.size() <= 4 || !ParseCddbMatch(std::string_view(reply->status).substr(4), &match)) {
             *error = Error(ErrorCode::Corrupt, "the CDDB match line is malformed");
             return false;
         }

@@ -13,6 +13,7 @@
 #include "platform/net/HttpClient.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ namespace orbica::drives {
 constexpr const char* DEFAULT_CDDB_SERVER = "http://gnudb.gnudb.org/~cddb/cddb.cgi";
 constexpr const char* DEFAULT_CDDB_WEB_SITE = "gnudb.org";
 constexpr const char* CDDB_SITE_PATH = "/~cddb/cddb.cgi";
+
+// How a command reaches the server: net::HttpGet, or an answer of the
+// caller's own (a recorded exchange, the fuzz harness).
+using CddbHttpGet =
+    std::function<bool(const net::HttpUrl& url, const net::HttpOptions& options, net::HttpResponse* response, Error* error)>;
 
 struct CddbClientSettings {
     std::string server = DEFAULT_CDDB_SERVER;  // http URL of cddb.cgi
@@ -34,6 +40,7 @@ struct CddbClientSettings {
     int timeoutMs = 15000;
     size_t maxAnswerBytes = 512 * 1024;
     const std::atomic<bool>* cancel = nullptr; // set: a running command ends soon with Cancelled
+    CddbHttpGet httpGet;                       // empty: net::HttpGet
 };
 
 struct CddbReply {

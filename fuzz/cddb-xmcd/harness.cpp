@@ -2,21 +2,13 @@
 // parsers of match and site lines. A parsed record respects its caps.
 #include "drives/cddb/CddbClient.h"
 #include "drives/cddb/XmcdParser.h"
+#include "fuzz/common/Require.h"
 
-#include <cstdlib>
 
 using namespace orbica;
 using namespace orbica::drives;
 
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using orbica::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,22 +6,14 @@
 #include "drives/CdText.h"
 #include "drives/CdTextDecoder.h"
 #include "drives/TocParser.h"
+#include "fuzz/common/Require.h"
 #include "platform/scsi/FakeDriveTransport.h"
 
-#include <cstdlib>
 
 using namespace orbica;
 using namespace orbica::drives;
 
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using orbica::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

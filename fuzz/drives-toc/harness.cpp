@@ -4,22 +4,14 @@
 // whose counts stay within their arrays.
 #include "drives/CCDDriveManager.h"
 #include "drives/TocParser.h"
+#include "fuzz/common/Require.h"
 #include "platform/scsi/FakeDriveTransport.h"
 
-#include <cstdlib>
 
 using namespace orbica;
 using namespace orbica::drives;
 
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using orbica::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

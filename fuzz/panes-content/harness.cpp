@@ -1,6 +1,10 @@
 // The files pane and the folder tree driven over one content document: the
-// bytes are the main document and also every part the pane asks for. Only
+// bytes are the main document and also every part the pane asks for; the
+// file details (tracks, pictures, document records and their dates) of every
+// listed file and the audio pane's track rows read the same document. Only
 // crashes, hangs and sanitizer reports count.
+#include "panes/audio/AudioPaneLogic.h"
+#include "panes/files/FileDetailsLogic.h"
 #include "panes/files/FilesPaneLogic.h"
 #include "panes/library/FolderTreeLogic.h"
 
@@ -13,8 +17,22 @@ using namespace orbica;
 using namespace orbica::panes;
 
 namespace {
+
 constexpr int MAX_STEPS = 16;
+
+void ReadDetails(const FileListItem& item)
+{
+    if (!item.element)
+        return;
+    FileDocumentRecords records;
+    (void)FileDetailsLogic::FillDocumentRecord(item.element, item.documentKind, records);
+    CGeneralTagsInfo tags;
+    FileDetailsLogic::FillPlayerTrack(item.element, item, tags);
+    for (pugi::xml_node child : item.element.children())
+        (void)FileDetailsLogic::DateText(child.text().get());
 }
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     entry.categoryPath = {1, 2};
     entry.entryNumber = 3;
     entry.mediaType = static_cast<int>(size % 19);
+    FileDetailsLogic details;
+    logic.SetFileDetailsHook([&details](const pugi::xml_node& file, FileListItem& item) { details.MarkFile(file, item); });
     logic.ShowContent(&main, "col1-2-3.xml", entry);
     FolderTreeLogic tree;
     tree.SetFilesPane(&logic);
@@ -42,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int row = 0; row < logic.RowCount(); ++row)
             for (int column = 0; column < FilesPaneLogic::COLUMN_COUNT; ++column)
                 logic.CellText(row, column);
+        for (int row = 0; row < logic.RowCount(); ++row)
+            if (const FileListItem* item = logic.ItemAtRow(row)) // null for the ".." row
+                ReadDetails(*item);
+        for (int track = 0; track < details.trackCount(); ++track)
+            (void)details.TrackElement(track).name();
         tree.SyncItem(tree.FindItemByNames(logic.folderNames()), logic.GetFolderLevel());
         logic.SortItems(step % FilesPaneLogic::COLUMN_COUNT, step % 2 == 0);
         const int rows = logic.RowCount();
@@ -56,5 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             logic.LoadFolder(step % 2 ? "" : "\\a\\b");
     }
     tree.OnItemExpanding(tree.root());
+
+    AudioPaneLogic audio;
+    audio.ReadTracksFromContent(&main, entry.mediaType);
+    for (int column = -1; column < AudioPaneLogic::COLUMN_COUNT; ++column) {
+        audio.Sort(column, column % 2 == 0);
+        for (int row = 0; row < audio.RowCount(); ++row)
+            audio.CellText(row, column < 0 ? 0 : column);
+    }
+    if (audio.RowCount() > 0) {
+        audio.SetCellText(0, AudioPaneLogic::COLUMN_TITLE, "edited <&>");
+        audio.SetCellText(audio.RowCount() - 1, AudioPaneLogic::COLUMN_PERFORMER, "");
+        (void)audio.CommitEdits(main);
+        (void)audio.TrackRows();
+    }
     return 0;
 }

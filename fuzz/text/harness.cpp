@@ -1,27 +1,19 @@
 // Fuzz harness of the text layer. Beyond "no crash" it checks the promises
 // callers build on: every UTF-8 result is valid UTF-8, cleaned XML text is
 // clean, and valid UTF-8 survives the trip through UTF-16.
+#include "fuzz/common/Require.h"
 #include "platform/text/CaseFold.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Utf8.h"
 #include "platform/text/XmlText.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 using namespace orbica::text;
 
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using orbica::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

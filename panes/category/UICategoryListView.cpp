@@ -12,6 +12,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/controls/HeaderWidths.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -19,7 +20,9 @@
 #include <QCache>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -295,8 +298,16 @@ UICategoryListView::UICategoryListView(QWidget* owner) : m_owner(owner)
     m_icons->setModel(m_model);
     m_icons->setSelectionModel(m_details->selectionModel()); // one selection for both forms
 
+    // Shown instead of the list when the category cannot be listed.
+    m_failure = new QLabel(m_stack);
+    m_failure->setObjectName(QStringLiteral("CategoryFailure"));
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
+
     m_stack->addWidget(m_details);
     m_stack->addWidget(m_icons);
+    m_stack->addWidget(m_failure);
     m_stack->setCurrentWidget(m_details);
 
     auto* keys = new CategoryKeyFilter(*this, m_stack);
@@ -310,12 +321,21 @@ UICategoryListView::UICategoryListView(QWidget* owner) : m_owner(owner)
                 return;
             QMenu menu(view);
             QAction* remove = menu.addAction(PaneText(TEXT_DELETE, "Delete"));
+            const shell::CLibraryController* controller = PaneLibrary();
+            remove->setEnabled(controller && controller->isOpen() && !controller->isReadOnly());
             if (menu.exec(view->viewport()->mapToGlobal(at)) == remove)
                 DeleteSelectedEntries();
         });
     }
     QObject::connect(m_details->header(), &QHeaderView::sectionClicked, m_stack,
                      [this](int column) { SortByColumn(column); });
+    QObject::connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, m_stack,
+                     [this]() { ShowSelectedEntryPage(); });
+    // The widths the user gave the columns last, kept as they change.
+    QHeaderView* header = m_details->header();
+    shell::LoadHeaderWidths(*header, QStringLiteral("category"));
+    QObject::connect(header, &QHeaderView::sectionResized, m_stack,
+                     [header]() { shell::SaveHeaderWidths(*header, QStringLiteral("category")); });
 }
 
 UICategoryListView::~UICategoryListView() { delete m_stack; }
@@ -332,9 +352,22 @@ int UICategoryListView::ShowContent(int, qintptr)
     } else {
         m_logic.Clear();
     }
-    // A failed show leaves an empty list, never the last category's rows.
+    // A failed show leaves an empty list, never the last category's rows;
+    // a damaged one says why in its place.
     m_model->Refresh(true);
+    m_failure->setText(error.code == ErrorCode::Corrupt ? QString::fromStdString(error.message) : QString());
+    ShowCurrentForm();
     return error ? 0 : 1;
+}
+
+QString UICategoryListView::failureText() const { return m_failure->text(); }
+
+void UICategoryListView::ShowCurrentForm()
+{
+    if (!m_failure->text().isEmpty())
+        m_stack->setCurrentWidget(m_failure);
+    else
+        m_stack->setCurrentWidget(m_viewMode == 1 ? static_cast<QWidget*>(m_icons) : static_cast<QWidget*>(m_details));
 }
 
 void UICategoryListView::Refill() { m_model->Refresh(false); }
@@ -366,6 +399,20 @@ void UICategoryListView::OpenRow(int row)
         return;
     shell::SendPrivateMessageCarrying(MainWindow(), shell::WM_SELECT_TREE_POSITION, m_logic.categoryPath(), 0,
                                       rows[static_cast<size_t>(row)].number);
+}
+
+void UICategoryListView::ShowSelectedEntryPage()
+{
+    const std::vector<int> selected = SelectedRows();
+    QWidget* window = MainWindow();
+    if (selected.size() != 1 || !window || shell::SendPrivateMessage(window, shell::WM_HAS_PROPERTY_PAGE) == 0)
+        return;
+    // Page type 0 with node kind 1 (an entry), not forced; the key's high
+    // word is the entry number, its low word the same for every row.
+    const uint16_t number = m_logic.rows()[static_cast<size_t>(selected.front())].number;
+    const uint16_t category = m_logic.categoryPath().empty() ? 0 : m_logic.categoryPath().back();
+    shell::SendPrivateMessage(window, shell::WM_SHOW_BOTTOM_ITEM, quintptr{CTreePosition::KIND_ENTRY} << 8,
+                              static_cast<qintptr>((quintptr{number} << 16) | category));
 }
 
 void UICategoryListView::DeleteSelectedEntries()
@@ -410,7 +457,7 @@ int UICategoryListView::SetViewMode(int mode)
 {
     m_viewMode = mode;
     m_model->SetIconMode(mode == 1);
-    m_stack->setCurrentWidget(mode == 1 ? static_cast<QWidget*>(m_icons) : static_cast<QWidget*>(m_details));
+    ShowCurrentForm();
     return mode;
 }
 

@@ -4,18 +4,23 @@
 
 #include "platform/storage/StorageStream.h"
 #include "ui/CLibraryController.h"
+#include "ui/PrivateMessages.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCache>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QThreadPool>
+#include <QWheelEvent>
 
 #include <mutex>
 
@@ -26,6 +31,9 @@ namespace {
 constexpr uint64_t MAX_COVER_BYTES = 64u << 20; // a cover stream larger than this is not read
 constexpr int COVER_CACHE_BYTES = 64 << 20;     // decoded covers kept, by their pixel bytes
 const QColor BACKGROUND(0xEF, 0xEF, 0xEF);
+constexpr unsigned TEXT_ZOOM_IN = 9196;
+constexpr unsigned TEXT_ZOOM_OUT = 9197;
+constexpr unsigned TEXT_FIT = 9198;
 
 QCache<QString, QImage>& DecodedCovers()
 {
@@ -50,6 +58,7 @@ CoverWindow::CoverWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CoverWindow"));
     setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus); // the keys scroll a large picture
     m_horizontal = new QScrollBar(Qt::Horizontal, this);
     m_vertical = new QScrollBar(Qt::Vertical, this);
     m_horizontal->hide();
@@ -71,6 +80,8 @@ void CoverWindow::SetPicture(const QImage& picture)
     MakeZoomed();
     Relayout();
     update();
+    if (zoomShown)
+        zoomShown();
 }
 
 void CoverWindow::ShowEncoded(const QByteArray& bytes, const QString& key)
@@ -130,6 +141,8 @@ void CoverWindow::Apply(CoverZoomLogic::Command command)
     MakeZoomed();
     Relayout();
     update();
+    if (zoomShown)
+        zoomShown();
 }
 
 void CoverWindow::Relayout()
@@ -168,6 +181,45 @@ void CoverWindow::resizeEvent(QResizeEvent*)
     Relayout();
 }
 
+void CoverWindow::wheelEvent(QWheelEvent* event)
+{
+    const bool across = event->angleDelta().x() != 0 || (event->modifiers() & Qt::ShiftModifier) ||
+                        !m_vertical->isVisible();
+    QScrollBar* bar = across ? m_horizontal : m_vertical;
+    if (!bar->isVisible()) {
+        event->ignore();
+        return;
+    }
+    QCoreApplication::sendEvent(bar, event);
+}
+
+void CoverWindow::keyPressEvent(QKeyEvent* event)
+{
+    QScrollBar* down = m_vertical->isVisible() ? m_vertical : m_horizontal;
+    struct Key {
+        int key;
+        QScrollBar* bar;
+        QAbstractSlider::SliderAction action;
+    };
+    const Key keys[] = {
+        {Qt::Key_Left, m_horizontal, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_Right, m_horizontal, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_Up, m_vertical, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_Down, m_vertical, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_PageUp, down, QAbstractSlider::SliderPageStepSub},
+        {Qt::Key_PageDown, down, QAbstractSlider::SliderPageStepAdd},
+        {Qt::Key_Home, down, QAbstractSlider::SliderToMinimum},
+        {Qt::Key_End, down, QAbstractSlider::SliderToMaximum},
+    };
+    for (const Key& key : keys) {
+        if (event->key() == key.key && key.bar->isVisible()) {
+            key.bar->triggerAction(key.action);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void CoverWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     using Command = CoverZoomLogic::Command;
@@ -182,7 +234,12 @@ void CoverWindow::contextMenuEvent(QContextMenuEvent* event)
                           {"&80%", Command::Zoom80, 80},        {"&100%", Command::Zoom100, 100},
                           {"&Fit to window", Command::Fit, -1}};
     for (const Item& item : items) {
-        QAction* action = menu.addAction(QString::fromLatin1(item.text));
+        // The named commands speak the interface language; the steps are numbers.
+        const unsigned textId = item.command == Command::ZoomIn    ? TEXT_ZOOM_IN
+                                : item.command == Command::ZoomOut ? TEXT_ZOOM_OUT
+                                : item.command == Command::Fit     ? TEXT_FIT
+                                                                   : 0;
+        QAction* action = menu.addAction(textId ? PaneText(textId, item.text) : QString::fromLatin1(item.text));
         action->setData(static_cast<int>(item.command));
         if (item.checkedZoom != 0) {
             action->setCheckable(true);
@@ -193,7 +250,25 @@ void CoverWindow::contextMenuEvent(QContextMenuEvent* event)
         Apply(static_cast<Command>(chosen->data().toInt()));
 }
 
-UICoverView::UICoverView(QWidget* owner) { m_window = new CoverWindow(owner); }
+UICoverView::UICoverView(QWidget* owner)
+{
+    m_window = new CoverWindow(owner);
+    m_window->zoomShown = [this]() { UpdateZoomText(); };
+}
+
+void UICoverView::UpdateZoomText() const
+{
+    QWidget* frame = m_window->window();
+    auto* pane = frame ? frame->findChild<QLabel*>(QStringLiteral("StatusPane751")) : nullptr;
+    if (!pane)
+        return;
+    QString caption;
+    GetCaption(&caption);
+    QString text;
+    if (auto files = shell::AskPrivateMessage<std::string>(frame, shell::WM_GET_PAGE_CAPTION, PANE_FOLDERS_FILES))
+        text = QString::fromStdString(*files);
+    pane->setText((text + QStringLiteral("  ") + caption).trimmed());
+}
 
 UICoverView::~UICoverView() { delete m_window; }
 

@@ -15,7 +15,7 @@ constexpr size_t RECEIVE_CHUNK = 16384;
 
 // Where the body starts (after the blank line ending the headers), npos while
 // the headers have not all arrived.
-size_t BodyStart(const std::string& answer)
+size_t BodyStart(std::string_view answer)
 {
     const size_t crlf = answer.find("\r\n\r\n");
     if (crlf != std::string::npos)
@@ -131,14 +131,20 @@ bool HttpGet(const HttpUrl& url, const HttpOptions& options, HttpResponse* respo
         }
     }
 
+    return ParseHttpAnswer(answer, response, error);
+}
+
+bool ParseHttpAnswer(std::string_view answer, HttpResponse* response, Error* error)
+{
+    *response = HttpResponse {};
     const size_t bodyStart = BodyStart(answer);
     if (bodyStart == std::string::npos) {
         *error = Error(ErrorCode::Truncated, "the server's answer ends inside its headers");
         return false;
     }
-    if (!ParseHead(std::string_view(answer).substr(0, bodyStart), response, error))
+    if (!ParseHead(answer.substr(0, bodyStart), response, error))
         return false;
-    response->body = answer.substr(bodyStart);
+    response->body = std::string(answer.substr(bodyStart));
     if (const std::string* length = response->header("Content-Length")) {
         size_t expected = 0;
         auto [end, fault] = std::from_chars(length->data(), length->data() + length->size(), expected);

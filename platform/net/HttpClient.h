@@ -35,4 +35,9 @@ struct HttpResponse {
 // oversized answer. Any HTTP status is a successful exchange: callers judge it.
 bool HttpGet(const HttpUrl& url, const HttpOptions& options, HttpResponse* response, Error* error);
 
+// The whole answer as received (status line, headers, body) into *response;
+// false with error for a malformed answer or one shorter than its
+// Content-Length. HttpGet ends with this.
+bool ParseHttpAnswer(std::string_view answer, HttpResponse* response, Error* error);
+
 } // namespace orbica::net

@@ -42,6 +42,8 @@ TEST(CddbClientTest, QueryAnswersByStatusCode)
                         "misc 020aa802 Near / Miss\r\n.\r\n")},
          true, 1, ErrorCode::Ok},
         {"202 no match", {H::HttpAnswer("202 No match found\r\n")}, true, 0, ErrorCode::Ok},
+        {"200 without its match", {H::HttpAnswer("200\r\n")}, false, 0, ErrorCode::Corrupt},
+        {"200 with a blank only", {H::HttpAnswer("200 \r\n")}, false, 0, ErrorCode::Corrupt},
         {"403 corrupt entry", {H::HttpAnswer("403 Database entry is corrupt\r\n")}, false, 0, ErrorCode::IoError},
         {"list without its closing line",
          {H::HttpAnswer("211 Found inexact matches\r\nmisc 020aa802 Near / Miss\r\n")}, false, 0,

@@ -44,6 +44,11 @@ TEST(AudioSourceTest, FileReadsMatchTheBytesForAnyReadPattern)
             << "at " << offset << " for " << count;
     }
     EXPECT_EQ(file.readRange(699'990, 1'000'000).size(), 11u);
+
+    // An empty range's vector has no buffer: both sources read nothing into it.
+    EXPECT_EQ(file.readAt(5, nullptr, 0), 0u);
+    EXPECT_EQ(memory.readAt(5, nullptr, 0), 0u);
+    EXPECT_TRUE(memory.readRange(5, 0).empty());
 }
 
 } // namespace
