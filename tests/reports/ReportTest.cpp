@@ -195,6 +195,29 @@ TEST_F(ReportTest, PageTimesFollowTheUserFormats)
     }
 }
 
+// An entry whose number is lost reads none of the streams that a number of 0
+// would name (in category N they are "colN.xml" and "imgN", nobody's).
+TEST_F(ReportTest, EntryWithoutItsNumberReadsNoStream)
+{
+    pugi::xml_node disc = m_library.GetCatalogDoc().GetRoot().select_node("//e[h='Disc F']").node();
+    ASSERT_TRUE(disc);
+    const std::string category = disc.parent().attribute("g").value();
+    ASSERT_FALSE(category.empty());
+    disc.remove_attribute("g");
+    for (const std::string& name : {"col" + category + ".xml", "img" + category}) {
+        auto stream = m_library.GetStorage().createStream(name);
+        const std::string bytes = name[0] == 'c' ? "<a1 xmlns=\"urn:CDs\"><b><c>stranger.txt</c></b></a1>" : JPEG;
+        ASSERT_TRUE(stream && !stream->write(bytes.data(), bytes.size()));
+    }
+    const ReportOutput output = Run({{"file-structure", "file-items"}});
+    ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
+    EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/@cd-name"), Strings{"Disc F"});
+    EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/media-type"), Strings{"13"});
+    EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/file-items"), Strings{});
+    EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/cover-image"), Strings{});
+    EXPECT_EQ(output.sortedXml.find("stranger.txt"), std::string::npos);
+}
+
 TEST_F(ReportTest, SortKeysOrderAsAsked)
 {
     struct Case {
