@@ -946,6 +946,7 @@ private slots:
         QVERIFY(player->queue().TrackAtRow(0).filePresent); // the enrolled folder is at hand
         QCOMPARE(player->queue().PlaylistCount(), 2);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"))->text(), QStringLiteral("2 tracks"));
+        QCOMPARE(panes::UIPlayerView::TrackCountText(1), QStringLiteral("1 track"));
         QVERIFY(tabs->page(tabs->currentIndex()) != player);
         DoubleClickRow("s1.mp3");
         QTRY_VERIFY(tabs->page(tabs->currentIndex()) == player);
