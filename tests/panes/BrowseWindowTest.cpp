@@ -354,8 +354,19 @@ private slots:
         QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         m_messages.clear();
         Tree()->setCurrentItem(Item({2}));
+        // The dialog comes back with what was typed; here the user cancels.
+        QStringList shown;
+        Tree()->SetCategoryPrompt([&shown](QString* name, QString* description) {
+            shown << *name + QLatin1Char('|') + *description;
+            if (shown.size() > 1)
+                return false;
+            *name = QStringLiteral("new & \"ONE\"");
+            *description = QStringLiteral("typed");
+            return true;
+        });
         Frame()->action(ID_NEW_CATEGORY)->trigger();
         QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(shown, QStringList({QStringLiteral("|"), QStringLiteral("new & \"ONE\"|typed")}));
         QVERIFY(!m_app->controller().isModified());
         QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
