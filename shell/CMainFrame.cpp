@@ -351,7 +351,7 @@ void CMainFrame::BuildStatusBar()
         m_statusPanes[i]->setObjectName(QStringLiteral("StatusPane%1").arg(ids[i]));
         m_statusPanes[i]->setTextFormat(Qt::PlainText); // names of the catalogue are shown as they stand
         if (widths[i])
-            m_statusPanes[i]->setFixedWidth(widths[i]);
+            m_statusPanes[i]->setMinimumWidth(widths[i]); // and wider for a longer text (French counts)
         if (i == 0)
             statusBar()->addWidget(m_statusPanes[i], 1);
         else

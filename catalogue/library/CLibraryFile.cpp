@@ -141,7 +141,9 @@ Error CLibraryFile::LoadFromStorage(const std::string& streamName, storage::Stor
         return {};
     }
 
-    Error parseError = document.LoadXml(std::move(bytes));
+    const orbica::xml::ElementText text =
+        IsCatalogueStreamName(streamName) ? orbica::xml::ElementText::InElement : orbica::xml::ElementText::Nodes;
+    Error parseError = document.LoadXml(std::move(bytes), text);
     if (parseError)
         return Error(ErrorCode::Corrupt, "the stream \"" + streamName + "\" is damaged: " + parseError.message,
                      parseError.offset);

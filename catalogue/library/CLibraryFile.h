@@ -88,7 +88,9 @@ public:
     // the document becomes an empty library document (root "a") and
     // *created is set. A missing stream without createIfMissing leaves the
     // document without root and succeeds. A stream that does not parse is
-    // Corrupt; the document is then without root.
+    // Corrupt; the document is then without root. The catalogue ("categories")
+    // keeps its texts in their elements (xml::ElementText::InElement): it is
+    // held whole while the library is open, and that halves its nodes.
     static Error LoadFromStorage(const std::string& streamName, storage::Storage& storage, CCatalogXmlDoc& document,
                                  bool* created, bool createIfMissing);
 

@@ -13,6 +13,7 @@
 #include "catalogue/transfer/CExportContentConverter.h"
 #include "catalogue/transfer/CLibraryMerge.h"
 #include "catalogue/transfer/StreamStaging.h"
+#include "fuzz/common/RotatingAnswers.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/MemoryFileIo.h"
 #include "platform/storage/StorageStream.h"
@@ -28,6 +29,7 @@
 using namespace orbica;
 using namespace orbica::library;
 using namespace orbica::transfer;
+using orbica::fuzzing::RotatingAnswers;
 
 namespace {
 
@@ -35,22 +37,6 @@ std::unique_ptr<storage::CompoundFile> MemoryFile()
 {
     return storage::CompoundFile::CreateOn(std::make_unique<storage::MemoryFileIo>(std::make_shared<std::string>()));
 }
-
-// Answers every question in turn with each answer, renames included.
-class RotatingAnswers final : public TransferObserver {
-public:
-    void Notify() override {}
-    ConflictAnswer Ask(MergeConflictInfo& info) override
-    {
-        int code = 1 + static_cast<int>(m_next++ % 6);
-        if (code == static_cast<int>(ConflictAnswer::Rename))
-            info.name += " (2)";
-        return static_cast<ConflictAnswer>(code);
-    }
-
-private:
-    unsigned m_next = 0;
-};
 
 void Import(std::string_view catalogue)
 {

@@ -99,6 +99,9 @@ public:
             }
             if (column == ArchivePaneLogic::COLUMN_TYPE && kind == ArchivePaneLogic::RowKind::Folder)
                 return m_presentation.FolderTypeName();
+            if (column == ArchivePaneLogic::COLUMN_MODIFIED) // in the files pane's form
+                if (const ArchiveEntry* entry = m_logic.EntryAtRow(row))
+                    return m_presentation.DateTimeText(entry->modified);
             return QString::fromStdString(m_logic.CellText(row, column));
         }
         case Qt::DecorationRole:
@@ -176,7 +179,13 @@ UIArchiveListView::UIArchiveListView(QWidget* owner, bool) : m_owner(owner)
         m_list->setColumnWidth(static_cast<int>(i), m_model->columns()[i].width);
     // The widths the user gave the columns last, kept as they change.
     QHeaderView* header = m_list->header();
-    shell::LoadHeaderWidths(*header, QStringLiteral("archive"));
+    if (!shell::LoadHeaderWidths(*header, QStringLiteral("archive"))) {
+        // The time column starts as wide as the locale's longest time.
+        const QString sample = FileListPresentation().WidestDateTimeText();
+        m_list->setColumnWidth(ArchivePaneLogic::COLUMN_MODIFIED,
+                               std::max(m_list->columnWidth(ArchivePaneLogic::COLUMN_MODIFIED),
+                                        m_list->fontMetrics().horizontalAdvance(sample) + 16));
+    }
     QObject::connect(header, &QHeaderView::sectionResized, m_splitter,
                      [header]() { shell::SaveHeaderWidths(*header, QStringLiteral("archive")); });
     m_list->installEventFilter(new EnterFilter(*this, m_list));

@@ -110,7 +110,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (m_editable && index.column() == FilesPaneLogic::COLUMN_USER_NAME &&
+        if (m_editable && m_pane.CanRename() && index.column() == FilesPaneLogic::COLUMN_USER_NAME &&
             m_pane.logic().KindOfRow(index.row()) != FilesPaneLogic::RowKind::Up)
             flags |= Qt::ItemIsEditable;
         return flags;
@@ -255,7 +255,7 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
     const QString widthsKey = QStringLiteral("file%1").arg(catalogueMode ? 0 : 1);
     if (!shell::LoadHeaderWidths(*header, widthsKey)) {
         // The locale's date and time decide how wide the time column starts.
-        const QString sample = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        const QString sample = FileListPresentation().WidestDateTimeText();
         m_list->setColumnWidth(FilesPaneLogic::COLUMN_MODIFIED,
                                std::max(m_list->columnWidth(FilesPaneLogic::COLUMN_MODIFIED),
                                         m_list->fontMetrics().horizontalAdvance(sample) + 16));
@@ -450,9 +450,17 @@ void UIDataListView::WalkHistory(std::vector<std::vector<std::string>>& from, st
     m_walkingHistory = false;
 }
 
+bool UIDataListView::CanRename() const
+{
+    // A name given in a read-only library could never be written back, and
+    // the changed document would hold the pane in its folder.
+    const shell::CLibraryController* controller = PaneLibrary();
+    return m_catalogueMode && controller && controller->isOpen() && !controller->isReadOnly();
+}
+
 void UIDataListView::EditOwnName(int row)
 {
-    if (row < 0 || !m_catalogueMode || m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::Up)
+    if (row < 0 || !CanRename() || m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::Up)
         return;
     const QModelIndex index = m_model->index(row, FilesPaneLogic::COLUMN_USER_NAME);
     m_list->setCurrentIndex(index);
@@ -510,7 +518,7 @@ void UIDataListView::SetPlayerView(UIPlayerView* player) { m_player = player; }
 
 bool UIDataListView::RenameItem(int row, const QString& newName)
 {
-    if (!m_logic.RenameItem(row, newName.toStdString()))
+    if (!CanRename() || !m_logic.RenameItem(row, newName.toStdString()))
         return false;
     shell::SendControlMessage(MainWindow(), shell::WM_FILES_PANE_MODIFIED, 1);
     return true;

@@ -184,7 +184,7 @@ void UIDataListView::ShowRowMenu(const QPoint& position)
     explore->setEnabled(atHand);
     menu.addSeparator();
     QAction* rename = menu.addAction(PaneText(0, "&Rename"));
-    rename->setEnabled(m_catalogueMode && kind != FilesPaneLogic::RowKind::Up);
+    rename->setEnabled(CanRename() && kind != FilesPaneLogic::RowKind::Up);
     QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(position));
     if (chosen == open && kind == FilesPaneLogic::RowKind::File && !CanActivateRow(row, nullptr) &&
         HasDocumentInfo(row))

@@ -23,6 +23,8 @@ namespace orbica::panes {
 
 namespace {
 
+constexpr unsigned TEXT_NODE_GONE = 9199;
+
 NumberLocale UserNumberLocale()
 {
     const QLocale locale;
@@ -221,6 +223,16 @@ bool UIPropertyView::Commit()
     if (!IsModified())
         return true;
     if (Error error = CommitTexts(PageTexts())) {
+        if (error.code == ErrorCode::NotFound) {
+            // The node was deleted meanwhile: its edits have nowhere to go.
+            // Said once; the page lets go of the node, so that leaving it,
+            // opening another library or closing the program is not refused
+            // for ever.
+            shell::ShowWarning(m_control, PaneText(TEXT_NODE_GONE, "The entry or category of this page no longer "
+                                                                   "exists; the changes typed in the page are dropped."));
+            m_filled = false;
+            return true;
+        }
         shell::ShowWarning(m_control, QString::fromStdString(error.message));
         return false;
     }

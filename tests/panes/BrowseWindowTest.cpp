@@ -52,6 +52,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace orbica;
@@ -797,6 +798,25 @@ private slots:
         QVERIFY(!Item({1, 1}));
         QCOMPARE(Tree()->currentItem(), Item({1}));
         QCOMPARE(pane->detailsView()->model()->rowCount(), 0);
+
+        // An entry without its number: the category says it is damaged
+        // instead of showing an empty list.
+        pugi::xml_node damaged;
+        {
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            damaged = library::FindCategory(locked->GetCatalogDoc(), {1}).append_child("e");
+            damaged.append_child("h").text().set("No number");
+        }
+        pane->ShowContent(0, 0);
+        QVERIFY2(pane->failureText().contains(QStringLiteral("damaged")), qPrintable(pane->failureText()));
+        QVERIFY(!pane->detailsView()->isVisible());
+        {
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            damaged.parent().remove_child(damaged);
+        }
+        pane->ShowContent(0, 0);
+        QVERIFY(pane->failureText().isEmpty());
+        QVERIFY(pane->detailsView()->isVisible());
     }
 
     void aZipInTheFilesPaneOpensInTheArchivePane()
@@ -1022,6 +1042,17 @@ private slots:
         auto* zoomText = Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"));
         QVERIFY(zoomText);
         QVERIFY2(zoomText->text().endsWith(QStringLiteral("Cover:100%")), qPrintable(zoomText->text()));
+        QTest::keyClick(window, Qt::Key_End); // the keys scroll as the bar does
+        QCOMPARE(window->horizontalBar()->value(), window->horizontalBar()->maximum());
+        QTest::keyClick(window, Qt::Key_Left);
+        QCOMPARE(window->horizontalBar()->value(), window->horizontalBar()->maximum() - 1);
+        QTest::keyClick(window, Qt::Key_Home);
+        QCOMPARE(window->horizontalBar()->value(), 0);
+        const QPointF centre(window->width() / 2.0, window->height() / 2.0);
+        QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window, &wheel); // the one bar there is takes the wheel
+        QVERIFY(window->horizontalBar()->value() > 0);
         window->horizontalBar()->setValue(window->horizontalBar()->maximum());
         const QImage shot = window->grab().toImage();
         const int lastColumn = 1 + window->layout().viewWidth - 1;

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QLabel>
 #include <QLineEdit>
 #include <QDir>
 #include <QHeaderView>
@@ -811,6 +812,18 @@ private slots:
         Frame()->resize(1600, 600);
         QVERIFY(QTest::qWaitFor([&]() { return toolBar->toolButtonStyle() == Qt::ToolButtonTextUnderIcon; }));
         QVERIFY(QTest::qWaitFor(allInSight));
+    }
+
+    // The status bar's counts are never cut: a longer text widens its pane.
+    void theStatusCountsAreShownWhole()
+    {
+        QVERIFY(Start({}));
+        auto* files = Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"));
+        QVERIFY(files);
+        files->setText(QStringLiteral("12 345 fichiers, 1 234 dossiers"));
+        QVERIFY(QTest::qWaitFor([&]() {
+            return files->contentsRect().width() >= files->fontMetrics().horizontalAdvance(files->text());
+        }));
     }
 
     void screenshotOfTheMainWindow()

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -405,6 +406,62 @@ private slots:
         // and no stream of it): never half of it.
         const bool added = bool(library::FindDisc(doc, m_category, 1));
         QCOMPARE(m_controller->unguardedLibrary().GetStorage().hasElement(library::ContentStreamName(m_category, 1)), added);
+    }
+
+    // The server typed is watched: once it answers, the dialog says it is
+    // on line and offers its sites; a site chosen becomes the server and the
+    // choice is kept. With no server typed nothing is watched.
+    void theOnlineCheckOffersTheSitesOfTheServerTyped()
+    {
+        std::atomic<int> port {0};
+        CddbServerFixture server([&port](const std::string& request) {
+            if (request.find("sites") == std::string::npos)
+                return CannedAnswer {CddbServerFixture::HttpAnswer("202 No match found\r\n")};
+            return CannedAnswer {CddbServerFixture::HttpAnswer(
+                "210 OK, site list follows\r\n127.0.0.1 http " + std::to_string(port.load()) +
+                " /~cddb/cddb.cgi N000.00 W000.00 Here\r\nmirror.invalid http 8080 /~cddb/cddb.cgi N000.00 W000.00 "
+                "Mirror\r\n.\r\n")};
+        });
+        port = server.port();
+        CSettingsStore settings((m_dir.path() + "/orbica.cfg").toStdString(), "tester");
+        QVERIFY(settings.Open());
+        shell::SetControlSettings(&settings);
+        Rig rig("audio-one-track.json", m_dir.path() + "/files");
+        {
+            CEnrollCDDialog quiet(*m_controller, rig.manager, m_category);
+            QVERIFY(quiet.findChild<QLabel*>("cddbState")->text().isEmpty());
+            QVERIFY(!quiet.findChild<QComboBox*>("cddbSites")->isVisibleTo(&quiet));
+        }
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.show();
+        auto* typed = dialog.findChild<QLineEdit*>("cddbServer");
+        typed->setText(QString::fromStdString(server.url()));
+        // Enter ends the typing, and opens nothing (no picture chooser).
+        bool opened = false;
+        QTimer::singleShot(300, &dialog, [&]() {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &dialog) {
+                opened = true;
+                modal->close();
+            }
+        });
+        QTest::keyClick(typed, Qt::Key_Return);
+        QTest::qWait(400);
+        QVERIFY(!opened);
+        QVERIFY(QTest::qWaitFor([&]() { return dialog.IsCddbOnline(); }, 20000));
+        QCOMPARE(dialog.findChild<QLabel*>("cddbState")->text(), QString("on line"));
+        auto* sites = dialog.findChild<QComboBox*>("cddbSites");
+        QVERIFY(sites->isVisibleTo(&dialog));
+        QCOMPARE(sites->count(), 2);
+        QCOMPARE(sites->itemText(1), QString("mirror.invalid, 8080, Mirror"));
+        QCOMPARE(sites->currentIndex(), 0); // nothing saved: the first, now saved
+        QCOMPARE(QString::fromStdString(settings.ReadString("FreeDBSelected", "site_name")), QString("127.0.0.1"));
+        emit sites->activated(1);
+        QCOMPARE(typed->text(), QString("http://mirror.invalid:8080/~cddb/cddb.cgi"));
+        QCOMPARE(QString::fromStdString(settings.ReadString("FreeDBSelected", "site_name")), QString("mirror.invalid"));
+        QCOMPARE(QString::fromStdString(settings.ReadString("FreeDBSelected", "server_url")),
+                 QString("http://mirror.invalid:8080/~cddb/cddb.cgi"));
+        QVERIFY(dialog.IsCddbOnline()); // the check goes on watching the server that offered them
+        shell::SetControlSettings(nullptr);
     }
 
     void aStallingCddbServerNeverFreezesTheWindow()

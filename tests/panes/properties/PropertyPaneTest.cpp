@@ -291,6 +291,24 @@ private slots:
                  QStringLiteral("Album")); // no text of its own: the English one
         shell::CMultiTab::SetCaptionTextSource({});
     }
+
+    // Edits of an entry deleted meanwhile: said once, and the page moves on
+    // (it would otherwise refuse every other node, and the program's close).
+    void editsOfADeletedEntryDoNotHoldThePage()
+    {
+        QVERIFY(ShowNode(Entry(4), "Photos"));
+        QVERIFY(Type("loc", "Gone shelf"));
+        {
+            CCatalogXmlDoc& doc = m_controller.unguardedLibrary().GetCatalogDoc();
+            pugi::xml_node entry = library::FindDisc(doc, {1}, 4);
+            QVERIFY(entry);
+            entry.parent().remove_child(entry);
+        }
+        m_messages.clear();
+        QVERIFY(ShowNode(Entry(1), "CD: Live"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(!m_view->IsModified());
+    }
 };
 
 QTEST_MAIN(PropertyPaneTest)
