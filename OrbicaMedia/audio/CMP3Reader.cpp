@@ -121,6 +121,16 @@ int CMP3Reader::AverageBitrate(AudioSource& source, uint64_t firstFrame, uint64_
     return static_cast<int>(static_cast<double>(sum) / static_cast<double>(frameCount) + 0.5);
 }
 
+CMpegFrameHeader CMP3Reader::FirstAudioFrame(AudioSource& source, uint64_t xingFrame, uint64_t audioEnd) const
+{
+    const uint64_t next = xingFrame + m_header.frameLength();
+    uint8_t bytes[4];
+    if (next + 4 > audioEnd || !source.readExact(next, bytes, 4))
+        return m_header;
+    const CMpegFrameHeader header = CMpegFrameHeader::FromBytes(bytes);
+    return header.isValid() && header.isSameStream(m_header) ? header : m_header;
+}
+
 int CMP3Reader::load(AudioSource& source)
 {
     const uint64_t fileSize = source.size();
@@ -165,11 +175,12 @@ int CMP3Reader::load(AudioSource& source)
     uint8_t frameBytes[XING_READ_BYTES];
     const size_t got = source.readAt(static_cast<uint64_t>(frameStart), frameBytes, sizeof frameBytes);
     m_xing = CXingHeader::Read(m_header, frameBytes, std::min<size_t>(got, m_header.frameLength()));
+    m_audioHeader = m_xing.isFound() ? FirstAudioFrame(source, static_cast<uint64_t>(frameStart), audioEnd) : m_header;
 
     m_sampleRate = m_header.sampleRate();
     m_format = "MPEG " + m_header.versionText() + " Layer " + std::string(static_cast<size_t>(m_header.layer()), 'I');
     m_audioSize = static_cast<int64_t>(audioEnd - audioStart);
-    m_bitrate = m_header.bitrateKbps();
+    m_bitrate = m_audioHeader.bitrateKbps();
     m_duration = m_audioSize * 8 / 1000 / m_bitrate;
     if (m_xing.isFound() && m_xing.frameCount() > 0) {
         m_duration = m_xing.frameCount() * m_header.samplesPerFrame() / m_sampleRate;
@@ -219,7 +230,7 @@ void CMP3Reader::CopyTo(CGeneralTagsInfo& record) const
 {
     char text[64];
     record.format = m_format;
-    record.channels = m_header.channelModeName();
+    record.channels = m_audioHeader.channelModeName();
     if (m_xing.isVariableBitrate())
         std::snprintf(text, sizeof text, "%d kbps(VBR) %lld frames", m_bitrate,
                       static_cast<long long>(m_xing.frameCount()));

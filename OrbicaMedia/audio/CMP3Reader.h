@@ -47,7 +47,14 @@ private:
     // fits the file, else by walking the frames.
     int AverageBitrate(AudioSource& source, uint64_t firstFrame, uint64_t audioEnd) const;
 
+    // The header of the frame after a Xing/Info frame, or the first header
+    // when there is no such frame or it does not follow. Encoders that write
+    // the Xing frame themselves give it any bit rate that fits the header
+    // and plain stereo, whatever the stream holds.
+    CMpegFrameHeader FirstAudioFrame(AudioSource& source, uint64_t xingFrame, uint64_t audioEnd) const;
+
     CMpegFrameHeader m_header;  // the first frame's header
+    CMpegFrameHeader m_audioHeader; // the first audio frame's: channel mode and constant bit rate
     CXingHeader m_xing;         // its Xing/Info header
     int64_t m_audioSize = 0;    // file size less the tags
     int32_t m_sampleRate = 0;   // Hz, of the first frame

@@ -113,6 +113,7 @@ int COggVorbisReader::load(AudioSource& source)
         {"album", &COggVorbisReader::m_album},     {"genre", &COggVorbisReader::m_genre},
         {"date", &COggVorbisReader::m_date},       {"comment", &COggVorbisReader::m_comment},
         {"lyrics", &COggVorbisReader::m_lyrics},   {"tracknumber", &COggVorbisReader::m_trackNumber},
+        {"description", &COggVorbisReader::m_description},
     };
     if (comments) {
         for (int i = 0; i < comments->comments; ++i) {
@@ -149,7 +150,9 @@ void COggVorbisReader::CopyTo(CGeneralTagsInfo& record) const
     record.artist = m_artist;
     record.album = m_album;
     record.genre = m_genre;
-    record.comment = m_comment;
+    // DESCRIPTION is the comment field of the Vorbis comment list (ffmpeg and
+    // others write it); COMMENT, which most taggers write, wins.
+    record.comment = m_comment.empty() ? m_description : m_comment;
     record.lyrics = m_lyrics;
     record.vendor = m_vendor;
     record.sampleRate = m_sampleRate;

@@ -36,6 +36,7 @@ private:
     std::string m_date;
     std::string m_genre;
     std::string m_comment;
+    std::string m_description; // DESCRIPTION, the comment when there is no COMMENT
     std::string m_lyrics;
     std::string m_trackNumber; // TRACKNUMBER as written
     std::string m_vendor;

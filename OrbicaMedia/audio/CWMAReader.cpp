@@ -198,6 +198,8 @@ void CWMAReader::ReadExtendedContentDescription(ByteCursor object)
             field = &m_genre;
         else if (name == "WM/DESCRIPTION")
             field = &m_description;
+        else if (name == "DESCRIPTION")
+            field = &m_plainDescription;
         else if (name == "WM/LYRICS")
             field = &m_lyrics;
         else if (name == "WM/TRACKNUMBER")
@@ -318,7 +320,7 @@ void CWMAReader::CopyTo(CGeneralTagsInfo& record) const
     record.artist = m_author;
     record.album = m_album;
     record.genre = m_genre;
-    record.comment = m_description;
+    record.comment = m_description.empty() ? m_plainDescription : m_description;
     record.lyrics = m_lyrics;
     record.sampleRate = static_cast<int32_t>(std::min<uint32_t>(m_sampleRate, INT32_MAX));
     record.audioSize = static_cast<int32_t>(std::min<int64_t>(m_fileSize, INT32_MAX));

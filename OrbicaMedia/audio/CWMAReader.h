@@ -63,6 +63,9 @@ private:
     std::string m_year;
     std::string m_genre;
     std::string m_description;
+    // A descriptor named "Description" without the "WM/" (ffmpeg puts the
+    // comment there): the comment when no other description is given.
+    std::string m_plainDescription;
     std::string m_lyrics;
     std::string m_codecName;
 };

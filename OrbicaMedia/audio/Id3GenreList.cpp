@@ -1,5 +1,6 @@
 #include "OrbicaMedia/audio/Id3GenreList.h"
 
+#include <cctype>
 #include <cstdint>
 
 namespace orbica::media {
@@ -46,6 +47,16 @@ std::string Trim(std::string_view text)
     while (end > begin && text[end - 1] == ' ')
         --end;
     return std::string(text.substr(begin, end - begin));
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 // The value of the reference inside "(...)".
@@ -124,8 +135,12 @@ std::string DecodeGenreText(std::string_view text)
     while (position < text.size()) {
         size_t open = text.find('(', position);
         if (open == std::string_view::npos) {
-            result += ' ';
-            result += text.substr(position);
+            // "(17)Rock": 2.3 writers repeat the name after its number; a
+            // refinement of its own ("(4)Eurodisco") stays.
+            if (!SameIgnoringCase(Trim(text.substr(position)), Trim(result))) {
+                result += ' ';
+                result += text.substr(position);
+            }
             break;
         }
         size_t close = text.find(')', open);

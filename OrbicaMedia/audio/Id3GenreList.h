@@ -17,7 +17,7 @@ std::string GenreName(int index);
 std::string Id3v1GenreName(int index);
 
 // Decodes one genre of a frame text (UTF-8): "(17)" gives "Rock", "17"
-// "Rock" (2.4), "(17)Rock" "Rock Rock", "(RX)" "Remix", "(CR)" "Cover",
+// "Rock" (2.4), "(17)Rock" "Rock", "(4)Eurodisco" "Disco Eurodisco", "(RX)" "Remix", "(CR)" "Cover",
 // "(17)(18)" "Techno" (a later reference replaces an earlier one), "Rock"
 // "Rock", "(200)" "not supported". Blanks at both ends are removed.
 std::string DecodeGenreText(std::string_view text);

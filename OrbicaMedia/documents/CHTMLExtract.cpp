@@ -12,11 +12,12 @@
 // without regard to ASCII case:
 //   title        "<" ws* "title" (ws ATTRIBUTES)? ">" TEXT "<" ws* "/title" ws* ">"
 //                (TEXT ends at the first closing tag)
-//   description  "<" ws* "meta" ws* "name" ws* "=" ws* '"'* "description" '"'*
-//                ws* "content" ws* "=" ws* QUOTE TEXT (up to the same quote;
-//                after "|", up to any quote)
+//   description  the content of the first "<meta" element whose name is
+//                "description", its attributes in any order, a value quoted
+//                with ' or " (up to the same quote; after "|", up to any
+//                quote) or unquoted
 //   keywords     the same with "keywords"
-// where ws is blank, TAB, LF or CR and QUOTE is ', " or |. Tags inside
+// where ws is blank, TAB, LF or CR. Tags inside
 // comments ("<!-- ... -->") do not count. Character references in the
 // results (&amp;, &eacute;, &#233;) are decoded.
 #include "OrbicaMedia/CHTMLExtract.h"
@@ -127,43 +128,85 @@ bool MatchTitle(std::string_view text, std::string& group)
     return false;
 }
 
+// One attribute of a tag at the cursor: its name and value (empty for a
+// bare attribute). A value is quoted with ' or " up to the same quote, or
+// after "|" up to any quote (older pages), or unquoted up to a blank or ">".
+// False at the tag's end.
+bool NextAttribute(PatternCursor& cursor, std::string_view& attribute, std::string_view& value)
+{
+    const std::string_view text = cursor.text;
+    cursor.blanks();
+    while (cursor.position < text.size() && text[cursor.position] == '/')
+        ++cursor.position;
+    cursor.blanks();
+    if (cursor.position >= text.size() || text[cursor.position] == '>' || text[cursor.position] == '<')
+        return false;
+    const size_t nameStart = cursor.position;
+    while (cursor.position < text.size() && !IsBlank(text[cursor.position]) && text[cursor.position] != '=' &&
+           text[cursor.position] != '>' && text[cursor.position] != '<')
+        ++cursor.position;
+    attribute = text.substr(nameStart, cursor.position - nameStart);
+    value = {};
+    cursor.blanks();
+    if (!cursor.literal("=")) {
+        if (attribute.empty())
+            ++cursor.position; // a stray character: step over it
+        return true;
+    }
+    cursor.blanks();
+    if (cursor.position >= text.size())
+        return true;
+    const char quote = text[cursor.position];
+    size_t end;
+    if (quote == '\'' || quote == '"' || quote == '|') {
+        const size_t start = ++cursor.position;
+        end = start;
+        // A quote of the other kind belongs to the text ("It's John's page").
+        while (end < text.size() && (quote == '|' ? text[end] != '\'' && text[end] != '"' : text[end] != quote))
+            ++end;
+        value = text.substr(start, end - start);
+        cursor.position = end < text.size() ? end + 1 : end;
+    } else {
+        end = cursor.position;
+        while (end < text.size() && !IsBlank(text[end]) && text[end] != '>')
+            ++end;
+        value = text.substr(cursor.position, end - cursor.position);
+        cursor.position = end;
+    }
+    return true;
+}
+
+// The content of the first meta element named name, its attributes in any
+// order and quoted in any way (name="description", name='description',
+// name=description, content before name).
 bool MatchMeta(std::string_view text, std::string_view name, std::string& group)
 {
     for (size_t open = NextTag(text, 0); open != std::string_view::npos; open = NextTag(text, open + 1)) {
         PatternCursor cursor{text, open + 1};
         cursor.blanks();
-        if (!cursor.literal("meta"))
+        if (!cursor.literal("meta") || (cursor.position < text.size() && !IsBlank(text[cursor.position])))
             continue;
-        cursor.blanks();
-        if (!cursor.literal("name"))
-            continue;
-        cursor.blanks();
-        if (!cursor.literal("="))
-            continue;
-        cursor.blanks();
-        cursor.repeated('"');
-        if (!cursor.literal(name))
-            continue;
-        cursor.repeated('"');
-        cursor.blanks();
-        if (!cursor.literal("content"))
-            continue;
-        cursor.blanks();
-        if (!cursor.literal("="))
-            continue;
-        cursor.blanks();
-        if (cursor.position >= text.size())
-            continue;
-        const char quote = text[cursor.position];
-        if (quote != '\'' && quote != '"' && quote != '|')
-            continue;
-        const size_t start = cursor.position + 1;
-        size_t end = start;
-        // A quote of the other kind belongs to the text ("It's John's page").
-        while (end < text.size() && (quote == '|' ? text[end] != '\'' && text[end] != '"' : text[end] != quote))
-            ++end;
-        group = std::string(text.substr(start, end - start));
-        return true;
+        bool named = false;
+        bool hasContent = false;
+        std::string_view content;
+        std::string_view attribute;
+        std::string_view value;
+        while (NextAttribute(cursor, attribute, value)) {
+            if (EqualsIgnoringCase(attribute, "name")) {
+                while (!value.empty() && value.front() == '"')
+                    value.remove_prefix(1);
+                while (!value.empty() && value.back() == '"')
+                    value.remove_suffix(1);
+                named = EqualsIgnoringCase(value, name);
+            } else if (EqualsIgnoringCase(attribute, "content") && !hasContent) {
+                hasContent = true;
+                content = value;
+            }
+        }
+        if (named && hasContent) {
+            group = std::string(content);
+            return true;
+        }
     }
     return false;
 }

@@ -137,7 +137,7 @@ TEST(Id3v2Test, GenreTexts)
         const char* genre;
     };
     const Case cases[] = {
-        {"(17)", "Rock"},         {"(17)Rock", "Rock Rock"}, {"(RX)", "Remix"},  {"(CR)", "Cover"},
+        {"(17)", "Rock"},         {"(17)Rock", "Rock"},      {"(17)rock ", "Rock"},     {"(4)Eurodisco", "Disco Eurodisco"}, {"(RX)", "Remix"},  {"(CR)", "Cover"},
         {"(17)(18)", "Techno"},   {"Rock", "Rock"},          {"(0)", "Blues"},   {"(200)", "not supported"},
         {"(17", "(17"},           {"", ""},                  {"  Jazz  ", "Jazz"},
         {"52", "Electronic"},     {"(189)", "Dubstep"},      {"191", "Psybient"}, {"1999", "1999"},

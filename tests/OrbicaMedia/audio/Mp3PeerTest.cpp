@@ -26,6 +26,10 @@ protected:
         RunQuiet("lame --quiet -m m -b 64 --resample 22.05 " + wav + " " + s_dir->file("mpeg2.mp3"));
         RunQuiet("lame --quiet -b 16 --resample 8 " + wav + " " + s_dir->file("mpeg25.mp3"));
         RunQuiet("lame --quiet -b 128 -t " + wav + " " + s_dir->file("noinfo.mp3")); // no Info frame
+        // ffmpeg writes its own Info frame: plain stereo, at a bit rate that fits it.
+        RunQuiet("ffmpeg -loglevel error -y -i " + wav + " -c:a libmp3lame -b:a 128k -id3v2_version 0 " + s_dir->file("ffjoint.mp3"));
+        RunQuiet("ffmpeg -loglevel error -y -i " + wav + " -ac 1 -ar 22050 -c:a libmp3lame -b:a 32k -id3v2_version 0 " +
+                 s_dir->file("ffmono.mp3"));
     }
     static void TearDownTestSuite()
     {
@@ -69,6 +73,7 @@ TEST_P(Mp3StreamPeerTest, AgreesWithMediainfo)
     CGeneralTagsInfo info = Load(path);
     const std::string peer =
         Capture("mediainfo --Inform='Audio;%SamplingRate% %Channel(s)% %BitRate% %Duration% %BitRate_Mode%' " + path);
+    const std::string peerMode = Capture("mediainfo --Inform='Audio;%Format_Settings_Mode%' " + path);
     int rate = 0, channels = 0, bitrate = 0;
     double durationMs = 0;
     char mode[16] = {};
@@ -76,6 +81,9 @@ TEST_P(Mp3StreamPeerTest, AgreesWithMediainfo)
     EXPECT_EQ(info.format, c.format);
     EXPECT_EQ(info.sampleRate, rate);
     EXPECT_EQ(info.channels == "Single Channel" ? 1 : 2, channels);
+    if (peerMode.rfind("Joint", 0) == 0) {
+        EXPECT_EQ(info.channels, "Joint Stereo");
+    }
     int ourKbps = 0;
     ASSERT_EQ(std::sscanf(info.bitrate.c_str(), "%d kbps", &ourKbps), 1);
     EXPECT_NEAR(ourKbps, bitrate / 1000.0, c.variable ? 3.0 : 0.5) << info.bitrate.str();
@@ -92,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Lame, Mp3StreamPeerTest,
                                          StreamCase{"vbr.mp3", "MPEG 1 Layer III", true},
                                          StreamCase{"mpeg2.mp3", "MPEG 2 Layer III", false},
                                          StreamCase{"mpeg25.mp3", "MPEG 2.5 Layer III", false},
-                                         StreamCase{"noinfo.mp3", "MPEG 1 Layer III", false}),
+                                         StreamCase{"noinfo.mp3", "MPEG 1 Layer III", false},
+                                         StreamCase{"ffjoint.mp3", "MPEG 1 Layer III", false},
+                                         StreamCase{"ffmono.mp3", "MPEG 2 Layer III", false}),
                          [](const testing::TestParamInfo<StreamCase>& info) {
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));

@@ -157,6 +157,26 @@ TEST(Mp3StreamTest, InfoHeaderIsConstantBitRate)
     EXPECT_EQ(info.length, "01:00");
 }
 
+TEST(Mp3StreamTest, XingFrameOfOtherBitRateAndModeGivesWayToTheAudioFrames)
+{
+    // Some encoders write the Xing/Info frame as plain stereo at whatever
+    // bit rate fits it: the stream is what the frames after it say.
+    constexpr uint32_t STEREO_64K = 0xFFFB5004;
+    CGeneralTagsInfo info = Load(XingFrame(STEREO_64K, "Info", true, 2297) + Frames(MPEG1_L3_128K, 30));
+    EXPECT_EQ(info.bitrate, "128 kbps");
+    EXPECT_EQ(info.channels, "Joint Stereo");
+    EXPECT_EQ(info.length, "01:00");
+
+    CGeneralTagsInfo noCount = Load(XingFrame(STEREO_64K, "Xing", false, 0) + Frames(MPEG1_L3_128K, 40));
+    EXPECT_EQ(noCount.bitrate, "128 kbps(VBR) -1 frames");
+    EXPECT_EQ(noCount.channels, "Joint Stereo");
+
+    // A Xing frame that nothing follows keeps its own values.
+    CGeneralTagsInfo alone = Load(XingFrame(STEREO_64K, "Info", true, 1));
+    EXPECT_EQ(alone.bitrate, "64 kbps");
+    EXPECT_EQ(alone.channels, "Stereo");
+}
+
 TEST(Mp3StreamTest, XingWithoutUsableFrameCountKeepsTheConstantFormula)
 {
     Bytes frames = Frames(MPEG1_L3_128K, 40);

@@ -33,12 +33,12 @@ protected:
                      std::to_string(channels) + " -ar 44100 " + wav);
         }
         RunQuiet("oggenc -Q -q 4 -t 'Title \xE2\x9C\x93' -a Artist -l Album -G Jazz -d 2003-12-18 -c comment=remark "
-            "-c TRACKNUMBER=4 -c LYRICS=words -o " + s_dir->file("tagged.ogg") + " " + s_dir->file("in2.wav"));
+            "-c DESCRIPTION=other -c TRACKNUMBER=4 -c LYRICS=words -o " + s_dir->file("tagged.ogg") + " " + s_dir->file("in2.wav"));
         RunQuiet("oggenc -Q -q 1 -N 3/12 -o " + s_dir->file("six.ogg") + " " + s_dir->file("in6.wav"));
         RunQuiet("oggenc -Q -q 1 -o " + s_dir->file("eight.ogg") + " " + s_dir->file("in8.wav"));
         // Two titles in one comment header; a date without digits.
         RunQuiet("cp " + s_dir->file("six.ogg") + " " + s_dir->file("retagged.ogg"));
-        RunQuiet("vorbiscomment -w -t TITLE=a -t Title=b -t DATE=unknown -t 'NOEQUALSIGN' " + s_dir->file("retagged.ogg"));
+        RunQuiet("vorbiscomment -w -t TITLE=a -t Title=b -t DATE=unknown -t 'NOEQUALSIGN' -t DESCRIPTION=about " + s_dir->file("retagged.ogg"));
     }
     static void TearDownTestSuite()
     {
@@ -112,6 +112,7 @@ TEST_F(OggVorbisTest, ChannelTextsAndLaterCommentsWin)
     EXPECT_EQ(Load("eight.ogg").channels, "");
     CGeneralTagsInfo retagged = Load("retagged.ogg");
     EXPECT_EQ(retagged.title, "b");
+    EXPECT_EQ(retagged.comment, "about"); // DESCRIPTION without COMMENT
     EXPECT_EQ(retagged.year, 0);
 }
 

@@ -154,6 +154,19 @@ TEST(WmaReaderTest, ContentDescriptions)
     EXPECT_EQ(info.lyrics, "Words");
 }
 
+TEST(WmaReaderTest, PlainDescriptionDescriptorIsTheCommentWhenNoOtherIs)
+{
+    const auto comment = [](const std::string& description, const char* name) {
+        return Load(Asf({PROPERTIES, STEREO, ContentDescription("T", "A", description),
+                         ExtendedContent({{name, 0, Utf16("plain")}})}))
+            .comment.str();
+    };
+    EXPECT_EQ(comment("", "Description"), "plain");
+    EXPECT_EQ(comment("Given", "Description"), "Given");
+    EXPECT_EQ(comment("", "WM/Description"), "plain");
+    EXPECT_EQ(comment("", "Descriptions"), "");
+}
+
 TEST(WmaReaderTest, TrackNumberAsText)
 {
     CGeneralTagsInfo info = Load(Asf({PROPERTIES, STEREO, ExtendedContent({{"WM/TrackNumber", 0, Utf16("7/12")}})}));
@@ -232,7 +245,7 @@ TEST(WmaReaderTest, FfmpegFilesAgreeWithMediainfo)
         const std::string wma = dir.file("a.wma");
         ASSERT_EQ(RunQuiet(std::string("ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=5' -ac 2 ") +
                                rates + " -c:a wmav2 -metadata title=Tune -metadata artist=Band "
-                               "-metadata WM/AlbumTitle=Record -metadata WM/TrackNumber=3 " + wma),
+                               "-metadata WM/AlbumTitle=Record -metadata WM/TrackNumber=3 -metadata comment=Note " + wma),
                   0);
         CGeneralTagsInfo info;
         ASSERT_EQ(info.loadInfo(wma.c_str(), CGeneralTagsInfo::TYPE_WMA), 1);
@@ -250,6 +263,7 @@ TEST(WmaReaderTest, FfmpegFilesAgreeWithMediainfo)
         EXPECT_EQ(info.artist, "Band");
         EXPECT_EQ(info.album, "Record");
         EXPECT_EQ(info.track, 3);
+        EXPECT_EQ(info.comment, "Note");
     }
 }
 
