@@ -750,6 +750,12 @@ void CMainFrame::OnLibraryNew()
                                             QString(), filter, QStringLiteral("cds"));
     if (path.isEmpty())
         return;
+    // The open library cannot be made anew under itself: its file is held
+    // open, and the create would only say that another program uses it.
+    if (m_controller.isOpen() && QFileInfo(path) == QFileInfo(QString::fromStdString(m_controller.path()))) {
+        ShowError(this, InterfaceText(9628, "%1 is the library open now. Give the new library another name.").arg(path));
+        return;
+    }
     if (!SaveBeforeLeaving())
         return;
     m_search->StopAndWait();
