@@ -161,6 +161,7 @@ bool ExportCategoryToLibrary(LibraryTransferJob& job, CLibraryFile& open, Librar
             abandon();
             return Fail(job, FormatText(texts.exportNotSaved, {path}), error);
         }
+        staging.Settle(); // a new file replaces nothing: nothing was moved aside
     }
 
     if ((error = file->commit())) {
@@ -249,9 +250,23 @@ bool ImportLibraryFile(LibraryTransferJob& job, CLibraryFile& open, LibraryLock*
             return Fail(job, texts.streamCopyFailed, error);
         open.GetCatalogDoc().SetRoot(target);
         if ((error = open.Save())) {
+            // The file on disk is as before; the library in memory must be
+            // too, streams and catalogue stream included, or the next save
+            // would write the old catalogue over the imported streams.
             open.GetCatalogDoc().SetRoot(original.GetRoot());
+            Error undo = staging.Rollback();
+            storage::Storage openStorage = open.GetStorage();
+            if (Error restored = WriteCatalogue(original, openStorage); restored && !undo)
+                undo = restored;
+            if (undo)
+                error = Error(error.code, error.message + "; " + undo.message);
             return Fail(job, texts.currentNotSaved, error);
         }
+        // The streams the import replaced were kept until the save; they go
+        // now, in a commit of their own (a failed one leaves them as unused
+        // streams, removed by the next save).
+        staging.Settle();
+        (void)open.GetCompoundFile()->commit();
     }
     std::string result = FormatText(texts.importedLibrary, {path});
     if (merge.unlabelledCount() == 1)

@@ -6,6 +6,7 @@
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/transfer/LibraryTransfer.h"
+#include "platform/storage/MemoryFileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,61 @@ TEST_F(LibraryTransferTest, ACategoryWithNoFreeNumberFailsTheImportAndChangesNot
     EXPECT_NE(lastError.find("The library tree could not be changed."), std::string::npos) << lastError;
     EXPECT_EQ(CatalogueXml(open), catalogue);
     EXPECT_EQ(StreamContents(open), streams);
+}
+
+TEST_F(LibraryTransferTest, AnImportWhoseSaveFailsLeavesTheLibraryInMemoryAsItWas)
+{
+    // The library on a disk that refuses writes at the import's save; the
+    // same library in memory is then saved again once the disk has room.
+    const auto bytes = std::make_shared<std::string>(ReadFile(openPath));
+    auto io = std::make_unique<storage::MemoryFileIo>(bytes);
+    storage::MemoryFileIo* disk = io.get();
+    Error error;
+    std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::OpenOn(std::move(io), storage::OpenMode::ReadWrite, &error);
+    ASSERT_TRUE(file) << error.describe();
+    CLibraryFile lib;
+    bool created = false;
+    ASSERT_FALSE(lib.OpenLibraryFile(std::move(file), folder.Path("memory.cds"), &created));
+    const std::string catalogue = CatalogueXml(lib);
+    const auto streams = StreamContents(lib);
+
+    LibraryTransferJob job;
+    job.kind = TransferKind::Import;
+    job.libraryPath = otherPath;
+    job.conflictPolicy = ConflictPolicy::MergeAll; // Alpha's streams are replaced
+    disk->failAfterWrites(0);
+    EXPECT_FALSE(ImportLibraryFile(job, lib));
+    EXPECT_EQ(job.status(), TransferStatus::Failed);
+    EXPECT_EQ(job.errorText().rfind(job.texts.currentNotSaved, 0), 0u) << job.errorText();
+    EXPECT_EQ(CatalogueXml(lib), catalogue);
+    EXPECT_EQ(StreamContents(lib), streams);
+
+    disk->failAfterWrites(-1);
+    ASSERT_FALSE(lib.Save());
+    lib.Close();
+    ASSERT_TRUE(file = storage::CompoundFile::OpenOn(std::make_unique<storage::MemoryFileIo>(bytes),
+                                                     storage::OpenMode::ReadOnly, &error));
+    ASSERT_FALSE(lib.OpenLibraryFile(std::move(file), folder.Path("memory.cds"), &created));
+    EXPECT_EQ(CatalogueXml(lib), catalogue);
+    EXPECT_EQ(StreamContents(lib), streams);
+}
+
+TEST_F(LibraryTransferTest, AnImportLeavesNoStreamsAsideAndReplacesTheMergedOnes)
+{
+    const auto before = StreamContents(open);
+    EXPECT_EQ(Import(nullptr, ConflictPolicy::MergeAll), TransferStatus::Succeeded) << lastError;
+    const auto after = StreamContents(open);
+    for (const auto& [name, bytes] : after)
+        EXPECT_NE(name.rfind("~", 0), 0u) << name << " left behind";
+    // Alpha (1, 2) took the incoming content and cover; its old part went.
+    EXPECT_EQ(after.at(GetImageStreamName({1}, 2)), "\x89PNG\r\n\x1A\nnew-cover");
+    EXPECT_EQ(after.count(GetContentPartStreamName({1}, 2, 1)), 0u);
+    EXPECT_NE(after.at(ContentStreamName({1}, 2)), before.at(ContentStreamName({1}, 2)));
+    // The file holds what the library in memory holds.
+    open.Close();
+    bool readOnly = false, created = false;
+    ASSERT_FALSE(open.OpenLibrary(openPath, &readOnly, &created));
+    EXPECT_EQ(StreamContents(open), after);
 }
 
 TEST_F(LibraryTransferTest, TheOpenLibraryIsRecognisedThroughASymlink)
