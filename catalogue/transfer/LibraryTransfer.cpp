@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,39 @@ std::string TemporaryPathBeside(const std::string& target)
         if (!PathExists(path))
             return path;
     }
+}
+
+// The numbers of a catalogue to import: every category and entry needs one
+// (1..65535) that no sibling bears, or streams would be copied to the
+// wrong entry and the open library would take in items that every later
+// delete or move gets wrong. Corrupt with the first fault found.
+Error CheckItemNumbers(const pugi::xml_node& root)
+{
+    std::vector<pugi::xml_node> parents{root};
+    std::unordered_set<uint16_t> seen;
+    while (!parents.empty()) {
+        const pugi::xml_node parent = parents.back();
+        parents.pop_back();
+        seen.clear();
+        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+            const bool category = std::strcmp(child.name(), ELEMENT_CATEGORY) == 0;
+            if (!category && std::strcmp(child.name(), ELEMENT_ENTRY) != 0)
+                continue;
+            uint16_t number = 0;
+            const bool numbered = CCatalogXmlDoc::GetAttributeU16(child, ATTR_NUMBER, &number) && number != 0;
+            if (!numbered || !seen.insert(number).second) {
+                std::string name;
+                CCatalogXmlDoc::GetChildText(child, &name, category ? INDEX_NAME : INDEX_LABEL, nullptr);
+                const std::string item = (category ? "the category \"" : "the entry \"") + name + "\"";
+                return Error(ErrorCode::Corrupt, numbered ? item + " bears the number " + std::to_string(number) +
+                                                                " of a sibling"
+                                                          : item + " has no valid number");
+            }
+            if (category)
+                parents.push_back(child);
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -209,6 +243,8 @@ bool ImportLibraryFile(LibraryTransferJob& job, CLibraryFile& open, LibraryLock*
         error = CLibraryFile::LoadFromStorage(std::string(CATEGORIES_STREAM), root, imported, nullptr, false);
         if (!error && (!imported.GetRoot() || std::strcmp(imported.GetRoot().name(), ELEMENT_ROOT) != 0))
             error = Error(ErrorCode::Corrupt, "the file holds no library catalogue");
+        if (!error)
+            error = CheckItemNumbers(imported.GetRoot());
     }
     if (!file || error)
         return Fail(job, FormatText(texts.importCorrupt, {path}), error);

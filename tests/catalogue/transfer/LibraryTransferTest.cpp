@@ -539,6 +539,34 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
     EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
     EXPECT_NE(lastError.find("There is an error in the import library file"), std::string::npos) << lastError;
     EXPECT_EQ(CatalogueXml(open), catalogue);
+    // Items without a number of their own: their streams would go to, and
+    // later deletes and moves hit, another item's.
+    const auto streams = StreamContents(open);
+    const std::pair<const char*, const char*> damaged[] = {
+        {"<a><b g=\"1\"><c>Series</c><e g=\"1\"><h>One</h></e><e g=\"1\"><h>Two</h></e></b></a>",
+         "the entry \"Two\" bears the number 1 of a sibling"},
+        {"<a><b g=\"4\"><c>Series</c><b g=\"2\"><c>Sub</c></b><e g=\"2\"><h>Two</h></e></b></a>",
+         "the entry \"Two\" bears the number 2 of a sibling"},
+        {"<a><b g=\"1\"><c>Series</c><b g=\"1\"><c>Deep</c><e><h>Bare</h></e></b></b></a>",
+         "the entry \"Bare\" has no valid number"},
+        {"<a><b g=\"0\"><c>Zero</c></b></a>", "the category \"Zero\" has no valid number"},
+        {"<a><e g=\"70000\"><h>Big</h></e></a>", "the entry \"Big\" has no valid number"},
+    };
+    for (const auto& [xml, fault] : damaged) {
+        SCOPED_TRACE(xml);
+        {
+            CLibraryFile bad;
+            ASSERT_FALSE(bad.CreateLibrary(otherPath));
+            ASSERT_FALSE(bad.GetStorage().createStream("categories")->write(xml));
+            ASSERT_FALSE(bad.GetStorage().createStream("col1-1.xml")->write("<a1 xmlns=\"urn:CDs\"/>"));
+            ASSERT_FALSE(bad.GetCompoundFile()->commit());
+        }
+        EXPECT_EQ(Import(nullptr, ConflictPolicy::MergeAll), TransferStatus::Failed);
+        EXPECT_NE(lastError.find("There is an error in the import library file"), std::string::npos) << lastError;
+        EXPECT_NE(lastError.find(fault), std::string::npos) << lastError;
+        EXPECT_EQ(CatalogueXml(open), catalogue);
+        EXPECT_EQ(StreamContents(open), streams);
+    }
     std::filesystem::remove(otherPath);
     EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
     EXPECT_EQ(lastError, "Import library file '" + otherPath + "' doesn't exist.");
