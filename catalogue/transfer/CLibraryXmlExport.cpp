@@ -5,6 +5,7 @@
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/transfer/CExportContentConverter.h"
 #include "catalogue/transfer/CLibraryMerge.h"
+#include "catalogue/transfer/SameFile.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/storage/StorageStream.h"
 #include "platform/xml/SaxReader.h"
@@ -115,6 +116,9 @@ Error CLibraryXmlExport::Run()
     const pugi::xml_node top = FindCategory(m_document, m_options.categoryPath);
     if (!top)
         return Error(ErrorCode::NotFound, "the category to export does not exist");
+    // The output is renamed over whatever bears its name: never the library.
+    if (!m_options.libraryPath.empty() && IsSameFile(m_options.outputPath, m_options.libraryPath))
+        return Error(ErrorCode::AccessDenied, m_options.outputPath + " is the library's own file");
     std::string temporary = m_options.outputPath + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
