@@ -13,6 +13,7 @@
 #include "ui/CLibraryController.h"
 #include "transfer/CTransferCommands.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ProgramGlobals.h"
 
 #include "tests/shell/LibraryFixture.h"
 
@@ -183,6 +184,24 @@ private slots:
         QTest::keyClick(&ended, Qt::Key_Escape);
         QVERIFY(!ended.isVisible());
         QCOMPARE(m_messages.size(), 3);
+    }
+
+    void theConflictDialogShowsTheTreesPictureAndEscapeMergesAll()
+    {
+        const QPixmap strip(QString::fromStdString(theResourceFolder) + QStringLiteral("/uiassets/MEDIATYPES.PNG"));
+        QVERIFY(!strip.isNull());
+        for (const int kind : {MergeConflictInfo::CATEGORY, MergeConflictInfo::ENTRY}) {
+            MergeConflictInfo info;
+            info.kind = kind;
+            info.name = "Music";
+            CDlgMergeConflict dialog(info, nullptr);
+            const QImage expected = strip.copy(16 * (kind == MergeConflictInfo::CATEGORY ? 1 : 2), 0, 16, 16).toImage();
+            for (const char* name : {"incomingPicture", "existingPicture"})
+                QCOMPARE(dialog.findChild<QLabel*>(QLatin1String(name))->pixmap().toImage(), expected);
+            dialog.show();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QCOMPARE(dialog.result(), static_cast<int>(ConflictAnswer::MergeAll));
+        }
     }
 
     void xmlExportRunsOnItsWorkerAndSaysWhatItWrote()
