@@ -252,7 +252,9 @@ void CLibraryXmlExport::WriteCategoryEntries(Writer& out, const pugi::xml_node& 
             if (!seconds.empty()) {
                 int total = ParseInt(seconds, 0);
                 char length[32];
-                std::snprintf(length, sizeof length, "%d:%02d", total / 60, total % 60);
+                // Minutes and seconds without leading zeros (62:5), as the
+                // single-disc contents document writes them.
+                std::snprintf(length, sizeof length, "%d:%d", total / 60, total % 60);
                 optional("length", length);
             }
             optional("catalog-nbr", Trimmed(entry, INDEX_CATALOG));

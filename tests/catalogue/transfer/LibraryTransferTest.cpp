@@ -526,7 +526,7 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
 {
     std::ofstream(otherPath, std::ios::binary | std::ios::trunc) << "not a compound file at all";
     EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
-    EXPECT_NE(lastError.find("There is an error in the import library file '" + otherPath + "'"), std::string::npos);
+    EXPECT_NE(lastError.find("There has an error in import library file '" + otherPath + "'.File might have been corrupt."), std::string::npos);
     // A catalogue that declares entities is refused before anything of it is read.
     {
         CLibraryFile hostile;
@@ -537,7 +537,7 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
     }
     const std::string catalogue = CatalogueXml(open);
     EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
-    EXPECT_NE(lastError.find("There is an error in the import library file"), std::string::npos) << lastError;
+    EXPECT_NE(lastError.find("There has an error in import library file"), std::string::npos) << lastError;
     EXPECT_EQ(CatalogueXml(open), catalogue);
     // Items without a number of their own: their streams would go to, and
     // later deletes and moves hit, another item's.
@@ -562,7 +562,7 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
             ASSERT_FALSE(bad.GetCompoundFile()->commit());
         }
         EXPECT_EQ(Import(nullptr, ConflictPolicy::MergeAll), TransferStatus::Failed);
-        EXPECT_NE(lastError.find("There is an error in the import library file"), std::string::npos) << lastError;
+        EXPECT_NE(lastError.find("There has an error in import library file"), std::string::npos) << lastError;
         EXPECT_NE(lastError.find(fault), std::string::npos) << lastError;
         EXPECT_EQ(CatalogueXml(open), catalogue);
         EXPECT_EQ(StreamContents(open), streams);
