@@ -1,5 +1,6 @@
 #include "catalogue/transfer/LibraryTransfer.h"
 
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/transfer/CLibraryMerge.h"
@@ -243,6 +244,14 @@ bool ImportLibraryFile(LibraryTransferJob& job, CLibraryFile& open, LibraryLock*
         error = CLibraryFile::LoadFromStorage(std::string(CATEGORIES_STREAM), root, imported, nullptr, false);
         if (!error && (!imported.GetRoot() || std::strcmp(imported.GetRoot().name(), ELEMENT_ROOT) != 0))
             error = Error(ErrorCode::Corrupt, "the file holds no library catalogue");
+        // Merged levels stay at their level, so a nesting the open library
+        // would refuse at its next open must not come in.
+        if (!error) {
+            const CatalogueDepth depth = MeasureCatalogueDepth(imported.GetRoot());
+            if (depth.categories > MAX_CATEGORY_DEPTH || depth.elements > MAX_CATALOGUE_ELEMENT_DEPTH)
+                error = Error(ErrorCode::Corrupt, "its catalogue nests more than " +
+                                                      std::to_string(MAX_CATEGORY_DEPTH) + " levels deep");
+        }
         if (!error)
             error = CheckItemNumbers(imported.GetRoot());
     }

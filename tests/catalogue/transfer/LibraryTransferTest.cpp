@@ -3,6 +3,7 @@
 // open library exactly as it was.
 #include "tests/catalogue/transfer/TransferFixture.h"
 
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/transfer/LibraryTransfer.h"
@@ -542,7 +543,14 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
     // Items without a number of their own: their streams would go to, and
     // later deletes and moves hit, another item's.
     const auto streams = StreamContents(open);
+    std::string deep = "<a>";
+    for (int level = 0; level <= MAX_CATEGORY_DEPTH; ++level)
+        deep += "<b g=\"1\"><c>Deep</c>";
+    for (int level = 0; level <= MAX_CATEGORY_DEPTH; ++level)
+        deep += "</b>";
+    deep += "</a>";
     const std::pair<const char*, const char*> damaged[] = {
+        {deep.c_str(), "nests more than 256 levels deep"}, // the open library would not open again
         {"<a><b g=\"1\"><c>Series</c><e g=\"1\"><h>One</h></e><e g=\"1\"><h>Two</h></e></b></a>",
          "the entry \"Two\" bears the number 1 of a sibling"},
         {"<a><b g=\"4\"><c>Series</c><b g=\"2\"><c>Sub</c></b><e g=\"2\"><h>Two</h></e></b></a>",
@@ -553,7 +561,7 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
         {"<a><e g=\"70000\"><h>Big</h></e></a>", "the entry \"Big\" has no valid number"},
     };
     for (const auto& [xml, fault] : damaged) {
-        SCOPED_TRACE(xml);
+        SCOPED_TRACE(fault);
         {
             CLibraryFile bad;
             ASSERT_FALSE(bad.CreateLibrary(otherPath));
