@@ -74,9 +74,10 @@ std::string TemporaryPathBeside(const std::string& target)
 }
 
 // The numbers of a catalogue to import: every category and entry needs one
-// (1..65535) that no sibling bears, or streams would be copied to the
-// wrong entry and the open library would take in items that every later
-// delete or move gets wrong. Corrupt with the first fault found.
+// (1..65535) that no sibling bears, and entries hold no items, or streams
+// would be copied to the wrong entry and the open library would take in
+// items that every later delete or move gets wrong. Corrupt with the first
+// fault found.
 Error CheckItemNumbers(const pugi::xml_node& root)
 {
     std::vector<pugi::xml_node> parents{root};
@@ -99,8 +100,13 @@ Error CheckItemNumbers(const pugi::xml_node& root)
                                                                 " of a sibling"
                                                           : item + " has no valid number");
             }
-            if (category)
+            if (category) {
                 parents.push_back(child);
+            } else if (child.child(ELEMENT_CATEGORY) || child.child(ELEMENT_ENTRY)) {
+                std::string label;
+                CCatalogXmlDoc::GetChildText(child, &label, INDEX_LABEL, nullptr);
+                return Error(ErrorCode::Corrupt, "the entry \"" + label + "\" holds categories or entries");
+            }
         }
     }
     return {};

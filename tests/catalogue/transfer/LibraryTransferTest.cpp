@@ -559,6 +559,8 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
          "the entry \"Bare\" has no valid number"},
         {"<a><b g=\"0\"><c>Zero</c></b></a>", "the category \"Zero\" has no valid number"},
         {"<a><e g=\"70000\"><h>Big</h></e></a>", "the entry \"Big\" has no valid number"},
+        {"<a><b g=\"9\"><c>Series</c><e g=\"1\"><h>Box</h><e g=\"2\"><h>In</h></e></e></b></a>",
+         "the entry \"Box\" holds categories or entries"},
     };
     for (const auto& [xml, fault] : damaged) {
         SCOPED_TRACE(fault);
