@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
@@ -182,9 +184,12 @@ private slots:
         const std::string resources = theResourceFolder;
         theResourceFolder = ORBICA_SOURCE_DIR "/resources";
         QWidget main;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        main.setGeometry(area.right() - 120, area.bottom() - 100, 100, 80); // in a corner
         main.show();
         CHelpWindow* earlier = CHelpWindow::ShowTopic(&main, QStringLiteral("CMainFrame")); // open before the dialog
         QVERIFY(earlier);
+        QVERIFY2(area.contains(earlier->geometry()), "the help window lies on the screen");
         QDialog dialog(&main);
         QString followed;
         QTimer::singleShot(0, &dialog, [&]() {
