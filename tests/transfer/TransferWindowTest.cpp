@@ -18,6 +18,8 @@
 #include "tests/shell/LibraryFixture.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +186,30 @@ private slots:
         QTest::keyClick(&ended, Qt::Key_Escape);
         QVERIFY(!ended.isVisible());
         QCOMPARE(m_messages.size(), 3);
+    }
+
+    void everyImportStartsAtAskingForEachConflict()
+    {
+        CTransferCommands* commands = Frame()->transferCommands();
+        commands->SetFileChooser({}); // the real file dialog
+        commands->SetImportPolicy(ConflictPolicy::MergeAll); // as an earlier import left it
+        QStringList checked;
+        auto* timer = new QTimer(this);
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, this, [&checked, timer] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
+                if (radio->isChecked())
+                    checked << radio->text();
+            timer->stop();
+            QTimer::singleShot(0, dialog, &QFileDialog::reject);
+        });
+        timer->start();
+        Frame()->action(718)->trigger();
+        delete timer;
+        QCOMPARE(checked, QStringList({QStringLiteral("&Ask for every conflict")}));
     }
 
     void theConflictDialogShowsTheTreesPictureAndEscapeMergesAll()
