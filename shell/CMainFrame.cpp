@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "ui/CLibraryController.h"
+#include "ui/dialogs/SaveFileDialog.h"
 #include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
 #include "shell/CDlgPreference.h"
@@ -745,12 +746,10 @@ void CMainFrame::RebuildLibraryTree()
 void CMainFrame::OnLibraryNew()
 {
     QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
-    QString path = QFileDialog::getSaveFileName(this, QString::fromStdString(m_language.Tooltip(ID_LIBRARY_NEW)),
-                                                QString(), filter);
+    const QString path = ChooseSaveFileName(this, QString::fromStdString(m_language.Tooltip(ID_LIBRARY_NEW)),
+                                            QString(), filter, QStringLiteral("cds"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".cds");
     if (!SaveBeforeLeaving())
         return;
     m_search->StopAndWait();

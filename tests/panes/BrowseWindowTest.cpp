@@ -355,8 +355,19 @@ private slots:
         QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         m_messages.clear();
         Tree()->setCurrentItem(Item({2}));
+        // The dialog comes back with what was typed; here the user cancels.
+        QStringList shown;
+        Tree()->SetCategoryPrompt([&shown](QString* name, QString* description) {
+            shown << *name + QLatin1Char('|') + *description;
+            if (shown.size() > 1)
+                return false;
+            *name = QStringLiteral("new & \"ONE\"");
+            *description = QStringLiteral("typed");
+            return true;
+        });
         Frame()->action(ID_NEW_CATEGORY)->trigger();
         QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(shown, QStringList({QStringLiteral("|"), QStringLiteral("new & \"ONE\"|typed")}));
         QVERIFY(!m_app->controller().isModified());
         QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
@@ -966,6 +977,7 @@ private slots:
         QVERIFY(player->queue().TrackAtRow(0).filePresent); // the enrolled folder is at hand
         QCOMPARE(player->queue().PlaylistCount(), 2);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"))->text(), QStringLiteral("2 tracks"));
+        QCOMPARE(panes::UIPlayerView::TrackCountText(1), QStringLiteral("1 track"));
         QVERIFY(tabs->page(tabs->currentIndex()) != player);
         DoubleClickRow("s1.mp3");
         QTRY_VERIFY(tabs->page(tabs->currentIndex()) == player);
