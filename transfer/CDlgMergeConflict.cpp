@@ -2,6 +2,7 @@
 
 #include "transfer/CDlgRename.h"
 #include "ui/InterfaceText.h"
+#include "ui/ProgramGlobals.h"
 #include "ui/dialogs/CHelpWindow.h"
 
 #include <QGridLayout>
@@ -35,11 +36,18 @@ CDlgMergeConflict::CDlgMergeConflict(MergeConflictInfo& info, QWidget* parent) :
     layout->addWidget(new QLabel(question, this));
     layout->addWidget(name);
 
-    const QIcon icon = style()->standardIcon(category ? QStyle::SP_DirIcon : QStyle::SP_DriveCDIcon);
+    // The library tree's own pictures: a category (1) or a disc (2) of the
+    // media-type strip; the style's when the strip is missing.
+    const QPixmap strip(QString::fromStdString(shell::theResourceFolder) + QStringLiteral("/uiassets/MEDIATYPES.PNG"));
+    const int index = category ? 1 : 2;
+    const QPixmap icon = strip.width() >= 16 * (index + 1) && strip.height() >= 16
+                             ? strip.copy(16 * index, 0, 16, 16)
+                             : style()->standardIcon(category ? QStyle::SP_DirIcon : QStyle::SP_DriveCDIcon).pixmap(16, 16);
     auto* grid = new QGridLayout;
     auto addSide = [&](int row, const QString& title, const std::string& summary, const std::string& detail) {
         auto* picture = new QLabel(this);
-        picture->setPixmap(icon.pixmap(16, 16));
+        picture->setObjectName(row == 0 ? QStringLiteral("incomingPicture") : QStringLiteral("existingPicture"));
+        picture->setPixmap(icon);
         grid->addWidget(picture, row, 0, 2, 1, Qt::AlignTop);
         grid->addWidget(new QLabel(title, this), row, 1);
         auto* first = new QLabel(QString::fromStdString(summary), this);

@@ -144,6 +144,7 @@ void CExportXMLDialog::StartExport()
                 options.masks.push_back(mask.trimmed().toStdString());
     }
     options.libraryText = TransferText(m_language, 666, "Library").toStdString();
+    options.libraryPath = m_library.GetPath();
     m_exporter = std::make_unique<transfer::CLibraryXmlExport>(m_library.GetCatalogDoc(), m_library.GetStorage(),
                                                                options);
     SetControlsEnabled(false);

@@ -61,7 +61,9 @@ QString CTransferCommands::ChooseFile(bool exporting)
         buttons->addButton(radio, i + 1);
         groupLayout->addWidget(radio);
     }
-    buttons->button(static_cast<int>(m_importPolicy))->setChecked(true);
+    // Every import starts at asking: a "merge every" kept from the last one
+    // would replace entries without a word.
+    buttons->button(static_cast<int>(ConflictPolicy::Ask))->setChecked(true);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(group, grid->rowCount(), 0, 1, -1);
     else

@@ -5,6 +5,7 @@
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/transfer/CExportContentConverter.h"
 #include "catalogue/transfer/CLibraryMerge.h"
+#include "catalogue/transfer/SameFile.h"
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/storage/StorageStream.h"
 #include "platform/xml/SaxReader.h"
@@ -115,6 +116,9 @@ Error CLibraryXmlExport::Run()
     const pugi::xml_node top = FindCategory(m_document, m_options.categoryPath);
     if (!top)
         return Error(ErrorCode::NotFound, "the category to export does not exist");
+    // The output is renamed over whatever bears its name: never the library.
+    if (!m_options.libraryPath.empty() && IsSameFile(m_options.outputPath, m_options.libraryPath))
+        return Error(ErrorCode::AccessDenied, m_options.outputPath + " is the library's own file");
     std::string temporary = m_options.outputPath + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
@@ -248,7 +252,9 @@ void CLibraryXmlExport::WriteCategoryEntries(Writer& out, const pugi::xml_node& 
             if (!seconds.empty()) {
                 int total = ParseInt(seconds, 0);
                 char length[32];
-                std::snprintf(length, sizeof length, "%d:%02d", total / 60, total % 60);
+                // Minutes and seconds without leading zeros (62:5), as the
+                // single-disc contents document writes them.
+                std::snprintf(length, sizeof length, "%d:%d", total / 60, total % 60);
                 optional("length", length);
             }
             optional("catalog-nbr", Trimmed(entry, INDEX_CATALOG));

@@ -39,6 +39,7 @@ struct XmlExportOptions {
     std::string coverFolder;            // folder for cover files; empty: the picture's source path is written
     std::vector<std::string> masks;     // type filter masks for data files; empty: every file
     std::string libraryText = "Library"; // path text of the library itself
+    std::string libraryPath;            // the library's own file: the output never replaces it
 };
 
 class CLibraryXmlExport {

@@ -1,5 +1,6 @@
 #include "catalogue/transfer/LibraryTransfer.h"
 
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/transfer/CLibraryMerge.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,45 @@ std::string TemporaryPathBeside(const std::string& target)
         if (!PathExists(path))
             return path;
     }
+}
+
+// The numbers of a catalogue to import: every category and entry needs one
+// (1..65535) that no sibling bears, and entries hold no items, or streams
+// would be copied to the wrong entry and the open library would take in
+// items that every later delete or move gets wrong. Corrupt with the first
+// fault found.
+Error CheckItemNumbers(const pugi::xml_node& root)
+{
+    std::vector<pugi::xml_node> parents{root};
+    std::unordered_set<uint16_t> seen;
+    while (!parents.empty()) {
+        const pugi::xml_node parent = parents.back();
+        parents.pop_back();
+        seen.clear();
+        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+            const bool category = std::strcmp(child.name(), ELEMENT_CATEGORY) == 0;
+            if (!category && std::strcmp(child.name(), ELEMENT_ENTRY) != 0)
+                continue;
+            uint16_t number = 0;
+            const bool numbered = CCatalogXmlDoc::GetAttributeU16(child, ATTR_NUMBER, &number) && number != 0;
+            if (!numbered || !seen.insert(number).second) {
+                std::string name;
+                CCatalogXmlDoc::GetChildText(child, &name, category ? INDEX_NAME : INDEX_LABEL, nullptr);
+                const std::string item = (category ? "the category \"" : "the entry \"") + name + "\"";
+                return Error(ErrorCode::Corrupt, numbered ? item + " bears the number " + std::to_string(number) +
+                                                                " of a sibling"
+                                                          : item + " has no valid number");
+            }
+            if (category) {
+                parents.push_back(child);
+            } else if (child.child(ELEMENT_CATEGORY) || child.child(ELEMENT_ENTRY)) {
+                std::string label;
+                CCatalogXmlDoc::GetChildText(child, &label, INDEX_LABEL, nullptr);
+                return Error(ErrorCode::Corrupt, "the entry \"" + label + "\" holds categories or entries");
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -161,6 +202,7 @@ bool ExportCategoryToLibrary(LibraryTransferJob& job, CLibraryFile& open, Librar
             abandon();
             return Fail(job, FormatText(texts.exportNotSaved, {path}), error);
         }
+        staging.Settle(); // a new file replaces nothing: nothing was moved aside
     }
 
     if ((error = file->commit())) {
@@ -208,6 +250,16 @@ bool ImportLibraryFile(LibraryTransferJob& job, CLibraryFile& open, LibraryLock*
         error = CLibraryFile::LoadFromStorage(std::string(CATEGORIES_STREAM), root, imported, nullptr, false);
         if (!error && (!imported.GetRoot() || std::strcmp(imported.GetRoot().name(), ELEMENT_ROOT) != 0))
             error = Error(ErrorCode::Corrupt, "the file holds no library catalogue");
+        // Merged levels stay at their level, so a nesting the open library
+        // would refuse at its next open must not come in.
+        if (!error) {
+            const CatalogueDepth depth = MeasureCatalogueDepth(imported.GetRoot());
+            if (depth.categories > MAX_CATEGORY_DEPTH || depth.elements > MAX_CATALOGUE_ELEMENT_DEPTH)
+                error = Error(ErrorCode::Corrupt, "its catalogue nests more than " +
+                                                      std::to_string(MAX_CATEGORY_DEPTH) + " levels deep");
+        }
+        if (!error)
+            error = CheckItemNumbers(imported.GetRoot());
     }
     if (!file || error)
         return Fail(job, FormatText(texts.importCorrupt, {path}), error);
@@ -249,9 +301,23 @@ bool ImportLibraryFile(LibraryTransferJob& job, CLibraryFile& open, LibraryLock*
             return Fail(job, texts.streamCopyFailed, error);
         open.GetCatalogDoc().SetRoot(target);
         if ((error = open.Save())) {
+            // The file on disk is as before; the library in memory must be
+            // too, streams and catalogue stream included, or the next save
+            // would write the old catalogue over the imported streams.
             open.GetCatalogDoc().SetRoot(original.GetRoot());
+            Error undo = staging.Rollback();
+            storage::Storage openStorage = open.GetStorage();
+            if (Error restored = WriteCatalogue(original, openStorage); restored && !undo)
+                undo = restored;
+            if (undo)
+                error = Error(error.code, error.message + "; " + undo.message);
             return Fail(job, texts.currentNotSaved, error);
         }
+        // The streams the import replaced were kept until the save; they go
+        // now, in a commit of their own (a failed one leaves them as unused
+        // streams, removed by the next save).
+        staging.Settle();
+        (void)open.GetCompoundFile()->commit();
     }
     std::string result = FormatText(texts.importedLibrary, {path});
     if (merge.unlabelledCount() == 1)

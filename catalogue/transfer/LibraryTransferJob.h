@@ -74,7 +74,7 @@ struct TransferTexts {
     std::string exportNotSaved = "Export library '%s' cannot be saved!";
     std::string categoryMissing = "The category to export no longer exists.";
     std::string importMissing = "Import library file '%s' doesn't exist.";
-    std::string importCorrupt = "There is an error in the import library file '%s'. The file might be corrupt.";
+    std::string importCorrupt = "There has an error in import library file '%s'.File might have been corrupt.";
     std::string currentNotSaved = "Current library cannot be saved.";
     std::string noOpenLibrary = "No library is open for writing.";
     std::string sameFile = "The open library cannot be exported or imported into itself.";

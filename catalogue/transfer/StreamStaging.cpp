@@ -79,18 +79,55 @@ Error StreamStaging::Commit()
 {
     m_done = true;
     for (const std::string& name : m_replaced) {
-        if (m_target.hasElement(name)) {
-            if (Error error = m_target.destroyElement(name))
-                return error;
+        if (!m_target.hasElement(name))
+            continue;
+        std::string aside = FreshName();
+        if (Error error = m_target.renameElement(name, aside)) {
+            (void)Rollback();
+            return Error(error.code, "\"" + name + "\": " + error.message);
+        }
+        m_aside.emplace_back(std::move(aside), name);
+    }
+    for (; m_placed < m_staged.size(); ++m_placed) {
+        const auto& [fresh, final] = m_staged[m_placed];
+        if (Error error = m_target.renameElement(fresh, final)) {
+            (void)Rollback();
+            return Error(error.code, "\"" + final + "\": " + error.message);
         }
     }
-    for (const auto& [fresh, final] : m_staged) {
-        if (Error error = m_target.renameElement(fresh, final))
-            return Error(error.code, "\"" + final + "\": " + error.message);
-    }
-    m_staged.clear();
     m_replaced.clear();
     return {};
+}
+
+void StreamStaging::Settle()
+{
+    for (const auto& aside : m_aside)
+        (void)m_target.destroyElement(aside.first);
+    m_aside.clear();
+    m_staged.clear();
+    m_placed = 0;
+}
+
+// Back to the state before Commit(): the placed streams return to their
+// staged names, the streams moved aside to their own, and the staged
+// copies go.
+Error StreamStaging::Rollback()
+{
+    Error first;
+    for (size_t i = m_placed; i > 0; --i) {
+        const auto& [fresh, final] = m_staged[i - 1];
+        if (Error error = m_target.renameElement(final, fresh); error && !first)
+            first = error;
+    }
+    m_placed = 0;
+    for (size_t i = m_aside.size(); i > 0; --i) {
+        const auto& [aside, final] = m_aside[i - 1];
+        if (Error error = m_target.renameElement(aside, final); error && !first)
+            first = error;
+    }
+    m_aside.clear();
+    Discard();
+    return first;
 }
 
 void StreamStaging::Discard()

@@ -9,9 +9,15 @@
 //     anything is copied.
 //  2. Replace() notes the streams of a target entry that an incoming one
 //     takes the place of; they are destroyed at Commit().
-//  3. Commit() destroys the replaced streams, then renames every staged
-//     stream over its final name. Discard() (also the destructor, unless
-//     committed) destroys the staged copies and nothing else.
+//  3. Commit() moves the replaced streams aside (to fresh names), then
+//     renames every staged stream to its final name; a failure on the way
+//     undoes what it did. After it the caller saves the catalogue and then
+//     either calls Settle(), which destroys the streams moved aside, or,
+//     when the save failed, Rollback(), which puts every stream back as it
+//     was before Commit() (the library in memory must not keep streams that
+//     its old catalogue does not describe: the next save would write them).
+//  4. Discard() (also the destructor, unless committed) destroys the staged
+//     copies and nothing else.
 #pragma once
 
 #include "catalogue/library/LibraryStreamNames.h"
@@ -37,6 +43,8 @@ public:
     void Replace(const library::CategoryPath& path, uint16_t number, int partCount);
 
     Error Commit();
+    void Settle();
+    Error Rollback();
     void Discard();
 
     size_t stagedCount() const { return m_staged.size(); }
@@ -49,7 +57,9 @@ private:
 
     storage::Storage m_target;
     std::vector<std::pair<std::string, std::string>> m_staged; // (fresh name, final name)
-    std::vector<std::string> m_replaced;                        // final names destroyed at commit
+    std::vector<std::string> m_replaced;                        // final names moved aside at commit
+    std::vector<std::pair<std::string, std::string>> m_aside;   // (fresh name, final name) of those moved
+    size_t m_placed = 0;                                        // staged streams renamed to their final name
     unsigned m_counter = 0;                                     // last fresh number handed out
     bool m_done = false;                                        // committed or discarded
 };

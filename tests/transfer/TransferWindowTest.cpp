@@ -13,10 +13,13 @@
 #include "ui/CLibraryController.h"
 #include "transfer/CTransferCommands.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ProgramGlobals.h"
 
 #include "tests/shell/LibraryFixture.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -183,6 +186,48 @@ private slots:
         QTest::keyClick(&ended, Qt::Key_Escape);
         QVERIFY(!ended.isVisible());
         QCOMPARE(m_messages.size(), 3);
+    }
+
+    void everyImportStartsAtAskingForEachConflict()
+    {
+        CTransferCommands* commands = Frame()->transferCommands();
+        commands->SetFileChooser({}); // the real file dialog
+        commands->SetImportPolicy(ConflictPolicy::MergeAll); // as an earlier import left it
+        QStringList checked;
+        auto* timer = new QTimer(this);
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, this, [&checked, timer] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
+                if (radio->isChecked())
+                    checked << radio->text();
+            timer->stop();
+            QTimer::singleShot(0, dialog, &QFileDialog::reject);
+        });
+        timer->start();
+        Frame()->action(718)->trigger();
+        delete timer;
+        QCOMPARE(checked, QStringList({QStringLiteral("&Ask for every conflict")}));
+    }
+
+    void theConflictDialogShowsTheTreesPictureAndEscapeMergesAll()
+    {
+        const QPixmap strip(QString::fromStdString(theResourceFolder) + QStringLiteral("/uiassets/MEDIATYPES.PNG"));
+        QVERIFY(!strip.isNull());
+        for (const int kind : {MergeConflictInfo::CATEGORY, MergeConflictInfo::ENTRY}) {
+            MergeConflictInfo info;
+            info.kind = kind;
+            info.name = "Music";
+            CDlgMergeConflict dialog(info, nullptr);
+            const QImage expected = strip.copy(16 * (kind == MergeConflictInfo::CATEGORY ? 1 : 2), 0, 16, 16).toImage();
+            for (const char* name : {"incomingPicture", "existingPicture"})
+                QCOMPARE(dialog.findChild<QLabel*>(QLatin1String(name))->pixmap().toImage(), expected);
+            dialog.show();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QCOMPARE(dialog.result(), static_cast<int>(ConflictAnswer::MergeAll));
+        }
     }
 
     void xmlExportRunsOnItsWorkerAndSaysWhatItWrote()

@@ -186,6 +186,7 @@ int RunXmlExport(const Arguments& args)
     std::string message;
     if (!OpenLibrary(library, args[1], &message))
         return Fail(message);
+    options.libraryPath = args[1];
     CLibraryXmlExport exporter(library.GetCatalogDoc(), library.GetStorage(), options);
     if (Error error = exporter.Run())
         return Fail(error.describe());

@@ -3,9 +3,11 @@
 // open library exactly as it was.
 #include "tests/catalogue/transfer/TransferFixture.h"
 
+#include "catalogue/library/CatalogueDepth.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/transfer/LibraryTransfer.h"
+#include "platform/storage/MemoryFileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +410,61 @@ TEST_F(LibraryTransferTest, ACategoryWithNoFreeNumberFailsTheImportAndChangesNot
     EXPECT_EQ(StreamContents(open), streams);
 }
 
+TEST_F(LibraryTransferTest, AnImportWhoseSaveFailsLeavesTheLibraryInMemoryAsItWas)
+{
+    // The library on a disk that refuses writes at the import's save; the
+    // same library in memory is then saved again once the disk has room.
+    const auto bytes = std::make_shared<std::string>(ReadFile(openPath));
+    auto io = std::make_unique<storage::MemoryFileIo>(bytes);
+    storage::MemoryFileIo* disk = io.get();
+    Error error;
+    std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::OpenOn(std::move(io), storage::OpenMode::ReadWrite, &error);
+    ASSERT_TRUE(file) << error.describe();
+    CLibraryFile lib;
+    bool created = false;
+    ASSERT_FALSE(lib.OpenLibraryFile(std::move(file), folder.Path("memory.cds"), &created));
+    const std::string catalogue = CatalogueXml(lib);
+    const auto streams = StreamContents(lib);
+
+    LibraryTransferJob job;
+    job.kind = TransferKind::Import;
+    job.libraryPath = otherPath;
+    job.conflictPolicy = ConflictPolicy::MergeAll; // Alpha's streams are replaced
+    disk->failAfterWrites(0);
+    EXPECT_FALSE(ImportLibraryFile(job, lib));
+    EXPECT_EQ(job.status(), TransferStatus::Failed);
+    EXPECT_EQ(job.errorText().rfind(job.texts.currentNotSaved, 0), 0u) << job.errorText();
+    EXPECT_EQ(CatalogueXml(lib), catalogue);
+    EXPECT_EQ(StreamContents(lib), streams);
+
+    disk->failAfterWrites(-1);
+    ASSERT_FALSE(lib.Save());
+    lib.Close();
+    ASSERT_TRUE(file = storage::CompoundFile::OpenOn(std::make_unique<storage::MemoryFileIo>(bytes),
+                                                     storage::OpenMode::ReadOnly, &error));
+    ASSERT_FALSE(lib.OpenLibraryFile(std::move(file), folder.Path("memory.cds"), &created));
+    EXPECT_EQ(CatalogueXml(lib), catalogue);
+    EXPECT_EQ(StreamContents(lib), streams);
+}
+
+TEST_F(LibraryTransferTest, AnImportLeavesNoStreamsAsideAndReplacesTheMergedOnes)
+{
+    const auto before = StreamContents(open);
+    EXPECT_EQ(Import(nullptr, ConflictPolicy::MergeAll), TransferStatus::Succeeded) << lastError;
+    const auto after = StreamContents(open);
+    for (const auto& [name, bytes] : after)
+        EXPECT_NE(name.rfind("~", 0), 0u) << name << " left behind";
+    // Alpha (1, 2) took the incoming content and cover; its old part went.
+    EXPECT_EQ(after.at(GetImageStreamName({1}, 2)), "\x89PNG\r\n\x1A\nnew-cover");
+    EXPECT_EQ(after.count(GetContentPartStreamName({1}, 2, 1)), 0u);
+    EXPECT_NE(after.at(ContentStreamName({1}, 2)), before.at(ContentStreamName({1}, 2)));
+    // The file holds what the library in memory holds.
+    open.Close();
+    bool readOnly = false, created = false;
+    ASSERT_FALSE(open.OpenLibrary(openPath, &readOnly, &created));
+    EXPECT_EQ(StreamContents(open), after);
+}
+
 TEST_F(LibraryTransferTest, TheOpenLibraryIsRecognisedThroughASymlink)
 {
     const std::string link = folder.Path("link.cds");
@@ -470,7 +527,7 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
 {
     std::ofstream(otherPath, std::ios::binary | std::ios::trunc) << "not a compound file at all";
     EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
-    EXPECT_NE(lastError.find("There is an error in the import library file '" + otherPath + "'"), std::string::npos);
+    EXPECT_NE(lastError.find("There has an error in import library file '" + otherPath + "'.File might have been corrupt."), std::string::npos);
     // A catalogue that declares entities is refused before anything of it is read.
     {
         CLibraryFile hostile;
@@ -481,8 +538,45 @@ TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)
     }
     const std::string catalogue = CatalogueXml(open);
     EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
-    EXPECT_NE(lastError.find("There is an error in the import library file"), std::string::npos) << lastError;
+    EXPECT_NE(lastError.find("There has an error in import library file"), std::string::npos) << lastError;
     EXPECT_EQ(CatalogueXml(open), catalogue);
+    // Items without a number of their own: their streams would go to, and
+    // later deletes and moves hit, another item's.
+    const auto streams = StreamContents(open);
+    std::string deep = "<a>";
+    for (int level = 0; level <= MAX_CATEGORY_DEPTH; ++level)
+        deep += "<b g=\"1\"><c>Deep</c>";
+    for (int level = 0; level <= MAX_CATEGORY_DEPTH; ++level)
+        deep += "</b>";
+    deep += "</a>";
+    const std::pair<const char*, const char*> damaged[] = {
+        {deep.c_str(), "nests more than 256 levels deep"}, // the open library would not open again
+        {"<a><b g=\"1\"><c>Series</c><e g=\"1\"><h>One</h></e><e g=\"1\"><h>Two</h></e></b></a>",
+         "the entry \"Two\" bears the number 1 of a sibling"},
+        {"<a><b g=\"4\"><c>Series</c><b g=\"2\"><c>Sub</c></b><e g=\"2\"><h>Two</h></e></b></a>",
+         "the entry \"Two\" bears the number 2 of a sibling"},
+        {"<a><b g=\"1\"><c>Series</c><b g=\"1\"><c>Deep</c><e><h>Bare</h></e></b></b></a>",
+         "the entry \"Bare\" has no valid number"},
+        {"<a><b g=\"0\"><c>Zero</c></b></a>", "the category \"Zero\" has no valid number"},
+        {"<a><e g=\"70000\"><h>Big</h></e></a>", "the entry \"Big\" has no valid number"},
+        {"<a><b g=\"9\"><c>Series</c><e g=\"1\"><h>Box</h><e g=\"2\"><h>In</h></e></e></b></a>",
+         "the entry \"Box\" holds categories or entries"},
+    };
+    for (const auto& [xml, fault] : damaged) {
+        SCOPED_TRACE(fault);
+        {
+            CLibraryFile bad;
+            ASSERT_FALSE(bad.CreateLibrary(otherPath));
+            ASSERT_FALSE(bad.GetStorage().createStream("categories")->write(xml));
+            ASSERT_FALSE(bad.GetStorage().createStream("col1-1.xml")->write("<a1 xmlns=\"urn:CDs\"/>"));
+            ASSERT_FALSE(bad.GetCompoundFile()->commit());
+        }
+        EXPECT_EQ(Import(nullptr, ConflictPolicy::MergeAll), TransferStatus::Failed);
+        EXPECT_NE(lastError.find("There has an error in import library file"), std::string::npos) << lastError;
+        EXPECT_NE(lastError.find(fault), std::string::npos) << lastError;
+        EXPECT_EQ(CatalogueXml(open), catalogue);
+        EXPECT_EQ(StreamContents(open), streams);
+    }
     std::filesystem::remove(otherPath);
     EXPECT_EQ(Import(nullptr), TransferStatus::Failed);
     EXPECT_EQ(lastError, "Import library file '" + otherPath + "' doesn't exist.");

@@ -101,7 +101,7 @@ TEST_F(XmlExportTest, AudioDiscsCarryTheirFieldsAndTracks)
 {
     Export({});
     const std::string out = folder.Path("out.xml");
-    EXPECT_EQ(Shell("xmllint --xpath 'string(//cd-audio/length)' " + out), "62:05");
+    EXPECT_EQ(Shell("xmllint --xpath 'string(//cd-audio/length)' " + out), "62:5"); // no leading zeros
     EXPECT_EQ(Shell("xmllint --xpath 'string(//cd-audio/album)' " + out), "Record");
     EXPECT_EQ(Shell("xmllint --xpath 'string(//cd-audio/file[12]/track-number)' " + out), "12");
     EXPECT_EQ(Shell("xmllint --xpath 'string(//cd-audio/file[12]/duration)' " + out), "1:12"); // 5400 frames
@@ -149,6 +149,28 @@ TEST_F(XmlExportTest, AStoppedExportStillLeavesAWellFormedFile)
     EXPECT_FALSE(exporter.Run());
     EXPECT_EQ(Shell("xmllint --noout " + out), "");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path("")), {}), 2); // lib.cds, out.xml
+}
+
+TEST_F(XmlExportTest, TheOutputNeverReplacesTheLibrary)
+{
+    ASSERT_FALSE(library.Save());
+    const std::string libraryFile = folder.Path("lib.cds");
+    const std::string bytes = ReadFile(libraryFile);
+    const std::string link = folder.Path("same.xml");
+    std::filesystem::create_symlink(libraryFile, link);
+    for (const std::string& out : {libraryFile, link, folder.Path("./lib.cds")}) {
+        SCOPED_TRACE(out);
+        XmlExportOptions options;
+        options.outputPath = out;
+        options.libraryPath = libraryFile;
+        Error error = CLibraryXmlExport(library.GetCatalogDoc(), library.GetStorage(), options).Run();
+        EXPECT_EQ(error.code, ErrorCode::AccessDenied) << error.describe();
+        EXPECT_EQ(ReadFile(libraryFile), bytes);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    std::string output;
+    EXPECT_NE(RunTool("lib xml-export " + libraryFile + " " + libraryFile, &output), 0) << output;
+    EXPECT_EQ(ReadFile(libraryFile), bytes);
 }
 
 TEST(ExportContentConverter, EveryShortNameIsWrittenUnderItsLongName)
