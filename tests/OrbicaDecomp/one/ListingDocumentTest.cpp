@@ -231,6 +231,32 @@ TEST(ListingXml, TextsFollowTheCdataRuleAndInvalidCharactersAreReplaced)
     EXPECT_EQ(Xml(reread), xml);
 }
 
+// A text with "&" or "<" goes into CDATA, which a carriage return or "]]>"
+// splits into several pieces: all of them must come back, as a multi-line
+// archive comment would otherwise show only its first line.
+TEST(ListingXml, TextsSplitIntoSeveralCdataSectionsReadBackWhole)
+{
+    const std::string comment = "Tom & Jerry\r\nsee <http://example.org>\r\nend";
+    const std::string name = "a]]>b & c\rd.txt";
+    ListingDocument document;
+    document.EnsureRoot();
+    CExtract::SetArchiveComments(&document, comment);
+    CExtractInfo info;
+    info.comment = comment;
+    CExtract::CreateNode(&document, {name}, &info);
+
+    const std::string xml = Xml(document);
+    ListingDocument reread;
+    ASSERT_TRUE(ReadListingXml(xml, reread).ok());
+    std::string text;
+    EXPECT_TRUE(CExtract::GetArchiveComments(&reread, text));
+    EXPECT_EQ(text, comment);
+    const auto entries = Flatten(reread);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, name);
+    EXPECT_EQ(Xml(reread), xml);
+}
+
 TEST(ListingXml, GettersOnMissingElementsGiveFalseAndEmptyText)
 {
     ListingDocument document;
