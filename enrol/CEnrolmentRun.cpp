@@ -12,6 +12,7 @@
 #include "enrol/ContentDocument.h"
 #include "enrol/FolderMediaType.h"
 #include "enrol/StreamReplacement.h"
+#include "enrol/UserNameCarry.h"
 #include "platform/core/ScopeExit.h"
 
 #include <sys/stat.h>
@@ -195,6 +196,15 @@ EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error
         storage::Storage storage = m_library.GetStorage();
         int oldParts = library::GetDiscPartCount(doc, path, entryNumber);
         int parts = std::max<int>(oldParts, m_partCount);
+        // The names the user gave items stay with the items still there.
+        UserNames names;
+        Error carried = CollectUserNames(storage, path, entryNumber, oldParts, &names);
+        if (!carried)
+            carried = ApplyUserNames(storage, path, n, m_partCount, names);
+        if (carried) {
+            *error = Error(carried.code, "the names given to the entry's items cannot be kept: " + carried.message);
+            return EnrolResult::Failed;
+        }
         if (Error failed = ReplaceStreams(storage, library::DiscStreamRenames(
                                                        path, n, path, entryNumber,
                                                        std::min(parts, library::MAX_CONTENT_PARTS), true))) {

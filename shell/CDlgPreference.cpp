@@ -1,6 +1,8 @@
 #include "shell/CDlgPreference.h"
 
+#include "catalogue/settings/CSettingsStore.h"
 #include "ui/InterfaceText.h"
+#include "ui/MessageBoxes.h"
 #include "ui/dialogs/CHelpWindow.h"
 
 #include <QComboBox>
@@ -89,6 +91,12 @@ PreferenceValues CDlgPreference::values() const
 void CDlgPreference::accept()
 {
     WritePreferenceChanges(m_settings, m_atOpen, values());
+    // A file that could not be written is said now; the values stay in the
+    // store, modified, and the next save (at the latest at exit) tries again.
+    if (m_settings.IsModified())
+        ShowError(this, InterfaceText(9621, "The settings could not be saved to %1.\n%2")
+                            .arg(QString::fromStdString(m_settings.GetFilePath()),
+                                 QString::fromStdString(m_settings.GetLastError().describe())));
     QDialog::accept();
 }
 

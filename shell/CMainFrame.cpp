@@ -15,6 +15,7 @@
 #include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/CHelpWindow.h"
+#include "ui/controls/CToolBarFit.h"
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -309,6 +310,7 @@ void CMainFrame::BuildToolBar()
     m_toolBar->setMovable(false);
     m_toolBar->setIconSize(QSize(TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    new CToolBarFit(m_toolBar); // icons alone where the texts would push buttons out of sight
     CVisualStyles styles;
     QPalette palette = m_toolBar->palette();
     palette.setColor(QPalette::Window, styles.ToolbarBackground());
@@ -349,7 +351,7 @@ void CMainFrame::BuildStatusBar()
         m_statusPanes[i]->setObjectName(QStringLiteral("StatusPane%1").arg(ids[i]));
         m_statusPanes[i]->setTextFormat(Qt::PlainText); // names of the catalogue are shown as they stand
         if (widths[i])
-            m_statusPanes[i]->setFixedWidth(widths[i]);
+            m_statusPanes[i]->setMinimumWidth(widths[i]); // and wider for a longer text (French counts)
         if (i == 0)
             statusBar()->addWidget(m_statusPanes[i], 1);
         else
@@ -838,8 +840,9 @@ void CMainFrame::UpdateDriveButton()
 {
     if (!m_driveButton)
         return;
-    m_driveButton->SetDriveManager(theDriveManager);
+    // The name first: the button puts the name it holds back on the action.
     m_driveButton->SetTexts(m_actions[ID_DRIVES]->iconText(), Text(627), Text(626));
+    m_driveButton->SetDriveManager(theDriveManager);
 }
 
 void CMainFrame::OnDriveMediaChanged()

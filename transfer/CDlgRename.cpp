@@ -31,7 +31,11 @@ CDlgRename::CDlgRename(const QString& currentName, int kind, std::function<bool(
     m_edit->selectAll();
     layout->addWidget(m_edit);
     m_hint = new QLabel(this);
+    m_hint->setWordWrap(true);
     layout->addWidget(m_hint);
+    // Wide enough for its title and a name of some length (it was as
+    // narrow as its buttons, and the title was cut).
+    setMinimumWidth(fontMetrics().averageCharWidth() * 48);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     layout->addWidget(buttons);

@@ -23,6 +23,9 @@ transfer::TransferTexts WorkerTexts(const shell::LanguageResources* language)
     take(701, &texts.streamCopyFailed);
     take(702, &texts.treeChangeFailed);
     take(713, &texts.entriesWord);
+    // The counted noun of one entry ("%d entry") with its count.
+    if (std::string one = language ? language->String(606) : std::string(); one.find("%d") != std::string::npos)
+        texts.oneEntry = one.replace(one.find("%d"), 2, "1");
     take(714, &texts.volumeWord);
     take(572, &texts.sameFile);
     take(800, &texts.exportedLibrary);

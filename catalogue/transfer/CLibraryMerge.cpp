@@ -331,7 +331,7 @@ bool CLibraryMerge::DescribeCategoryConflict(const pugi::xml_node& incoming, con
         for (pugi::xml_node e = node.child(ELEMENT_ENTRY); e; e = e.next_sibling(ELEMENT_ENTRY))
             if (e.attribute(ATTR_NUMBER))
                 ++entries;
-        *summary = std::to_string(entries) + " " + m_job.texts.entriesWord;
+        *summary = entries == 1 ? m_job.texts.oneEntry : std::to_string(entries) + " " + m_job.texts.entriesWord;
         std::string date;
         GetCreationDateText(node, &date);
         *detail = m_job.texts.createdOn + " " + date;

@@ -254,7 +254,9 @@ bool ImportLibraryFile(LibraryTransferJob& job, CLibraryFile& open, LibraryLock*
         }
     }
     std::string result = FormatText(texts.importedLibrary, {path});
-    if (merge.unlabelledCount() > 0)
+    if (merge.unlabelledCount() == 1)
+        result += "\n" + texts.unlabelledAddedOne;
+    else if (merge.unlabelledCount() > 0)
         result += "\n" + FormatText(texts.unlabelledAdded, {std::to_string(merge.unlabelledCount())});
     job.SetResultText(result);
     job.SetPercentDone(100);

@@ -63,11 +63,13 @@ struct TransferTexts {
     std::string treeChangeFailed = "The library tree could not be changed.";
     std::string createdOn = "Created on";                // before a category's creation time
     std::string entriesWord = "entries";                 // after a category's entry count
+    std::string oneEntry = "1 entry";                    // a category's entry count of one
     std::string volumeWord = "Volume";                   // before an entry's volume label
     std::string exportedLibrary = "The library was exported to %s";      // whole library, %s the file
     std::string exportedCategory = "The category \"%s\" was exported to %s"; // name, file
     std::string importedLibrary = "%s was imported";     // %s the file
     std::string unlabelledAdded = "%s entries without a label were added as new entries"; // %s the count
+    std::string unlabelledAddedOne = "1 entry without a label was added as a new entry";
     std::string exportNotCreated = "Export library '%s' cannot be created!";
     std::string exportNotSaved = "Export library '%s' cannot be saved!";
     std::string categoryMissing = "The category to export no longer exists.";

@@ -2,6 +2,7 @@
 
 #include "drives/cddb/CddbClient.h"
 #include "platform/net/HostLookup.h"
+#include "platform/net/HttpUrl.h"
 
 namespace orbica::drives {
 
@@ -11,16 +12,39 @@ CddbOnlineCheck::CddbOnlineCheck(Reachable reachable, FetchSites fetchSites, Lis
 {
 }
 
-CddbOnlineCheck::CddbOnlineCheck(Listener listener)
-    : CddbOnlineCheck([] { return net::HostResolves(DEFAULT_CDDB_WEB_SITE); },
-                      [](std::vector<CddbSite>* sites) {
-                          CddbClient client;
-                          CddbReply reply;
-                          Error error;
-                          return client.Sites(sites, &reply, &error);
-                      },
-                      std::move(listener), Timing {})
+namespace {
+
+// The host whose name must resolve for server to be reached.
+std::string HostToResolve(const CddbClientSettings& server)
 {
+    net::HttpUrl url;
+    Error error;
+    if (!ParseHttpUrl(server.proxy.empty() ? server.server : server.proxy, &url, &error))
+        return {};
+    return url.host;
+}
+
+} // namespace
+
+CddbOnlineCheck::CddbOnlineCheck(Listener listener)
+    : CddbOnlineCheck(CddbClientSettings {}, std::move(listener), Timing {})
+{
+    m_reachable = [this] { return net::HostResolvesUnless(DEFAULT_CDDB_WEB_SITE, m_cancel) == net::LookupAnswer::Resolves; };
+}
+
+CddbOnlineCheck::CddbOnlineCheck(CddbClientSettings server, Listener listener, Timing timing)
+    : m_listener(std::move(listener)), m_timing(timing)
+{
+    server.cancel = &m_cancel;
+    m_reachable = [this, host = HostToResolve(server)] {
+        return !host.empty() && net::HostResolvesUnless(host, m_cancel) == net::LookupAnswer::Resolves;
+    };
+    m_fetchSites = [server](std::vector<CddbSite>* sites) {
+        CddbClient client(server);
+        CddbReply reply;
+        Error error;
+        return client.Sites(sites, &reply, &error);
+    };
 }
 
 CddbOnlineCheck::~CddbOnlineCheck()
@@ -34,6 +58,7 @@ void CddbOnlineCheck::Start()
     if (m_thread.joinable())
         return;
     m_stop = false;
+    m_cancel = false;
     m_thread = std::thread(&CddbOnlineCheck::Run, this);
 }
 
@@ -43,6 +68,7 @@ void CddbOnlineCheck::Stop()
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
+    m_cancel = true; // a lookup or site request under way gives up
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();

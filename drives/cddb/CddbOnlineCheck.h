@@ -10,11 +10,16 @@
 //
 // Invariants:
 //  1. m_online changes only on the thread, and the listener hears of every change.
-//  2. The thread waits only in WaitFor, where Stop's notification reaches it.
+//  2. The thread waits only in WaitFor, where Stop's notification reaches it,
+//     and, with the built-in checks, on a name lookup or a site request that
+//     Stop's cancel flag ends within a tenth of a second: Stop never waits on
+//     the network.
 #pragma once
 
+#include "drives/cddb/CddbClient.h"
 #include "drives/cddb/CddbTypes.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -38,6 +43,9 @@ public:
     CddbOnlineCheck(Reachable reachable, FetchSites fetchSites, Listener listener, Timing timing);
     // Looks the default web site up and asks the default server for its sites.
     explicit CddbOnlineCheck(Listener listener);
+    // Looks the server's host up (the proxy's, with a proxy) and asks that
+    // server for its sites.
+    CddbOnlineCheck(CddbClientSettings server, Listener listener, Timing timing);
     ~CddbOnlineCheck();
     CddbOnlineCheck(const CddbOnlineCheck&) = delete;
     CddbOnlineCheck& operator=(const CddbOnlineCheck&) = delete;
@@ -67,6 +75,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
+    std::atomic<bool> m_cancel {false}; // Stop asked: a lookup or request ends soon
     bool m_paused = false;
     bool m_firstAnswerPending = true;
     bool m_online = false;

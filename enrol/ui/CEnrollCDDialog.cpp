@@ -8,12 +8,15 @@
 #include "ui/InterfaceText.h"
 #include "ui/EntryPicture.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/CHelpWindow.h"
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/controls/ControlSettings.h"
 #include "catalogue/settings/CSettingsStore.h"
+#include "drives/cddb/CddbSiteChoice.h"
 #include "ui/PrivateMessages.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLocale>
 #include <QFileIconProvider>
@@ -162,7 +165,17 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     form->addRow(QString(), m_genreCategory);
     form->addRow(shell::InterfaceText(9711, "Year:"), m_year);
     form->addRow(shell::InterfaceText(9712, "Location:"), m_location);
-    form->addRow(shell::InterfaceText(9713, "CDDB server:"), m_cddbServer);
+    m_cddbState = new QLabel(this);
+    m_cddbState->setObjectName(QStringLiteral("cddbState"));
+    auto* server = new QHBoxLayout;
+    server->addWidget(m_cddbServer, 1);
+    server->addWidget(m_cddbState);
+    form->addRow(shell::InterfaceText(9713, "CDDB server:"), server);
+    m_cddbSites = new QComboBox(this);
+    m_cddbSites->setObjectName(QStringLiteral("cddbSites"));
+    form->addRow(shell::InterfaceText(9746, "Sites:"), m_cddbSites);
+    m_form = form;
+    connect(m_cddbSites, qOverload<int>(&QComboBox::activated), this, &CEnrollCDDialog::ChooseCddbSite);
     m_coverButton = new QPushButton(shell::InterfaceText(9714, "Cover picture..."), this);
     m_coverButton->setObjectName(QStringLiteral("cover"));
     m_noCoverButton = new QPushButton(shell::InterfaceText(9715, "No picture"), this);
@@ -190,7 +203,12 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_addButton->setEnabled(false);
     auto* close = new QPushButton(shell::InterfaceText(9718, "Close"), this);
     close->setObjectName(QStringLiteral("close"));
+    auto* help = new QPushButton(shell::InterfaceText(9513, "&Help"), this);
+    help->setObjectName(QStringLiteral("help"));
+    connect(help, &QPushButton::clicked, this, [this]() { shell::CHelpWindow::ShowTopic(this, objectName()); });
+    shell::CHelpWindow::InstallF1(this, objectName());
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(help);
     buttons->addStretch();
     buttons->addWidget(m_addButton);
     buttons->addWidget(close);
@@ -234,7 +252,16 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
             MayLeaveEdits())
             StartPreview(m_previewDrive);
     });
+    // Enter in a field is no command: it would open the picture chooser or
+    // start the scan while the user only meant to finish typing.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     connect(m_addButton, &QPushButton::clicked, this, &CEnrollCDDialog::Add);
+    // The album typed names the disc (a label the user typed afterwards stays).
+    connect(m_album, &QLineEdit::textEdited, this, [this](const QString& album) {
+        if (!album.trimmed().isEmpty())
+            m_label->setText(album.trimmed());
+    });
     connect(m_previewTree, &QTreeWidget::itemActivated, this, &CEnrollCDDialog::OpenPreviewRow);
     connect(m_previewTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
         const int row = m_previewTree->indexOfTopLevelItem(item);
@@ -248,12 +275,89 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
         const std::string server = S(m_cddbServer->text().trimmed());
         if (settings && settings->ReadString(CDDB_SECTION, CDDB_SERVER_KEY) != server)
             settings->WriteString(CDDB_SECTION, CDDB_SERVER_KEY, server.c_str());
+        if (server != m_checkedServer)
+            StartOnlineCheck(); // another server: watched from now on
     });
     if (m_drives.GetDriveCount() == 0)
-        m_status->setText(Q(std::string(NO_DRIVE_MESSAGE)));
+        m_status->setText(shell::InterfaceText(9748, std::string(NO_DRIVE_MESSAGE).c_str()));
     m_progressTimer.setInterval(250);
     connect(&m_progressTimer, &QTimer::timeout, this, &CEnrollCDDialog::ShowProgress);
     resize(860, 520);
+    StartOnlineCheck();
+}
+
+void CEnrollCDDialog::StartOnlineCheck()
+{
+    m_onlineCheck.reset(); // at once: its lookup or request under way gives way
+    m_checkedServer = S(m_cddbServer->text().trimmed());
+    m_cddbAnswerTaken = false;
+    ShowCddbState(false, {});
+    if (m_checkedServer.empty()) {
+        m_cddbState->clear(); // no lookup, nothing to watch
+        return;
+    }
+    m_cddbState->setText(shell::InterfaceText(9747, "checking..."));
+    drives::CddbClientSettings server;
+    server.server = m_checkedServer;
+    server.timeoutMs = 10000;
+    m_onlineCheck = std::make_unique<drives::CddbOnlineCheck>(
+        server,
+        [this](bool online, std::vector<drives::CddbSite> sites) {
+            // Queued with the dialog as context: dropped if it is gone.
+            QMetaObject::invokeMethod(
+                this, [this, online, sites = std::move(sites)]() { ShowCddbState(online, sites); },
+                Qt::QueuedConnection);
+        },
+        drives::CddbOnlineCheck::Timing {});
+    m_onlineCheck->Start();
+}
+
+void CEnrollCDDialog::ShowCddbState(bool online, const std::vector<drives::CddbSite>& sites)
+{
+    m_cddbOnline = online;
+    m_cddbSiteList = online ? sites : std::vector<drives::CddbSite>();
+    m_cddbState->setText(online ? shell::InterfaceText(9744, "on line") : shell::InterfaceText(9745, "off line"));
+    m_cddbSites->clear();
+    for (const drives::CddbSite& site : m_cddbSiteList)
+        m_cddbSites->addItem(Q(drives::FormatSiteEntry(site)));
+    CSettingsStore* settings = shell::ControlSettings();
+    const drives::SiteSelection chosen =
+        drives::ChooseSite(m_cddbSiteList, settings ? drives::ReadSavedSite(*settings) : std::string());
+    m_cddbSites->setCurrentIndex(chosen.index);
+    if (chosen.saveHost && settings && chosen.index >= 0)
+        (void)drives::SaveSite(*settings, m_cddbSiteList[static_cast<size_t>(chosen.index)]);
+    m_form->setRowVisible(m_cddbSites, !m_cddbSiteList.empty());
+    if (online)
+        emit cddbStateChanged(true);
+    else if (m_onlineCheck)
+        emit cddbStateChanged(false);
+    if (!online || m_cddbAnswerTaken || !m_onlineCheck)
+        return;
+    m_cddbAnswerTaken = true;
+    m_onlineCheck->FirstAnswerTaken();
+    // The server can be reached now: an audio disc shown without its CDDB
+    // titles is looked up (unless its texts were edited).
+    if (m_previewDrive >= 0 && m_preview.HasAudio() && m_preview.textSource != TrackTextSource::Cddb &&
+        !m_scanRunning && !m_previewThread.joinable() && EditedRows() == m_preview.tracks)
+        StartPreview(m_previewDrive);
+}
+
+void CEnrollCDDialog::ChooseCddbSite(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_cddbSiteList.size())
+        return;
+    const drives::CddbSite& site = m_cddbSiteList[static_cast<size_t>(index)];
+    // The site's address becomes the server of the lookups; the check goes
+    // on watching the server that offered the list.
+    const QString url = QStringLiteral("http://%1%2%3")
+                            .arg(Q(site.host), site.port == 80 ? QString() : QStringLiteral(":%1").arg(site.port),
+                                 Q(site.path.empty() ? std::string(drives::CDDB_SITE_PATH) : site.path));
+    m_cddbServer->setText(url);
+    if (CSettingsStore* settings = shell::ControlSettings()) {
+        (void)drives::SaveSite(*settings, site);
+        settings->WriteString(CDDB_SECTION, CDDB_SERVER_KEY, S(url).c_str());
+    }
+    m_checkedServer = S(url); // chosen from the list: no new check
 }
 
 CEnrollCDDialog::~CEnrollCDDialog()
@@ -295,6 +399,7 @@ void CEnrollCDDialog::CloseProgress()
 
 void CEnrollCDDialog::StopWorkers()
 {
+    m_onlineCheck.reset(); // never waits on the network
     if (m_run)
         m_run->Stop(); // cancels and joins; the run's tray lock is released with it
     StopPreview();
@@ -439,7 +544,9 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
                          ? shell::InterfaceText(9724, "%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
                          : shell::InterfaceText(9725, "%1: data disc").arg(Q(preview.labelAsRead));
     if (!preview.cddbProblem.empty())
-        status += QStringLiteral(" (CDDB: %1)").arg(Q(preview.cddbProblem));
+        status += QStringLiteral(" (CDDB: %1)")
+                      .arg(preview.cddbProblem == NO_CDDB_MATCH_TEXT ? shell::InterfaceText(580, NO_CDDB_MATCH_TEXT)
+                                                                     : Q(preview.cddbProblem));
     m_status->setText(status);
     if (preview.cddbMatches.size() > 1) {
         // Chosen after this slot returned, so that the preview is on the
@@ -483,6 +590,9 @@ void CEnrollCDDialog::PickCddbMatch(unsigned generation)
 void CEnrollCDDialog::FillPreviewRows()
 {
     m_previewTree->clear();
+    // The columns of the kind shown, no more (a data disc after an audio one
+    // would keep the track columns otherwise).
+    m_previewTree->setColumnCount(m_preview.HasAudio() ? 7 : 4);
     if (m_preview.HasAudio())
         m_previewTree->setHeaderLabels({shell::InterfaceText(9726, "Track"), shell::InterfaceText(9727, "Title"), shell::InterfaceText(9728, "Length"), shell::InterfaceText(9729, "Performer"), shell::InterfaceText(9730, "ISRC"),
                                         shell::InterfaceText(9731, "Composer"), shell::InterfaceText(9732, "Songwriter")});
@@ -616,7 +726,7 @@ void CEnrollCDDialog::Add()
     request.location = S(m_location->text());
     request.genreCategory = m_genreCategory->isEnabled() && m_genreCategory->isChecked();
     if (request.genreCategory && m_genre->text().trimmed().isEmpty()) {
-        m_status->setText(Q(std::string(MISSING_GENRE_MESSAGE)));
+        m_status->setText(shell::InterfaceText(9749, std::string(MISSING_GENRE_MESSAGE).c_str()));
         return;
     }
     request.optionBits = OptionBits();
@@ -628,6 +738,8 @@ void CEnrollCDDialog::Add()
         return;
     }
     m_scanRunning = true;
+    if (m_onlineCheck)
+        m_onlineCheck->Pause(); // resumed when the scan ends
     m_addButton->setEnabled(false);
     m_driveList->setEnabled(false);
     m_status->setText(shell::InterfaceText(9737, "Scanning the disc..."));
@@ -641,6 +753,8 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
         m_run->Join();
     CloseProgress();
     m_scanRunning = false;
+    if (m_onlineCheck)
+        m_onlineCheck->Resume();
     m_driveList->setEnabled(true);
     m_addButton->setEnabled(true);
     QString message;

@@ -20,9 +20,13 @@
 //     worker reads the match chosen.
 //  5. Results of a preview that was replaced by a newer one (another drive,
 //     the same drive read again) are dropped (m_previewGeneration).
+//  6. The CDDB online check watches the server typed (none typed: no check);
+//     its answers come as queued calls, and stopping it never waits on the
+//     network (its name lookup and site request give way to the stop).
 #pragma once
 
 #include "drives/CCDDriveManager.h"
+#include "drives/cddb/CddbOnlineCheck.h"
 #include "enrol/disc/CDiscEnrolmentRun.h"
 #include "enrol/disc/DiscFolderListing.h"
 
@@ -41,6 +45,8 @@
 #include <thread>
 
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -78,6 +84,9 @@ public:
     const QString& coverPicture() const { return m_coverPath; }
     const DiscPreview& Preview() const { return m_preview; }
     bool IsScanning() const { return m_scanRunning; }
+    // Whether the CDDB server typed was reached, and the sites it offers.
+    bool IsCddbOnline() const { return m_cddbOnline; }
+    const std::vector<drives::CddbSite>& CddbSites() const { return m_cddbSiteList; }
     bool IsPreviewing() const { return m_previewThread.joinable(); }
 
     // Asks the user to choose among several CDDB matches: the index chosen,
@@ -92,6 +101,8 @@ signals:
     // The disc was added as entry n of path (the main window rebuilds its tree).
     void discAdded(const library::CategoryPath& path, uint16_t n);
     void scanEnded(int result, const QString& message);
+    // The CDDB server typed was found reachable (with its sites) or not.
+    void cddbStateChanged(bool online);
 
 protected:
     void reject() override;
@@ -110,6 +121,10 @@ private:
     void Add();
     void ScanEnded(EnrolResult result, const Error& error);
     void StopWorkers();
+    // (Re)starts the online check of the server typed.
+    void StartOnlineCheck();
+    void ShowCddbState(bool online, const std::vector<drives::CddbSite>& sites);
+    void ChooseCddbSite(int index);
     // True when no track text was edited, or the user gives the edits up.
     bool MayLeaveEdits();
     void ShowProgress();
@@ -146,6 +161,14 @@ private:
     QLineEdit* m_year = nullptr;
     QLineEdit* m_location = nullptr;
     QLineEdit* m_cddbServer = nullptr;
+    QLabel* m_cddbState = nullptr;             // on line / off line
+    QComboBox* m_cddbSites = nullptr;          // the sites the server offers
+    QFormLayout* m_form = nullptr;
+    std::unique_ptr<drives::CddbOnlineCheck> m_onlineCheck;
+    std::vector<drives::CddbSite> m_cddbSiteList;
+    bool m_cddbOnline = false;
+    bool m_cddbAnswerTaken = false;            // the first reachable answer was acted on
+    std::string m_checkedServer;               // the server the check watches
     QCheckBox* m_genreCategory = nullptr;
     QCheckBox* m_thumbnails = nullptr;
     QCheckBox* m_audioTags = nullptr;

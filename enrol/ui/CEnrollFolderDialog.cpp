@@ -177,10 +177,14 @@ void CEnrollFolderDialog::BuildControls()
     for (int column = 1; column < m_folderModel->columnCount(); ++column)
         m_folderView->hideColumn(column);
     m_folderView->header()->hide();
-    connect(m_folderView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) {
-                if (index.isValid() && m_folderModel->isDir(index))
-                    SetCurrentFolder(m_folderModel->filePath(index));
+    // A folder is chosen by selecting it (a click, the arrow keys). The tree
+    // makes its first item current, unselected, when the Tab key brings the
+    // focus to it: that chooses nothing (it chose "/" for the user).
+    connect(m_folderView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                const QModelIndexList indexes = selected.indexes();
+                if (!indexes.isEmpty() && m_folderModel->isDir(indexes.first()))
+                    SetCurrentFolder(m_folderModel->filePath(indexes.first()));
             });
     m_folderBox->installEventFilter(this);
     // A typed path that names a folder is followed as it is typed.

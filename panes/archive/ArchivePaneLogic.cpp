@@ -297,9 +297,10 @@ int ArchivePaneLogic::RowOfName(const std::string& name) const
 
 std::string ArchivePaneLogic::LocationText() const
 {
-    if (m_folderPath.empty())
+    // The archive is named at its root too, where the folder reads "\".
+    if (!hasListing())
         return "\\";
-    return "<<" + m_title + ">> - " + m_folderPath;
+    return "<<" + m_title + ">> - " + (m_folderPath.empty() ? std::string("\\") : m_folderPath);
 }
 
 } // namespace orbica::panes

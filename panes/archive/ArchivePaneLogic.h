@@ -88,7 +88,7 @@ public:
     // The row of the first folder, else the first file, named name exactly; -1 none.
     int RowOfName(const std::string& name) const;
 
-    // "<<title>> - folderPath", or "\" at the archive's root.
+    // "<<title>> - folderPath", with "\" for the folder at the archive's root.
     std::string LocationText() const;
 
     // "1,234,567": the digits of value in groups of three.

@@ -9,6 +9,7 @@
 #include "ui/CLibraryController.h"
 #include "ui/PrivateMessages.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/controls/HeaderWidths.h"
 #include "ui/ProgramGlobals.h"
 
 #include <QAbstractTableModel>
@@ -55,7 +56,6 @@ public:
         : QAbstractTableModel(parent), m_logic(logic), m_columns(LoadColumns())
     {
         m_fileWord = PaneText(TEXT_FILE_WORD, "File");
-        m_folderWord = QStringLiteral("File folder");
     }
     void Refresh()
     {
@@ -89,12 +89,19 @@ public:
         switch (role) {
         case Qt::DisplayRole: {
             if (column == ArchivePaneLogic::COLUMN_TYPE && kind == ArchivePaneLogic::RowKind::File) {
+                // The desktop's name of the type, as the files pane shows it.
                 const ArchiveEntry* entry = m_logic.EntryAtRow(row);
+                const QString known = m_presentation.FileTypeName(QString::fromStdString(entry->name));
+                if (!known.isEmpty())
+                    return known;
                 return entry->type.empty() ? m_fileWord
                                            : QString::fromStdString(entry->type.substr(1)).toUpper() + " " + m_fileWord;
             }
             if (column == ArchivePaneLogic::COLUMN_TYPE && kind == ArchivePaneLogic::RowKind::Folder)
-                return m_folderWord;
+                return m_presentation.FolderTypeName();
+            if (column == ArchivePaneLogic::COLUMN_MODIFIED) // in the files pane's form
+                if (const ArchiveEntry* entry = m_logic.EntryAtRow(row))
+                    return m_presentation.DateTimeText(entry->modified);
             return QString::fromStdString(m_logic.CellText(row, column));
         }
         case Qt::DecorationRole:
@@ -121,7 +128,6 @@ private:
     std::vector<ColumnInfo> m_columns;
     FileListPresentation m_presentation;
     QString m_fileWord;
-    QString m_folderWord;
 };
 
 namespace {
@@ -171,6 +177,17 @@ UIArchiveListView::UIArchiveListView(QWidget* owner, bool) : m_owner(owner)
     m_list->header()->setStretchLastSection(true);
     for (size_t i = 0; i < m_model->columns().size(); ++i)
         m_list->setColumnWidth(static_cast<int>(i), m_model->columns()[i].width);
+    // The widths the user gave the columns last, kept as they change.
+    QHeaderView* header = m_list->header();
+    if (!shell::LoadHeaderWidths(*header, QStringLiteral("archive"))) {
+        // The time column starts as wide as the locale's longest time.
+        const QString sample = FileListPresentation().WidestDateTimeText();
+        m_list->setColumnWidth(ArchivePaneLogic::COLUMN_MODIFIED,
+                               std::max(m_list->columnWidth(ArchivePaneLogic::COLUMN_MODIFIED),
+                                        m_list->fontMetrics().horizontalAdvance(sample) + 16));
+    }
+    QObject::connect(header, &QHeaderView::sectionResized, m_splitter,
+                     [header]() { shell::SaveHeaderWidths(*header, QStringLiteral("archive")); });
     m_list->installEventFilter(new EnterFilter(*this, m_list));
     QObject::connect(m_list, &QAbstractItemView::doubleClicked, m_splitter,
                      [this](const QModelIndex& index) { ActivateRow(index.row()); });

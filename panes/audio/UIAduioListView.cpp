@@ -74,7 +74,6 @@ DiscInfoCaptions Captions()
 UIAduioListView::UIAduioListView(QWidget* owner, bool catalogueMode)
     : QObject(owner), m_renderer(shell::theResourceFolder), m_owner(owner), m_catalogueMode(catalogueMode)
 {
-    m_caption = PaneText(CAPTION_ID, "Audio tracks");
     m_renderer.SetMediaTypeNames(shell::MediaTypes);
 
     m_listBox = new QWidget(owner);
@@ -110,11 +109,14 @@ UIAduioListView::UIAduioListView(QWidget* owner, bool catalogueMode)
     m_commitBar->setObjectName(QStringLiteral("AudioCommitBar"));
     auto* bar = new QHBoxLayout(m_commitBar);
     bar->setContentsMargins(6, 4, 6, 4);
-    m_commitText = new QLabel(PaneText(730, "The track texts were changed."), m_commitBar);
-    auto* save = new QPushButton(PaneText(731, "&Save track texts"), m_commitBar);
-    save->setObjectName(QStringLiteral("AudioSave"));
-    auto* discard = new QPushButton(PaneText(732, "&Discard changes"), m_commitBar);
-    discard->setObjectName(QStringLiteral("AudioDiscard"));
+    m_commitText = new QLabel(m_commitBar);
+    m_saveButton = new QPushButton(m_commitBar);
+    m_saveButton->setObjectName(QStringLiteral("AudioSave"));
+    m_discardButton = new QPushButton(m_commitBar);
+    m_discardButton->setObjectName(QStringLiteral("AudioDiscard"));
+    QPushButton* save = m_saveButton;
+    QPushButton* discard = m_discardButton;
+    RetranslateTexts();
     bar->addWidget(m_commitText, 1);
     bar->addWidget(save);
     bar->addWidget(discard);
@@ -126,6 +128,7 @@ UIAduioListView::UIAduioListView(QWidget* owner, bool catalogueMode)
     m_page->hide();
     m_listBox->hide();
 
+    m_listBox->installEventFilter(this); // a new interface language
     connect(m_list, &QTreeWidget::itemChanged, this, &UIAduioListView::OnItemChanged);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &UIAduioListView::SortByColumn);
     connect(save, &QPushButton::clicked, this, [this]() { CommitEdits(); });
@@ -136,6 +139,28 @@ UIAduioListView::~UIAduioListView()
 {
     delete m_page;
     delete m_listBox;
+}
+
+void UIAduioListView::RetranslateTexts()
+{
+    m_caption = PaneText(CAPTION_ID, "Audio tracks");
+    std::vector<int> widths; // the widths the user gave stay
+    m_list->setHeaderLabels(ColumnHeadings(&widths));
+    m_commitText->setText(PaneText(730, "The track texts were changed."));
+    m_saveButton->setText(PaneText(731, "&Save track texts"));
+    m_discardButton->setText(PaneText(732, "&Discard changes"));
+}
+
+bool UIAduioListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_listBox && event->type() == QEvent::LanguageChange) {
+        RetranslateTexts();
+        // The disc information page carries captions too: made anew when shown.
+        m_pageRendered = false;
+        if (m_shown && m_viewMode == VIEW_DISC_INFO)
+            TransformDiscInfo();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool UIAduioListView::Editable() const

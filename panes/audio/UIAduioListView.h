@@ -87,7 +87,12 @@ signals:
     // A page of disc information was handed to the HTML control.
     void discInfoRendered();
 
+protected:
+    // A new interface language: headings, buttons and the page's captions.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void RetranslateTexts();
     void FillTrackList();
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void UpdateCommitBar();
@@ -102,6 +107,8 @@ private:
     QTreeWidget* m_list = nullptr;
     QWidget* m_commitBar = nullptr;
     QLabel* m_commitText = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_discardButton = nullptr;
     shell::CHtmlCtrl* m_page = nullptr;
     QString m_caption;
     QString m_title;

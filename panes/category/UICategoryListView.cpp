@@ -12,6 +12,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/controls/HeaderWidths.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QCache>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
@@ -310,12 +312,21 @@ UICategoryListView::UICategoryListView(QWidget* owner) : m_owner(owner)
                 return;
             QMenu menu(view);
             QAction* remove = menu.addAction(PaneText(TEXT_DELETE, "Delete"));
+            const shell::CLibraryController* controller = PaneLibrary();
+            remove->setEnabled(controller && controller->isOpen() && !controller->isReadOnly());
             if (menu.exec(view->viewport()->mapToGlobal(at)) == remove)
                 DeleteSelectedEntries();
         });
     }
     QObject::connect(m_details->header(), &QHeaderView::sectionClicked, m_stack,
                      [this](int column) { SortByColumn(column); });
+    QObject::connect(m_details->selectionModel(), &QItemSelectionModel::selectionChanged, m_stack,
+                     [this]() { ShowSelectedEntryPage(); });
+    // The widths the user gave the columns last, kept as they change.
+    QHeaderView* header = m_details->header();
+    shell::LoadHeaderWidths(*header, QStringLiteral("category"));
+    QObject::connect(header, &QHeaderView::sectionResized, m_stack,
+                     [header]() { shell::SaveHeaderWidths(*header, QStringLiteral("category")); });
 }
 
 UICategoryListView::~UICategoryListView() { delete m_stack; }
@@ -366,6 +377,20 @@ void UICategoryListView::OpenRow(int row)
         return;
     shell::SendPrivateMessageCarrying(MainWindow(), shell::WM_SELECT_TREE_POSITION, m_logic.categoryPath(), 0,
                                       rows[static_cast<size_t>(row)].number);
+}
+
+void UICategoryListView::ShowSelectedEntryPage()
+{
+    const std::vector<int> selected = SelectedRows();
+    QWidget* window = MainWindow();
+    if (selected.size() != 1 || !window || shell::SendPrivateMessage(window, shell::WM_HAS_PROPERTY_PAGE) == 0)
+        return;
+    // Page type 0 with node kind 1 (an entry), not forced; the key's high
+    // word is the entry number, its low word the same for every row.
+    const uint16_t number = m_logic.rows()[static_cast<size_t>(selected.front())].number;
+    const uint16_t category = m_logic.categoryPath().empty() ? 0 : m_logic.categoryPath().back();
+    shell::SendPrivateMessage(window, shell::WM_SHOW_BOTTOM_ITEM, quintptr{CTreePosition::KIND_ENTRY} << 8,
+                              static_cast<qintptr>((quintptr{number} << 16) | category));
 }
 
 void UICategoryListView::DeleteSelectedEntries()

@@ -59,6 +59,9 @@ public:
     void OpenRow(int row);
     // Asks, then deletes the selected entries with their streams.
     void DeleteSelectedEntries();
+    // One selected row: the bottom bar, when it holds the property page,
+    // shows that entry's page (several rows leave it as it is).
+    void ShowSelectedEntryPage();
     void SortByColumn(int column);
 
     const CategoryPaneLogic& logic() const { return m_logic; }

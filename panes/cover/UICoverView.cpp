@@ -4,12 +4,14 @@
 
 #include "platform/storage/StorageStream.h"
 #include "ui/CLibraryController.h"
+#include "ui/PrivateMessages.h"
 
 #include <QBuffer>
 #include <QCache>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImageReader>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -26,6 +28,9 @@ namespace {
 constexpr uint64_t MAX_COVER_BYTES = 64u << 20; // a cover stream larger than this is not read
 constexpr int COVER_CACHE_BYTES = 64 << 20;     // decoded covers kept, by their pixel bytes
 const QColor BACKGROUND(0xEF, 0xEF, 0xEF);
+constexpr unsigned TEXT_ZOOM_IN = 9196;
+constexpr unsigned TEXT_ZOOM_OUT = 9197;
+constexpr unsigned TEXT_FIT = 9198;
 
 QCache<QString, QImage>& DecodedCovers()
 {
@@ -71,6 +76,8 @@ void CoverWindow::SetPicture(const QImage& picture)
     MakeZoomed();
     Relayout();
     update();
+    if (zoomShown)
+        zoomShown();
 }
 
 void CoverWindow::ShowEncoded(const QByteArray& bytes, const QString& key)
@@ -130,6 +137,8 @@ void CoverWindow::Apply(CoverZoomLogic::Command command)
     MakeZoomed();
     Relayout();
     update();
+    if (zoomShown)
+        zoomShown();
 }
 
 void CoverWindow::Relayout()
@@ -182,7 +191,12 @@ void CoverWindow::contextMenuEvent(QContextMenuEvent* event)
                           {"&80%", Command::Zoom80, 80},        {"&100%", Command::Zoom100, 100},
                           {"&Fit to window", Command::Fit, -1}};
     for (const Item& item : items) {
-        QAction* action = menu.addAction(QString::fromLatin1(item.text));
+        // The named commands speak the interface language; the steps are numbers.
+        const unsigned textId = item.command == Command::ZoomIn    ? TEXT_ZOOM_IN
+                                : item.command == Command::ZoomOut ? TEXT_ZOOM_OUT
+                                : item.command == Command::Fit     ? TEXT_FIT
+                                                                   : 0;
+        QAction* action = menu.addAction(textId ? PaneText(textId, item.text) : QString::fromLatin1(item.text));
         action->setData(static_cast<int>(item.command));
         if (item.checkedZoom != 0) {
             action->setCheckable(true);
@@ -193,7 +207,25 @@ void CoverWindow::contextMenuEvent(QContextMenuEvent* event)
         Apply(static_cast<Command>(chosen->data().toInt()));
 }
 
-UICoverView::UICoverView(QWidget* owner) { m_window = new CoverWindow(owner); }
+UICoverView::UICoverView(QWidget* owner)
+{
+    m_window = new CoverWindow(owner);
+    m_window->zoomShown = [this]() { UpdateZoomText(); };
+}
+
+void UICoverView::UpdateZoomText() const
+{
+    QWidget* frame = m_window->window();
+    auto* pane = frame ? frame->findChild<QLabel*>(QStringLiteral("StatusPane751")) : nullptr;
+    if (!pane)
+        return;
+    QString caption;
+    GetCaption(&caption);
+    QString text;
+    if (auto files = shell::AskPrivateMessage<std::string>(frame, shell::WM_GET_PAGE_CAPTION, PANE_FOLDERS_FILES))
+        text = QString::fromStdString(*files);
+    pane->setText((text + QStringLiteral("  ") + caption).trimmed());
+}
 
 UICoverView::~UICoverView() { delete m_window; }
 

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QScrollBar;
 
 namespace orbica::panes {
@@ -55,6 +57,10 @@ public:
     CoverWindow* window() const { return m_window; }
 
 private:
+    // The main window's status pane 751: the files page's caption, two
+    // blanks and the zoom ("Cover:50%"); nothing without that pane.
+    void UpdateZoomText() const;
+
     CoverWindow* m_window = nullptr;
 };
 
@@ -70,6 +76,8 @@ public:
     void ShowEncoded(const QByteArray& bytes, const QString& key);
     void ShowCached(const QString& key, bool* found);
     void Apply(CoverZoomLogic::Command command);
+    // Called after every change of picture or zoom.
+    std::function<void()> zoomShown;
 
     int zoom() const { return m_zoom; }
     bool fitMode() const { return m_fit; }

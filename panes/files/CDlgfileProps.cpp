@@ -5,6 +5,7 @@
 #include "ui/controls/CHtmlCtrl.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace orbica::panes {
@@ -27,6 +28,11 @@ CDlgfileProps::CDlgfileProps(QWidget* focusOnClose) : QDialog(nullptr), m_focusO
     layout->addWidget(m_page);
     resize(440, 420);
     connect(m_page, &shell::CHtmlCtrl::pageLoaded, this, [this]() { FillPage(); });
+    // The page has the focus and keeps the keys it gets: Escape closes the
+    // window as in any dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 CDlgfileProps::~CDlgfileProps() = default;

@@ -94,6 +94,11 @@ QString FileListPresentation::SizeText(int64_t bytes) const
     return m_locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
+QString FileListPresentation::WidestDateTimeText() const
+{
+    return DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)).toSecsSinceEpoch());
+}
+
 QString FileListPresentation::DateTimeText(int64_t seconds) const
 {
     if (seconds == 0)

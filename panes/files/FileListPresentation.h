@@ -27,6 +27,8 @@ public:
     QString SizeText(int64_t bytes) const;
     // The locale's short date and time of seconds since 1970; empty for 0.
     QString DateTimeText(int64_t seconds) const;
+    // A time as wide as the locale writes them, to size a time column by.
+    QString WidestDateTimeText() const;
 
 private:
     QMimeType TypeOf(const QString& fileName) const;

@@ -110,7 +110,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (m_editable && index.column() == FilesPaneLogic::COLUMN_USER_NAME &&
+        if (m_editable && m_pane.CanRename() && index.column() == FilesPaneLogic::COLUMN_USER_NAME &&
             m_pane.logic().KindOfRow(index.row()) != FilesPaneLogic::RowKind::Up)
             flags |= Qt::ItemIsEditable;
         return flags;
@@ -255,7 +255,7 @@ UIDataListView::UIDataListView(QWidget* owner, bool catalogueMode)
     const QString widthsKey = QStringLiteral("file%1").arg(catalogueMode ? 0 : 1);
     if (!shell::LoadHeaderWidths(*header, widthsKey)) {
         // The locale's date and time decide how wide the time column starts.
-        const QString sample = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        const QString sample = FileListPresentation().WidestDateTimeText();
         m_list->setColumnWidth(FilesPaneLogic::COLUMN_MODIFIED,
                                std::max(m_list->columnWidth(FilesPaneLogic::COLUMN_MODIFIED),
                                         m_list->fontMetrics().horizontalAdvance(sample) + 16));
@@ -382,6 +382,9 @@ void UIDataListView::AfterListing(bool listed)
 {
     if (!listed)
         return;
+    // An archive listing shown beside the files belongs to a file of the
+    // folder just left: it goes with that folder.
+    shell::SendControlMessage(m_owner, shell::WM_SHOW_ARCHIVE_PAGE, static_cast<quintptr>(-1), 0);
     m_model->Refresh();
     if (m_logic.RowCount() > 0) {
         QModelIndex first = m_model->index(0, 0);
@@ -407,10 +410,12 @@ void UIDataListView::AfterListing(bool listed)
     if (auto* player = qobject_cast<UIPlayerView*>(m_player.data()); player && !tracks)
         player->ShowTracks({}, QString());
     shell::SendControlMessage(m_owner, shell::WM_SHOW_PLAYER_PAGE, tracks ? 1 : 0, 0);
+    // The caption counts the tracks (the cover page's zoom text starts with it).
+    m_caption = UIPlayerView::TrackCountText(tracks ? static_cast<int>(Tracks().size()) : 0);
     // The status bar's third pane: the count of tracks, then the cover page's caption.
     if (QWidget* frame = MainWindow()) {
         if (auto* pane = frame->findChild<QLabel*>(QStringLiteral("StatusPane751"))) {
-            QString text = UIPlayerView::TrackCountText(tracks ? static_cast<int>(Tracks().size()) : 0);
+            QString text = m_caption;
             if (auto cover = shell::AskPrivateMessage<std::string>(frame, shell::WM_GET_PAGE_CAPTION, PANE_COVER_PICTURE);
                 cover && !cover->empty())
                 text += QStringLiteral("  ") + QString::fromStdString(*cover);
@@ -445,9 +450,17 @@ void UIDataListView::WalkHistory(std::vector<std::vector<std::string>>& from, st
     m_walkingHistory = false;
 }
 
+bool UIDataListView::CanRename() const
+{
+    // A name given in a read-only library could never be written back, and
+    // the changed document would hold the pane in its folder.
+    const shell::CLibraryController* controller = PaneLibrary();
+    return m_catalogueMode && controller && controller->isOpen() && !controller->isReadOnly();
+}
+
 void UIDataListView::EditOwnName(int row)
 {
-    if (row < 0 || !m_catalogueMode || m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::Up)
+    if (row < 0 || !CanRename() || m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::Up)
         return;
     const QModelIndex index = m_model->index(row, FilesPaneLogic::COLUMN_USER_NAME);
     m_list->setCurrentIndex(index);
@@ -472,11 +485,12 @@ void UIDataListView::ActivateFromList(int row, int column)
     if (column == FilesPaneLogic::COLUMN_USER_NAME)
         return; // edited in place
     if (m_logic.KindOfRow(row) == FilesPaneLogic::RowKind::File) {
-        // A document or program without a listing or track shows its properties.
-        if (!CanActivateRow(row, nullptr) && HasDocumentInfo(row))
+        // A document or program shows its properties; every file row also
+        // shows its archive listing or removes the last one's page, and
+        // selects its track in the player.
+        if (HasDocumentInfo(row))
             ShowFileProperties(row);
-        else
-            ActivateRow(row);
+        ActivateRow(row);
         return;
     }
     if (auto names = m_logic.FolderOfRow(row); names && m_catalogueMode)
@@ -504,7 +518,7 @@ void UIDataListView::SetPlayerView(UIPlayerView* player) { m_player = player; }
 
 bool UIDataListView::RenameItem(int row, const QString& newName)
 {
-    if (!m_logic.RenameItem(row, newName.toStdString()))
+    if (!CanRename() || !m_logic.RenameItem(row, newName.toStdString()))
         return false;
     shell::SendControlMessage(MainWindow(), shell::WM_FILES_PANE_MODIFIED, 1);
     return true;

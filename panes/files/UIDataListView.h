@@ -89,6 +89,8 @@ public:
     void GoBack();
     void GoForward();
     void EditOwnName(int row);
+    // Own names can be given: catalogue mode, a library open for writing.
+    bool CanRename() const;
     // A file row activated: the archive page shows its listing, or leaves;
     // a track is selected in the player, whose page comes to the front.
     void ActivateRow(int row);

@@ -184,9 +184,14 @@ void UIDataListView::ShowRowMenu(const QPoint& position)
     explore->setEnabled(atHand);
     menu.addSeparator();
     QAction* rename = menu.addAction(PaneText(0, "&Rename"));
-    rename->setEnabled(m_catalogueMode && kind != FilesPaneLogic::RowKind::Up);
+    rename->setEnabled(CanRename() && kind != FilesPaneLogic::RowKind::Up);
     QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(position));
-    if (chosen == open)
+    if (chosen == open && kind == FilesPaneLogic::RowKind::File && !CanActivateRow(row, nullptr) &&
+        HasDocumentInfo(row))
+        ShowFileProperties(row); // the default command: activate, else the properties
+    else if (chosen == open && kind == FilesPaneLogic::RowKind::File)
+        ActivateRow(row);
+    else if (chosen == open)
         ActivateFromList(row, FilesPaneLogic::COLUMN_NAME);
     else if (chosen == properties)
         ShowFileProperties(row);

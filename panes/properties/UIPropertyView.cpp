@@ -23,6 +23,8 @@ namespace orbica::panes {
 
 namespace {
 
+constexpr unsigned TEXT_NODE_GONE = 9199;
+
 NumberLocale UserNumberLocale()
 {
     const QLocale locale;
@@ -66,7 +68,7 @@ shell::CLibraryController* UIPropertyView::Library() const
     return m_controller ? m_controller : PaneLibrary();
 }
 
-int UIPropertyView::ShowContent(int value, qintptr)
+int UIPropertyView::ShowContent(int value, qintptr nodeKey)
 {
     const int kind = value & 0xFFFF;
     if (kind > CTreePosition::KIND_LIBRARY)
@@ -76,6 +78,9 @@ int UIPropertyView::ShowContent(int value, qintptr)
     wanted.kind = static_cast<uint8_t>(kind);
     if (kind != CTreePosition::KIND_ENTRY)
         wanted.entryNumber = 0;
+    else if (const auto number = static_cast<uint16_t>((static_cast<quintptr>(nodeKey) >> 16) & 0xFFFF);
+             nodeKey >= 0 && number != 0)
+        wanted.entryNumber = number; // the key names the entry: the category pane's row, or the tree's entry
     if (!force && m_filled && wanted == m_position) {
         if (m_shown)
             Show(true);
@@ -203,7 +208,9 @@ Error UIPropertyView::CommitTexts(const std::map<std::string, std::string>& text
         error = CommitPropertyPage(locked->GetCatalogDoc(), m_position, m_kind, texts, UserNumberLocale(),
                                    library->isReadOnly(), &result);
     }
-    if (!error && result.changed && m_owner && m_owner->window())
+    // Fields written before a failed one changed the document too: the
+    // library is marked modified whenever anything was written.
+    if (result.changed && m_owner && m_owner->window())
         shell::SendControlMessage(m_owner->window(), shell::WM_LIBRARY_MODIFIED, 0, 0);
     return error;
 }
@@ -216,6 +223,16 @@ bool UIPropertyView::Commit()
     if (!IsModified())
         return true;
     if (Error error = CommitTexts(PageTexts())) {
+        if (error.code == ErrorCode::NotFound) {
+            // The node was deleted meanwhile: its edits have nowhere to go.
+            // Said once; the page lets go of the node, so that leaving it,
+            // opening another library or closing the program is not refused
+            // for ever.
+            shell::ShowWarning(m_control, PaneText(TEXT_NODE_GONE, "The entry or category of this page no longer "
+                                                                   "exists; the changes typed in the page are dropped."));
+            m_filled = false;
+            return true;
+        }
         shell::ShowWarning(m_control, QString::fromStdString(error.message));
         return false;
     }

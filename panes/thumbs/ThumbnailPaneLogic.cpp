@@ -28,7 +28,7 @@ std::string ChildText(const pugi::xml_node& element, const char* name)
 std::string ThumbnailPaneLogic::DimensionsText(int width, int height, int bitsPerPixel)
 {
     std::string text = std::to_string(width) + "x" + std::to_string(height) + "x";
-    if (bitsPerPixel >= 24)
+    if (bitsPerPixel > 8) // deeper than a palette: the bits, else the colours
         return text + std::to_string(bitsPerPixel) + "b";
     const long long colours = bitsPerPixel <= 0 ? 1 : 1LL << bitsPerPixel;
     return text + std::to_string(colours);
@@ -100,8 +100,9 @@ Error ThumbnailPaneLogic::ReadThumbnail(storage::ByteStream& stream, const Pictu
 
 std::string ThumbnailPaneLogic::TooltipText(const PictureInfo& picture, const PictureTooltipLabels& labels)
 {
+    // Name, size, dimensions and date, a line each.
     std::string text = picture.name + " \n" + ArchivePaneLogic::GroupedNumber(picture.size) + " " + labels.bytes +
-                       " " + picture.dimensions + "\n" + picture.date;
+                       "\n" + picture.dimensions + "\n" + picture.date;
     auto line = [&text](const std::string& label, const std::string& value) {
         if (!value.empty())
             text += "\n" + label + ": " + value;

@@ -5,6 +5,7 @@
 
 #include "platform/storage/ByteStream.h"
 #include "ui/CLibraryController.h"
+#include "ui/ProgramGlobals.h"
 
 #include <QAbstractListModel>
 #include <QDesktopServices>
@@ -80,6 +81,7 @@ PictureTooltipLabels UIThumbnailView::TooltipLabels()
     labels.fNumber = PaneText(683, "F-number").toStdString();
     labels.exposureProgram = PaneText(684, "Exposure program").toStdString();
     labels.comment = PaneText(547, "Comment").toStdString();
+    labels.programNames = shell::ExposurePrograms; // the interface's names, by EXIF code
     return labels;
 }
 

@@ -259,9 +259,7 @@ void CSearchCommand::OnSearchFinished()
     m_engine->DetachControllerThread();
     SetStopState(false);
     const std::vector<SearchHit>& hits = m_engine->GetHits();
-    QString summary = QStringLiteral(" %1 %2 %3")
-                          .arg(hits.size())
-                          .arg(SearchText(TEXT_HITS_FOUND), QString::fromStdString(m_engine->GetQuery()));
+    QString summary = HitsFoundSummary(hits.size(), QString::fromStdString(m_engine->GetQuery()));
     if (m_engine->HitLimitReached())
         summary += QLatin1Char(' ') + SearchText(TEXT_LIMIT_REACHED);
     const int count = static_cast<int>(hits.size());

@@ -20,6 +20,7 @@ const char* BuiltIn(int id)
     case TEXT_LIBRARY: return "Library";
     case TEXT_SEARCHING: return "Searching for";
     case TEXT_HITS_FOUND: return "items found for";
+    case TEXT_HIT_FOUND: return "item found for";
     case TEXT_LIMIT_REACHED: return "(the search stopped at this number of hits)";
     case TEXT_UNREADABLE: return "Hits may be missing: these parts of the library could not be read:";
     default: return "";
@@ -38,6 +39,11 @@ QString SearchText(int id)
             return QString::fromStdString(text);
     }
     return QString::fromUtf8(BuiltIn(id));
+}
+
+QString HitsFoundSummary(size_t count, const QString& query)
+{
+    return QStringLiteral(" %1 %2 %3").arg(count).arg(SearchText(count == 1 ? TEXT_HIT_FOUND : TEXT_HITS_FOUND), query);
 }
 
 } // namespace orbica::search_ui

@@ -3,7 +3,9 @@
 #include "drives/cddb/CddbOnlineCheck.h"
 #include "drives/cddb/CddbSiteChoice.h"
 #include "catalogue/settings/CSettingsStore.h"
+#include "CddbServerFixture.h"
 
+#include <mutex>
 #include <atomic>
 #include <filesystem>
 #include <unistd.h>
@@ -102,6 +104,71 @@ TEST(CddbOnlineCheckTest, APausedCheckMakesNoPassAndStopsAtOnce)
     const auto start = std::chrono::steady_clock::now();
     check.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(check.IsOnline());
+}
+
+// The check as the add-CD/DVD dialog runs it: against a server on the
+// loopback, whose site list comes back; and a server that stalls its answer
+// never holds Stop.
+TEST(CddbOnlineCheckTest, ALocalServerIsReachedAndAStallingOneNeverHoldsTheStop)
+{
+    CddbServerFixture server([](const std::string& request) {
+        if (request.find("sites") == std::string::npos)
+            return CannedAnswer {CddbServerFixture::HttpAnswer("500 Unrecognized command\r\n")};
+        return CannedAnswer {CddbServerFixture::HttpAnswer(
+            "210 OK, site list follows\r\n127.0.0.1 http 8880 /~cddb/cddb.cgi N000.00 W000.00 Loopback site\r\n.\r\n")};
+    });
+    CddbClientSettings settings;
+    settings.server = server.url();
+    settings.timeoutMs = 20000;
+    std::mutex mutex;
+    std::vector<CddbSite> heard;
+    std::atomic<bool> online {false};
+    CddbOnlineCheck check(settings,
+                          [&](bool isOnline, std::vector<CddbSite> sites) {
+                              std::lock_guard lock(mutex);
+                              heard = std::move(sites);
+                              online = isOnline;
+                          },
+                          {20ms, 400ms});
+    check.Start();
+    for (int i = 0; i < 1000 && !online; ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(online.load());
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].port, 8880);
+        EXPECT_EQ(heard[0].description, "Loopback site");
+    }
+    check.Stop();
+
+    CddbServerFixture stalling([](const std::string&) {
+        return CannedAnswer {CddbServerFixture::HttpAnswer("210 OK, site list follows\r\n.\r\n"), 60000};
+    });
+    settings.server = stalling.url();
+    CddbOnlineCheck stalled(settings, [](bool, std::vector<CddbSite>) {}, {20ms, 400ms});
+    stalled.Start();
+    for (int i = 0; i < 1000 && stalling.requests().empty(); ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(stalling.requests().empty());
+    const auto started = std::chrono::steady_clock::now();
+    stalled.Stop(); // the site request under way is given up
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_FALSE(stalled.IsOnline());
+}
+
+// A check against an address that is no http URL never goes online.
+TEST(CddbOnlineCheckTest, AServerThatIsNoAddressStaysOffline)
+{
+    CddbClientSettings settings;
+    settings.server = "not an address";
+    std::atomic<int> heard {0};
+    CddbOnlineCheck check(settings, [&](bool, std::vector<CddbSite>) { ++heard; }, {10ms, 10ms});
+    check.Start();
+    EXPECT_TRUE(Eventually([&] { return check.PassCount() >= 3; }));
+    check.Stop();
+    EXPECT_EQ(heard.load(), 0);
     EXPECT_FALSE(check.IsOnline());
 }
 

@@ -176,6 +176,59 @@ TEST(RunTest, ReEnrolmentReplacesStreamsPartsAndScanSettings)
     EXPECT_EQ(EntryCount(library), 1);
 }
 
+// The names given in the files pane live in the content streams; a new scan
+// of the folder writes new streams, and each item still there keeps its name.
+TEST(RunTest, ReEnrolmentKeepsTheNamesGivenToItemsThatAreStillThere)
+{
+    TempFolder tree;
+    tree.Files("root/big", 1001); // moved to a continuation part
+    tree.File("root/keep.txt");
+    tree.File("root/gone.txt");
+    tree.File("root/sub/inner.txt");
+    TestLibrary library;
+    uint16_t n = 0;
+    ASSERT_EQ(library.Enrol(PlainRequest(tree.path() + "/root"), nullptr, nullptr, &n), EnrolResult::Done);
+    const library::CategoryPath& path = library.category();
+    ASSERT_STREQ(library.Entry(n).child_value("x"), "1");
+    // Names as the files pane gives them: in the main stream and in the part.
+    auto name = [&](const std::string& stream, auto&& locate, const char* own) {
+        pugi::xml_document document;
+        library.Parse(stream, document);
+        pugi::xml_node item = locate(document.document_element());
+        ASSERT_TRUE(item);
+        item.append_child("e3").text().set(own);
+        std::ostringstream out;
+        document.save(out, "", pugi::format_raw);
+        ASSERT_FALSE(library.file().GetStorage().createStream(stream)->write(out.str()));
+    };
+    const std::string main = ContentStreamName(path, n);
+    const std::string part = library::GetContentPartStreamName(path, n, 1);
+    name(main, [](pugi::xml_node root) { return ChildByName(root, "b", "keep.txt"); }, "Kept & <named>");
+    name(main, [](pugi::xml_node root) { return ChildByName(root, "b", "gone.txt"); }, "Gone");
+    name(main, [](pugi::xml_node root) { return ChildByName(root, "a", "sub"); }, "Sub folder");
+    name(main, [](pugi::xml_node root) { return ChildByName(ChildByName(root, "a", "sub"), "b", "inner.txt"); }, "Inner");
+    name(part, [](pugi::xml_node root) { return ChildByName(root, "b", "f0500"); }, "Five hundred");
+
+    std::filesystem::remove(tree.path() + "/root/gone.txt");
+    tree.Folder("root/gone.txt"); // a folder of the old file's name takes no file's name
+    tree.File("root/new.txt");
+    EnrolRequest again = PlainRequest(tree.path() + "/root");
+    again.reenrolEntry = n;
+    ASSERT_EQ(library.Enrol(again, nullptr, nullptr, &n), EnrolResult::Done);
+    pugi::xml_document document, moved;
+    library.Parse(main, document);
+    library.Parse(part, moved);
+    const pugi::xml_node root = document.document_element();
+    EXPECT_STREQ(ChildByName(root, "b", "keep.txt").child_value("e3"), "Kept & <named>");
+    EXPECT_STREQ(ChildByName(root, "a", "sub").child_value("e3"), "Sub folder");
+    EXPECT_STREQ(ChildByName(ChildByName(root, "a", "sub"), "b", "inner.txt").child_value("e3"), "Inner");
+    EXPECT_FALSE(ChildByName(root, "b", "new.txt").child("e3"));
+    EXPECT_FALSE(ChildByName(root, "b", "gone.txt"));
+    EXPECT_FALSE(ChildByName(root, "a", "gone.txt").child("e3"));
+    EXPECT_STREQ(ChildByName(moved.document_element(), "b", "f0500").child_value("e3"), "Five hundred");
+    EXPECT_FALSE(ChildByName(moved.document_element(), "b", "f0501").child("e3"));
+}
+
 TEST(RunTest, CancelledRunsLeaveTheLibraryAsItWas)
 {
     TempFolder tree;

@@ -79,7 +79,7 @@ TEST(ArchivePaneLogicTest, WalksIntoFoldersAndBack)
     ASSERT_FALSE(logic.Load(stream, offset));
     EXPECT_EQ(logic.title(), "arch.zip");
     EXPECT_EQ(logic.comment(), "first\nsecond\n\nthird"); // each run of blank lines loses one
-    EXPECT_EQ(logic.LocationText(), "\\");
+    EXPECT_EQ(logic.LocationText(), "<<arch.zip>> - \\");
     EXPECT_EQ(Names(logic), (std::vector<std::string>{"B", "docs", "a.TXT", "b.txt", "c"}));
     EXPECT_EQ(logic.KindOfRow(0), Kind::Folder);
     EXPECT_EQ(logic.KindOfRow(2), Kind::File);

@@ -5,6 +5,9 @@
 // navigated with the folder tree following, renamed, moved by drag and
 // drop and deleted.
 #include "panes/archive/UIArchiveListView.h"
+#include "catalogue/settings/CSettingsStore.h"
+#include "ui/controls/ControlSettings.h"
+#include "panes/properties/UIPropertyView.h"
 #include "panes/audio/UIAduioListView.h"
 #include "panes/category/UICategoryListView.h"
 #include "panes/cover/UICoverView.h"
@@ -31,6 +34,7 @@
 #include "ui/controls/CInfoDetailsTab.h"
 
 #include <QBuffer>
+#include <QDockWidget>
 #include <QDir>
 #include <QListView>
 #include <QMenu>
@@ -746,6 +750,27 @@ private slots:
         Frame()->action(ID_VIEW_MODE_2)->trigger();
         QVERIFY(pane->detailsView()->isVisible());
 
+        // With the property page in the bottom bar, one selected row shows
+        // its entry's page there.
+        Frame()->action(ID_TOGGLE_BOTTOM_BAR)->trigger();
+        auto* properties = Frame()->bottomBar()->findChild<panes::UIPropertyView*>();
+        QVERIFY(properties);
+        QCOMPARE(properties->position().kind, CTreePosition::KIND_CATEGORY);
+        pane->detailsView()->selectionModel()->select(model->index(0, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(properties->position().kind, CTreePosition::KIND_ENTRY);
+        QCOMPARE(properties->position().entryNumber, uint16_t(1));
+        QCOMPARE(properties->position().categoryPath(), std::vector<uint16_t>({1}));
+        Frame()->action(ID_TOGGLE_BOTTOM_BAR)->trigger();
+        pane->detailsView()->clearSelection();
+
+        // The column widths the user gives are kept under the list's key.
+        pane->detailsView()->header()->resizeSection(2, 133);
+        std::vector<std::string> widths;
+        QVERIFY(ControlSettings());
+        QVERIFY(ControlSettings()->ReadStringList("cx_listctrl_cols/category", "cx_d", &widths));
+        QCOMPARE(widths.at(2), std::string("133"));
+
         // A double click selects the entry in the tree.
         pane->OpenRow(0);
         QCOMPARE(Tree()->currentItem(), Item({1, 1}));
@@ -781,6 +806,10 @@ private slots:
         QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("4"));
         QCOMPARE(archive->commentBox()->toPlainText(), QStringLiteral("Zip comment"));
         QVERIFY(archive->listView()->isVisible());
+        archive->listView()->header()->resizeSection(1, 91);
+        std::vector<std::string> widths;
+        QVERIFY(ControlSettings()->ReadStringList("cx_listctrl_cols/archive", "cx_d", &widths));
+        QCOMPARE(widths.at(1), std::string("91"));
 
         emit archive->listView()->doubleClicked(model->index(0, 0));
         QCOMPARE(model->rowCount(), 2);
@@ -795,6 +824,22 @@ private slots:
         // left and back reads the listing again at its root.
         DoubleClickRow("arch.zip");
         QCOMPARE(archive->logic().folderPath(), std::string("\\A"));
+
+        // Another folder chosen in the folder tree while the listing shows:
+        // the listing goes with the folder it came from and the files show.
+        panes::CFolderView* folders = Frame()->folderTree();
+        const QModelIndex root = folders->treeModel()->index(0, 0);
+        folders->setCurrentIndex(folders->treeModel()->index(0, 0, root)); // "Big"
+        QVERIFY(!tabs->HasPageOfType(panes::PANE_ARCHIVE));
+        QCOMPARE(tabs->currentIndex(), tabs->IndexOfType(panes::PANE_FOLDERS_FILES));
+        QCOMPARE(Rows().mid(0, 2), QStringList({"..", "f0000.dat"}));
+        QCOMPARE(archive->logic().RowCount(), 0);
+        folders->setCurrentIndex(root);
+        DoubleClickRow(QUOTED_FOLDER);
+        DoubleClickRow("inner");
+        DoubleClickRow("arch.zip");
+        QVERIFY(tabs->HasPageOfType(panes::PANE_ARCHIVE));
+        QCOMPARE(archive->logic().folderPath(), std::string());
 
         // A search hit inside the archive goes on into the archive's pane:
         // its folder, with the member selected.
@@ -961,6 +1006,10 @@ private slots:
         window->Apply(panes::CoverZoomLogic::Command::Zoom100);
         QVERIFY(!window->fitMode());
         QVERIFY(window->horizontalBar()->isVisible());
+        // The status bar says the zoom chosen.
+        auto* zoomText = Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"));
+        QVERIFY(zoomText);
+        QVERIFY2(zoomText->text().endsWith(QStringLiteral("Cover:100%")), qPrintable(zoomText->text()));
         window->horizontalBar()->setValue(window->horizontalBar()->maximum());
         const QImage shot = window->grab().toImage();
         const int lastColumn = 1 + window->layout().viewWidth - 1;

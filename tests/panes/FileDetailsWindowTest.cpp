@@ -16,6 +16,7 @@
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/CHtmlCtrl.h"
+#include "ui/controls/CInfoDetailsTab.h"
 #include "ui/controls/ControlSettings.h"
 
 #include "catalogue/settings/CSettingsStore.h"
@@ -208,7 +209,12 @@ private slots:
         QVERIFY(window->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(window->filled(), 20000);
         QCOMPARE(PageText(QStringLiteral("document.getElementById('filename').textContent")), QStringLiteral("second.pdf"));
-        window->close();
+        // Escape closes it, also while its page has the focus.
+        window->activateWindow();
+        window->pageControl()->setFocus();
+        QTest::keyClick(window->pageControl()->focusWidget() ? window->pageControl()->focusWidget() : window->pageControl(),
+                        Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
         // Rows without document properties open nothing.
         QVERIFY(!Files()->ShowFileProperties(Row("notes.txt")));
     }
@@ -256,6 +262,21 @@ private slots:
         QVERIFY(ControlSettings()->ReadStringList("cx_listctrl_cols/file0", "cx_d", &widths));
         QCOMPARE(int(widths.size()), header->count());
         QCOMPARE(widths[1], std::string("137"));
+    }
+
+    void aDocumentRowDoubleClickedRemovesTheLastArchivesPage()
+    {
+        CInfoDetailsTab* tabs = Frame()->rightView()->container();
+        QTreeView* list = Files()->listView();
+        QVERIFY(Files()->CanActivateRow(Row("bundle.zip"), nullptr));
+        emit list->doubleClicked(list->model()->index(Row("bundle.zip"), 0));
+        QVERIFY(tabs->HasPageOfType(panes::PANE_ARCHIVE));
+        // The PDF shows its properties and, like every file row, takes the
+        // archive page of the zip away.
+        emit list->doubleClicked(list->model()->index(Row("report.pdf"), 0));
+        QVERIFY(Files()->propertiesWindow()->isVisible());
+        QVERIFY(!tabs->HasPageOfType(panes::PANE_ARCHIVE));
+        Files()->propertiesWindow()->close();
     }
 
     // Last: the main window closes.

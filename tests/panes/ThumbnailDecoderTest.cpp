@@ -1,11 +1,15 @@
 // The thumbnail pane's cells decoded off the user-interface thread: an
 // empty frame until the worker is done, then the decoded picture once and
 // from the cache; damaged records give the empty frame; results of records
-// replaced meanwhile never land; rows far from the one asked for last wait.
+// replaced meanwhile never land; rows far from the one asked for last wait;
+// tooltips name the exposure program in the interface's words.
 #include "panes/thumbs/ThumbnailDecoder.h"
+#include "panes/thumbs/ThumbnailPaneLogic.h"
+#include "panes/thumbs/UIThumbnailView.h"
 
 #include "catalogue/LibraryLock.h"
 #include "platform/storage/MemoryStream.h"
+#include "ui/ProgramGlobals.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -152,6 +156,19 @@ private slots:
             QTest::qWait(20); // the workers wait for the lock
         }
         QVERIFY(timer.elapsed() < 5000);
+    }
+
+    // The tooltip names the exposure program from the interface's table.
+    void tooltipsNameTheExposureProgram()
+    {
+        const std::vector<std::string> kept = shell::ExposurePrograms;
+        shell::ExposurePrograms = {"Not defined", "Manual", "Normal program", "Aperture priority"};
+        PictureInfo picture = Picture(-1);
+        picture.exposureProgram = 3;
+        const std::string text =
+            panes::ThumbnailPaneLogic::TooltipText(picture, panes::UIThumbnailView::TooltipLabels());
+        shell::ExposurePrograms = kept;
+        QVERIFY2(text.find(": Aperture priority") != std::string::npos, text.c_str());
     }
 };
 

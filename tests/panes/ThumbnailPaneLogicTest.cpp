@@ -109,9 +109,19 @@ TEST_F(ThumbnailPaneLogicTest, TooltipsCarryTheRecordedFacts)
     PictureTooltipLabels labels;
     labels.programNames = {"", "Manual", "Normal", "Aperture priority"};
     EXPECT_EQ(ThumbnailPaneLogic::TooltipText(pictures[0], labels),
-              "a.png \n1,234 bytes 64x32x256\n\nCamera maker: Maker & Co\nExposure program: Aperture priority");
+              "a.png \n1,234 bytes\n64x32x256\n\nCamera maker: Maker & Co\nExposure program: Aperture priority");
     EXPECT_EQ(ThumbnailPaneLogic::TooltipText(pictures[1], labels),
-              "b.jpg \n2,000 bytes 512x256x24b\n2024-05-01\nComment: sea & sky\r\nat dawn");
+              "b.jpg \n2,000 bytes\n512x256x24b\n2024-05-01\nComment: sea & sky\r\nat dawn");
+}
+
+TEST(ThumbnailPaneDimensionsTest, PalettesCountColoursDeeperPicturesTheirBits)
+{
+    const struct {
+        int bits;
+        const char* text;
+    } cases[] = {{0, "4x3x1"}, {1, "4x3x2"}, {4, "4x3x16"}, {8, "4x3x256"}, {16, "4x3x16b"}, {24, "4x3x24b"}, {32, "4x3x32b"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ThumbnailPaneLogic::DimensionsText(4, 3, c.bits), c.text) << c.bits;
 }
 
 TEST(ThumbnailPaneFileTest, OnlyAbsolutePathsInsideTheFolder)

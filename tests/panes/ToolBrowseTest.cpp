@@ -159,7 +159,7 @@ TEST(ToolBrowseTest, AnArchiveOfAnEntryIsBrowsedFolderByFolderWithItsComment)
     std::vector<std::string> root = Lines(RunTool({"browse", "archive", library, "1:1", "arch.zip"}, &status));
     ASSERT_EQ(status, 0);
     ASSERT_EQ(root.size(), 6u);
-    EXPECT_EQ(root[0], "location \\");
+    EXPECT_EQ(root[0], "location <<arch.zip>> - \\");
     EXPECT_EQ(root[1].rfind("folder\tA\t-1\t-1\t", 0), 0u) << root[1];
     EXPECT_EQ(root[2].rfind("file\ttop.txt\t4\t", 0), 0u) << root[2];
     EXPECT_EQ(root[3], "comment");

@@ -132,6 +132,7 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Trips/Holiday"));
         QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("docs/old/report.txt"));
+        QVERIFY2(pane->titleText().startsWith(QStringLiteral(" 1 item found for [")), qPrintable(pane->titleText()));
 
         QVERIFY(QTest::qWaitForWindowExposed(frame));
         const QRect rect = list->visualItemRect(list->topLevelItem(0));

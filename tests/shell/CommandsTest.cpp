@@ -3,6 +3,7 @@
 #include "shell/CDlgPreference.h"
 #include "shell/PreferenceValues.h"
 #include "ui/EntryPicture.h"
+#include "ui/MessageBoxes.h"
 
 #include "tests/shell/LibraryFixture.h"
 
@@ -185,6 +186,32 @@ private slots:
         QCOMPARE(values.defaultLibrary, std::string());
         QCOMPARE(values.stylesheet, std::string());
         QCOMPARE(values.depthIndex, 3);
+    }
+
+    // A settings file that cannot be written is said at OK; the change stays
+    // in the store for the next save.
+    void aFailedSaveIsShown()
+    {
+        QFile blocker(Path("not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        CSettingsStore store(Path("not-a-folder/prefs.cfg").toStdString(), "u");
+        store.Open();
+        QStringList messages;
+        SetMessageHook([&messages](const MessageRequest& request) {
+            messages << request.text;
+            return QMessageBox::Ok;
+        });
+        {
+            CDlgPreference dialog(store);
+            dialog.stylesheetEdit()->setText(QStringLiteral("/x/report.xsl"));
+            dialog.accept();
+        }
+        SetMessageHook({});
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("prefs.cfg")), qPrintable(messages[0]));
+        QVERIFY(store.IsModified());
+        QCOMPARE(ReadPreferences(store).stylesheet, std::string("/x/report.xsl"));
     }
 
     void depthOutsideTheListSelectsNothing()

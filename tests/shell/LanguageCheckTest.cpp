@@ -1,10 +1,22 @@
 // Every interface text and help page exists in each language we ship: the
 // check names what is missing, so a new English string cannot slip through
 // untranslated. And a text a language lacks falls back to English.
+#include "panes/archive/UIArchiveListView.h"
+#include "panes/audio/UIAduioListView.h"
+#include "panes/category/UICategoryListView.h"
+#include "panes/cover/UICoverView.h"
+#include "panes/files/UIDataListView.h"
+#include "panes/player/UIPlayerView.h"
+#include "panes/properties/UIPropertyView.h"
+#include "panes/thumbs/UIThumbnailView.h"
+#include "reports/ui/CSearchResultPage.h"
 #include "ui/LanguageResources.h"
 #include "ui/dialogs/CHelpWindow.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -61,6 +73,49 @@ private slots:
             if (translated.find(id) == translated.end() || (translated.at(id).empty() && !text.empty()))
                 missing << QString::number(id);
         QVERIFY2(missing.isEmpty(), qPrintable(code + QStringLiteral(" lacks strings ") + missing.join(QLatin1Char(' '))));
+    }
+
+    // A tab without its caption's text shows the bare number.
+    void everyPaneCaptionHasAnEnglishText()
+    {
+        using namespace orbica::panes;
+        const std::map<int, std::string> english = StringTable(QStringLiteral("en"));
+        const int captions[] = {UIPropertyView::CAPTION_ID,       UIDataListView::CAPTION_ID,
+                                UIThumbnailView::CAPTION_ID,      UICategoryListView::CAPTION_ID,
+                                UIArchiveListView::CAPTION_ID,    UIAduioListView::CAPTION_ID,
+                                UICoverView::CAPTION_ID,          UIPlayerView::CAPTION_ID,
+                                orbica::search_ui::CSearchResultPage::CAPTION_ID};
+        QStringList missing;
+        for (const int id : captions)
+            if (english.find(id) == english.end() || english.at(id).empty())
+                missing << QString::number(id);
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no text for captions ") + missing.join(QLatin1Char(' '))));
+    }
+
+    // A number the code asks for by its text helpers is in the English
+    // table (else every language shows the English fallback of the code).
+    void everyNumberTheCodeAsksForIsInTheTable()
+    {
+        const std::map<int, std::string> english = StringTable(QStringLiteral("en"));
+        const QRegularExpression asked(QStringLiteral("\\b(?:PaneText|InterfaceText)\\((\\d+)\\s*,"));
+        QStringList missing;
+        for (const char* folder : {"ui", "panes", "enrol", "shell", "reports", "transfer"}) {
+            QDirIterator files(QStringLiteral(ORBICA_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"},
+                               QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QString source = QString::fromUtf8(file.readAll());
+                for (auto match = asked.globalMatch(source); match.hasNext();) {
+                    const int id = match.next().captured(1).toInt();
+                    if (id != 0 && english.find(id) == english.end()) // 0: a text with no number yet
+                        missing << QStringLiteral("%1 (%2)").arg(id).arg(QFileInfo(file.fileName()).fileName());
+                }
+            }
+        }
+        missing.removeDuplicates();
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no English string ") + missing.join(QStringLiteral(", "))));
     }
 
     void everyLanguageHasTheWholeMenuAndItsInterfaceSettings_data() { everyLanguageHasEveryNumberedString_data(); }

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QLabel>
 #include <QLineEdit>
 #include <QDir>
 #include <QHeaderView>
@@ -38,6 +39,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 #include <csignal>
@@ -738,14 +740,15 @@ private slots:
         auto texts = [&]() {
             QStringList out;
             out << Frame()->menuBar()->actions().first()->text() << Frame()->action(137)->iconText()
-                << Frame()->action(159)->toolTip() << Frame()->libraryBar()->windowTitle();
+                << Frame()->action(159)->toolTip() << Frame()->libraryBar()->windowTitle()
+                << Frame()->action(161)->iconText();
             return out;
         };
         const QStringList english = texts();
-        QCOMPARE(english, QStringList({"&File", "New", "Find", "Library"}));
+        QCOMPARE(english, QStringList({"&File", "New", "Find", "Library", "Drives"}));
         Frame()->action(771)->trigger();
         QCOMPARE(texts(), QStringList({QStringLiteral("&Fichier"), QStringLiteral("Nouveau"), QStringLiteral("Rechercher"),
-                                       QStringLiteral("Bibliothèque")}));
+                                       QStringLiteral("Bibliothèque"), QStringLiteral("Lecteurs")}));
         QVERIFY(Frame()->action(771)->isChecked());
         // Other windows follow, Qt's own standard buttons too.
         const auto findDialogTexts = [&]() {
@@ -772,6 +775,55 @@ private slots:
         Frame()->action(770)->trigger();
         QCOMPARE(texts(), english);
         QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Find"), QStringLiteral("Cancel"), QStringLiteral("Place")}));
+    }
+
+    // No toolbar button hides behind the overflow arrow, whatever the
+    // language and the width: where the texts do not fit, the icons stand
+    // alone; with room again the texts come back.
+    void theToolBarKeepsEveryButtonInSight_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 770;
+        QTest::newRow("French") << 771;
+        QTest::newRow("Italian") << 772;
+    }
+    void theToolBarKeepsEveryButtonInSight()
+    {
+        QFETCH(int, language);
+        QVERIFY(Start({}));
+        Frame()->action(language)->trigger();
+        auto* toolBar = Frame()->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        QVERIFY(toolBar);
+        const auto allInSight = [&]() {
+            for (QAction* action : toolBar->actions()) {
+                QWidget* button = toolBar->widgetForAction(action);
+                if (!action->isSeparator() && (!button || !button->isVisible()))
+                    return false;
+            }
+            return true;
+        };
+        Frame()->resize(1600, 600);
+        QVERIFY(QTest::qWaitFor([&]() { return toolBar->toolButtonStyle() == Qt::ToolButtonTextUnderIcon; }));
+        QVERIFY(allInSight());
+        Frame()->resize(760, 600); // narrower than any language's texts
+        QVERIFY(QTest::qWaitFor([&]() { return toolBar->toolButtonStyle() == Qt::ToolButtonIconOnly; }));
+        QVERIFY(QTest::qWaitFor(allInSight));
+        QVERIFY(!toolBar->actions().isEmpty() && !toolBar->actions().first()->toolTip().isEmpty());
+        Frame()->resize(1600, 600);
+        QVERIFY(QTest::qWaitFor([&]() { return toolBar->toolButtonStyle() == Qt::ToolButtonTextUnderIcon; }));
+        QVERIFY(QTest::qWaitFor(allInSight));
+    }
+
+    // The status bar's counts are never cut: a longer text widens its pane.
+    void theStatusCountsAreShownWhole()
+    {
+        QVERIFY(Start({}));
+        auto* files = Frame()->findChild<QLabel*>(QStringLiteral("StatusPane721"));
+        QVERIFY(files);
+        files->setText(QStringLiteral("12 345 fichiers, 1 234 dossiers"));
+        QVERIFY(QTest::qWaitFor([&]() {
+            return files->contentsRect().width() >= files->fontMetrics().horizontalAdvance(files->text());
+        }));
     }
 
     void screenshotOfTheMainWindow()

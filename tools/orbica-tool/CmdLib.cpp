@@ -44,12 +44,18 @@ using orbica::tool::Arguments;
 using orbica::tool::Fail;
 
 constexpr const char* USAGE =
-    "lib new|addcat|addentry|tree|mvcat|rmcat|mventry|rmentry|totals|streams FILE ...";
+    "lib new FILE | lib addcat FILE PARENT NAME [COMMENT] | lib tree FILE | lib totals FILE [POS] | lib streams FILE POS";
+constexpr const char* MOVE_USAGE = "lib mvcat|mventry FILE FROM TO | lib rmcat|rmentry FILE POS   (POS: \"1/2\" a category, "
+                                   "\"/\" the root, \"1/2:3\" entry 3 of category 1/2)";
 
 // Media-type codes from this one on are enrolled folders, below it discs.
 constexpr int FIRST_FOLDER_MEDIA_TYPE = 13;
 
-int Usage() { return orbica::tool::UsageError(USAGE); }
+int Usage()
+{
+    std::fprintf(stderr, "usage: orbica-tool %s\n", MOVE_USAGE);
+    return orbica::tool::UsageError(USAGE);
+}
 
 bool OpenForChange(CLibraryFile& library, const std::string& path, std::string* message)
 {
@@ -422,6 +428,7 @@ int RunLibCommand(const Arguments& args)
 }
 
 orbica::tool::ToolCommandRegistrar registrar("lib", USAGE, RunLibCommand);
+orbica::tool::ToolUsageRegistrar moveUsage("lib", MOVE_USAGE);
 orbica::tool::ToolUsageRegistrar addEntryUsage(
     "lib", "lib addentry FILE CATEGORY LABEL [--streams] [--type N] [--tracks N] [--price N] [--parts N]");
 

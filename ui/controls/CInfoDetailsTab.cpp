@@ -409,11 +409,16 @@ qintptr CInfoDetailsTab::OnShowArchivePage(quintptr wParam, qintptr lParam)
 {
     if (static_cast<qintptr>(wParam) == -1) {
         panes::UIBaseView* archive = typedPage(panes::PANE_ARCHIVE);
+        const bool wasCurrent = m_current >= 0 && m_current == IndexOfType(panes::PANE_ARCHIVE);
         const bool changed = DetachPageOfType(panes::PANE_ARCHIVE);
         if (archive && Hooks().clearArchiveListing)
             Hooks().clearArchiveListing(archive);
         if (!changed)
             return 0;
+        // The listing's file was in the files pane: that is where the user
+        // goes back to, not to whichever page stood before the archive.
+        if (const int files = IndexOfType(panes::PANE_FOLDERS_FILES); wasCurrent && files >= 0)
+            m_current = files;
     } else {
         const int index = ActivatePageOfType(panes::PANE_ARCHIVE);
         if (index < 0)

@@ -4,6 +4,7 @@
 #include "ui/LanguageResources.h"
 #include "ui/ProgramGlobals.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -29,6 +30,7 @@ constexpr TopicPage TOPIC_PAGES[] = {
     {"CFindDialog", "find.html"},
     {"CDlgReport", "report.html"},
     {"CEnrollFolderDialog", "addfolder.html"},
+    {"addCdDialog", "addcd.html"},
     {"exportXmlDialog", "transfer.html"},
     {"mergeConflictDialog", "transfer.html"},
     {"transferProgress", "transfer.html"},
@@ -105,14 +107,23 @@ bool CHelpWindow::ShowPage(const QString& topic)
 
 CHelpWindow* CHelpWindow::ShowTopic(QWidget* asker, const QString& topic)
 {
-    QPointer<CHelpWindow>& window = TheHelpWindow();
-    if (!window) {
-        // Owned by the asker's top-level window so that it closes with the program.
-        QWidget* owner = asker ? asker->window() : nullptr;
+    // Owned by the asker's top-level window so that it closes with the
+    // program; while a modal dialog runs, by that dialog: the dialog blocks
+    // every other window, and help that cannot be scrolled or closed is none.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) {
+        owner = asker ? asker->window() : nullptr;
         while (owner && owner->parentWidget())
             owner = owner->parentWidget()->window();
-        window = new CHelpWindow(owner);
     }
+    QPointer<CHelpWindow>& window = TheHelpWindow();
+    if (window && window->parentWidget() != owner) {
+        const QRect place = window->geometry();
+        window->setParent(owner, window->windowFlags());
+        window->setGeometry(place);
+    }
+    if (!window)
+        window = new CHelpWindow(owner);
     window->ShowPage(topic);
     window->show();
     window->raise();

@@ -28,6 +28,8 @@ public:
     ConflictAnswer Ask(MergeConflictInfo& info) override
     {
         asked.push_back(info.name);
+        if (info.kind == MergeConflictInfo::CATEGORY)
+            counts[info.name] = info.incomingSummary + " / " + info.existingSummary;
         if (m_next >= m_answers.size())
             return ConflictAnswer::Stop;
         std::string answer = m_answers[m_next++];
@@ -42,6 +44,7 @@ public:
         return it == codes.end() ? ConflictAnswer::Stop : it->second;
     }
     std::vector<std::string> asked;
+    std::map<std::string, std::string> counts; // a category's entries: incoming / existing
 
 private:
     std::vector<std::string> m_answers;
@@ -442,7 +445,25 @@ TEST_F(LibraryTransferTest, EqualLabelsOfOneSourceAndUnlabelledEntriesAreAllAdde
                          std::to_string(ContentXml(5, 5).size()) + " Omega#4:" + std::to_string(ContentXml(1, 0).size()) +
                          " Alpha#5:" + std::to_string(ContentXml(7, 0).size()) + " #6:" +
                          std::to_string(ContentXml(0, 1).size()) + " ");
-    EXPECT_NE(lastResult.find("1 entries without a label"), std::string::npos) << lastResult;
+    EXPECT_NE(lastResult.find("1 entry without a label was added"), std::string::npos) << lastResult;
+}
+
+TEST_F(LibraryTransferTest, AConflictCountsTheEntriesOfBothCategories)
+{
+    {
+        CLibraryFile other;
+        bool readOnly = false, created = false;
+        ASSERT_FALSE(other.OpenLibrary(otherPath, &readOnly, &created));
+        CategoryPath films;
+        AddCategory(other.GetCatalogDoc(), "Films", "", &films);
+        AddEntry(other, films, "Zeta", ContentXml(1, 0));
+        AddEntry(other, films, "Eta", ContentXml(1, 0));
+        ASSERT_FALSE(other.Save());
+    }
+    Answers answers({"skip", "skip", "skip", "skip"});
+    EXPECT_EQ(Import(&answers), TransferStatus::Succeeded) << lastError;
+    EXPECT_EQ(answers.counts["Music"], "2 entries / 2 entries");
+    EXPECT_EQ(answers.counts["Films"], "2 entries / 1 entry");
 }
 
 TEST_F(LibraryTransferTest, ADamagedFileToImportIsRefusedWithItsName)

@@ -21,8 +21,12 @@
 #include "ui/EntryPicture.h"
 #include "ui/MessageBoxes.h"
 #include "ui/controls/ControlSettings.h"
+#include "ui/dialogs/CHelpWindow.h"
+#include "ui/ProgramGlobals.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -306,6 +310,44 @@ private slots:
         shell::SetMessageHook({});
     }
 
+    // A data disc shown after an audio one has the file columns alone; the
+    // album typed names the disc; Help and F1 open the dialog's own page.
+    void aDataDiscAfterAnAudioDiscAndTheAlbumNamingTheDisc()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files", "data.json");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.show();
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        QCOMPARE(tree->columnCount(), 7);
+        auto* label = dialog.findChild<QLineEdit*>("label");
+        auto* album = dialog.findChild<QLineEdit*>("album");
+        QTest::keyClicks(album, "Kind of Blue");
+        QCOMPARE(label->text(), QString("Kind of Blue"));
+        label->setText("My own name");
+        QCOMPARE(album->text(), QString("Kind of Blue")); // and not the other way round
+
+        dialog.SelectDrive(1);
+        QVERIFY(preview.wait(5000));
+        QCOMPARE(tree->columnCount(), 4);
+        QCOMPARE(tree->headerItem()->text(1), QString("Name"));
+
+        const std::string resources = shell::theResourceFolder;
+        shell::theResourceFolder = ORBICA_SOURCE_DIR "/resources";
+        dialog.findChild<QPushButton*>("help")->click();
+        auto* help = dialog.window()->findChild<shell::CHelpWindow*>();
+        if (!help)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<shell::CHelpWindow*>(top))
+                    help = window;
+        QVERIFY(help);
+        QVERIFY2(help->currentPage().endsWith("/help/en/addcd.html"), qPrintable(help->currentPage()));
+        delete help;
+        shell::theResourceFolder = resources;
+    }
+
     void browsingTheFoldersOfADataDisc()
     {
         QDir(m_dir.path()).mkpath("files/docs/deep");
@@ -364,6 +406,62 @@ private slots:
         // and no stream of it): never half of it.
         const bool added = bool(library::FindDisc(doc, m_category, 1));
         QCOMPARE(m_controller->unguardedLibrary().GetStorage().hasElement(library::ContentStreamName(m_category, 1)), added);
+    }
+
+    // The server typed is watched: once it answers, the dialog says it is
+    // on line and offers its sites; a site chosen becomes the server and the
+    // choice is kept. With no server typed nothing is watched.
+    void theOnlineCheckOffersTheSitesOfTheServerTyped()
+    {
+        std::atomic<int> port {0};
+        CddbServerFixture server([&port](const std::string& request) {
+            if (request.find("sites") == std::string::npos)
+                return CannedAnswer {CddbServerFixture::HttpAnswer("202 No match found\r\n")};
+            return CannedAnswer {CddbServerFixture::HttpAnswer(
+                "210 OK, site list follows\r\n127.0.0.1 http " + std::to_string(port.load()) +
+                " /~cddb/cddb.cgi N000.00 W000.00 Here\r\nmirror.invalid http 8080 /~cddb/cddb.cgi N000.00 W000.00 "
+                "Mirror\r\n.\r\n")};
+        });
+        port = server.port();
+        CSettingsStore settings((m_dir.path() + "/orbica.cfg").toStdString(), "tester");
+        QVERIFY(settings.Open());
+        shell::SetControlSettings(&settings);
+        Rig rig("audio-one-track.json", m_dir.path() + "/files");
+        {
+            CEnrollCDDialog quiet(*m_controller, rig.manager, m_category);
+            QVERIFY(quiet.findChild<QLabel*>("cddbState")->text().isEmpty());
+            QVERIFY(!quiet.findChild<QComboBox*>("cddbSites")->isVisibleTo(&quiet));
+        }
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.show();
+        auto* typed = dialog.findChild<QLineEdit*>("cddbServer");
+        typed->setText(QString::fromStdString(server.url()));
+        // Enter ends the typing, and opens nothing (no picture chooser).
+        bool opened = false;
+        QTimer::singleShot(300, &dialog, [&]() {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &dialog) {
+                opened = true;
+                modal->close();
+            }
+        });
+        QTest::keyClick(typed, Qt::Key_Return);
+        QTest::qWait(400);
+        QVERIFY(!opened);
+        QVERIFY(QTest::qWaitFor([&]() { return dialog.IsCddbOnline(); }, 20000));
+        QCOMPARE(dialog.findChild<QLabel*>("cddbState")->text(), QString("on line"));
+        auto* sites = dialog.findChild<QComboBox*>("cddbSites");
+        QVERIFY(sites->isVisibleTo(&dialog));
+        QCOMPARE(sites->count(), 2);
+        QCOMPARE(sites->itemText(1), QString("mirror.invalid, 8080, Mirror"));
+        QCOMPARE(sites->currentIndex(), 0); // nothing saved: the first, now saved
+        QCOMPARE(QString::fromStdString(settings.ReadString("FreeDBSelected", "site_name")), QString("127.0.0.1"));
+        emit sites->activated(1);
+        QCOMPARE(typed->text(), QString("http://mirror.invalid:8080/~cddb/cddb.cgi"));
+        QCOMPARE(QString::fromStdString(settings.ReadString("FreeDBSelected", "site_name")), QString("mirror.invalid"));
+        QCOMPARE(QString::fromStdString(settings.ReadString("FreeDBSelected", "server_url")),
+                 QString("http://mirror.invalid:8080/~cddb/cddb.cgi"));
+        QVERIFY(dialog.IsCddbOnline()); // the check goes on watching the server that offered them
+        shell::SetControlSettings(nullptr);
     }
 
     void aStallingCddbServerNeverFreezesTheWindow()

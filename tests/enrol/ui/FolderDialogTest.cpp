@@ -323,6 +323,24 @@ private slots:
         QCOMPARE(model->index(0, 0, parent).data().toString(), QStringLiteral("inner"));
     }
 
+    void aFolderIsChosenBySelectingItNotByTabbingIntoTheTree()
+    {
+        const QString folder = MakeFolder(QStringLiteral("tabbed"));
+        CEnrollFolderDialog dialog(Context(), nullptr);
+        dialog.show();
+        const QString before = dialog.currentFolder();
+        auto* view = Child<QTreeView>(&dialog, CEnrollFolderDialog::IDC_FOLDER_VIEW);
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        // What the tree does when the Tab key gives it the focus without a
+        // current item: the first item becomes current, not selected.
+        view->selectionModel()->setCurrentIndex(model->index(folder), QItemSelectionModel::NoUpdate);
+        QCOMPARE(dialog.currentFolder(), before);
+        // A click on that item selects it: now it is chosen.
+        view->selectionModel()->setCurrentIndex(model->index(folder), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(dialog.currentFolder(), folder);
+        QCOMPARE(Child<QLineEdit>(&dialog, CEnrollFolderDialog::IDC_LABEL)->text(), QStringLiteral("tabbed"));
+    }
+
     void aMissingFolderCannotBeAdded()
     {
         CEnrollFolderDialog dialog(Context(), nullptr);

@@ -13,6 +13,7 @@
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/settings/CSettingsStore.h"
+#include "catalogue/settings/CUISettingXml.h"
 #include "panes/PaneServices.h"
 #include "panes/files/LibraryContentStreams.h"
 #include "ui/CLibraryController.h"
@@ -180,6 +181,23 @@ private slots:
         QCOMPARE(m_questions.size(), 2);
         QVERIFY(StoredStream().find("Kept") != std::string::npos);
         m_questions.clear();
+    }
+
+    // A language switch while the list is shown: its headings follow.
+    void theHeadingsFollowTheLanguage()
+    {
+        ShowEntry();
+        QTreeWidget* list = m_pane->trackList();
+        QCOMPARE(list->headerItem()->text(AudioPaneLogic::COLUMN_NUMBER), QStringLiteral("Track"));
+        const int width = list->columnWidth(AudioPaneLogic::COLUMN_TITLE);
+        CUISettingXml::SetInterfaceLanguage("fr");
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&m_host, &change);
+        QCOMPARE(list->headerItem()->text(AudioPaneLogic::COLUMN_NUMBER), QStringLiteral("Piste"));
+        QCOMPARE(list->columnWidth(AudioPaneLogic::COLUMN_TITLE), width);
+        CUISettingXml::SetInterfaceLanguage("en");
+        QCoreApplication::sendEvent(&m_host, &change);
+        QCOMPARE(list->headerItem()->text(AudioPaneLogic::COLUMN_NUMBER), QStringLiteral("Track"));
     }
 
     void discInformationPage()

@@ -259,6 +259,23 @@ private slots:
         QCOMPARE(Stored(3, 'i'), std::string("Shelf 4"));
     }
 
+    // The category pane asks for an entry of the category on show: the
+    // key's high word names it, the tree still points at the category.
+    void anEntryNamedByTheKeyIsShownFromItsCategory()
+    {
+        theCurrentPosition = Entry(0);
+        m_view->ShowContent(CTreePosition::KIND_ENTRY, static_cast<qintptr>((quintptr{3} << 16) | 1));
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                return m_view->control()->pageReady() &&
+                       RunScript(m_view->control(), "document.getElementById('filename').textContent").toString() ==
+                           QStringLiteral("DVD: Films");
+            },
+            20000));
+        QCOMPARE(m_view->position().entryNumber, uint16_t(3));
+        QCOMPARE(m_view->pageKind(), PropertyPageKind::DataDisc);
+    }
+
     // A loaded page takes its labels from the interface language.
     void labelsComeFromTheLanguage()
     {
@@ -273,6 +290,24 @@ private slots:
         QCOMPARE(RunScript(m_view->control(), "document.getElementById('t_album').textContent").toString(),
                  QStringLiteral("Album")); // no text of its own: the English one
         shell::CMultiTab::SetCaptionTextSource({});
+    }
+
+    // Edits of an entry deleted meanwhile: said once, and the page moves on
+    // (it would otherwise refuse every other node, and the program's close).
+    void editsOfADeletedEntryDoNotHoldThePage()
+    {
+        QVERIFY(ShowNode(Entry(4), "Photos"));
+        QVERIFY(Type("loc", "Gone shelf"));
+        {
+            CCatalogXmlDoc& doc = m_controller.unguardedLibrary().GetCatalogDoc();
+            pugi::xml_node entry = library::FindDisc(doc, {1}, 4);
+            QVERIFY(entry);
+            entry.parent().remove_child(entry);
+        }
+        m_messages.clear();
+        QVERIFY(ShowNode(Entry(1), "CD: Live"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(!m_view->IsModified());
     }
 };
 

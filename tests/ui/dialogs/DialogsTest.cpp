@@ -3,6 +3,8 @@
 // picture preview.
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/CCategoryDialog.h"
+#include "ui/dialogs/CHelpWindow.h"
+#include "ui/ProgramGlobals.h"
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/dialogs/NameRules.h"
 #ifdef ORBICA_HAVE_TRANSFER_UI
@@ -16,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 using namespace orbica::shell;
@@ -168,6 +172,43 @@ private slots:
         QVERIFY(dialog.UpdatePreview(path));
         QCOMPARE(dialog.sizeText(), sizeText);
         QCOMPARE(dialog.previewImage().size(), previewSize);
+    }
+
+    // Help asked for from a modal dialog can be used while the dialog runs:
+    // a click on its link follows it (a window the dialog blocks would not
+    // even see the click).
+    void helpFromAModalDialogCanBeUsed()
+    {
+        const std::string resources = theResourceFolder;
+        theResourceFolder = ORBICA_SOURCE_DIR "/resources";
+        QWidget main;
+        main.show();
+        CHelpWindow* earlier = CHelpWindow::ShowTopic(&main, QStringLiteral("CMainFrame")); // open before the dialog
+        QVERIFY(earlier);
+        QDialog dialog(&main);
+        QString followed;
+        QTimer::singleShot(0, &dialog, [&]() {
+            CHelpWindow* help = CHelpWindow::ShowTopic(&dialog, QStringLiteral("CDlgPreference"));
+            if (help && QTest::qWaitForWindowExposed(help)) {
+                QTextBrowser* browser = help->browser();
+                QTextCursor end(browser->document());
+                end.movePosition(QTextCursor::End);
+                // The page's last "Contents" is its link.
+                QTextCursor link = browser->document()->find(QStringLiteral("Contents"), end, QTextDocument::FindBackward);
+                if (!link.isNull()) {
+                    link.setPosition(link.selectionStart() + 2);
+                    const QPoint at = browser->cursorRect(link).center();
+                    // Through the window, as the window system delivers it.
+                    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, browser->viewport()->mapTo(help, at));
+                    (void)QTest::qWaitFor([&]() { return help->currentPage().endsWith(QStringLiteral("/index.html")); }, 2000);
+                    followed = help->currentPage();
+                }
+            }
+            dialog.reject();
+        });
+        dialog.exec();
+        QVERIFY2(followed.endsWith(QStringLiteral("/help/en/index.html")), qPrintable(followed));
+        theResourceFolder = resources;
     }
 
     void pictureDialogIgnoresWhatIsNoPicture()
