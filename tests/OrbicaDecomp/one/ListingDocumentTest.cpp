@@ -233,7 +233,8 @@ TEST(ListingXml, TextsFollowTheCdataRuleAndInvalidCharactersAreReplaced)
 
 // A text with "&" or "<" goes into CDATA, which a carriage return or "]]>"
 // splits into several pieces: all of them must come back, as a multi-line
-// archive comment would otherwise show only its first line.
+// archive comment would otherwise show only its first line; so must texts of
+// blanks alone.
 TEST(ListingXml, TextsSplitIntoSeveralCdataSectionsReadBackWhole)
 {
     const std::string comment = "Tom & Jerry\r\nsee <http://example.org>\r\nend";
@@ -255,6 +256,19 @@ TEST(ListingXml, TextsSplitIntoSeveralCdataSectionsReadBackWhole)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].path, name);
     EXPECT_EQ(Xml(reread), xml);
+
+    // Blanks alone are a text too: a name of spaces, a comment of line ends.
+    ListingDocument blank;
+    blank.EnsureRoot();
+    CExtract::SetArchiveComments(&blank, "\r\n\r\n");
+    CExtractInfo plain;
+    CExtract::CreateNode(&blank, {"  "}, &plain);
+    ListingDocument blankRead;
+    ASSERT_TRUE(ReadListingXml(Xml(blank), blankRead).ok());
+    EXPECT_TRUE(CExtract::GetArchiveComments(&blankRead, text));
+    EXPECT_EQ(text, "\r\n\r\n");
+    ASSERT_EQ(Flatten(blankRead).size(), 1u);
+    EXPECT_EQ(Flatten(blankRead)[0].path, "  ");
 }
 
 TEST(ListingXml, GettersOnMissingElementsGiveFalseAndEmptyText)
