@@ -89,24 +89,24 @@ pugi::xml_node CCatalogXmlDoc::CreateRoot(int nameIndex)
     return m_root;
 }
 
-orbica::Error CCatalogXmlDoc::LoadXml(std::string_view bytes)
+orbica::Error CCatalogXmlDoc::LoadXml(std::string_view bytes, orbica::xml::ElementText text)
 {
     m_root = pugi::xml_node();
     if (!m_document)
         return orbica::Error(orbica::ErrorCode::InvalidArgument, "the catalogue document was not created");
-    orbica::Error error = xml::ParseXml(*m_document, bytes);
+    orbica::Error error = xml::ParseXml(*m_document, bytes, text);
     if (error)
         return error;
     m_root = m_document->document_element();
     return {};
 }
 
-orbica::Error CCatalogXmlDoc::LoadXml(orbica::xml::XmlBuffer&& bytes)
+orbica::Error CCatalogXmlDoc::LoadXml(orbica::xml::XmlBuffer&& bytes, orbica::xml::ElementText text)
 {
     m_root = pugi::xml_node();
     if (!m_document)
         return orbica::Error(orbica::ErrorCode::InvalidArgument, "the catalogue document was not created");
-    orbica::Error error = xml::ParseXml(*m_document, std::move(bytes));
+    orbica::Error error = xml::ParseXml(*m_document, std::move(bytes), text);
     if (error)
         return error;
     m_root = m_document->document_element();

@@ -20,6 +20,11 @@
 // (which replace the tree) and after its node was removed or moved away to
 // another document (CopyChildText across documents). Keep positions as paths
 // of numbers, not as nodes, across such calls.
+// The library document of an open library keeps each text in its element
+// (orbica::xml::ElementText::InElement), and copies of its nodes carry that
+// into other documents: read and change texts through GetChildText,
+// SetChildText and the XML layer's text functions, never by looking for a
+// text node below the element.
 // The class takes no lock: one document is used by one thread at a time.
 //
 // The operations on the library document's schema (file, lookup, category
@@ -28,6 +33,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/xml/XPath.h"
+#include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlBuffer.h"
 
 #include <pugixml.hpp>
@@ -67,9 +73,11 @@ public:
     // Replaces the document's content with the parsed bytes and takes the
     // document element as root. On failure the document is empty, the root
     // is empty and the Error tells why. Fails without a document.
-    orbica::Error LoadXml(std::string_view bytes);
+    // text tells where the elements' texts go (see orbica::xml::ElementText).
+    orbica::Error LoadXml(std::string_view bytes, orbica::xml::ElementText text = orbica::xml::ElementText::Nodes);
     // The same over bytes the document takes over and parses in place.
-    orbica::Error LoadXml(orbica::xml::XmlBuffer&& bytes);
+    orbica::Error LoadXml(orbica::xml::XmlBuffer&& bytes,
+                          orbica::xml::ElementText text = orbica::xml::ElementText::Nodes);
     // Takes the document and root of other, which gets this one's: no copy
     // is made. Nodes outside the root (declaration, comments) are dropped, as
     // a SetRoot of other's root would.

@@ -197,12 +197,8 @@ EnrolResult CEnrolmentRun::AddFolderToLibrary(const EnrolRequest& request, Error
         int oldParts = library::GetDiscPartCount(doc, path, entryNumber);
         int parts = std::max<int>(oldParts, m_partCount);
         // The names the user gave items stay with the items still there.
-        UserNames names;
-        Error carried = CollectUserNames(storage, path, entryNumber, oldParts, &names);
-        if (!carried)
-            carried = ApplyUserNames(storage, path, n, m_partCount, names);
-        if (carried) {
-            *error = Error(carried.code, "the names given to the entry's items cannot be kept: " + carried.message);
+        if (Error carried = CarryUserNames(storage, path, entryNumber, oldParts, n, m_partCount)) {
+            *error = carried;
             return EnrolResult::Failed;
         }
         if (Error failed = ReplaceStreams(storage, library::DiscStreamRenames(

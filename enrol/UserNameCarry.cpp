@@ -110,4 +110,16 @@ Error ApplyUserNames(storage::Storage& storage, const library::CategoryPath& pat
     });
 }
 
+Error CarryUserNames(storage::Storage& storage, const library::CategoryPath& path, uint16_t from, int fromParts,
+                     uint16_t to, int toParts)
+{
+    UserNames names;
+    Error error = CollectUserNames(storage, path, from, fromParts, &names);
+    if (!error)
+        error = ApplyUserNames(storage, path, to, toParts, names);
+    if (error)
+        return Error(error.code, "the names given to the entry's items cannot be kept: " + error.message);
+    return {};
+}
+
 } // namespace orbica::enrol

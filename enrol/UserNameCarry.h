@@ -27,4 +27,9 @@ Error CollectUserNames(storage::Storage& storage, const library::CategoryPath& p
 Error ApplyUserNames(storage::Storage& storage, const library::CategoryPath& path, uint16_t n, int partCount,
                      const UserNames& names);
 
+// Both steps: the names of entry from (with fromParts parts) written into
+// the streams of entry to (with toParts parts). The error says what failed.
+Error CarryUserNames(storage::Storage& storage, const library::CategoryPath& path, uint16_t from, int fromParts,
+                     uint16_t to, int toParts);
+
 } // namespace orbica::enrol

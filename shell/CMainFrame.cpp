@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "ui/CLibraryController.h"
+#include "ui/dialogs/SaveFileDialog.h"
 #include "drives/CCDDriveManager.h"
 #include "shell/CRecentLibraryList.h"
 #include "shell/CDlgPreference.h"
@@ -558,7 +559,7 @@ void CMainFrame::UpdateCommandStates()
                 enabled = theCurrentPosition.kind == CTreePosition::KIND_CATEGORY && m_libraryTree->isBuilt();
             // Only an entry whose folder can be read again can be enrolled again.
             else if (id == ID_UPDATE_ENTRY)
-                enabled = m_libraryTree->IsSelectionSourceAvailable();
+                enabled = m_libraryTree->IsSelectionSourceAvailable() || CanUpdateDiscEntry();
         }
         // The view commands apply as the right view's current page says.
         if (id == ID_VIEW_MODE_1 || id == ID_VIEW_MODE_2) {
@@ -600,7 +601,19 @@ void CMainFrame::OnCommand(int commandId)
         OnDriveMediaChanged(); // the dialog ejected discs; the drives were left alone meanwhile
         break;
 #endif
-    case ID_UPDATE_ENTRY: OnEnrolFolder(true); break;
+    case ID_UPDATE_ENTRY:
+#ifdef ORBICA_HAVE_ENROL_UI
+        // A disc entry is read again from a drive, a folder entry from its folder.
+        if (CanUpdateDiscEntry()) {
+            const CTreePosition position = theCurrentPosition;
+            enrol::ui::RunUpdateCDDialog(m_controller, *theDriveManager, position.categoryPath(),
+                                         position.entryNumber, this, this);
+            OnDriveMediaChanged();
+            break;
+        }
+#endif
+        OnEnrolFolder(true);
+        break;
     case ID_NEW_CATEGORY: m_libraryTree->OnNewCategory(); break;
     case ID_CATEGORY_PROPERTIES: // a property page's pending edits first, so they cannot overwrite ours;
         if (CommitPropertyPage())  // a value the page refused keeps the user there
@@ -733,12 +746,10 @@ void CMainFrame::RebuildLibraryTree()
 void CMainFrame::OnLibraryNew()
 {
     QString filter = QStringLiteral("%1 (*.cds);;%2 (*)").arg(Text(686), Text(687));
-    QString path = QFileDialog::getSaveFileName(this, QString::fromStdString(m_language.Tooltip(ID_LIBRARY_NEW)),
-                                                QString(), filter);
+    const QString path = ChooseSaveFileName(this, QString::fromStdString(m_language.Tooltip(ID_LIBRARY_NEW)),
+                                            QString(), filter, QStringLiteral("cds"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".cds");
     if (!SaveBeforeLeaving())
         return;
     m_search->StopAndWait();
@@ -1017,6 +1028,17 @@ void CMainFrame::OnTransfer(int commandId)
         UpdateTitle(m_controller.path(), m_controller.isModified());
         RebuildLibraryTree();
     }
+#endif
+}
+
+bool CMainFrame::CanUpdateDiscEntry()
+{
+#ifdef ORBICA_HAVE_ENROL_UI
+    return theDriveManager && theDriveManager->GetDriveCount() > 0 && m_controller.isOpen() &&
+           !m_controller.isReadOnly() && theCurrentPosition.kind == CTreePosition::KIND_ENTRY &&
+           enrol::ui::IsDiscEntry(m_controller, theCurrentPosition.categoryPath(), theCurrentPosition.entryNumber);
+#else
+    return false;
 #endif
 }
 

@@ -142,6 +142,8 @@ private:
     void OnTransfer(int commandId);
     void OnDrives();
     void UpdateDriveButton();
+    // The entry selected is a disc and a drive can read it again.
+    bool CanUpdateDiscEntry();
     void OnAutosaveTimer();
     void SaveBarState();
     void RestoreBarState();

@@ -3,6 +3,7 @@
 #include "ui/CLibraryController.h"
 #include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/SaveFileDialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -57,11 +58,9 @@ bool SaveLibraryUnderNewName(QWidget* parent, CLibraryController& controller, co
                              const QString& filter)
 {
     const QString folder = QFileInfo(QString::fromStdString(controller.path())).absolutePath();
-    QString path = QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    const QString path = ChooseSaveFileName(parent, caption, folder, filter, QStringLiteral("cds"));
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".cds");
     if (Error error = controller.SaveAs(path.toStdString())) {
         ShowError(parent, InterfaceText(9616, "The library could not be saved as %1.\n%2")
                               .arg(path, QString::fromStdString(error.describe())));

@@ -4,6 +4,7 @@
 #include "transfer/TransferTexts.h"
 #include "ui/InterfaceText.h"
 #include "ui/MessageBoxes.h"
+#include "ui/dialogs/SaveFileDialog.h"
 #include "ui/controls/CHistoryComboBox.h"
 #include "ui/dialogs/CHelpWindow.h"
 
@@ -117,12 +118,11 @@ void CExportXMLDialog::SetControlsEnabled(bool enabled)
 
 void CExportXMLDialog::OnBrowse()
 {
-    QString path = QFileDialog::getSaveFileName(this, shell::InterfaceText(9582, "Export XML"), m_output->text(),
-                                                shell::InterfaceText(9592, "XML files (*.xml);;All files (*)"));
+    const QString path = shell::ChooseSaveFileName(this, shell::InterfaceText(9582, "Export XML"), m_output->text(),
+                                                   shell::InterfaceText(9592, "XML files (*.xml);;All files (*)"),
+                                                   QStringLiteral("xml"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xml");
     m_output->setText(path);
 }
 

@@ -9,6 +9,7 @@
 #include "transfer/TransferTexts.h"
 #include "ui/CLibraryController.h"
 #include "ui/LanguageResources.h"
+#include "ui/dialogs/SaveFileDialog.h"
 #include "ui/MessageBoxes.h"
 
 #include <QButtonGroup>
@@ -39,12 +40,10 @@ QString CTransferCommands::ChooseFile(bool exporting)
                               .arg(QString::fromStdString(m_language.Tooltip(exporting ? 717 : 718)));
     const QString libraries = TransferText(&m_language, 686, "Orbica libraries") + QStringLiteral(" (*.cds)");
     if (exporting) {
-        QString path = QFileDialog::getSaveFileName(
-            m_window, title, QString(), libraries + QStringLiteral(";;") + TransferText(&m_language, 687, "All files") +
-                                            QStringLiteral(" (*)"));
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".cds");
-        return path;
+        return shell::ChooseSaveFileName(m_window, title, QString(),
+                                         libraries + QStringLiteral(";;") +
+                                             TransferText(&m_language, 687, "All files") + QStringLiteral(" (*)"),
+                                         QStringLiteral("cds"));
     }
     // The open dialog carries the choice of the conflict policy below its
     // own controls.

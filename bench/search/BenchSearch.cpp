@@ -7,11 +7,13 @@
 //   bench_search LIBRARY TEXT [LIMIT]
 #include "catalogue/library/CLibraryFile.h"
 #include "reports/search/CCatalogSearch.h"
+#include "reports/search/OpenLibraryForSearch.h"
 #include "reports/search/SearchHitLines.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -24,18 +26,22 @@ int main(int argc, char** argv)
     criteria.dateTo = std::numeric_limits<int64_t>::max();
     criteria.text = FormCriteriaText(argv[2], false);
     orbica::library::CLibraryFile library;
-    bool readOnly = false;
-    bool created = false;
-    if (orbica::Error error = library.OpenLibrary(argv[1], &readOnly, &created)) {
+    std::unique_ptr<StreamPrecheck> precheck;
+    if (orbica::Error error = OpenLibraryForSearch(argv[1], criteria, &library, &precheck)) {
         std::fprintf(stderr, "%s\n", error.describe().c_str());
         return 1;
     }
     orbica::LibraryLock lock;
     CCatalogSearch search(criteria, nullptr, SearchLibrary{&library, &lock});
+    search.SetPrecheck(precheck.get());
+    search.KeepWorkersAtCallerPriority(); // no user interface to keep quick
     if (argc == 4)
         search.SetHitLimit(std::strtoull(argv[3], nullptr, 10));
     search.Start();
     search.DetachControllerThread(); // the hits are complete once the controller ended
+    precheck.reset();
     const bool written = WriteSearchHitLines(search.GetHits(), stdout);
-    return written && search.GetUnreadableStreams().empty() ? 0 : 1;
+    // As orbica-tool search ends: what the process holds is left to the system.
+    std::fflush(stderr);
+    std::_Exit(written && search.GetUnreadableStreams().empty() ? 0 : 1);
 }

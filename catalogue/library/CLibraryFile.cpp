@@ -141,7 +141,9 @@ Error CLibraryFile::LoadFromStorage(const std::string& streamName, storage::Stor
         return {};
     }
 
-    Error parseError = document.LoadXml(std::move(bytes));
+    const orbica::xml::ElementText text =
+        IsCatalogueStreamName(streamName) ? orbica::xml::ElementText::InElement : orbica::xml::ElementText::Nodes;
+    Error parseError = document.LoadXml(std::move(bytes), text);
     if (parseError)
         return Error(ErrorCode::Corrupt, "the stream \"" + streamName + "\" is damaged: " + parseError.message,
                      parseError.offset);
@@ -170,12 +172,20 @@ Error CLibraryFile::CreateLibrary(const std::string& path)
 
 Error CLibraryFile::OpenLibrary(const std::string& path, bool* readOnly, bool* created)
 {
+    return OpenLibrary(path, readOnly, created, {});
+}
+
+Error CLibraryFile::OpenLibrary(const std::string& path, bool* readOnly, bool* created,
+                                const std::function<void(const storage::Storage&)>& opened)
+{
     bool openReadOnly = ::access(path.c_str(), W_OK) != 0;
     Error error;
     std::unique_ptr<storage::CompoundFile> file = storage::CompoundFile::Open(
         path, openReadOnly ? storage::OpenMode::ReadOnly : storage::OpenMode::ReadWrite, &error);
     if (!file)
         return WithPath(error, path);
+    if (opened)
+        opened(file->root());
 
     error = OpenLibraryFile(std::move(file), path, created);
     if (error)

@@ -30,6 +30,7 @@
 #include "platform/storage/Storage.h"
 #include "platform/storage/StorageStream.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,12 @@ public:
     // written (*readOnly then true), else read-write and locked exclusively.
     // See the rules above for the catalogue stream.
     Error OpenLibrary(const std::string& path, bool* readOnly, bool* created);
+    // The same, calling opened with the file's root storage as soon as its
+    // directory is read, before the catalogue is parsed, so that the caller
+    // can start reading streams meanwhile (the file is closed again when
+    // the open fails).
+    Error OpenLibrary(const std::string& path, bool* readOnly, bool* created,
+                      const std::function<void(const storage::Storage&)>& opened);
 
     // The same for a compound file opened by the caller (over any FileIo):
     // on success it becomes the open library, known by path; on failure it
@@ -88,7 +95,9 @@ public:
     // the document becomes an empty library document (root "a") and
     // *created is set. A missing stream without createIfMissing leaves the
     // document without root and succeeds. A stream that does not parse is
-    // Corrupt; the document is then without root.
+    // Corrupt; the document is then without root. The catalogue ("categories")
+    // keeps its texts in their elements (xml::ElementText::InElement): it is
+    // held whole while the library is open, and that halves its nodes.
     static Error LoadFromStorage(const std::string& streamName, storage::Storage& storage, CCatalogXmlDoc& document,
                                  bool* created, bool createIfMissing);
 

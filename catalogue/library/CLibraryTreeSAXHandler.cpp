@@ -154,6 +154,8 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
                     const pugi::xml_attribute number = node.attribute("g");
                     OpenItem(name == "b", number ? std::optional<std::string_view>(number.value()) : std::nullopt);
                 }
+                if (*node.value()) // the text the parse kept in the element
+                    m_pendingText.push_back(node);
                 if (pugi::xml_node child = node.first_child()) {
                     open.push_back(qualified);
                     node = child;

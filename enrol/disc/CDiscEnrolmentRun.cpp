@@ -8,6 +8,7 @@
 #include "enrol/CCatalogScanner.h"
 #include "enrol/EnrolRunSteps.h"
 #include "enrol/StreamReplacement.h"
+#include "enrol/UserNameCarry.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/xml/XmlText.h"
 
@@ -186,7 +187,13 @@ EnrolResult CDiscEnrolmentRun::AddDisc(const DiscEnrolRequest& request, Error* e
         entryNumber = *request.updateEntry;
         entry = oldEntry;
         storage::Storage storage = m_library.GetStorage();
-        const int parts = std::max<int>(library::GetDiscPartCount(doc, path, entryNumber), m_partCount);
+        const int oldParts = library::GetDiscPartCount(doc, path, entryNumber);
+        const int parts = std::max<int>(oldParts, m_partCount);
+        // The names the user gave items stay with the items still there.
+        if (Error carried = CarryUserNames(storage, path, entryNumber, oldParts, n, m_partCount)) {
+            *error = carried;
+            return EnrolResult::Failed;
+        }
         if (Error failed = ReplaceStreams(storage, library::DiscStreamRenames(
                                                        path, n, path, entryNumber,
                                                        std::min(parts, library::MAX_CONTENT_PARTS), true))) {

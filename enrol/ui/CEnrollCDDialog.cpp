@@ -12,6 +12,7 @@
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/controls/ControlSettings.h"
 #include "catalogue/settings/CSettingsStore.h"
+#include "catalogue/library/NodeLookup.h"
 #include "drives/cddb/CddbSiteChoice.h"
 #include "ui/PrivateMessages.h"
 
@@ -31,6 +32,8 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 
 namespace orbica::enrol::ui {
@@ -52,8 +55,7 @@ bool IsEditableTrackColumn(int column)
 constexpr const char* OPTIONS_SECTION = "serialized_param";
 constexpr const char* OPTIONS_KEY = "param_addcd";
 // Where the CDDB server typed last is kept.
-constexpr const char* CDDB_SECTION = "FreeDBSelected";
-constexpr const char* CDDB_SERVER_KEY = "server_url";
+constexpr const char* CDDB_SECTION = drives::CDDB_SITE_SECTION;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
@@ -286,80 +288,6 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     StartOnlineCheck();
 }
 
-void CEnrollCDDialog::StartOnlineCheck()
-{
-    m_onlineCheck.reset(); // at once: its lookup or request under way gives way
-    m_checkedServer = S(m_cddbServer->text().trimmed());
-    m_cddbAnswerTaken = false;
-    ShowCddbState(false, {});
-    if (m_checkedServer.empty()) {
-        m_cddbState->clear(); // no lookup, nothing to watch
-        return;
-    }
-    m_cddbState->setText(shell::InterfaceText(9747, "checking..."));
-    drives::CddbClientSettings server;
-    server.server = m_checkedServer;
-    server.timeoutMs = 10000;
-    m_onlineCheck = std::make_unique<drives::CddbOnlineCheck>(
-        server,
-        [this](bool online, std::vector<drives::CddbSite> sites) {
-            // Queued with the dialog as context: dropped if it is gone.
-            QMetaObject::invokeMethod(
-                this, [this, online, sites = std::move(sites)]() { ShowCddbState(online, sites); },
-                Qt::QueuedConnection);
-        },
-        drives::CddbOnlineCheck::Timing {});
-    m_onlineCheck->Start();
-}
-
-void CEnrollCDDialog::ShowCddbState(bool online, const std::vector<drives::CddbSite>& sites)
-{
-    m_cddbOnline = online;
-    m_cddbSiteList = online ? sites : std::vector<drives::CddbSite>();
-    m_cddbState->setText(online ? shell::InterfaceText(9744, "on line") : shell::InterfaceText(9745, "off line"));
-    m_cddbSites->clear();
-    for (const drives::CddbSite& site : m_cddbSiteList)
-        m_cddbSites->addItem(Q(drives::FormatSiteEntry(site)));
-    CSettingsStore* settings = shell::ControlSettings();
-    const drives::SiteSelection chosen =
-        drives::ChooseSite(m_cddbSiteList, settings ? drives::ReadSavedSite(*settings) : std::string());
-    m_cddbSites->setCurrentIndex(chosen.index);
-    if (chosen.saveHost && settings && chosen.index >= 0)
-        (void)drives::SaveSite(*settings, m_cddbSiteList[static_cast<size_t>(chosen.index)]);
-    m_form->setRowVisible(m_cddbSites, !m_cddbSiteList.empty());
-    if (online)
-        emit cddbStateChanged(true);
-    else if (m_onlineCheck)
-        emit cddbStateChanged(false);
-    if (!online || m_cddbAnswerTaken || !m_onlineCheck)
-        return;
-    m_cddbAnswerTaken = true;
-    m_onlineCheck->FirstAnswerTaken();
-    // The server can be reached now: an audio disc shown without its CDDB
-    // titles is looked up (unless its texts were edited).
-    if (m_previewDrive >= 0 && m_preview.HasAudio() && m_preview.textSource != TrackTextSource::Cddb &&
-        !m_scanRunning && !m_previewThread.joinable() && EditedRows() == m_preview.tracks)
-        StartPreview(m_previewDrive);
-}
-
-void CEnrollCDDialog::ChooseCddbSite(int index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= m_cddbSiteList.size())
-        return;
-    const drives::CddbSite& site = m_cddbSiteList[static_cast<size_t>(index)];
-    // The site's address becomes the server of the lookups; the check goes
-    // on watching the server that offered the list.
-    const QString url = QStringLiteral("http://%1%2%3")
-                            .arg(Q(site.host), site.port == 80 ? QString() : QStringLiteral(":%1").arg(site.port),
-                                 Q(site.path.empty() ? std::string(drives::CDDB_SITE_PATH) : site.path));
-    m_cddbServer->setText(url);
-    if (CSettingsStore* settings = shell::ControlSettings()) {
-        (void)drives::SaveSite(*settings, site);
-        settings->WriteString(CDDB_SECTION, CDDB_SERVER_KEY, S(url).c_str());
-    }
-    m_checkedServer = S(url); // chosen from the list: no new check
-}
-
 CEnrollCDDialog::~CEnrollCDDialog()
 {
     StopWorkers();
@@ -532,7 +460,8 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
         return;
     }
     FillPreviewRows();
-    m_label->setText(Q(preview.labelAsRead));
+    if (!m_updateEntry)
+        m_label->setText(Q(preview.labelAsRead)); // an entry read again keeps its name
     m_artist->setText(Q(preview.artist));
     m_album->setText(Q(preview.album));
     m_genre->setText(Q(CapitaliseGenre(preview.genre)));
@@ -714,6 +643,12 @@ void CEnrollCDDialog::Add()
 {
     if (m_scanRunning || m_previewThread.joinable() || m_previewDrive < 0)
         return;
+    // Reading another disc into an entry replaces what it recorded: asked.
+    if (m_updateEntry && m_preview.labelAsRead != m_updateVolume &&
+        !shell::AskYesNo(this, shell::InterfaceText(9753, "The disc in the drive is \"%1\"; the entry was read from "
+                                                          "\"%2\". Read this disc into the entry all the same?")
+                                   .arg(Q(m_preview.labelAsRead), Q(m_updateVolume))))
+        return;
     m_preview.tracks = EditedRows(); // what is added is no unsaved edit any more
     DiscEnrolRequest request;
     request.driveIndex = m_previewDrive;
@@ -732,6 +667,7 @@ void CEnrollCDDialog::Add()
     request.optionBits = OptionBits();
     request.exceptions = m_exceptions->Exceptions();
     request.categoryPath = m_target;
+    request.updateEntry = m_updateEntry;
     m_run = std::make_unique<CDiscEnrolmentRun>(m_controller.unguardedLibrary(), m_controller.lock(), m_drives);
     if (Error failed = m_run->Start(std::move(request), m_observer.get())) {
         m_status->setText(Q(failed.message));
@@ -759,7 +695,8 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
     m_addButton->setEnabled(true);
     QString message;
     if (result == EnrolResult::Done) {
-        message = shell::InterfaceText(9743, "The disc \"%1\" was added.")
+        message = (m_updateEntry ? shell::InterfaceText(9750, "The entry \"%1\" was read again from the disc.")
+                                 : shell::InterfaceText(9743, "The disc \"%1\" was added."))
                       .arg(m_label->text().trimmed().isEmpty() ? Q(m_preview.labelAsRead) : m_label->text().trimmed());
         library::CategoryPath path = m_run->CategoryPath();
         if (!m_coverPath.isEmpty()) {

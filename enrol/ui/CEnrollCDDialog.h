@@ -42,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class QCheckBox;
@@ -63,6 +64,9 @@ namespace orbica::enrol::ui {
 class CEnrollCDDialog : public QDialog {
     Q_OBJECT
 public:
+    // The setting of the CDDB server typed last (section "FreeDBSelected").
+    static constexpr const char* CDDB_SERVER_KEY = "server_url";
+
     CEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
                     library::CategoryPath target, QWidget* parent = nullptr);
     ~CEnrollCDDialog() override;
@@ -70,6 +74,11 @@ public:
     // Receives the private messages that rebuild the library tree and select
     // the target category after a disc was added (none by default).
     void SetMainFrame(QObject* mainFrame) { m_mainFrame = mainFrame; }
+    // Update mode: Add reads the disc into entry n of the target category,
+    // which keeps its place and number; the entry's label and location are
+    // the dialog's to begin with. False (no update mode) when there is no
+    // such disc entry.
+    bool SetUpdateEntry(uint16_t n);
     // The drive's disc is read again (and previewed) on a worker.
     void SelectDrive(int index);
     // A double click or Enter on a preview row: a folder of a data disc (or
@@ -179,6 +188,8 @@ private:
     QPushButton* m_noCoverButton = nullptr;
     QLabel* m_coverLabel = nullptr;
     QString m_coverPath;
+    std::optional<uint16_t> m_updateEntry;      // update mode: the entry read again
+    std::string m_updateVolume;                 // and the label its disc carried
     class CSubFolderList* m_exceptions = nullptr; // sub-folders of a data disc with options of their own
     QPushButton* m_addException = nullptr;
     QPushButton* m_removeException = nullptr;
@@ -187,5 +198,10 @@ private:
 // Shows the dialog (modal) with the only drive, or the first, selected.
 int RunEnrollCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
                       library::CategoryPath target, QObject* mainFrame, QWidget* parent);
+// Whether entry n of category path was made from a CD/DVD (not a folder).
+bool IsDiscEntry(shell::CLibraryController& controller, const library::CategoryPath& path, uint16_t n);
+// The dialog in update mode for that entry; false when it is no disc entry.
+bool RunUpdateCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,
+                       library::CategoryPath path, uint16_t n, QObject* mainFrame, QWidget* parent);
 
 } // namespace orbica::enrol::ui

@@ -5,12 +5,15 @@
 // or runs away.
 //
 // Input: one selector byte, then the bytes. Selector bit 0 clear: the bytes
-// are a "categories" stream. Set: a settings file (bit 1 set: given as plain
-// XML and encoded first, so that mutations reach the parser).
+// are a "categories" stream, parsed with its texts in the elements as a
+// library opens it (bit 1 set: as text nodes); texts are then changed and
+// the catalogue saved. Set: a settings file (bit 1 set: given as plain XML
+// and encoded first, so that mutations reach the parser).
 #include "catalogue/CCatalogXmlDoc.h"
 #include "catalogue/CTextCodec.h"
 #include "catalogue/library/CLibraryTreeSAXHandler.h"
 #include "catalogue/library/CategoryOperations.h"
+#include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryTotals.h"
 #include "catalogue/library/MemoryLibraryTree.h"
 #include "catalogue/library/NodeLookup.h"
@@ -32,10 +35,10 @@ namespace {
 // Structural operations tried per input (each may touch every entry).
 constexpr size_t MAX_OPERATIONS = 8;
 
-void Catalogue(std::string_view bytes)
+void Catalogue(std::string_view bytes, xml::ElementText placement)
 {
     CCatalogXmlDoc doc;
-    if (doc.LoadXml(bytes))
+    if (doc.LoadXml(bytes, placement))
         return;
     MemoryLibraryTree tree("library");
     (void)LoadLibraryTree(doc, tree);
@@ -89,6 +92,16 @@ void Catalogue(std::string_view bytes)
         CCatalogXmlDoc::GetAttributeU16(entries.front(), "g", &n);
         MoveDisc(doc, n, {}, {}, root);
     }
+    // Selected again before each change: a change may remove entries nested
+    // in a damaged catalogue's texts.
+    for (size_t i = 0; i < MAX_OPERATIONS && SelectDiscs(doc.GetRoot(), &entries, false) > static_cast<int>(i); ++i) {
+        doc.SetChildText(entries[i], INDEX_LABEL, i % 2 ? "fuzz & co" : "fuzz", nullptr);
+        SelectDiscs(doc.GetRoot(), &entries, false);
+        if (entries.size() > i)
+            doc.CopyChildText(entries[i], entries[0], INDEX_COMMENT);
+    }
+    std::string saved;
+    (void)doc.SaveXml(saved);
 }
 
 void Settings(std::string_view bytes, bool plain)
@@ -112,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     if ((data[0] & 1) == 0)
-        Catalogue(bytes);
+        Catalogue(bytes, (data[0] & 2) ? xml::ElementText::Nodes : xml::ElementText::InElement);
     else
         Settings(bytes, (data[0] & 2) != 0);
     return 0;

@@ -100,6 +100,12 @@ Error DiscInfoRenderer::Render(const CCatalogXmlDoc& library, storage::Storage s
                                          {"Genre", captions.genre},
                                          {"Year", captions.year},
                                          {"Length", captions.length},
+                                         {"Tracks", captions.tracks},
+                                         {"Disc", captions.disc},
+                                         {"CatalogueNumber", captions.catalogueNumber},
+                                         {"Location", captions.location},
+                                         {"TrackTitle", captions.trackTitle},
+                                         {"TrackLength", captions.trackLength},
                                          {"discLabel", Label(library, path, n)}});
     return m_stylesheet->Transform(writer.Output(), parameters, html);
 }

@@ -32,6 +32,12 @@ struct DiscInfoCaptions {
     std::string genre = "Genre";
     std::string year = "Year";
     std::string length = "Playing time";
+    std::string tracks = "Tracks";
+    std::string disc = "Disc";
+    std::string catalogueNumber = "Catalogue number";
+    std::string location = "Location";
+    std::string trackTitle = "Title";
+    std::string trackLength = "Length";
 };
 
 class DiscInfoRenderer {

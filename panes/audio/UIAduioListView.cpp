@@ -52,6 +52,14 @@ QStringList ColumnHeadings(std::vector<int>* widths)
     return headings;
 }
 
+// Columns narrower than their heading (with the sort mark) grow to show it.
+void WidenToHeadings(QHeaderView& header)
+{
+    for (int i = 0; i + 1 < header.count(); ++i)
+        if (header.sectionSize(i) < header.sectionSizeHint(i))
+            header.resizeSection(i, header.sectionSizeHint(i));
+}
+
 std::string StylesheetSetting()
 {
     CSettingsStore* settings = shell::ControlSettings();
@@ -66,6 +74,12 @@ DiscInfoCaptions Captions()
     captions.genre = PaneText(632, "Genre").toStdString();
     captions.year = PaneText(633, "Year").toStdString();
     captions.length = PaneText(634, "Playing time").toStdString();
+    captions.tracks = PaneText(9754, "Tracks").toStdString();
+    captions.disc = PaneText(9755, "Disc").toStdString();
+    captions.catalogueNumber = PaneText(9756, "Catalogue number").toStdString();
+    captions.location = PaneText(9757, "Location").toStdString();
+    captions.trackTitle = PaneText(9758, "Title").toStdString();
+    captions.trackLength = PaneText(9759, "Length").toStdString();
     return captions;
 }
 
@@ -97,6 +111,7 @@ UIAduioListView::UIAduioListView(QWidget* owner, bool catalogueMode)
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setSortIndicator(AudioPaneLogic::COLUMN_NUMBER, Qt::AscendingOrder);
     m_list->header()->setStretchLastSection(true);
+    WidenToHeadings(*m_list->header());
     // The widths the user gave the columns last ("audio0", "audio1" in the
     // add-disc dialog), kept as they change.
     const QString widthsKey = QStringLiteral("audio%1").arg(catalogueMode ? 0 : 1);
@@ -146,6 +161,7 @@ void UIAduioListView::RetranslateTexts()
     m_caption = PaneText(CAPTION_ID, "Audio tracks");
     std::vector<int> widths; // the widths the user gave stay
     m_list->setHeaderLabels(ColumnHeadings(&widths));
+    WidenToHeadings(*m_list->header()); // a longer heading is not cut
     m_commitText->setText(PaneText(730, "The track texts were changed."));
     m_saveButton->setText(PaneText(731, "&Save track texts"));
     m_discardButton->setText(PaneText(732, "&Discard changes"));

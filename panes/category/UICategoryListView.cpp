@@ -22,6 +22,7 @@
 #include <QImageReader>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -297,8 +298,16 @@ UICategoryListView::UICategoryListView(QWidget* owner) : m_owner(owner)
     m_icons->setModel(m_model);
     m_icons->setSelectionModel(m_details->selectionModel()); // one selection for both forms
 
+    // Shown instead of the list when the category cannot be listed.
+    m_failure = new QLabel(m_stack);
+    m_failure->setObjectName(QStringLiteral("CategoryFailure"));
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
+
     m_stack->addWidget(m_details);
     m_stack->addWidget(m_icons);
+    m_stack->addWidget(m_failure);
     m_stack->setCurrentWidget(m_details);
 
     auto* keys = new CategoryKeyFilter(*this, m_stack);
@@ -343,9 +352,22 @@ int UICategoryListView::ShowContent(int, qintptr)
     } else {
         m_logic.Clear();
     }
-    // A failed show leaves an empty list, never the last category's rows.
+    // A failed show leaves an empty list, never the last category's rows;
+    // a damaged one says why in its place.
     m_model->Refresh(true);
+    m_failure->setText(error.code == ErrorCode::Corrupt ? QString::fromStdString(error.message) : QString());
+    ShowCurrentForm();
     return error ? 0 : 1;
+}
+
+QString UICategoryListView::failureText() const { return m_failure->text(); }
+
+void UICategoryListView::ShowCurrentForm()
+{
+    if (!m_failure->text().isEmpty())
+        m_stack->setCurrentWidget(m_failure);
+    else
+        m_stack->setCurrentWidget(m_viewMode == 1 ? static_cast<QWidget*>(m_icons) : static_cast<QWidget*>(m_details));
 }
 
 void UICategoryListView::Refill() { m_model->Refresh(false); }
@@ -435,7 +457,7 @@ int UICategoryListView::SetViewMode(int mode)
 {
     m_viewMode = mode;
     m_model->SetIconMode(mode == 1);
-    m_stack->setCurrentWidget(mode == 1 ? static_cast<QWidget*>(m_icons) : static_cast<QWidget*>(m_details));
+    ShowCurrentForm();
     return mode;
 }
 

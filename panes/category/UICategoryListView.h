@@ -13,6 +13,7 @@
 
 #include <QString>
 
+class QLabel;
 class QListView;
 class QStackedWidget;
 class QTreeView;
@@ -67,18 +68,23 @@ public:
     const CategoryPaneLogic& logic() const { return m_logic; }
     QTreeView* detailsView() const { return m_details; }
     QListView* iconView() const { return m_icons; }
+    // The reason the category could not be listed; empty when it was.
+    QString failureText() const;
     // Rows selected in the view that shows, in list order.
     std::vector<int> SelectedRows() const;
 
 private:
     QWidget* MainWindow() const;
     void Refill();
+    // The list in the view mode's form, or the reason it cannot be listed.
+    void ShowCurrentForm();
 
     CategoryPaneLogic m_logic;
     QWidget* m_owner = nullptr;
     QStackedWidget* m_stack = nullptr;
     QTreeView* m_details = nullptr;
     QListView* m_icons = nullptr;
+    QLabel* m_failure = nullptr;
     CategoryListModel* m_model = nullptr;
     QString m_caption;
     int m_sourceMode = SOURCE_CATALOGUE;

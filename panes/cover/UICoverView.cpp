@@ -7,10 +7,12 @@
 #include "ui/PrivateMessages.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCache>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -18,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QThreadPool>
+#include <QWheelEvent>
 
 #include <mutex>
 
@@ -55,6 +58,7 @@ CoverWindow::CoverWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CoverWindow"));
     setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus); // the keys scroll a large picture
     m_horizontal = new QScrollBar(Qt::Horizontal, this);
     m_vertical = new QScrollBar(Qt::Vertical, this);
     m_horizontal->hide();
@@ -175,6 +179,45 @@ void CoverWindow::paintEvent(QPaintEvent*)
 void CoverWindow::resizeEvent(QResizeEvent*)
 {
     Relayout();
+}
+
+void CoverWindow::wheelEvent(QWheelEvent* event)
+{
+    const bool across = event->angleDelta().x() != 0 || (event->modifiers() & Qt::ShiftModifier) ||
+                        !m_vertical->isVisible();
+    QScrollBar* bar = across ? m_horizontal : m_vertical;
+    if (!bar->isVisible()) {
+        event->ignore();
+        return;
+    }
+    QCoreApplication::sendEvent(bar, event);
+}
+
+void CoverWindow::keyPressEvent(QKeyEvent* event)
+{
+    QScrollBar* down = m_vertical->isVisible() ? m_vertical : m_horizontal;
+    struct Key {
+        int key;
+        QScrollBar* bar;
+        QAbstractSlider::SliderAction action;
+    };
+    const Key keys[] = {
+        {Qt::Key_Left, m_horizontal, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_Right, m_horizontal, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_Up, m_vertical, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_Down, m_vertical, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_PageUp, down, QAbstractSlider::SliderPageStepSub},
+        {Qt::Key_PageDown, down, QAbstractSlider::SliderPageStepAdd},
+        {Qt::Key_Home, down, QAbstractSlider::SliderToMinimum},
+        {Qt::Key_End, down, QAbstractSlider::SliderToMaximum},
+    };
+    for (const Key& key : keys) {
+        if (event->key() == key.key && key.bar->isVisible()) {
+            key.bar->triggerAction(key.action);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CoverWindow::contextMenuEvent(QContextMenuEvent* event)

@@ -92,6 +92,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The wheel and the keys scroll as the bars do: a line is a pixel, a
+    // page the view's size; Home and End go to the ends.
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Relayout();

@@ -1,6 +1,7 @@
 #include "panes/files/FileDetailsLogic.h"
 
 #include "catalogue/TextHelpers.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +31,7 @@ std::string Text(const pugi::xml_node& element, const char* name)
     pugi::xml_node child = Child(element, name);
     if (!child)
         return {};
-    std::string text;
-    for (pugi::xml_node part : child.children())
-        if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata)
-            text += part.value();
-    return text;
+    return xml::OwnTextOf(child);
 }
 
 // A decimal number of a child; keep when the child is missing or empty.

@@ -7,6 +7,7 @@
 #include "catalogue/TextHelpers.h"
 #include "platform/text/CaseFold.h"
 #include "platform/text/Utf8.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <algorithm>
 #include <charconv>
@@ -38,14 +39,7 @@ bool IsNamed(const pugi::xml_node& node, const char* name)
 // All character data of the element (text and CDATA).
 std::string ElementText(const pugi::xml_node& element)
 {
-    pugi::xml_node first = element.first_child();
-    if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-        return first.value();
-    std::string text;
-    for (pugi::xml_node child : element.children())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text += child.value();
-    return text;
+    return xml::OwnTextOf(element);
 }
 
 // The same without a copy where the element holds one block of text (the
@@ -54,8 +48,9 @@ std::string_view ElementTextView(const pugi::xml_node& element, std::string& scr
 {
     pugi::xml_node first = element.first_child();
     if (!first)
-        return {};
-    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return element.value(); // empty, or the text the parse kept in the element
+    if (!*element.value() && !first.next_sibling() &&
+        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
         return first.value();
     scratch = ElementText(element);
     return scratch;

@@ -456,26 +456,28 @@ void CTreeLogicalVols::OnNewCategory()
     if (!m_controller || !m_controller->isOpen())
         return;
     QString name, description;
-    if (!m_categoryPrompt || !m_categoryPrompt(&name, &description))
-        return;
-    name = name.trimmed();
-    description = description.trimmed();
-    if (name.isEmpty())
-        return;
     std::optional<library::CategoryPath> path;
-    bool existed = false;
-    {
-        shell::LockedLibrary locked = m_controller->LockLibrary();
-        path = LibraryTreeLogic::NewCategory(locked->GetCatalogDoc(), theCurrentPosition,
-                                             name.toStdString(), description.toStdString(), nullptr, &existed);
-    }
-    if (!path)
-        return;
-    if (existed) {
-        // Nothing changed: the category of that name is shown instead.
-        shell::ShowWarning(this, PaneText(0, "A category named \"%s\" is already there.", name));
+    const CTreePosition parent = theCurrentPosition;
+    for (;;) {
+        if (!m_categoryPrompt || !m_categoryPrompt(&name, &description))
+            return;
+        const QString trimmedName = name.trimmed();
+        if (trimmedName.isEmpty())
+            return;
+        bool existed = false;
+        {
+            shell::LockedLibrary locked = m_controller->LockLibrary();
+            path = LibraryTreeLogic::NewCategory(locked->GetCatalogDoc(), parent, trimmedName.toStdString(),
+                                                 description.trimmed().toStdString(), nullptr, &existed);
+        }
+        if (!path)
+            return;
+        if (!existed)
+            break;
+        // Nothing changed: the category of that name is shown, and the
+        // dialog comes back with what was typed, to change or cancel.
+        shell::ShowWarning(this, PaneText(0, "A category named \"%s\" is already there.", trimmedName));
         SelectItemByPosition(*path, 0);
-        return;
     }
     AfterLibraryChange(false);
     Rebuild(m_title);

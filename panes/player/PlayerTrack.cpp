@@ -1,5 +1,7 @@
 #include "panes/player/PlayerTrack.h"
 
+#include "platform/xml/XmlDocument.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -16,11 +18,7 @@ const char* LocalName(const pugi::xml_node& node)
 
 std::string ElementText(const pugi::xml_node& node)
 {
-    std::string text;
-    for (pugi::xml_node part = node.first_child(); part; part = part.next_sibling())
-        if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata)
-            text += part.value();
-    return text;
+    return xml::OwnTextOf(node);
 }
 
 // A decimal number; fallback when the text is empty or holds none.

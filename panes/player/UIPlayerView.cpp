@@ -213,7 +213,10 @@ void UIPlayerView::ShowTracks(std::vector<PlayerTrack> tracks, const QString& di
 
 QString UIPlayerView::TrackCountText(int count)
 {
-    return count ? PaneText(552, "%d tracks").replace(QStringLiteral("%d"), QString::number(count)) : QString();
+    if (!count)
+        return {};
+    const QString form = count == 1 ? PaneText(553, "%d track") : PaneText(552, "%d tracks");
+    return QString(form).replace(QStringLiteral("%d"), QString::number(count));
 }
 
 bool UIPlayerView::SelectTrackByName(const QString& name)

@@ -5,6 +5,7 @@
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryTotals.h"
 #include "catalogue/library/NodeLookup.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <cstdio>
 
@@ -37,10 +38,7 @@ std::string Mark(uint64_t bits, uint64_t option) { return (bits & option) ? MARK
 
 uint64_t HexBits(const pugi::xml_node& element)
 {
-    std::string text;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text += child.value();
+    const std::string text = orbica::xml::OwnTextOf(element);
     return HexTextToUInt64(text, text.size());
 }
 

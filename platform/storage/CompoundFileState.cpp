@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 namespace orbica::storage::detail {
 
@@ -113,6 +114,9 @@ Error Corrupt(const std::string& message, int64_t offset = -1)
 {
     return Error(ErrorCode::Corrupt, message, offset);
 }
+
+// The owner of a stream's chain in messages, before its name is put in.
+constexpr std::string_view STREAM_WORD = "stream";
 
 std::string Describe(const std::u16string& name)
 {
@@ -355,18 +359,23 @@ Error CompoundFileState::parse()
         DirectoryEntry& entry = m_entries[id];
         if (entry.type != ENTRY_STREAM)
             continue;
-        const std::string what = "stream " + Describe(entry.name);
+        // The stream's name goes into a message only: made for every
+        // stream it was a good part of opening a large library.
+        auto named = [&](Error error) {
+            return Error(error.code, "stream " + Describe(entry.name) + error.message.substr(STREAM_WORD.size()),
+                         error.offset);
+        };
         if (entry.size < MINI_STREAM_CUTOFF) {
             entry.mini = true;
             const uint64_t needed = (entry.size + MINI_SECTOR_BYTES - 1) / MINI_SECTOR_BYTES;
-            if (Error error = walkMiniChain(starts[id], needed, miniClaimed, entry.chain, what.c_str()))
-                return error;
+            if (Error error = walkMiniChain(starts[id], needed, miniClaimed, entry.chain, STREAM_WORD.data()))
+                return named(error);
         } else {
             if (entry.size > uint64_t(m_sectorCount) * m_sectorSize)
-                return Corrupt(what + " is larger than the file");
+                return named(Corrupt(std::string(STREAM_WORD) + " is larger than the file"));
             const uint64_t needed = (entry.size + m_sectorSize - 1) / m_sectorSize;
-            if (Error error = walkChain(starts[id], needed, claimed, entry.chain, what.c_str()))
-                return error;
+            if (Error error = walkChain(starts[id], needed, claimed, entry.chain, STREAM_WORD.data()))
+                return named(error);
         }
     }
 
@@ -410,6 +419,8 @@ Error CompoundFileState::walkChain(uint32_t start, uint64_t needed, std::vector<
                                    std::vector<uint32_t>& out, const char* what) const
 {
     out.clear();
+    if (needed != UINT64_MAX)
+        out.reserve(size_t(std::min<uint64_t>(needed, m_sectorCount))); // a longer chain fails below
     uint32_t sector = start;
     for (uint64_t i = 0; i < needed; ++i) {
         if (needed == UINT64_MAX && sector == END_OF_CHAIN)
@@ -439,6 +450,7 @@ Error CompoundFileState::walkMiniChain(uint32_t start, uint64_t needed, std::vec
                                        std::vector<uint32_t>& out, const char* what) const
 {
     out.clear();
+    out.reserve(size_t(std::min<uint64_t>(needed, m_miniFat.size())));
     uint32_t sector = start;
     for (uint64_t i = 0; i < needed; ++i) {
         if (sector >= m_miniFat.size())
@@ -497,39 +509,52 @@ Error CompoundFileState::parseDirectory(const std::vector<uint8_t>& bytes, std::
     if (count == 0 || m_entries[0].type != ENTRY_ROOT)
         return Corrupt("first directory entry is not the root");
 
-    // Walk the trees from the root; every entry may be met once.
+    // Walk the trees from the root; every entry may be met once. Each tree
+    // is walked in order, which a sound file keeps in the format's name
+    // order: the names then go into the storage's map at its end, without
+    // a search (a tree out of order only costs the searches).
     std::vector<bool> visited(count, false);
     visited[0] = true;
     std::vector<uint32_t> storages{0};
-    std::vector<uint32_t> nodes;
-    while (!storages.empty()) {
-        const uint32_t storage = storages.back();
-        storages.pop_back();
-        nodes.assign(1, m_entries[storage].child);
-        while (!nodes.empty()) {
-            const uint32_t id = nodes.back();
-            nodes.pop_back();
-            if (id == NO_ENTRY)
-                continue;
+    std::vector<uint32_t> nodes; // entries whose left side is walked, to take in order
+    auto goLeft = [&](uint32_t id) -> Error {
+        for (; id != NO_ENTRY; id = m_entries[id].left) {
             if (id >= count)
                 return Corrupt("directory tree points to entry " + std::to_string(id) + " of " +
                                std::to_string(count));
             if (visited[id])
                 return Corrupt("directory tree meets entry " + std::to_string(id) + " twice", entryOffset(id));
             visited[id] = true;
-            DirectoryEntry& entry = m_entries[id];
+            const DirectoryEntry& entry = m_entries[id];
             if (entry.type != ENTRY_STREAM && entry.type != ENTRY_STORAGE)
                 return Corrupt("directory entry " + std::to_string(id) + " in a tree has type " +
                                    std::to_string(entry.type), entryOffset(id) + 66);
             if (entry.name.empty())
                 return Corrupt("directory entry " + std::to_string(id) + " has no name", entryOffset(id));
-            if (!m_entries[storage].children.emplace(ElementName::Upper(entry.name), id).second)
+            nodes.push_back(id);
+        }
+        return {};
+    };
+    while (!storages.empty()) {
+        const uint32_t storage = storages.back();
+        storages.pop_back();
+        auto& children = m_entries[storage].children;
+        nodes.clear();
+        if (Error error = goLeft(m_entries[storage].child))
+            return error;
+        while (!nodes.empty()) {
+            const uint32_t id = nodes.back();
+            nodes.pop_back();
+            DirectoryEntry& entry = m_entries[id];
+            const size_t before = children.size();
+            children.emplace_hint(children.end(), ElementName::Upper(entry.name), id);
+            if (children.size() == before)
                 return Corrupt("storage holds two elements named " + Describe(entry.name), entryOffset(id));
             entry.parent = storage;
-            nodes.push_back(entry.left);
-            nodes.push_back(entry.right);
             if (entry.type == ENTRY_STORAGE)
                 storages.push_back(id);
+            if (Error error = goLeft(entry.right))
+                return error;
         }
     }
     for (uint32_t id = static_cast<uint32_t>(count); id-- > 1;) {

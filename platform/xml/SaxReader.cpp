@@ -548,7 +548,10 @@ Error WalkSax(const pugi::xml_node& node, SaxContentHandler& handler)
         if (!handler.startDocument())
             return cancelled;
         auto enter = [&](const pugi::xml_node& current) {
-            return current.type() == pugi::node_element ? start(current) : leaf(current);
+            if (current.type() != pugi::node_element)
+                return leaf(current);
+            // The text the parse kept in the element comes first in it.
+            return start(current) && (!*current.value() || handler.characters(current.value()));
         };
         if (!detail::WalkSubtree(node, node.type() == pugi::node_document ? node.first_child() : node, enter, end))
             return cancelled;

@@ -22,6 +22,11 @@ constexpr size_t READ_BLOCK = 64 * 1024;
 // blanks is a name), and the DOCTYPE as a node, so that it can be refused.
 constexpr unsigned int PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
 
+unsigned int ParseOptions(ElementText text)
+{
+    return text == ElementText::InElement ? PARSE_OPTIONS | pugi::parse_embed_pcdata : PARSE_OPTIONS;
+}
+
 std::string_view PrefixOf(std::string_view qName)
 {
     const size_t colon = qName.find(':');
@@ -82,20 +87,20 @@ template <typename Load> Error ParseChecked(pugi::xml_document& document, uint64
 
 } // namespace
 
-Error ParseXml(pugi::xml_document& document, std::string_view bytes)
+Error ParseXml(pugi::xml_document& document, std::string_view bytes, ElementText text)
 {
     return ParseChecked(document, bytes.size(), [&] {
-        return document.load_buffer(bytes.data(), bytes.size(), PARSE_OPTIONS, pugi::encoding_auto);
+        return document.load_buffer(bytes.data(), bytes.size(), ParseOptions(text), pugi::encoding_auto);
     });
 }
 
-Error ParseXml(pugi::xml_document& document, XmlBuffer&& bytes)
+Error ParseXml(pugi::xml_document& document, XmlBuffer&& bytes, ElementText text)
 {
     XmlBuffer taken = std::move(bytes);
     return ParseChecked(document, taken.size(), [&] {
         const size_t size = taken.size();
         // pugixml owns the bytes from here on, even when the parse fails.
-        return document.load_buffer_inplace_own(taken.release(), size, PARSE_OPTIONS, pugi::encoding_auto);
+        return document.load_buffer_inplace_own(taken.release(), size, ParseOptions(text), pugi::encoding_auto);
     });
 }
 
@@ -137,6 +142,8 @@ Error SaveXml(const pugi::xml_node& node, XmlByteSink& sink)
                 for (pugi::xml_attribute attribute = current.first_attribute(); attribute;
                      attribute = attribute.next_attribute())
                     writer.attribute(attribute.name(), attribute.value());
+                if (*current.value()) // the text kept in the element by the parse
+                    writer.characters(current.value());
                 break;
             case pugi::node_pcdata: writer.characters(current.value()); break;
             case pugi::node_cdata: writer.cdata(current.value()); break;
@@ -225,15 +232,26 @@ pugi::xml_node AppendElement(pugi::xml_node parent, std::string_view localName, 
     return element;
 }
 
+namespace {
+
+// The character data a node holds itself: a text or CDATA node's, or the
+// text an element kept in itself (empty for other elements).
+const char* OwnCharacters(const pugi::xml_node& node)
+{
+    const pugi::xml_node_type type = node.type();
+    return type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_element ? node.value() : "";
+}
+
+} // namespace
+
 std::string TextOf(const pugi::xml_node& node)
 {
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
         return node.value();
-    std::string text;
+    std::string text = OwnCharacters(node);
     pugi::xml_node current = node.first_child();
     while (current) {
-        if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata)
-            text.append(current.value());
+        text.append(OwnCharacters(current));
         if (current.type() == pugi::node_element && current.first_child()) {
             current = current.first_child();
             continue;
@@ -249,12 +267,29 @@ std::string TextOf(const pugi::xml_node& node)
     return text;
 }
 
+std::string OwnTextOf(const pugi::xml_node& element)
+{
+    std::string text = OwnCharacters(element);
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() != pugi::node_element)
+            text.append(OwnCharacters(child));
+    return text;
+}
+
 bool SetText(pugi::xml_node element, std::string_view text, bool asCdata)
 {
     if (element.type() != pugi::node_element)
         return false;
     while (element.first_child())
         element.remove_child(element.first_child());
+    // A text the parse kept in the element: replaced there when plain, else
+    // cleared, never left beside a new text node (it would be saved twice).
+    if (*element.value()) {
+        if (!asCdata && !text.empty())
+            return element.text().set(text.data(), text.size());
+        if (!element.text().set(""))
+            return false;
+    }
     if (text.empty())
         return true;
     pugi::xml_node child = element.append_child(asCdata ? pugi::node_cdata : pugi::node_pcdata);

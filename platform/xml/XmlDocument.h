@@ -32,17 +32,26 @@ inline constexpr uint64_t MAX_DOCUMENT_BYTES = 1ull << 30;
 inline constexpr std::string_view CONTENT_NAMESPACE = "urn:CDs";
 inline constexpr std::string_view CONTENT_PREFIX = "a";
 
+// Where a parse puts the text that an element starts with.
+enum class ElementText {
+    Nodes,     // in a text node, the element's first child
+    InElement, // in the element itself (its value()), one node less per text:
+               // for documents of many short texts. Their readers go through
+               // TextOf, OwnTextOf, SetText, SaveXml and the DOM SAX walk,
+               // which know both forms; the element then has no first child.
+};
+
 // Replaces the content of document with the one parsed from bytes (UTF-8, or
 // UTF-16/32 with a byte-order mark or declaration). Whitespace-only texts
 // between elements are dropped, one that is an element's whole content is
 // kept; CDATA sections stay CDATA nodes. On failure
 // the document is empty and the Error says where parsing stopped.
-Error ParseXml(pugi::xml_document& document, std::string_view bytes);
+Error ParseXml(pugi::xml_document& document, std::string_view bytes, ElementText text = ElementText::Nodes);
 // The same, reading the source to its end first.
 Error ParseXml(pugi::xml_document& document, XmlByteSource& source);
 // The same over bytes the document takes over and parses in place (bytes
 // is empty after, whatever the outcome).
-Error ParseXml(pugi::xml_document& document, XmlBuffer&& bytes);
+Error ParseXml(pugi::xml_document& document, XmlBuffer&& bytes, ElementText text = ElementText::Nodes);
 
 // Writes node (a document or an element subtree) as UTF-8 XML with a
 // declaration. Text nodes are written escaped, CDATA nodes as CDATA; invalid
@@ -78,9 +87,13 @@ pugi::xml_node AppendElement(pugi::xml_node parent, std::string_view localName, 
 // The text of an element as the DOM's text property gives it: the
 // concatenated character data (text and CDATA) of all descendants.
 std::string TextOf(const pugi::xml_node& node);
+// The character data of element itself: the text kept in it, then its text
+// and CDATA children, not those of the elements below.
+std::string OwnTextOf(const pugi::xml_node& element);
 
 // Replaces the content of element with one text node, or with one CDATA node
-// when asCdata; an empty text leaves the element empty.
+// when asCdata; an empty text leaves the element empty. A plain text of an
+// element that kept its text in itself (ElementText::InElement) stays there.
 bool SetText(pugi::xml_node element, std::string_view text, bool asCdata);
 
 } // namespace orbica::xml

@@ -117,6 +117,8 @@ struct CReportBuilder::Run {
     // The entry's main content document; empty when it cannot be loaded.
     bool LoadContent(const library::CategoryPath& path, uint16_t number, pugi::xml_document* content)
     {
+        if (number == 0)
+            return false; // an entry without its number: its stream names would be another's
         auto stream = storage.openStream(library::ContentStreamName(path, number), storage::OpenMode::ReadOnly);
         std::string bytes;
         if (!stream || stream->readToEnd(bytes, MAX_CONTENT_BYTES))
@@ -159,8 +161,11 @@ struct CReportBuilder::Run {
         for (const pugi::xml_node& entry : entries) {
             if (stopped() || !ok())
                 return;
+            // 0 stands for an entry without its number (a damaged catalogue):
+            // its catalogue fields are written, none of its streams is read.
             uint16_t number = 0;
-            CCatalogXmlDoc::GetAttributeU16(entry, library::ATTR_NUMBER, &number);
+            if (!CCatalogXmlDoc::GetAttributeU16(entry, library::ATTR_NUMBER, &number))
+                number = 0;
             WriteFileStructure(entry, path, number);
             WriteAudioDetails(entry, path, number);
         }
@@ -199,7 +204,7 @@ struct CReportBuilder::Run {
             writer.typedElement(name(LEVEL_FILE_STRUCTURE, 3), ChildText(entry, "l"), XmlValueType::Number);
         if (files.has(4)) {
             const std::string cover = library::GetImageStreamName(path, number);
-            if (storage.hasElement(cover))
+            if (number != 0 && storage.hasElement(cover))
                 PictureElement(name(LEVEL_FILE_STRUCTURE, 4), entry, cover);
         }
         if (files.has(5))
@@ -263,7 +268,7 @@ struct CReportBuilder::Run {
         // shows no broken image for an entry without a cover.
         if (audio.has(10)) {
             const std::string cover = library::GetImageStreamName(path, number);
-            if (storage.hasElement(cover))
+            if (number != 0 && storage.hasElement(cover))
                 PictureElement(name(LEVEL_AUDIO_DETAILS, 10), entry, cover);
         }
         if (audio.has(11)) {

@@ -68,6 +68,16 @@ xml::XsltParameters DisplayParameters(const ReportNames& names, const ReportChoi
     return parameters;
 }
 
+void SetDateTimeFormats(xml::XsltParameters* parameters, const std::string& dateFormat, const std::string& timeFormat)
+{
+    for (auto& [name, value] : *parameters) {
+        if (name == "dateformat")
+            value = dateFormat;
+        else if (name == "timeformat")
+            value = timeFormat;
+    }
+}
+
 ReportJob MakeReportJob(const ReportLibrary& library, const pugi::xml_document& fieldDocument,
                         const ReportResources& resources, const std::string& title,
                         const std::function<std::string(int)>& text, std::vector<std::string> mediaTypeNames)

@@ -48,6 +48,10 @@ Error LoadReportResources(const std::string& resourceFolder, const std::string& 
 xml::XsltParameters DisplayParameters(const ReportNames& names, const ReportChoices& choices,
                                       const std::function<std::string(int)>& text);
 
+// The display stylesheet's date and time formats (Qt's pattern letters);
+// the defaults give the ISO form.
+void SetDateTimeFormats(xml::XsltParameters* parameters, const std::string& dateFormat, const std::string& timeFormat);
+
 struct ReportJob {
     ReportLibrary library;
     ReportChoices choices;

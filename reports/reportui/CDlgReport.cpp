@@ -5,6 +5,7 @@
 #include "reports/reportui/CReportFieldsView.h"
 #include "reports/reportui/CReportPreviewCtrl.h"
 
+#include "Docforge/IrtfCtl.h"
 #include "catalogue/settings/CUISettingXml.h"
 #include "reports/report/ReportSave.h"
 #include "ui/MessageBoxes.h"
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -89,8 +91,13 @@ CDlgReport::~CDlgReport() { m_worker.Stop(); }
 void CDlgReport::OpenDocforge()
 {
     m_docforge = std::make_unique<report::DocforgeSession>();
-    if (m_docforge->Open(shell::theProgramFolder))
+    if (Error error = m_docforge->Open(shell::theProgramFolder)) {
         m_docforge.reset(); // the RTF save then says the component is missing
+        // Said once, as the window opens; the rest of the window works without it.
+        shell::ShowError(this, Text(STRING_COMPONENT_MISSING, "The component %s could not be loaded.")
+                                   .replace(QStringLiteral("%s"), QString::fromLatin1(docforge::DOCFORGE_FILE)) +
+                                   QStringLiteral("\n") + QString::fromStdString(error.describe()));
+    }
 }
 
 QString CDlgReport::Text(int id, const char* fallback) const
@@ -205,6 +212,10 @@ void CDlgReport::OnGenerate()
         [this](int id) { return m_setup.text ? m_setup.text(id).toStdString() : std::string(); }, m_mediaTypeNames));
     if (m_setup.token)
         job->library.token = m_setup.token();
+    // Times in the report as the user's locale writes them.
+    const QLocale locale = QLocale::system();
+    report::SetDateTimeFormats(&job->displayParameters, locale.dateFormat(QLocale::ShortFormat).toStdString(),
+                               locale.timeFormat(QLocale::LongFormat).toStdString());
     m_generatedParameters = job->displayParameters;
     m_pendingJob = std::move(job);
     UpdateCommandStates();

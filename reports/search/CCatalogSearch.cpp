@@ -7,6 +7,7 @@
 #include "catalogue/library/NodeLookup.h"
 #include "reports/search/SearchNotifier.h"
 #include "reports/search/SearchWorkers.h"
+#include "reports/search/ShortNameChildren.h"
 
 #include <algorithm>
 #include <mutex>
@@ -33,6 +34,13 @@ constexpr int ENTRY_FIELDS[] = {
     8,  // "i" location
     5,  // "f" comment
 };
+
+// A category element ("b"), told without measuring the name first.
+bool IsCategoryElement(const pugi::xml_node& node)
+{
+    const char* name = node.name();
+    return name[0] == 'b' && name[1] == '\0';
+}
 
 // More continuation parts than this are taken for a damaged count.
 constexpr int MAX_CONTINUATION_PARTS = 65535;
@@ -123,9 +131,10 @@ void CCatalogSearch::MatchScope(const CCatalogXmlDoc& doc, const pugi::xml_node&
     auto enter = [&](const pugi::xml_node& node) {
         Level level{node, false, m_pathText.size()};
         uint16_t number = 0;
-        if (CCatalogXmlDoc::GetAttributeU16(node, "g", &number)) {
+        // Most elements are texts without attributes: no lookup for them.
+        if (node.first_attribute() && CCatalogXmlDoc::GetAttributeU16(node, "g", &number)) {
             std::string name;
-            if (std::string_view(node.name()) == "b" &&
+            if (IsCategoryElement(node) &&
                 CCatalogXmlDoc::GetChildTextTrimmed(node, &name, NAME_C, nullptr)) {
                 if (!path.empty())
                     m_pathText.append("->");
@@ -147,7 +156,7 @@ void CCatalogSearch::MatchScope(const CCatalogXmlDoc& doc, const pugi::xml_node&
     while (node) {
         if (node.type() == pugi::node_element) {
             Level level = enter(node);
-            if (std::string_view(node.name()) == "b") {
+            if (IsCategoryElement(node)) {
                 MatchCategory(path, node);
                 MatchEntries(node, path);
             }
@@ -215,12 +224,13 @@ void CCatalogSearch::MatchCategory(const std::vector<uint16_t>& path, const pugi
 
 void CCatalogSearch::MatchEntry(const pugi::xml_node& entry, const std::vector<uint16_t>& path, uint16_t entryNumber)
 {
+    const ShortNameChildren children(entry);
     std::string label;
-    CCatalogXmlDoc::GetChildTextTrimmed(entry, &label, NAME_H, nullptr);
+    children.TextTrimmed(NAME_H, &label);
     if (!m_criteria.dateFilter && !m_criteria.sizeFilter) {
+        std::string text;
         for (int field : ENTRY_FIELDS) {
-            std::string text;
-            CCatalogXmlDoc::GetChildTextTrimmed(entry, &text, field, nullptr);
+            children.TextTrimmed(field, &text);
             if (!text.empty() && m_matcher.Matches(text))
                 AddCatalogueHit(text, path, entryNumber, field);
         }
@@ -240,13 +250,16 @@ void CCatalogSearch::MatchEntry(const pugi::xml_node& entry, const std::vector<u
     job.contentSlot = AddSlot(false);
     m_lastSlotIsCatalogue = false;
     const size_t mainJob = m_jobs.size();
-    m_jobs.push_back(job);
 
     std::string partText;
-    CCatalogXmlDoc::GetChildTextTrimmed(entry, &partText, NAME_X, nullptr);
+    children.TextTrimmed(NAME_X, &partText);
     int parts = ParseLeadingNumber(partText);
     if (parts > MAX_CONTINUATION_PARTS)
         parts = MAX_CONTINUATION_PARTS;
+    if (parts > 0)
+        m_jobs.push_back(job); // the parts copy it
+    else
+        m_jobs.push_back(std::move(job));
     for (int part = 1; part <= parts; ++part) {
         SearchJob partJob = job;
         partJob.streamName = orbica::library::GetContentPartStreamName(path, entryNumber, static_cast<uint32_t>(part));

@@ -43,6 +43,7 @@
 
 class CCatalogXmlDoc;
 class SearchNotifier;
+class StreamPrecheck;
 
 class CCatalogSearch {
 public:
@@ -58,6 +59,14 @@ public:
 
     // Most hits kept (at least 1); set before Start.
     void SetHitLimit(size_t limit) { m_hitLimit = limit ? limit : 1; }
+    // Verdicts on the library's streams taken before the search began (for
+    // a library nothing changes while it runs); set before Start. Not
+    // owned: it must outlive the search.
+    void SetPrecheck(StreamPrecheck* precheck) { m_precheck = precheck; }
+    // The workers run at the caller's priority instead of a little below it
+    // (which keeps a user interface quick): for a process without one, such
+    // as orbica-tool. Set before Start.
+    void KeepWorkersAtCallerPriority() { m_lowerWorkerPriority = false; }
 
     // Runs the catalogue half and starts the controller. Returns false when
     // there was nothing for the workers: the search has then ended already
@@ -106,6 +115,7 @@ private:
     SearchCriteria m_criteria;              // invariant 1
     SearchMatcher m_matcher;                // the criteria's pattern
     SearchNotifier* m_notifier;             // not owned; may be null
+    StreamPrecheck* m_precheck = nullptr;   // not owned; may be null
     SearchLibrary m_library;                // the open library and its lock
     std::string m_query;                    // ["text"]
     std::vector<SearchJob> m_jobs;          // built by Start, then read-only
@@ -129,6 +139,7 @@ private:
     std::atomic<bool> m_deleting{false};    // the destructor runs: report nothing
     std::atomic<bool> m_finished{false};    // the hits are complete
     bool m_started = false;
+    bool m_lowerWorkerPriority = true;      // the workers run below the caller
     ElementFieldMap m_contentMap;
     ElementFieldMap m_archiveMap;
     ElementNameSet m_contentNames;

@@ -2,9 +2,12 @@
 // the search's quick answer to "do these bytes hold the text?", at the speed
 // of a memory scan.
 //
-// Sixteen positions are tried at once on the literal's first and last bytes
-// (letters compared with their case bit set, so one compare takes both
-// cases); only a position where both agree is compared in full.
+// Thirty-two positions are tried at once (where the processor has AVX2;
+// one at a time elsewhere) on two of the literal's bytes, the two least
+// common in content documents, so that few positions pass (a literal's
+// last byte "e" would pass at every "<e>"); letters are compared with their
+// case bit set, so one compare takes both cases. Only a position where both
+// agree is compared in full.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +25,21 @@ public:
     bool In(std::string_view bytes) const { return Find(bytes) != std::string_view::npos; }
 
 private:
-    bool SameAt(const char* at) const; // the whole literal at at (bounds checked by the caller)
+    // One of the two bytes tried first (m_first.at <= m_second.at).
+    struct Probe {
+        size_t at = 0;                  // offset in the literal
+        unsigned char byte = 0;         // the literal's byte there
+        unsigned char caseOr = 0;       // OR-ed into a text byte before the compare
+    };
 
-    std::string m_literal;       // as given
-    unsigned char m_firstOr = 0; // OR-ed into a byte before it is compared with the first byte
-    unsigned char m_lastOr = 0;  // the same for the last byte
+    bool SameAt(const char* at) const; // the whole literal at at (bounds checked by the caller)
+    // Tries the positions from *at on, thirty-two at a time, while the loads
+    // stay inside the bytes (last: the last position the literal fits at);
+    // returns a match, or npos with *at where it stopped.
+    size_t FindAvx2(const char* data, size_t last, size_t* at) const;
+
+    std::string m_literal; // as given
+    Probe m_first;
+    Probe m_second;
     bool m_caseSensitive = true;
 };

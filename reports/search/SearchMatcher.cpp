@@ -4,6 +4,7 @@
 #include "platform/core/ByteCursor.h"
 #include "platform/text/CaseFold.h"
 #include "platform/text/Utf8.h"
+#include "reports/search/CpuFeatures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,16 +64,64 @@ bool HasUtf8Prologue(std::string_view bytes, size_t* bodyStart)
 // True when text may reach a content handler split in two pieces with
 // markup between them: "<!" (a comment or a CDATA section) or "<?" (a
 // processing instruction), or spelled by a character reference ("&#").
+// The byte before a "#", "!" or "?" at at (at >= 1) makes one of the pairs.
+bool PairEndsAt(std::string_view body, size_t at)
+{
+    const char mark = body[at];
+    const char before = body[at - 1];
+    return (mark == '#' && before == '&') || ((mark == '!' || mark == '?') && before == '<');
+}
+
+#if defined(ORBICA_SEARCH_X86)
+// The scan below, sixty-four bytes at a time; returns where it stopped.
+__attribute__((target("avx2"))) size_t FindPairAvx2(std::string_view body, size_t at, bool* found)
+{
+    constexpr size_t STEP = 64;
+    const __m256i hash = _mm256_set1_epi8('#');
+    const __m256i bang = _mm256_set1_epi8('!');
+    const __m256i question = _mm256_set1_epi8('?');
+    for (; at + STEP <= body.size(); at += STEP) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(body.data() + at));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(body.data() + at + 32));
+        const __m256i low = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(first, hash), _mm256_cmpeq_epi8(first, bang)),
+                                            _mm256_cmpeq_epi8(first, question));
+        const __m256i high = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(second, hash), _mm256_cmpeq_epi8(second, bang)),
+            _mm256_cmpeq_epi8(second, question));
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)))
+            continue; // the common case: none of the three
+        const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+                              static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+        for (uint64_t rest = mask; rest; rest &= rest - 1) {
+            if (PairEndsAt(body, at + static_cast<size_t>(__builtin_ctzll(rest)))) {
+                *found = true;
+                return at;
+            }
+        }
+    }
+    return at;
+}
+#endif
+
+// True when text may reach a content handler split in two pieces with
+// markup between them: "<!" (a comment or a CDATA section) or "<?" (a
+// processing instruction), or spelled by a character reference ("&#").
 bool MaySplitOrReference(std::string_view body)
 {
-    for (const char* pair : {"&#", "<!", "<?"}) {
-        // The second byte is the rarer one in file names; look for it.
-        const char lead = pair[0];
-        const char mark = pair[1];
-        for (size_t at = body.find(mark, 1); at != std::string_view::npos; at = body.find(mark, at + 1))
-            if (body[at - 1] == lead)
-                return true;
+    // The second bytes are the rarer ones in file names: all three are
+    // looked for in one pass, and the byte before each is checked.
+    size_t at = 1;
+#if defined(ORBICA_SEARCH_X86)
+    if (CpuHasAvx2()) {
+        bool found = false;
+        at = FindPairAvx2(body, at, &found);
+        if (found)
+            return true;
     }
+#endif
+    for (; at < body.size(); ++at)
+        if ((body[at] == '#' || body[at] == '!' || body[at] == '?') && PairEndsAt(body, at))
+            return true;
     return false;
 }
 

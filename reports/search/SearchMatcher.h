@@ -37,6 +37,9 @@ public:
     bool MayMatchInDocument(std::string_view bytes) const;
     // The same for a stream of listing records (length fields and XML).
     bool MayMatchInListings(std::string_view bytes) const;
+    // False when the two above are true whatever the bytes (no plain
+    // literal to look for).
+    bool MayRuleOut() const { return m_form != Form::General && m_literalIsPlain; }
 
     // True when no text of the XML document in bytes can match unless its
     // bytes hold the pattern's literal at one of places (filled with every

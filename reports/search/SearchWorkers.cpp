@@ -7,6 +7,7 @@
 #include "reports/search/CSearchContentHandler.h"
 #include "reports/search/ContentDocumentScanner.h"
 #include "reports/search/SearchNotifier.h"
+#include "reports/search/StreamPrecheck.h"
 
 #include <algorithm>
 #include <sys/resource.h>
@@ -26,7 +27,7 @@ constexpr int WORKER_NICENESS_STEP = 2;
 constexpr size_t RECORD_LENGTH_BYTES = 4;
 // Streams up to this size are copied whole (one locked read) and checked
 // for the text before they are parsed; larger ones are streamed.
-constexpr uint64_t MAX_COPIED_STREAM_BYTES = 32ull << 20;
+constexpr uint64_t MAX_COPIED_STREAM_BYTES = StreamPrecheck::MAX_READ_BYTES;
 
 void LowerThreadPriority()
 {
@@ -43,11 +44,13 @@ void LowerThreadPriority()
 void SearchWorkerThread(CCatalogSearch* engine)
 {
     const int worker = engine->m_workerCounter.fetch_add(1) + 1;
-    LowerThreadPriority();
+    if (engine->m_lowerWorkerPriority)
+        LowerThreadPriority();
     const size_t limit = engine->m_hitLimit;
     std::string bytes; // the stream being searched, when it is small enough to copy
     std::vector<size_t> places; // where it holds the pattern's literal
     SearchNotifier* notifier = engine->m_notifier;
+    StreamPrecheck* precheck = engine->m_precheck;
 
     auto noteUnreadable = [engine](size_t jobIndex, const SearchJob& job, std::string streamName,
                                    std::string reason) {
@@ -94,7 +97,12 @@ void SearchWorkerThread(CCatalogSearch* engine)
                 notifier->WorkerProgress(worker, job.displayText);
 
             std::vector<SearchHit>& slot = engine->m_slots[job.contentSlot];
-            {
+            const StreamPrecheck::Verdict verdict =
+                precheck ? precheck->Claim(job.streamName) : StreamPrecheck::Verdict::Unknown;
+            if (verdict == StreamPrecheck::Verdict::Absent) {
+                markContentDone(); // read and tested already: no text of it can match
+            } else {
+                // Made only for a stream that is parsed: most are not.
                 std::optional<CSearchContentHandler> handler;
                 auto freshHandler = [&] {
                     handler.emplace(&engine->m_criteria, &engine->m_matcher, &engine->m_stopFlag);
@@ -103,15 +111,15 @@ void SearchWorkerThread(CCatalogSearch* engine)
                     handler->SetHitList(&slot);
                     handler->SetHitLimit(limit);
                 };
-                freshHandler();
                 LockedLibraryStream stream(engine->m_library, job.streamName);
                 if (stream.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES)) {
                     // The quick reader takes the plain documents the program
                     // writes; whatever it leaves goes to the full parse, from
                     // the start. Hits before an error or a stop are kept.
-                    if (engine->m_matcher.MayMatchInDocument(bytes)) {
+                    if (verdict == StreamPrecheck::Verdict::Present || engine->m_matcher.MayMatchInDocument(bytes)) {
                         // Where the text is, so that files without it pass unheard.
                         const bool placed = engine->m_matcher.LiteralPlaces(bytes, &places);
+                        freshHandler();
                         if (ScanContentDocument(bytes, *handler, placed ? &places : nullptr) ==
                             ScanResult::Unsupported) {
                             slot.clear();
@@ -120,6 +128,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
                         }
                     }
                 } else if (stream.IsOpen()) {
+                    freshHandler();
                     LockedStreamSource source(stream, 0, stream.Size());
                     noteParse(index, job, job.streamName, orbica::xml::ParseSax(source, *handler));
                 } else if (job.continuationPart) {
@@ -127,7 +136,7 @@ void SearchWorkerThread(CCatalogSearch* engine)
                     // entry without any content stream is merely not enrolled.
                     noteUnreadable(index, job, job.streamName, "the stream is missing");
                 }
-                if (handler->HitLimitReached())
+                if (handler && handler->HitLimitReached())
                     engine->m_slotLimitReached.store(true);
                 markContentDone();
             }
@@ -139,6 +148,10 @@ void SearchWorkerThread(CCatalogSearch* engine)
                 continue;
             }
             readingStream = orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber);
+            if (precheck && precheck->Claim(readingStream) == StreamPrecheck::Verdict::Absent) {
+                markArchiveDone();
+                continue;
+            }
             LockedLibraryStream listings(engine->m_library, readingStream);
             // Listings without the text anywhere need no parse.
             if (!listings.IsOpen() || (listings.ReadAll(&bytes, MAX_COPIED_STREAM_BYTES) &&
@@ -204,8 +217,38 @@ void SearchWorkerThread(CCatalogSearch* engine)
 
 void SearchControllerThread(CCatalogSearch* engine)
 {
+    if (StreamPrecheck* precheck = engine->m_precheck) {
+        precheck->StopStarting(); // the workers take the streams not begun
+        // The jobs whose streams the precheck ruled out (or found missing
+        // where that is no damage) are done here, in order, up to the first
+        // that must be read: when the precheck got through the library, no
+        // worker has to start at all. The worker that takes the job this
+        // stops at gets the same verdicts again.
+        using Verdict = StreamPrecheck::Verdict;
+        while (engine->m_stopFlag.load(std::memory_order_relaxed) == 0 &&
+               engine->m_donePrefixHits.load() <= engine->m_hitLimit) {
+            const size_t index = engine->m_nextJob.load();
+            if (index >= engine->m_jobs.size())
+                break;
+            const SearchJob& job = engine->m_jobs[index];
+            const Verdict content = precheck->Claim(job.streamName);
+            if (content != Verdict::Absent && (content != Verdict::Missing || job.continuationPart))
+                break; // a missing part is damage, noted by a worker
+            const bool listings = !job.continuationPart && engine->m_criteria.searchArchives;
+            if (listings) {
+                const Verdict archive =
+                    precheck->Claim(orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber));
+                if (archive != Verdict::Absent && archive != Verdict::Missing)
+                    break;
+            }
+            engine->m_nextJob.store(index + 1);
+            engine->MarkSlotDone(job.contentSlot);
+            if (!job.continuationPart)
+                engine->MarkSlotDone(job.archiveSlot);
+        }
+    }
     std::vector<std::thread> workers;
-    const int count = CCatalogSearch::WorkerCount();
+    const int count = engine->m_nextJob.load() < engine->m_jobs.size() ? CCatalogSearch::WorkerCount() : 0;
     workers.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         try {
@@ -214,7 +257,7 @@ void SearchControllerThread(CCatalogSearch* engine)
             break; // the workers that started take the jobs
         }
     }
-    if (workers.empty())
+    if (workers.empty() && engine->m_nextJob.load() < engine->m_jobs.size())
         SearchWorkerThread(engine); // no thread to spare: the controller works alone
     for (std::thread& worker : workers)
         worker.join();

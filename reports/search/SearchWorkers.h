@@ -1,7 +1,7 @@
 // The threads of a running search.
 //
 // The controller starts CCatalogSearch::WorkerCount() workers at below-normal
-// priority, waits for all of them, joins their hits in library order and
+// priority (unless the search keeps them at the caller's), waits for all of them, joins their hits in library order and
 // tells the notifier that the search has ended. Each worker takes jobs until
 // none is left, the stop flag is set or the hit limit is reached: it streams
 // the job's content stream through a CSearchContentHandler and, for an
@@ -12,8 +12,10 @@
 // stream is parsed only when its bytes may hold the text, so damage in one
 // that cannot match goes unseen, as it hides no hit). A copied content
 // document is read by the quick reader (ContentDocumentScanner.h) and, when
-// that leaves it, by the full parse from its start. Nothing here shows a
-// message.
+// that leaves it, by the full parse from its start. A stream that the
+// search's precheck (StreamPrecheck.h) found without the text is skipped
+// unread; the controller stops the precheck starting streams once the
+// workers run. Nothing here shows a message.
 #pragma once
 
 class CCatalogSearch;

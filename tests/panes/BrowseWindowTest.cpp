@@ -52,6 +52,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace orbica;
@@ -354,8 +355,19 @@ private slots:
         QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         m_messages.clear();
         Tree()->setCurrentItem(Item({2}));
+        // The dialog comes back with what was typed; here the user cancels.
+        QStringList shown;
+        Tree()->SetCategoryPrompt([&shown](QString* name, QString* description) {
+            shown << *name + QLatin1Char('|') + *description;
+            if (shown.size() > 1)
+                return false;
+            *name = QStringLiteral("new & \"ONE\"");
+            *description = QStringLiteral("typed");
+            return true;
+        });
         Frame()->action(ID_NEW_CATEGORY)->trigger();
         QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(shown, QStringList({QStringLiteral("|"), QStringLiteral("new & \"ONE\"|typed")}));
         QVERIFY(!m_app->controller().isModified());
         QVERIFY(!Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         QCOMPARE(theCurrentPosition.categoryPath(), (std::vector<uint16_t>{2, 2}));
@@ -786,6 +798,25 @@ private slots:
         QVERIFY(!Item({1, 1}));
         QCOMPARE(Tree()->currentItem(), Item({1}));
         QCOMPARE(pane->detailsView()->model()->rowCount(), 0);
+
+        // An entry without its number: the category says it is damaged
+        // instead of showing an empty list.
+        pugi::xml_node damaged;
+        {
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            damaged = library::FindCategory(locked->GetCatalogDoc(), {1}).append_child("e");
+            damaged.append_child("h").text().set("No number");
+        }
+        pane->ShowContent(0, 0);
+        QVERIFY2(pane->failureText().contains(QStringLiteral("damaged")), qPrintable(pane->failureText()));
+        QVERIFY(!pane->detailsView()->isVisible());
+        {
+            orbica::shell::LockedLibrary locked = m_app->controller().LockLibrary();
+            damaged.parent().remove_child(damaged);
+        }
+        pane->ShowContent(0, 0);
+        QVERIFY(pane->failureText().isEmpty());
+        QVERIFY(pane->detailsView()->isVisible());
     }
 
     void aZipInTheFilesPaneOpensInTheArchivePane()
@@ -946,6 +977,7 @@ private slots:
         QVERIFY(player->queue().TrackAtRow(0).filePresent); // the enrolled folder is at hand
         QCOMPARE(player->queue().PlaylistCount(), 2);
         QCOMPARE(Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"))->text(), QStringLiteral("2 tracks"));
+        QCOMPARE(panes::UIPlayerView::TrackCountText(1), QStringLiteral("1 track"));
         QVERIFY(tabs->page(tabs->currentIndex()) != player);
         DoubleClickRow("s1.mp3");
         QTRY_VERIFY(tabs->page(tabs->currentIndex()) == player);
@@ -1010,6 +1042,17 @@ private slots:
         auto* zoomText = Frame()->findChild<QLabel*>(QStringLiteral("StatusPane751"));
         QVERIFY(zoomText);
         QVERIFY2(zoomText->text().endsWith(QStringLiteral("Cover:100%")), qPrintable(zoomText->text()));
+        QTest::keyClick(window, Qt::Key_End); // the keys scroll as the bar does
+        QCOMPARE(window->horizontalBar()->value(), window->horizontalBar()->maximum());
+        QTest::keyClick(window, Qt::Key_Left);
+        QCOMPARE(window->horizontalBar()->value(), window->horizontalBar()->maximum() - 1);
+        QTest::keyClick(window, Qt::Key_Home);
+        QCOMPARE(window->horizontalBar()->value(), 0);
+        const QPointF centre(window->width() / 2.0, window->height() / 2.0);
+        QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window, &wheel); // the one bar there is takes the wheel
+        QVERIFY(window->horizontalBar()->value() > 0);
         window->horizontalBar()->setValue(window->horizontalBar()->maximum());
         const QImage shot = window->grab().toImage();
         const int lastColumn = 1 + window->layout().viewWidth - 1;

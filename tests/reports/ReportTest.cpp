@@ -68,7 +68,8 @@ protected:
         return nullptr;
     }
 
-    ReportOutput Run(const Choice& choice, const std::string& title = "T", std::string lang = "")
+    ReportOutput Run(const Choice& choice, const std::string& title = "T", std::string lang = "",
+                     const std::pair<std::string, std::string>* formats = nullptr)
     {
         pugi::xml_document fields;
         EXPECT_FALSE(ParseFieldDocument(m_texts.fieldDocument, &fields));
@@ -86,6 +87,8 @@ protected:
         tree.WriteChoices();
         ReportJob job = MakeReportJob({&m_library, &m_lock, "tok"}, fields, m_texts, title, nullptr, {"Unknown", "Audio CD"});
         job.collationLanguage = lang;
+        if (formats)
+            SetDateTimeFormats(&job.displayParameters, formats->first, formats->second);
         return RunReport(job, nullptr);
     }
 
@@ -153,6 +156,66 @@ TEST_F(ReportTest, NoLevelChosenAndHostileTitle)
     ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
     EXPECT_EQ(Texts(output.sortedXml, "/report/@title"), Strings{"a]]>b<c>&\xEF\xBF\xBD" "d"});
     EXPECT_NE(output.html.find("a]]&gt;b&lt;c&gt;&amp;"), std::string::npos);
+}
+
+// The page writes times in the user's formats; the report XML keeps the ISO form.
+TEST_F(ReportTest, PageTimesFollowTheUserFormats)
+{
+    const Choice choice{{"file-structure", "file-items"}};
+    const ReportOutput iso = Run(choice);
+    ASSERT_EQ(iso.result, REPORT_DONE) << iso.error.describe();
+    const Strings times = Texts(iso.sortedXml, "//file-items/modification-date[@datenum]");
+    ASSERT_EQ(times.size(), 1u);
+    const std::string& t = times[0]; // yyyy-MM-ddTHH:mm:ss
+    const std::string year = t.substr(0, 4), month = t.substr(5, 2), day = t.substr(8, 2), hour = t.substr(11, 2),
+                      minute = t.substr(14, 2), second = t.substr(17, 2);
+    const int h = std::stoi(hour);
+    const auto unpadded = [](const std::string& two) { return std::to_string(std::stoi(two)); };
+    EXPECT_NE(iso.html.find(t.substr(0, 10) + " " + t.substr(11)), std::string::npos);
+
+    struct Case {
+        std::pair<std::string, std::string> formats;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"dd.MM.yyyy", "HH:mm:ss"}, day + "." + month + "." + year + " " + hour + ":" + minute + ":" + second},
+        {{"M/d/yy", "h:mm:ss AP t"}, unpadded(month) + "/" + unpadded(day) + "/" + year.substr(2) + " " +
+                                         std::to_string((h + 11) % 12 + 1) + ":" + minute + ":" + second +
+                                         (h < 12 ? " AM" : " PM")},
+        {{"yyyy'\xE5\xB9\xB4'M'\xE6\x9C\x88'd'\xE6\x97\xA5'", "H'h'mm"},
+         year + "\xE5\xB9\xB4" + unpadded(month) + "\xE6\x9C\x88" + unpadded(day) + "\xE6\x97\xA5 " +
+             unpadded(hour) + "h" + minute},
+    };
+    for (const Case& c : cases) {
+        const ReportOutput output = Run(choice, "T", "", &c.formats);
+        ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
+        EXPECT_NE(output.html.find("<td>" + c.expected + "</td>"), std::string::npos)
+            << c.formats.first << " " << c.formats.second << " -> " << c.expected;
+        EXPECT_EQ(Texts(output.sortedXml, "//file-items/modification-date[@datenum]"), times);
+    }
+}
+
+// An entry whose number is lost reads none of the streams that a number of 0
+// would name (in category N they are "colN.xml" and "imgN", nobody's).
+TEST_F(ReportTest, EntryWithoutItsNumberReadsNoStream)
+{
+    pugi::xml_node disc = m_library.GetCatalogDoc().GetRoot().select_node("//e[h='Disc F']").node();
+    ASSERT_TRUE(disc);
+    const std::string category = disc.parent().attribute("g").value();
+    ASSERT_FALSE(category.empty());
+    disc.remove_attribute("g");
+    for (const std::string& name : {"col" + category + ".xml", "img" + category}) {
+        auto stream = m_library.GetStorage().createStream(name);
+        const std::string bytes = name[0] == 'c' ? "<a1 xmlns=\"urn:CDs\"><b><c>stranger.txt</c></b></a1>" : JPEG;
+        ASSERT_TRUE(stream && !stream->write(bytes.data(), bytes.size()));
+    }
+    const ReportOutput output = Run({{"file-structure", "file-items"}});
+    ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
+    EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/@cd-name"), Strings{"Disc F"});
+    EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/media-type"), Strings{"13"});
+    EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/file-items"), Strings{});
+    EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/cover-image"), Strings{});
+    EXPECT_EQ(output.sortedXml.find("stranger.txt"), std::string::npos);
 }
 
 TEST_F(ReportTest, SortKeysOrderAsAsked)

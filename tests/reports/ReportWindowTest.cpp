@@ -10,6 +10,7 @@
 #include "shell/LibrarySchemeHandler.h"
 #include "platform/com/ClassTable.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ProgramGlobals.h"
 
 #include "tests/reports/ReportFixture.h"
 #include "../ui/controls/PageScript.h"
@@ -89,8 +90,10 @@ private slots:
     void reportWindowMakesShowsSavesAndPrints()
     {
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        SetMessageHook([](const MessageRequest& request) {
+        QStringList messages;
+        SetMessageHook([&messages](const MessageRequest& request) {
             qWarning("message: %s", qPrintable(request.text));
+            messages << request.text;
             return QMessageBox::Ok;
         });
         const std::string library = m_home.filePath(QStringLiteral("report.cds")).toStdString();
@@ -177,6 +180,30 @@ private slots:
         QVERIFY(QTest::qWaitFor([&]() { return closing.isNull(); }, 30000));
         QVERIFY(ReportWindows().isEmpty());
         QVERIFY(!orbica::com::ClassTable::Instance().FindClass("Docforge.rtfCtl").has_value());
+
+        // Without the RTF writer beside the program the window says so once as it
+        // opens, and still works; the RTF save names the missing component.
+        QVERIFY(!messages.join(QLatin1Char('\n')).contains(QStringLiteral("libDocforge.so")));
+        QTemporaryDir empty;
+        const std::string programFolder = orbica::shell::theProgramFolder;
+        orbica::shell::theProgramFolder = empty.path().toStdString();
+        RunCommand(frame, 761);
+        orbica::shell::theProgramFolder = programFolder;
+        QCOMPARE(ReportWindows().size(), 1);
+        window = ReportWindows().first();
+        QCOMPARE(messages.filter(QStringLiteral("libDocforge.so")).size(), 1);
+        QVERIFY(messages.last().startsWith(QStringLiteral("The component libDocforge.so could not be loaded.")));
+        Tick(window, QStringLiteral("Summary"), true);
+        QSignalSpy shownAgain(window, &CDlgReport::reportShown);
+        generate = window->findChild<QPushButton*>(QStringLiteral("Generate"));
+        generate->click();
+        QVERIFY(shownAgain.wait(60000));
+        QVERIFY(!window->SaveAs(CDlgReport::SAVE_RTF, out.filePath(QStringLiteral("none.rtf"))));
+        QCOMPARE(messages.last(), QStringLiteral("Required component not found."));
+        QVERIFY(!QFile::exists(out.filePath(QStringLiteral("none.rtf"))));
+        closing = window;
+        window->close();
+        QVERIFY(QTest::qWaitFor([&]() { return closing.isNull(); }, 30000));
         app.ExitInstance();
         SetMessageHook({});
     }

@@ -19,7 +19,21 @@
 
 namespace {
 
-using search_test::RunSearch;
+// A search as the find command runs it, checked against the same search of
+// a library opened for it alone with its streams prechecked.
+std::vector<SearchHit> RunSearch(const std::string& path, const SearchCriteria& criteria, size_t limit = 0,
+                                 bool* limitReached = nullptr)
+{
+    const std::vector<SearchHit> hits = search_test::RunSearch(path, criteria, limit, limitReached);
+    bool precheckedLimitReached = false;
+    const std::vector<SearchHit> prechecked =
+        search_test::RunSearch(path, criteria, limit, &precheckedLimitReached, true);
+    EXPECT_EQ(search_test::DescribeHits(prechecked), search_test::DescribeHits(hits)) << criteria.text;
+    if (limitReached) {
+        EXPECT_EQ(precheckedLimitReached, *limitReached) << criteria.text;
+    }
+    return hits;
+}
 
 const std::vector<uint16_t> MUSIC = {1};
 const std::vector<uint16_t> ROCK = {1, 1};

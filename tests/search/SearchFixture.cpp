@@ -6,8 +6,10 @@
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
 #include "platform/xml/XmlWriter.h"
+#include "reports/search/OpenLibraryForSearch.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace search_test {
 
@@ -193,16 +195,19 @@ void WaitingNotifier::Wait()
 }
 
 std::vector<SearchHit> RunSearch(const std::string& path, const SearchCriteria& criteria, size_t limit,
-                                 bool* limitReached)
+                                 bool* limitReached, bool prechecked)
 {
     orbica::library::CLibraryFile library;
+    std::unique_ptr<StreamPrecheck> precheck;
     bool readOnly = false;
     bool created = false;
-    if (library.OpenLibrary(path, &readOnly, &created))
+    if (prechecked ? bool(OpenLibraryForSearch(path, criteria, &library, &precheck))
+                   : bool(library.OpenLibrary(path, &readOnly, &created)))
         return {};
     orbica::LibraryLock lock;
     WaitingNotifier notifier;
     CCatalogSearch search(criteria, &notifier, SearchLibrary{&library, &lock});
+    search.SetPrecheck(precheck.get());
     if (limit)
         search.SetHitLimit(limit);
     search.Start();
@@ -211,6 +216,19 @@ std::vector<SearchHit> RunSearch(const std::string& path, const SearchCriteria& 
     if (limitReached)
         *limitReached = search.HitLimitReached();
     return search.GetHits();
+}
+
+std::vector<std::string> DescribeHits(const std::vector<SearchHit>& hits)
+{
+    std::vector<std::string> lines;
+    for (const SearchHit& hit : hits) {
+        std::string line = hit.text + "|" + hit.archivePath + "|" + std::to_string(hit.entryNumber) + "|" +
+                           std::to_string(hit.field) + "|" + (hit.inArchive ? "archive" : "-") + "|";
+        for (uint16_t number : hit.categoryPath.Get())
+            line += std::to_string(number) + ".";
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 } // namespace search_test

@@ -72,8 +72,11 @@ private:
     int m_maxWorker = -1;
 };
 
-// Runs a search over the library at path and returns its hits.
+// Runs a search over the library at path and returns its hits; prechecked
+// opens the library as orbica-tool search does (OpenLibraryForSearch.h).
 std::vector<SearchHit> RunSearch(const std::string& path, const SearchCriteria& criteria, size_t limit = 0,
-                                 bool* limitReached = nullptr);
+                                 bool* limitReached = nullptr, bool prechecked = false);
+// One line per hit with everything it holds, for comparing hit lists.
+std::vector<std::string> DescribeHits(const std::vector<SearchHit>& hits);
 
 } // namespace search_test

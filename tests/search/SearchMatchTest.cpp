@@ -175,6 +175,23 @@ TEST_P(PrefilterTable, SaysNoOnlyWhenNothingCanMatch)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrefilterTable, testing::ValuesIn(PREFILTER_CASES));
 
+// What could split or spell the text is found at every place of a longer
+// document, many places at a time, and its lone halves are not taken for it.
+TEST(SearchMatch, PrefilterSeesMarkupAtEveryPlace)
+{
+    const SearchMatcher matcher("*song", false, false);
+    const std::string head = "<a1><b><c>";
+    const std::string tail = "</c></b></a1>";
+    for (const std::string pair : {"&#", "<!", "<?", "&!", "<#", "& #", "< ?", "#", "!", "?"}) {
+        const bool splits = pair == "&#" || pair == "<!" || pair == "<?";
+        for (size_t place = 0; place < 70; ++place) {
+            std::string body(70, 't');
+            body.replace(place, pair.size(), pair);
+            EXPECT_EQ(matcher.MayMatchInDocument(head + body + tail), splits) << pair << " at " << place;
+        }
+    }
+}
+
 // The matcher's table of characters that fold to ASCII is the folding's own.
 TEST(SearchMatch, SpellingsOfAsciiAreAllThatFoldToAscii)
 {
@@ -198,7 +215,7 @@ TEST(SearchMatch, SpellingsOfAsciiAreAllThatFoldToAscii)
 }
 
 // The byte search against a plain scan, at every alignment and length
-// around the sixteen positions it tries at once.
+// around the sixteen and thirty-two positions it tries at once.
 TEST(SearchMatch, LiteralFinderFindsTheFirstPlace)
 {
     auto plainFind = [](const std::string& bytes, const std::string& literal, bool caseSensitive) {
@@ -215,10 +232,10 @@ TEST(SearchMatch, LiteralFinderFindsTheFirstPlace)
         }
         return std::string::npos;
     };
-    for (const std::string literal : {"a", "ab", "song", "a-b.c", "holiday", "[x]"}) {
+    for (const std::string literal : {"a", "ab", "song", "a-b.c", "holiday", "[x]", "marmalade", "zz", "qzq"}) {
         for (bool caseSensitive : {false, true}) {
             const FoldedLiteralFinder finder(literal, caseSensitive);
-            for (size_t length = 0; length < 50; ++length) {
+            for (size_t length = 0; length < 90; ++length) {
                 for (size_t place = 0; place + literal.size() <= length; place += 3) {
                     // '@' and '`' differ from letters only in the case bit's neighbours.
                     std::string bytes(length, '@');

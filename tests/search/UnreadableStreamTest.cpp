@@ -5,6 +5,7 @@
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "catalogue/library/NodeLookup.h"
+#include "reports/search/OpenLibraryForSearch.h"
 #include "tests/search/SearchFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,18 +105,25 @@ protected:
         std::vector<std::string> unreadable; // stream: reason
         int ended = 0;
     };
-    Result Search(const std::string& throwingEntry = "no such entry")
+    // prechecked: opened as orbica-tool search opens it (OpenLibraryForSearch.h).
+    Result Search(const std::string& throwingEntry = "no such entry", bool prechecked = false)
     {
         Result result;
         CLibraryFile library;
         bool readOnly = false, created = false;
-        EXPECT_FALSE(library.OpenLibrary(m_path, &readOnly, &created));
         orbica::LibraryLock lock;
         ThrowingNotifier notifier(throwingEntry);
         SearchCriteria criteria;
         criteria.text = FormCriteriaText("match", false);
+        std::unique_ptr<StreamPrecheck> precheck;
+        if (prechecked) {
+            EXPECT_FALSE(OpenLibraryForSearch(m_path, criteria, &library, &precheck));
+        } else {
+            EXPECT_FALSE(library.OpenLibrary(m_path, &readOnly, &created));
+        }
         {
             CCatalogSearch search(criteria, &notifier, SearchLibrary{&library, &lock});
+            search.SetPrecheck(precheck.get());
             search.Start();
             notifier.Wait();
             search.DetachControllerThread();
@@ -140,6 +149,10 @@ TEST_F(UnreadableStreamTest, EachStreamThatCannotBeReadIsReportedInLibraryOrder)
     EXPECT_TRUE(result.unreadable[0].starts_with(ContentStreamName({}, 2) + ": ")) << result.unreadable[0];
     EXPECT_TRUE(result.unreadable[1].starts_with(GetArchiveStreamName({}, 2) + ": ")) << result.unreadable[1];
     EXPECT_EQ(result.unreadable[2], GetContentPartStreamName({}, 3, 1) + ": the stream is missing");
+
+    const Result prechecked = Search("no such entry", true);
+    EXPECT_EQ(prechecked.hits, result.hits);
+    EXPECT_EQ(prechecked.unreadable, result.unreadable);
 }
 
 TEST_F(UnreadableStreamTest, AJobThatThrowsIsReportedAndTheOthersGoOn)

@@ -15,6 +15,7 @@ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$build_dir" --target search_tests -j "${JOBS:-4}"
 # Every engine test runs workers, and the concurrent-read test reads the
 # library's streams from many threads beside a writer; run them several
-# times to vary the timing.
+# times to vary the timing (the engine tests run each search also with its
+# streams prechecked).
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "$build_dir/bin/search_tests" --gtest_filter='SearchEngineTest.*:ConcurrentStreamReadTest.*:-*Tool*' --gtest_repeat=5
+  "$build_dir/bin/search_tests" --gtest_filter='SearchEngineTest.*:ConcurrentStreamReadTest.*:StreamPrecheckTest.*:-*Tool*' --gtest_repeat=5

@@ -189,8 +189,10 @@ int RunXmlExport(const Arguments& args)
     CLibraryXmlExport exporter(library.GetCatalogDoc(), library.GetStorage(), options);
     if (Error error = exporter.Run())
         return Fail(error.describe());
-    std::printf("%d entries, %d cover pictures written to %s\n", exporter.entriesWritten(), exporter.coversWritten(),
-                options.outputPath.c_str());
+    const int entries = exporter.entriesWritten();
+    const int covers = exporter.coversWritten();
+    std::printf("%d %s, %d %s written to %s\n", entries, entries == 1 ? "entry" : "entries", covers,
+                covers == 1 ? "cover picture" : "cover pictures", options.outputPath.c_str());
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/LibraryPositionText.h"
 #include "reports/search/CCatalogSearch.h"
+#include "reports/search/OpenLibraryForSearch.h"
 #include "reports/search/SearchHitLines.h"
 #include "reports/search/SearchNotifier.h"
 #include "tools/orbica-tool/ToolCommand.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -139,18 +141,20 @@ int RunSearchCommand(const Arguments& args)
         return Fail("the search text is empty");
 
     orbica::library::CLibraryFile library;
-    bool readOnly = false;
-    bool created = false;
-    if (orbica::Error error = library.OpenLibrary(args[0], &readOnly, &created))
+    std::unique_ptr<StreamPrecheck> precheck;
+    if (orbica::Error error = OpenLibraryForSearch(args[0], criteria, &library, &precheck))
         return Fail(error.describe());
     orbica::LibraryLock lock;
     WaitingNotifier notifier;
     CCatalogSearch search(criteria, &notifier, SearchLibrary{&library, &lock});
+    search.SetPrecheck(precheck.get());
+    search.KeepWorkersAtCallerPriority(); // no user interface to keep quick
     if (limit)
         search.SetHitLimit(limit);
     search.Start();
     notifier.Wait();
     search.DetachControllerThread();
+    precheck.reset(); // its threads end after the stream each reads
 
     if (!WriteSearchHitLines(search.GetHits(), stdout))
         return Fail("the hits could not be written");
@@ -160,7 +164,9 @@ int RunSearchCommand(const Arguments& args)
     // read may have held more, so the search did not succeed.
     for (const UnreadableStream& stream : search.GetUnreadableStreams())
         std::fprintf(stderr, "orbica-tool: cannot read %s\n", DescribeUnreadableStream(stream).c_str());
-    return search.GetUnreadableStreams().empty() ? 0 : 1;
+    // The library was only read and every thread has ended: the catalogue,
+    // the directory and the hits are left for the system to free.
+    orbica::tool::ExitAfterReading(search.GetUnreadableStreams().empty() ? 0 : 1);
 }
 
 orbica::tool::ToolCommandRegistrar registrar("search", USAGE, RunSearchCommand);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -125,6 +126,13 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "orbica-tool: %s\n", message.c_str());
     return 1;
+}
+
+void ExitAfterReading(int status)
+{
+    const bool flushed = std::fflush(stdout) == 0;
+    std::fflush(stderr);
+    std::_Exit(flushed ? status : 1);
 }
 
 int UsageError(const std::string& usage)

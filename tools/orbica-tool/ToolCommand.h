@@ -56,5 +56,10 @@ std::optional<int> CheckOptions(const ToolCommand& command, Arguments& args);
 int Fail(const std::string& message);
 // Prints the usage line of a command to standard error and returns 2.
 int UsageError(const std::string& usage);
+// Flushes the standard streams and ends the process with status at once,
+// leaving what it holds to the system: for a command that only read, whose
+// large structures took longer to free than some of its work. Nothing may
+// wait to be written or committed, and no thread may be running.
+[[noreturn]] void ExitAfterReading(int status);
 
 } // namespace orbica::tool

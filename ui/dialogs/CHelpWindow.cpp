@@ -6,10 +6,14 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orbica::shell {
 
@@ -57,7 +61,10 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(640, 520);
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
         m_currentPage = url.toLocalFile();
-        setWindowTitle(InterfaceText(9170, "Orbica Help") + QStringLiteral(" - ") + m_browser->documentTitle());
+        const QString help = InterfaceText(9170, "Orbica Help");
+        const QString page = m_browser->documentTitle();
+        // The contents page bears the help's own name: said once.
+        setWindowTitle(page.isEmpty() || page == help ? help : help + QStringLiteral(" - ") + page);
     });
 }
 
@@ -122,8 +129,20 @@ CHelpWindow* CHelpWindow::ShowTopic(QWidget* asker, const QString& topic)
         window->setParent(owner, window->windowFlags());
         window->setGeometry(place);
     }
-    if (!window)
+    if (!window) {
         window = new CHelpWindow(owner);
+        // Over the window that asked, and wholly on its screen.
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = window->size().boundedTo(area.size() - QSize(40, 60));
+            QRect place(QPoint(0, 0), size);
+            place.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+            place.moveLeft(std::clamp(place.left(), area.left() + 10, std::max(area.left() + 10, area.right() - size.width() - 10)));
+            place.moveTop(std::clamp(place.top(), area.top() + 30, std::max(area.top() + 30, area.bottom() - size.height() - 10)));
+            window->setGeometry(place);
+        }
+    }
     window->ShowPage(topic);
     window->show();
     window->raise();

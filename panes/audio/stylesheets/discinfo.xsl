@@ -13,6 +13,12 @@
   <xsl:param name="Genre" select="'Genre'"/>
   <xsl:param name="Year" select="'Year'"/>
   <xsl:param name="Length" select="'Playing time'"/>
+  <xsl:param name="Tracks" select="'Tracks'"/>
+  <xsl:param name="Disc" select="'Disc'"/>
+  <xsl:param name="CatalogueNumber" select="$CatalogueNumber"/>
+  <xsl:param name="Location" select="'Location'"/>
+  <xsl:param name="TrackTitle" select="'Title'"/>
+  <xsl:param name="TrackLength" select="'Length'"/>
   <!-- The entry's label: the heading of a disc without an album title. -->
   <xsl:param name="discLabel" select="''"/>
 
@@ -34,7 +40,7 @@
           table.tracks { margin: 4px 14px 14px 14px; border-collapse: collapse; width: calc(100% - 28px); }
           table.tracks th { text-align: left; border-bottom: 1px solid #a0a0a0; padding: 3px 6px; color: #404040; }
           table.tracks td { padding: 2px 6px; border-bottom: 1px solid #e8e8e8; }
-          table.tracks th.number, table.tracks td.number, table.tracks td.length { text-align: right; white-space: nowrap; }
+          table.tracks th.number, table.tracks td.number, table.tracks th.length, table.tracks td.length { text-align: right; white-space: nowrap; }
           table.tracks tr:nth-child(even) td { background: #f4f6fa; }
           .by { color: #606060; font-size: 9pt; }
         </style>
@@ -73,14 +79,14 @@
           </xsl:if>
         </xsl:with-param>
       </xsl:call-template>
-      <xsl:call-template name="fact"><xsl:with-param name="name" select="'Tracks'"/><xsl:with-param name="value" select="tracks"/></xsl:call-template>
-      <xsl:call-template name="fact"><xsl:with-param name="name" select="'Disc'"/><xsl:with-param name="value" select="cd-type"/></xsl:call-template>
+      <xsl:call-template name="fact"><xsl:with-param name="name" select="$Tracks"/><xsl:with-param name="value" select="tracks"/></xsl:call-template>
+      <xsl:call-template name="fact"><xsl:with-param name="name" select="$Disc"/><xsl:with-param name="value" select="cd-type"/></xsl:call-template>
       <xsl:call-template name="fact"><xsl:with-param name="name" select="'Catalogue number'"/><xsl:with-param name="value" select="catalog-number"/></xsl:call-template>
-      <xsl:call-template name="fact"><xsl:with-param name="name" select="'Location'"/><xsl:with-param name="value" select="location"/></xsl:call-template>
+      <xsl:call-template name="fact"><xsl:with-param name="name" select="$Location"/><xsl:with-param name="value" select="location"/></xsl:call-template>
     </table>
     <xsl:if test="track-item">
       <table class="tracks" id="tracks">
-        <tr><th class="number">#</th><th>Title</th><th>Length</th><th>ISRC</th></tr>
+        <tr><th class="number">#</th><th><xsl:value-of select="$TrackTitle"/></th><th class="length"><xsl:value-of select="$TrackLength"/></th><th>ISRC</th></tr>
         <xsl:for-each select="track-item">
           <tr>
             <td class="number"><xsl:value-of select="position()"/></td>

@@ -180,9 +180,74 @@
     </xsl:if>
   </xsl:template>
 
+  <!-- A report time (yyyy-MM-ddTHH:mm:ss) in the user's date and time formats
+       (Qt's pattern letters; quoted text kept, "t" left out); without formats
+       it stays in the ISO form. -->
   <xsl:template name="date">
     <xsl:param name="text"/>
-    <xsl:value-of select="translate($text, 'T', ' ')"/>
+    <xsl:choose>
+      <xsl:when test="$dateformat != '' and string-length($text) &gt;= 19">
+        <xsl:variable name="date">
+          <xsl:call-template name="format-time"><xsl:with-param name="pattern" select="$dateformat"/><xsl:with-param name="time" select="$text"/></xsl:call-template>
+        </xsl:variable>
+        <xsl:variable name="clock">
+          <xsl:call-template name="format-time"><xsl:with-param name="pattern" select="$timeformat"/><xsl:with-param name="time" select="$text"/></xsl:call-template>
+        </xsl:variable>
+        <xsl:value-of select="normalize-space(concat($date, ' ', $clock))"/>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="translate($text, 'T', ' ')"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="format-time">
+    <xsl:param name="pattern"/>
+    <xsl:param name="time"/>
+    <xsl:if test="$pattern != ''">
+      <xsl:variable name="c" select="substring($pattern, 1, 1)"/>
+      <xsl:variable name="run">
+        <xsl:choose>
+          <xsl:when test="not(contains('yMdHhmsapAPt', $c))">1</xsl:when>
+          <xsl:when test="substring($pattern, 1, 4) = concat($c, $c, $c, $c)">4</xsl:when>
+          <xsl:when test="substring($pattern, 1, 3) = concat($c, $c, $c)">3</xsl:when>
+          <xsl:when test="substring($pattern, 1, 2) = concat($c, $c) or substring($pattern, 1, 2) = 'AP' or substring($pattern, 1, 2) = 'ap'">2</xsl:when>
+          <xsl:otherwise>1</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="hour" select="number(substring($time, 12, 2))"/>
+      <xsl:choose>
+        <xsl:when test="$c = &quot;'&quot;">
+          <xsl:variable name="rest" select="substring($pattern, 2)"/>
+          <xsl:choose>
+            <xsl:when test="starts-with($rest, &quot;'&quot;)">'<xsl:call-template name="format-time"><xsl:with-param name="pattern" select="substring($rest, 2)"/><xsl:with-param name="time" select="$time"/></xsl:call-template></xsl:when>
+            <xsl:when test="contains($rest, &quot;'&quot;)"><xsl:value-of select="substring-before($rest, &quot;'&quot;)"/><xsl:call-template name="format-time"><xsl:with-param name="pattern" select="substring-after($rest, &quot;'&quot;)"/><xsl:with-param name="time" select="$time"/></xsl:call-template></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$rest"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:choose>
+            <xsl:when test="$c = 'y' and $run = 2"><xsl:value-of select="substring($time, 3, 2)"/></xsl:when>
+            <xsl:when test="$c = 'y'"><xsl:value-of select="substring($time, 1, 4)"/></xsl:when>
+            <xsl:when test="$c = 'M' and $run = 1"><xsl:value-of select="number(substring($time, 6, 2))"/></xsl:when>
+            <xsl:when test="$c = 'M'"><xsl:value-of select="substring($time, 6, 2)"/></xsl:when>
+            <xsl:when test="$c = 'd' and $run = 1"><xsl:value-of select="number(substring($time, 9, 2))"/></xsl:when>
+            <xsl:when test="$c = 'd' and $run = 2"><xsl:value-of select="substring($time, 9, 2)"/></xsl:when>
+            <xsl:when test="$c = 'H' and $run = 1"><xsl:value-of select="$hour"/></xsl:when>
+            <xsl:when test="$c = 'H'"><xsl:value-of select="substring($time, 12, 2)"/></xsl:when>
+            <xsl:when test="$c = 'h' and $run = 1"><xsl:value-of select="($hour + 11) mod 12 + 1"/></xsl:when>
+            <xsl:when test="$c = 'h'"><xsl:value-of select="format-number(($hour + 11) mod 12 + 1, '00')"/></xsl:when>
+            <xsl:when test="$c = 'm' and $run = 1"><xsl:value-of select="number(substring($time, 15, 2))"/></xsl:when>
+            <xsl:when test="$c = 'm'"><xsl:value-of select="substring($time, 15, 2)"/></xsl:when>
+            <xsl:when test="$c = 's' and $run = 1"><xsl:value-of select="number(substring($time, 18, 2))"/></xsl:when>
+            <xsl:when test="$c = 's'"><xsl:value-of select="substring($time, 18, 2)"/></xsl:when>
+            <xsl:when test="$c = 'A' or $c = 'P'"><xsl:value-of select="substring('AMPM', 1 + 2 * ($hour &gt;= 12), 2)"/></xsl:when>
+            <xsl:when test="$c = 'a' or $c = 'p'"><xsl:value-of select="substring('ampm', 1 + 2 * ($hour &gt;= 12), 2)"/></xsl:when>
+            <xsl:when test="contains('yMdHhmst', $c)"/><!-- day names and the time zone: not in the report -->
+            <xsl:otherwise><xsl:value-of select="$c"/></xsl:otherwise>
+          </xsl:choose>
+          <xsl:call-template name="format-time"><xsl:with-param name="pattern" select="substring($pattern, $run + 1)"/><xsl:with-param name="time" select="$time"/></xsl:call-template>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
   </xsl:template>
 
   <xsl:template name="duration">

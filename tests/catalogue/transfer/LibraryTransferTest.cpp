@@ -502,6 +502,8 @@ TEST(LibraryTransferTool, ImportAnswersComeFromTheCommandLine)
     EXPECT_EQ(out, "1\tcategory\tMusic\n1:1\tentry\tOne\n1:2\tentry\tTwo\n");
     EXPECT_EQ(RunTool("lib export-all " + folder.Path("a.cds") + " " + folder.Path("a.cds"), &out), 1);
     EXPECT_NE(out.find("cannot be exported or imported into itself"), std::string::npos) << out;
+    ASSERT_EQ(RunTool("lib xml-export " + folder.Path("b.cds") + " " + folder.Path("b.xml"), &out), 0) << out;
+    EXPECT_EQ(out, "1 entry, 0 cover pictures written to " + folder.Path("b.xml") + "\n");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace orbica::enrol::test {
 namespace {
 
@@ -205,6 +207,16 @@ TEST(DiscRun, UpdateReplacesStreamsAndScanSettingsInPlace)
     request.optionBits = 0x78;
     uint16_t n = 0;
     ASSERT_EQ(AddDisc(library, rig, request, nullptr, nullptr, &n), EnrolResult::Done);
+    {
+        // The name the user gave a folder in the files pane.
+        const std::string stream = library::ContentStreamName(library.category(), n);
+        pugi::xml_document content;
+        library.Parse(stream, content);
+        ChildByName(content.document_element(), "a", "docs").append_child("e3").text().set("My documents");
+        std::ostringstream out;
+        content.save(out, "", pugi::format_raw);
+        ASSERT_FALSE(library.file().GetStorage().createStream(stream)->write(out.str()));
+    }
     rig.files.File("docs/added.txt", "new");
     request.updateEntry = n;
     request.optionBits = 0x58;
@@ -219,6 +231,7 @@ TEST(DiscRun, UpdateReplacesStreamsAndScanSettingsInPlace)
     pugi::xml_document content;
     library.Parse(library::ContentStreamName(library.category(), n), content);
     EXPECT_TRUE(ChildByName(ChildByName(content.document_element(), "a", "docs"), "b", "added.txt"));
+    EXPECT_STREQ(ChildByName(content.document_element(), "a", "docs").child_value("e3"), "My documents");
     EXPECT_FALSE(library.HasStream(library::ContentStreamName(library.category(), n + 1)));
 
     request.optionBits = DEFAULT_SCAN_OPTIONS;

@@ -348,6 +348,68 @@ private slots:
         shell::theResourceFolder = resources;
     }
 
+    // Update mode reads the disc into the entry chosen: same place, same
+    // number, its name kept, the disc's new files in it.
+    void updatingADiscEntryReadsItAgainInPlace()
+    {
+        Rig rig("data.json", m_dir.path() + "/files", "audio-one-track.json");
+        uint16_t n = 0;
+        {
+            CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+            QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+            dialog.SelectDrive(0);
+            QVERIFY(preview.wait(5000));
+            dialog.findChild<QLineEdit*>("label")->setText("Backups");
+            QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
+            dialog.findChild<QPushButton*>("add")->click();
+            QVERIFY(added.wait(10000));
+            n = static_cast<uint16_t>(added.at(0).at(1).toUInt());
+        }
+        QFile later(m_dir.path() + "/files/later.txt");
+        QVERIFY(later.open(QIODevice::WriteOnly));
+        later.close();
+        if (rig.drive->TrayOpen()) { // the disc goes back in
+            rig.manager.RefreshTrayStates();
+            rig.manager.ToggleTray(0);
+        }
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QVERIFY(!dialog.SetUpdateEntry(n + 1));
+        QVERIFY(dialog.SetUpdateEntry(n));
+        QCOMPARE(dialog.findChild<QLineEdit*>("label")->text(), QString("Backups"));
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        // Another disc is read into the entry only when the user says so.
+        QStringList asked;
+        shell::SetMessageHook([&](const shell::MessageRequest& request) {
+            asked << request.text;
+            return QMessageBox::No;
+        });
+        dialog.SelectDrive(1);
+        QVERIFY(preview.wait(5000));
+        dialog.findChild<QPushButton*>("add")->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].contains("BACKUP 2004"));
+        QVERIFY(!dialog.IsScanning());
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        QCOMPARE(dialog.findChild<QLineEdit*>("label")->text(), QString("Backups")); // not the label as read
+        auto* update = dialog.findChild<QPushButton*>("add");
+        QCOMPARE(update->text(), QString("Update"));
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        update->click();
+        QVERIFY2(ended.wait(10000), qPrintable(dialog.findChild<QLabel*>("status")->text()));
+        QCOMPARE(ended.at(0).at(0).toInt(), int(EnrolResult::Done));
+        QCOMPARE(asked.size(), 1); // the same disc: nothing asked
+        shell::SetMessageHook({});
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
+        QVERIFY(!library::FindDisc(doc, m_category, n + 1)); // no second entry
+        QCOMPARE(QString(library::FindDisc(doc, m_category, n).child_value("h")), QString("Backups"));
+        std::unique_ptr<storage::StorageStream> stream = m_controller->unguardedLibrary().GetStorage().openStream(
+            library::ContentStreamName(m_category, n), storage::OpenMode::ReadOnly);
+        std::string bytes;
+        QVERIFY(stream && !stream->readToEnd(bytes, 1 << 20));
+        QVERIFY(bytes.find("<c>later.txt</c>") != std::string::npos);
+    }
+
     void browsingTheFoldersOfADataDisc()
     {
         QDir(m_dir.path()).mkpath("files/docs/deep");

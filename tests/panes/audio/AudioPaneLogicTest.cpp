@@ -159,12 +159,16 @@ TEST_F(DiscInfoPage, BuiltInStylesheetShowsTheEntryAsText)
 
     DiscInfoCaptions captions;
     captions.discInfo = "Über die Scheibe";
+    captions.tracks = "Pistes";      // every caption comes from the language
+    captions.trackLength = "Durée";
     std::string html;
     ASSERT_FALSE(renderer.Render(library.doc(), library.file().GetStorage(), library.category(), n, "tok42",
                                  captions, &html));
     EXPECT_EQ(html.find("<script>"), std::string::npos) << html;
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; Co"), std::string::npos) << html;
     EXPECT_NE(html.find("Über die Scheibe"), std::string::npos);
+    EXPECT_NE(html.find(">Pistes<"), std::string::npos) << html;
+    EXPECT_NE(html.find("<th class=\"length\">Durée</th>"), std::string::npos) << html;
     EXPECT_NE(html.find("1999"), std::string::npos);
     EXPECT_NE(html.find("Track 3"), std::string::npos);
     EXPECT_NE(html.find("GBAYE0601498"), std::string::npos);

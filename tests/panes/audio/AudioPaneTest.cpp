@@ -23,6 +23,7 @@
 #include "ui/controls/ControlSettings.h"
 #include "../../ui/controls/PageScript.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -195,6 +196,11 @@ private slots:
         QCoreApplication::sendEvent(&m_host, &change);
         QCOMPARE(list->headerItem()->text(AudioPaneLogic::COLUMN_NUMBER), QStringLiteral("Piste"));
         QCOMPARE(list->columnWidth(AudioPaneLogic::COLUMN_TITLE), width);
+        // Italian's "Traccia" is wider than the track column was: it grows.
+        CUISettingXml::SetInterfaceLanguage("it");
+        QCoreApplication::sendEvent(&m_host, &change);
+        QCOMPARE(list->headerItem()->text(AudioPaneLogic::COLUMN_NUMBER), QStringLiteral("Traccia"));
+        QVERIFY(list->header()->sectionSize(0) >= list->header()->sectionSizeHint(0));
         CUISettingXml::SetInterfaceLanguage("en");
         QCoreApplication::sendEvent(&m_host, &change);
         QCOMPARE(list->headerItem()->text(AudioPaneLogic::COLUMN_NUMBER), QStringLiteral("Track"));

@@ -110,6 +110,43 @@ TEST(XmlDocument, SaveRoundTripsTextsAndStructure)
     EXPECT_EQ(savedAgain, saved) << "a reparsed save saves the same bytes";
 }
 
+TEST(XmlDocument, TextsKeptInElementsReadSetAndSaveAsTextNodes)
+{
+    // The first element of r: text is what TextOf gives, own what OwnTextOf gives.
+    struct Case {
+        const char* xml;
+        const char* text;
+        const char* own;
+    } cases[] = {
+        {"<r><e>plain &amp; escaped</e></r>", "plain & escaped", "plain & escaped"},
+        {"<r><e>before<![CDATA[<c>]]>after</e></r>", "before<c>after", "before<c>after"},
+        {"<r><e><![CDATA[<c>]]>after</e></r>", "<c>after", "<c>after"},
+        {"<r><e>mixed<x>inner</x>tail</e></r>", "mixedinnertail", "mixedtail"},
+        {"<r><e/></r>", "", ""},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document nodes, inElement;
+        ASSERT_FALSE(ParseXml(nodes, c.xml));
+        ASSERT_FALSE(ParseXml(inElement, c.xml, ElementText::InElement));
+        std::string savedNodes, savedInElement;
+        ASSERT_FALSE(SaveXml(nodes, savedNodes));
+        ASSERT_FALSE(SaveXml(inElement, savedInElement));
+        EXPECT_EQ(savedInElement, savedNodes) << c.xml;
+        const pugi::xml_node element = inElement.document_element().first_child();
+        EXPECT_EQ(TextOf(element), c.text) << c.xml;
+        EXPECT_EQ(OwnTextOf(element), c.own) << c.xml;
+        EXPECT_EQ(TextOf(inElement), c.text) << c.xml;
+        for (const char* text : {"new", "a < b", ""}) {
+            for (pugi::xml_document* document : {&nodes, &inElement})
+                ASSERT_TRUE(SetText(document->document_element().first_child(), text, *text == 'a'));
+            ASSERT_FALSE(SaveXml(nodes, savedNodes));
+            ASSERT_FALSE(SaveXml(inElement, savedInElement));
+            EXPECT_EQ(savedInElement, savedNodes) << c.xml << " set to " << text;
+            EXPECT_EQ(TextOf(element), text);
+        }
+    }
+}
+
 TEST(XmlDocument, SaveOfSubtreeAndDeepTree)
 {
     pugi::xml_document document;

@@ -7,6 +7,7 @@
 #include "ui/ProgramGlobals.h"
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/dialogs/NameRules.h"
+#include "ui/dialogs/SaveFileDialog.h"
 #ifdef ORBICA_HAVE_TRANSFER_UI
 #include "transfer/CDlgRename.h"
 #endif
@@ -15,9 +16,12 @@
 #include <QLabel>
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
@@ -182,9 +186,12 @@ private slots:
         const std::string resources = theResourceFolder;
         theResourceFolder = ORBICA_SOURCE_DIR "/resources";
         QWidget main;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        main.setGeometry(area.right() - 120, area.bottom() - 100, 100, 80); // in a corner
         main.show();
         CHelpWindow* earlier = CHelpWindow::ShowTopic(&main, QStringLiteral("CMainFrame")); // open before the dialog
         QVERIFY(earlier);
+        QVERIFY2(area.contains(earlier->geometry()), "the help window lies on the screen");
         QDialog dialog(&main);
         QString followed;
         QTimer::singleShot(0, &dialog, [&]() {
@@ -209,6 +216,37 @@ private slots:
         dialog.exec();
         QVERIFY2(followed.endsWith(QStringLiteral("/help/en/index.html")), qPrintable(followed));
         theResourceFolder = resources;
+    }
+
+    // A name typed without its extension is checked with it: an existing
+    // "kept.cds" is not replaced without the question.
+    void aSaveDialogAsksBeforeReplacingTheNameWithItsExtension()
+    {
+        QFile kept(m_dir.filePath(QStringLiteral("kept.cds")));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("a library");
+        kept.close();
+        std::unique_ptr<QFileDialog> dialog = MakeSaveFileDialog(nullptr, QStringLiteral("New library"), m_dir.path(),
+                                                                 QStringLiteral("Orbica libraries (*.cds)"),
+                                                                 QStringLiteral("cds"));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->show();
+        QString asked;
+        QTimer::singleShot(0, dialog.get(), [&]() {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->reject();
+            }
+        });
+        dialog->selectFile(QStringLiteral("kept"));
+        static_cast<QDialog*>(dialog.get())->accept(); // as the Save button does
+        QVERIFY2(asked.contains(QStringLiteral("kept.cds")), qPrintable(asked));
+        QVERIFY(dialog->result() != QDialog::Accepted);
+
+        dialog->selectFile(QStringLiteral("fresh"));
+        static_cast<QDialog*>(dialog.get())->accept(); // as the Save button does
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->selectedFiles(), QStringList(m_dir.filePath(QStringLiteral("fresh.cds"))));
     }
 
     void pictureDialogIgnoresWhatIsNoPicture()
