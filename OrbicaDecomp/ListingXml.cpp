@@ -132,8 +132,16 @@ Error WriteListingXml(const ListingDocument& document, std::string& out)
 
 namespace {
 
-int64_t ParseDecimal(const char* text) { return std::strtoll(text, nullptr, 10); }
-uint32_t ParseHex(const char* text) { return static_cast<uint32_t>(std::strtoull(text, nullptr, 16)); }
+int64_t ParseDecimal(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+uint32_t ParseHex(const std::string& text) { return static_cast<uint32_t>(std::strtoull(text.c_str(), nullptr, 16)); }
+
+// All the character data of the child: the writer splits a text into
+// several CDATA sections and references (around "]]>" and carriage
+// returns), and pugixml's text() would give only the first of them.
+std::string ChildText(const pugi::xml_node& element, ARCHIVE::SimpleXSDName name)
+{
+    return orbica::xml::TextOf(element.child(Name(name)));
+}
 
 Error FillListingDocument(std::string_view xml, ListingDocument& document)
 {
@@ -165,12 +173,12 @@ Error FillListingDocument(std::string_view xml, ListingDocument& document)
         const char* name = element.name();
         const NodeId parent = frame.id;
         if (parent == ListingDocument::ROOT && std::strcmp(name, Name(ARCHIVE::NAME_ARCHIVE_PATH)) == 0) {
-            if (document.AppendText(Kind::ArchivePath, element.text().get()) == ListingDocument::NO_NODE)
+            if (document.AppendText(Kind::ArchivePath, orbica::xml::TextOf(element)) == ListingDocument::NO_NODE)
                 return Error(ErrorCode::OutOfMemory, "listing holds too many nodes");
             continue;
         }
         if (parent == ListingDocument::ROOT && std::strcmp(name, Name(ARCHIVE::NAME_ARCHIVE_COMMENT)) == 0) {
-            if (document.AppendText(Kind::ArchiveComment, element.text().get()) == ListingDocument::NO_NODE)
+            if (document.AppendText(Kind::ArchiveComment, orbica::xml::TextOf(element)) == ListingDocument::NO_NODE)
                 return Error(ErrorCode::OutOfMemory, "listing holds too many nodes");
             continue;
         }
@@ -178,14 +186,14 @@ Error FillListingDocument(std::string_view xml, ListingDocument& document)
         if (!folder && std::strcmp(name, Name(ARCHIVE::NAME_FILE)) != 0)
             continue;
         CExtractInfo info;
-        info.size = ParseDecimal(element.child(Name(ARCHIVE::NAME_SIZE)).text().get());
+        info.size = ParseDecimal(ChildText(element, ARCHIVE::NAME_SIZE));
         const pugi::xml_node packed = element.child(Name(ARCHIVE::NAME_PACKED_SIZE));
-        info.packedSize = packed ? ParseDecimal(packed.text().get()) : -1;
-        info.time = ParseHex(element.child(Name(ARCHIVE::NAME_TIME)).text().get());
-        info.comment = element.child(Name(ARCHIVE::NAME_ENTRY_COMMENT)).text().get();
-        info.crc = ParseHex(element.child(Name(ARCHIVE::NAME_CRC)).text().get());
+        info.packedSize = packed ? ParseDecimal(orbica::xml::TextOf(packed)) : -1;
+        info.time = ParseHex(ChildText(element, ARCHIVE::NAME_TIME));
+        info.comment = ChildText(element, ARCHIVE::NAME_ENTRY_COMMENT);
+        info.crc = ParseHex(ChildText(element, ARCHIVE::NAME_CRC));
         const NodeId id = document.AppendEntry(parent, folder ? Kind::Folder : Kind::File,
-                                               element.child(Name(ARCHIVE::NAME_ENTRY_NAME)).text().get(), info);
+                                               ChildText(element, ARCHIVE::NAME_ENTRY_NAME), info);
         if (id == ListingDocument::NO_NODE)
             return Error(ErrorCode::OutOfMemory, "listing holds too many nodes");
         if (folder) {

@@ -2,6 +2,7 @@
 
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/TextHelpers.h"
+#include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlText.h"
 
 namespace orbica::enrol {
@@ -10,7 +11,7 @@ namespace {
 
 std::string ChildText(const pugi::xml_node& node, const char* name)
 {
-    return std::string(xml::TrimXmlSpace(node.child(name).text().get()));
+    return std::string(xml::TrimXmlSpace(xml::TextOf(node.child(name)))); // every CDATA piece, not only the first
 }
 
 uint32_t HexBits(const std::string& text, uint32_t fallback)

@@ -18,6 +18,7 @@
 #include "catalogue/library/MemoryLibraryTree.h"
 #include "catalogue/library/NodeLookup.h"
 #include "catalogue/settings/CSettingsStore.h"
+#include "fuzz/common/Require.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/MemoryFileIo.h"
 
@@ -106,8 +107,11 @@ void Catalogue(std::string_view bytes, xml::ElementText placement)
 void Settings(std::string_view bytes, bool plain)
 {
     std::string encoded(bytes);
-    if (plain)
-        encoded = CTextCodec(CTextCodec::MODE_SYMBOLS, CTextCodec::SETTINGS_KEY).Encode(bytes);
+    const CTextCodec codec(CTextCodec::MODE_SYMBOLS, CTextCodec::SETTINGS_KEY);
+    if (plain) {
+        encoded = codec.Encode(bytes);
+        orbica::fuzzing::Require(codec.Decode(encoded) == bytes); // the settings file gives back what was saved
+    }
     pugi::xml_document document;
     if (CSettingsStore::LoadDocumentFromBytes(document, encoded))
         CSettingsStore::SerializeDocument(document);

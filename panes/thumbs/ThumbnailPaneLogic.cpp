@@ -6,6 +6,7 @@
 
 #include "catalogue/TextHelpers.h"
 #include "platform/storage/LengthPrefixedRecord.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,10 +16,11 @@ namespace orbica::panes {
 
 namespace {
 
+// All of the child's character data: a stored text may be split into several
+// CDATA sections and references, of which text() gives only the first.
 std::string ChildText(const pugi::xml_node& element, const char* name)
 {
-    pugi::xml_node child = element.child(name);
-    return child ? std::string(child.text().get()) : std::string();
+    return xml::TextOf(element.child(name));
 }
 
 } // namespace

@@ -17,9 +17,10 @@ constexpr size_t READ_BLOCK = 64 * 1024;
 
 // Options of every parse: pugixml's defaults (CDATA kept as CDATA nodes,
 // references resolved, attribute white space normalised, line ends
-// normalised, white-space-only text dropped) plus the DOCTYPE as a node, so
-// that it can be refused.
-constexpr unsigned int PARSE_OPTIONS = pugi::parse_default | pugi::parse_doctype;
+// normalised, white-space-only text between elements dropped), the
+// white-space-only text that is an element's whole content kept (a name of
+// blanks is a name), and the DOCTYPE as a node, so that it can be refused.
+constexpr unsigned int PARSE_OPTIONS = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
 
 unsigned int ParseOptions(ElementText text)
 {

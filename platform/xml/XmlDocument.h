@@ -43,7 +43,8 @@ enum class ElementText {
 
 // Replaces the content of document with the one parsed from bytes (UTF-8, or
 // UTF-16/32 with a byte-order mark or declaration). Whitespace-only texts
-// between elements are dropped; CDATA sections stay CDATA nodes. On failure
+// between elements are dropped, one that is an element's whole content is
+// kept; CDATA sections stay CDATA nodes. On failure
 // the document is empty and the Error says where parsing stopped.
 Error ParseXml(pugi::xml_document& document, std::string_view bytes, ElementText text = ElementText::Nodes);
 // The same, reading the source to its end first.

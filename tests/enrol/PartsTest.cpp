@@ -4,6 +4,7 @@
 #include "EnrolTestSupport.h"
 
 #include "catalogue/TextHelpers.h"
+#include "catalogue/library/NodeLookup.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "enrol/CExtensionTable.h"
 #include "enrol/ContentDocument.h"
@@ -11,6 +12,7 @@
 #include "enrol/EnrolSettings.h"
 #include "enrol/FolderMediaType.h"
 #include "platform/storage/MemoryStream.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,18 @@ TEST(EnrolSettingsTest, StoredEntryGivesItsSettingsBack)
     ASSERT_EQ(settings.exceptions.size(), 1u);
     EXPECT_EQ(settings.exceptions[0], (SubFolderException{tree.path() + "/root/a/b", 0x3C}));
     EXPECT_FALSE(ReadEnrolSettings(library.doc(), library.category(), 99, &settings));
+
+    // A comment kept as CDATA holding "]]>" is saved as two CDATA sections;
+    // both are read back.
+    pugi::xml_node entry = library::FindDisc(library.doc(), library.category(), n);
+    pugi::xml_node comment = entry.child("f") ? entry.child("f") : entry.append_child("f");
+    ASSERT_TRUE(xml::SetText(comment, "x ]]> y & z", true));
+    std::string saved;
+    ASSERT_FALSE(library.doc().SaveXml(saved));
+    CCatalogXmlDoc reloaded;
+    ASSERT_FALSE(reloaded.LoadXml(saved));
+    ASSERT_TRUE(ReadEnrolSettings(reloaded, library.category(), n, &settings));
+    EXPECT_EQ(settings.comment, "x ]]> y & z");
 }
 
 TEST(ExtensionTableTest, LookupByLowerCaseExtension)

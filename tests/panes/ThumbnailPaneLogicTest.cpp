@@ -26,9 +26,9 @@ std::string Record(const std::string& bytes)
     return record + bytes;
 }
 
-// Rows in name order: a.png (no thumbnail), b.jpg (record at 3), c.txt (no
-// picture), d.gif (record offset past the stream), e.png (a record whose
-// length runs past the stream).
+// Rows in name order: a.png (no thumbnail), b.jpg (record at 3, a comment
+// in several CDATA pieces), c.txt (no picture), d.gif (record offset past
+// the stream), e.png (a record whose length runs past the stream).
 class ThumbnailPaneLogicTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,7 +42,9 @@ protected:
             "<b><c>c.txt</c><e>3</e></b>"
             "<b><c>a.png</c><e>1234</e><z>00200040</z><h>8</h><a3>Maker &amp; Co</a3><a7>3</a7></b>"
             "<b><c>d.gif</c><e>10</e><z>00010001</z><y>FFFFFF</y></b>"
-            "<b><c>b.jpg</c><e>2000</e><z>01000200</z><y>3</y><h>24</h><a2>2024-05-01</a2><v>sea</v></b>"
+            "<b><c>b.jpg</c><e>2000</e><z>01000200</z><y>3</y><h>24</h><a2>2024-05-01</a2>"
+            // a comment as the content writer stores "sea & sky\r\nat dawn": CDATA split around the CR
+            "<v><![CDATA[sea & sky]]>&#13;<![CDATA[\nat dawn]]></v></b>"
             "</a1>";
         ASSERT_FALSE(m_doc.LoadXml(xml));
         EntryContext entry;
@@ -109,7 +111,7 @@ TEST_F(ThumbnailPaneLogicTest, TooltipsCarryTheRecordedFacts)
     EXPECT_EQ(ThumbnailPaneLogic::TooltipText(pictures[0], labels),
               "a.png \n1,234 bytes\n64x32x256\n\nCamera maker: Maker & Co\nExposure program: Aperture priority");
     EXPECT_EQ(ThumbnailPaneLogic::TooltipText(pictures[1], labels),
-              "b.jpg \n2,000 bytes\n512x256x24b\n2024-05-01\nComment: sea");
+              "b.jpg \n2,000 bytes\n512x256x24b\n2024-05-01\nComment: sea & sky\r\nat dawn");
 }
 
 TEST(ThumbnailPaneDimensionsTest, PalettesCountColoursDeeperPicturesTheirBits)

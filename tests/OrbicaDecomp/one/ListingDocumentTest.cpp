@@ -231,6 +231,46 @@ TEST(ListingXml, TextsFollowTheCdataRuleAndInvalidCharactersAreReplaced)
     EXPECT_EQ(Xml(reread), xml);
 }
 
+// A text with "&" or "<" goes into CDATA, which a carriage return or "]]>"
+// splits into several pieces: all of them must come back, as a multi-line
+// archive comment would otherwise show only its first line; so must texts of
+// blanks alone.
+TEST(ListingXml, TextsSplitIntoSeveralCdataSectionsReadBackWhole)
+{
+    const std::string comment = "Tom & Jerry\r\nsee <http://example.org>\r\nend";
+    const std::string name = "a]]>b & c\rd.txt";
+    ListingDocument document;
+    document.EnsureRoot();
+    CExtract::SetArchiveComments(&document, comment);
+    CExtractInfo info;
+    info.comment = comment;
+    CExtract::CreateNode(&document, {name}, &info);
+
+    const std::string xml = Xml(document);
+    ListingDocument reread;
+    ASSERT_TRUE(ReadListingXml(xml, reread).ok());
+    std::string text;
+    EXPECT_TRUE(CExtract::GetArchiveComments(&reread, text));
+    EXPECT_EQ(text, comment);
+    const auto entries = Flatten(reread);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, name);
+    EXPECT_EQ(Xml(reread), xml);
+
+    // Blanks alone are a text too: a name of spaces, a comment of line ends.
+    ListingDocument blank;
+    blank.EnsureRoot();
+    CExtract::SetArchiveComments(&blank, "\r\n\r\n");
+    CExtractInfo plain;
+    CExtract::CreateNode(&blank, {"  "}, &plain);
+    ListingDocument blankRead;
+    ASSERT_TRUE(ReadListingXml(Xml(blank), blankRead).ok());
+    EXPECT_TRUE(CExtract::GetArchiveComments(&blankRead, text));
+    EXPECT_EQ(text, "\r\n\r\n");
+    ASSERT_EQ(Flatten(blankRead).size(), 1u);
+    EXPECT_EQ(Flatten(blankRead)[0].path, "  ");
+}
+
 TEST(ListingXml, GettersOnMissingElementsGiveFalseAndEmptyText)
 {
     ListingDocument document;

@@ -66,6 +66,20 @@ TEST(XmlDocument, ParseReadsUtf16AndDropsBlankText)
     EXPECT_EQ(TextOf(a), "x");
 }
 
+TEST(XmlDocument, ABlankTextThatIsTheWholeContentStays)
+{
+    // A file or entry may be named by blanks alone; so may a comment be only line ends.
+    pugi::xml_document document;
+    ASSERT_TRUE(ParseXml(document, "<a><c> </c><j>\n\n</j> <e><f>x</f></e></a>").ok());
+    const pugi::xml_node a = document.document_element();
+    EXPECT_EQ(TextOf(a.child("c")), " ");
+    EXPECT_EQ(TextOf(a.child("j")), "\n\n");
+    EXPECT_EQ(a.child("j").next_sibling().name(), std::string("e")) << "blank text between elements is dropped";
+    std::string saved;
+    ASSERT_TRUE(SaveXml(document, saved).ok());
+    EXPECT_NE(saved.find("<c> </c>"), std::string::npos) << saved;
+}
+
 TEST(XmlDocument, SaveRoundTripsTextsAndStructure)
 {
     pugi::xml_document document;
