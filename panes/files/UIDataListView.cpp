@@ -367,7 +367,7 @@ void UIDataListView::LoadFolderByNames(const std::vector<std::string>& names, co
     if (wasModified && !m_logic.partModified())
         shell::SendControlMessage(MainWindow(), shell::WM_FILES_PANE_MODIFIED, 0);
     if (error && m_logic.partModified())
-        shell::ShowError(m_list, PaneText(0, "The changed names could not be saved; they are kept.\n%s",
+        shell::ShowError(m_list, PaneText(9630, "The changed names could not be saved; they are kept.\n%s",
                                           QString::fromStdString(error.describe())));
     AfterListing(listed);
 }
@@ -537,7 +537,7 @@ bool UIDataListView::SavePartDocument()
         error = m_logic.SavePartDocument();
     }
     if (error) {
-        shell::ShowError(m_list, PaneText(0, "The changed names could not be saved; they are kept.\n%s",
+        shell::ShowError(m_list, PaneText(9630, "The changed names could not be saved; they are kept.\n%s",
                                           QString::fromStdString(error.describe())));
         return false;
     }

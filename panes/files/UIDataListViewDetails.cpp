@@ -169,7 +169,7 @@ void UIDataListView::ShowRowMenu(const QPoint& position)
     const FilesPaneLogic::RowKind kind = m_logic.KindOfRow(row);
     m_list->setCurrentIndex(index.siblingAtColumn(0));
     QMenu menu(m_list);
-    QAction* open = menu.addAction(PaneText(0, "&Open"));
+    QAction* open = menu.addAction(PaneText(9631, "&Open"));
     menu.setDefaultAction(open);
     QAction* properties = menu.addAction(PaneText(TEXT_PROPERTIES, "&Properties"));
     properties->setEnabled(HasDocumentInfo(row));
@@ -177,13 +177,13 @@ void UIDataListView::ShowRowMenu(const QPoint& position)
     // The file or folder itself, when the disc or folder is at hand.
     const bool atHand = !FileOnDisc(row).isEmpty();
     QAction* openFile = menu.addAction(kind == FilesPaneLogic::RowKind::Folder
-                                           ? PaneText(0, "Open the &folder")
+                                           ? PaneText(9632, "Open the &folder")
                                            : PaneText(TEXT_OPEN_FILE, "Open the &file"));
     openFile->setEnabled(atHand);
     QAction* explore = menu.addAction(PaneText(TEXT_EXPLORE, "Show in its f&older"));
     explore->setEnabled(atHand);
     menu.addSeparator();
-    QAction* rename = menu.addAction(PaneText(0, "&Rename"));
+    QAction* rename = menu.addAction(PaneText(9633, "&Rename"));
     rename->setEnabled(CanRename() && kind != FilesPaneLogic::RowKind::Up);
     QAction* chosen = menu.exec(m_list->viewport()->mapToGlobal(position));
     if (chosen == open && kind == FilesPaneLogic::RowKind::File && !CanActivateRow(row, nullptr) &&

@@ -476,7 +476,7 @@ void CTreeLogicalVols::OnNewCategory()
             break;
         // Nothing changed: the category of that name is shown, and the
         // dialog comes back with what was typed, to change or cancel.
-        shell::ShowWarning(this, PaneText(0, "A category named \"%s\" is already there.", trimmedName));
+        shell::ShowWarning(this, PaneText(9629, "A category named \"%s\" is already there.", trimmedName));
         SelectItemByPosition(*path, 0);
     }
     AfterLibraryChange(false);
