@@ -1,6 +1,7 @@
 #include "OrbicaMedia/audio/Id3GenreList.h"
 
-#include <cctype>
+#include "platform/text/CaseFold.h"
+
 #include <cstdint>
 
 namespace orbica::media {
@@ -47,16 +48,6 @@ std::string Trim(std::string_view text)
     while (end > begin && text[end - 1] == ' ')
         --end;
     return std::string(text.substr(begin, end - begin));
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // The value of the reference inside "(...)".
@@ -137,7 +128,7 @@ std::string DecodeGenreText(std::string_view text)
         if (open == std::string_view::npos) {
             // "(17)Rock": 2.3 writers repeat the name after its number; a
             // refinement of its own ("(4)Eurodisco") stays.
-            if (!SameIgnoringCase(Trim(text.substr(position)), Trim(result))) {
+            if (!orbica::text::AsciiEqualsNoCase(Trim(text.substr(position)), Trim(result))) {
                 result += ' ';
                 result += text.substr(position);
             }
