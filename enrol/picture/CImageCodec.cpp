@@ -209,8 +209,7 @@ bool CImageCodec::ReadKnownHeader(int* width, int* height, int* bits, bool* read
             return true;
         }
         // Each round holds more of the file, up to FileHead::MAX_BYTES.
-        const size_t held = head.Bytes().size();
-        if (!head.Extend(header.needBytes) || head.Bytes().size() <= held)
+        if (!head.Extend(header.needBytes))
             return false;
     }
 }
@@ -245,8 +244,7 @@ void CImageCodec::ReadExif(ExifInfo* exif)
             ReadExifInfo(ExifBlockOf(head.Bytes().substr(0, static_cast<size_t>(window))), exif);
             return;
         }
-        const size_t held = head.Bytes().size();
-        if (!head.Extend(extent.needBytes) || head.Bytes().size() <= held)
+        if (!head.Extend(extent.needBytes))
             return;
     }
 }

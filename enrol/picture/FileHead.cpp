@@ -25,13 +25,12 @@ void FileHead::Close()
 
 bool FileHead::Extend(size_t count)
 {
-    if (count > MAX_BYTES)
+    if (count > MAX_BYTES || count <= m_held)
         return false;
-    if (count <= m_held)
-        return true;
+    const size_t held = m_held;
     // At least half as much again: a walk over many segments reads a few
     // times, not once per segment.
-    return ReadUpTo(std::min(MAX_BYTES, std::max(count, m_held + m_held / 2)));
+    return ReadUpTo(std::min(MAX_BYTES, std::max(count, m_held + m_held / 2))) && m_held > held;
 }
 
 bool FileHead::ReadUpTo(size_t count)

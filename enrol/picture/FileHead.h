@@ -42,7 +42,8 @@ public:
 
     // Makes Bytes() at least min(count, file size) long, reading ahead so
     // that a walk asking for a little more at a time reads rarely. False
-    // when count passes MAX_BYTES or the read fails.
+    // when count passes MAX_BYTES, the read fails or no byte was added (count
+    // was held already, or the file ends): a header walk asking again stops.
     bool Extend(size_t count);
 
 private:
