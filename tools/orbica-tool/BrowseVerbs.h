@@ -37,15 +37,10 @@ bool ParseSortOptions(const Arguments& args, size_t first, int columns, int* col
 // as the files pane's path text "/A/B".
 std::string FolderArgument(const std::string& text);
 
-// Shows the entry's folder ("/A/B", "" its root) in logic as the files pane
-// lists it; main receives the entry's main content document and must
-// outlive logic's use. False with *failure set when that fails or the
-// entry has no such folder.
-bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& path, uint16_t entry,
-                     const std::string& folder, CCatalogXmlDoc& main, panes::FilesPaneLogic& logic,
-                     std::string* failure);
-
-// Opens the library at libraryPath into file, then LoadEntryFolder.
+// Opens the library at libraryPath into file, then shows the entry's folder
+// ("/A/B", "" its root) in logic as the files pane lists it; main receives
+// the entry's main content document and must outlive logic's use. False
+// with *failure set when that fails or the entry has no such folder.
 bool OpenEntryFolder(const std::string& libraryPath, const library::CategoryPath& path, uint16_t entry,
                      const std::string& folder, library::CLibraryFile& file, CCatalogXmlDoc& main,
                      panes::FilesPaneLogic& logic, std::string* failure);

@@ -136,6 +136,8 @@ bool ParseSortOptions(const Arguments& args, size_t first, int columns, int* col
     return true;
 }
 
+namespace {
+
 bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& path, uint16_t entry,
                      const std::string& folder, CCatalogXmlDoc& main, panes::FilesPaneLogic& logic,
                      std::string* failure)
@@ -172,6 +174,8 @@ bool LoadEntryFolder(library::CLibraryFile& file, const library::CategoryPath& p
     }
     return true;
 }
+
+} // namespace
 
 bool OpenEntryFolder(const std::string& libraryPath, const library::CategoryPath& path, uint16_t entry,
                      const std::string& folder, library::CLibraryFile& file, CCatalogXmlDoc& main,

@@ -67,18 +67,13 @@ int RunPlaylist(const Arguments& args)
     uint16_t entry = 0;
     if (words.size() != 3 || asx.empty() || !library::ParseEntryPosition(words[1], &path, &entry))
         return UsageError(USAGE);
-    std::string folder = words[2] == "/" ? std::string() : words[2];
-    if (!folder.empty() && folder.front() != panes::FilesPaneLogic::FOLDER_SEPARATOR)
-        folder.insert(folder.begin(), panes::FilesPaneLogic::FOLDER_SEPARATOR);
+    const std::string folder = FolderArgument(words[2] == "/" ? std::string() : words[2]);
 
     library::CLibraryFile file;
-    bool readOnly = true, created = false;
-    if (Error error = file.OpenLibrary(words[0], &readOnly, &created))
-        return Fail(words[0] + ": " + error.describe());
     CCatalogXmlDoc main;
     panes::FilesPaneLogic logic;
     std::string failure;
-    if (!LoadEntryFolder(file, path, entry, folder, main, logic, &failure))
+    if (!OpenEntryFolder(words[0], path, entry, folder, file, main, logic, &failure))
         return Fail(failure);
 
     panes::PlayerQueue queue;
