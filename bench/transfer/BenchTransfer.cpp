@@ -10,6 +10,7 @@
 // The library is built through the catalogue's own operations in a
 // temporary folder: N entries in 20 categories, each with a content stream
 // of F files.
+#include "bench/lib/InProcessAlternate.h"
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/CategoryOperations.h"
 #include "catalogue/library/LibraryStreamNames.h"
@@ -45,26 +46,13 @@ template <typename Work> double TimeOnce(Work work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void PrintStats(const char* name, const std::vector<double>& values)
 {
-    std::printf("  %s ms: min %.1f median %.1f max %.1f\n", name, *std::min_element(values.begin(), values.end()),
-                Median(values), *std::max_element(values.begin(), values.end()));
+    const bench::Spread spread = bench::SpreadOf(values);
+    std::printf("  %s ms: min %.1f median %.1f max %.1f\n", name, spread.min, spread.median, spread.max);
 }
 
-// The goal line of bench/lib/alternate.sh; true when the goal held.
-bool PrintGoal(const char* name, double ratio, double limit)
-{
-    const bool held = ratio <= limit;
-    std::printf("goal %s: ratio %.2f (goal <= %g) %s\n", name, ratio, limit, held ? "held" : "MISSED");
-    return held;
-}
+double Median(const std::vector<double>& values) { return bench::SpreadOf(values).median; }
 
 std::string Content(int files, int seed)
 {
@@ -178,13 +166,13 @@ int main(int argc, char** argv)
     if (status == 0 && doImport) {
         PrintStats("import", imports);
         PrintStats("cp", cps);
-        if (!PrintGoal("library import vs cp", Median(imports) / Median(cps), IMPORT_GOAL))
+        if (!bench::Goal("library import vs cp", Median(imports) / Median(cps), IMPORT_GOAL))
             status = 1;
     }
     if (status == 0 && doExport) {
         PrintStats("xml export", exports);
         PrintStats("xmllint --format", xmllints);
-        if (!PrintGoal("xml export vs xmllint --format", Median(exports) / Median(xmllints), EXPORT_GOAL))
+        if (!bench::Goal("xml export vs xmllint --format", Median(exports) / Median(xmllints), EXPORT_GOAL))
             status = 1;
     }
     std::filesystem::remove_all(folder);

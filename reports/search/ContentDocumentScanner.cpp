@@ -1,5 +1,6 @@
 #include "reports/search/ContentDocumentScanner.h"
 
+#include "platform/text/Utf8.h"
 #include "platform/xml/SaxAttributes.h"
 #include "platform/xml/SaxReader.h"
 #include "platform/xml/XmlDocument.h"
@@ -70,37 +71,13 @@ size_t FindTextSpecial(const char* data, size_t from, size_t size)
     return from;
 }
 
-// The length of the valid UTF-8 character at text[0] that XML allows, or 0.
-size_t XmlCharacterLength(std::string_view text)
+// The length of the well-formed UTF-8 character at text[at] that XML
+// allows, or 0.
+size_t XmlCharacterLength(std::string_view text, size_t at)
 {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    size_t length = 0;
     char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE ||
-        value == 0xFFFF)
-        return 0;
-    return length;
+    const size_t length = orbica::text::DecodeWellFormedUtf8(text, at, value);
+    return value == 0xFFFE || value == 0xFFFF ? 0 : length;
 }
 
 // One pass over the bytes; see the header for what it accepts.
@@ -328,7 +305,7 @@ private:
                 break;
             spaceOnly = false;
             if (c >= 0x80) {
-                const size_t length = XmlCharacterLength(m_bytes.substr(m_at, 4));
+                const size_t length = XmlCharacterLength(m_bytes, m_at);
                 if (length == 0)
                     return ScanResult::Unsupported;
                 m_at += length;

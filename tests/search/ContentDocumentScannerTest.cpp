@@ -8,6 +8,7 @@
 #include "reports/search/ContentDocumentScanner.h"
 #include "reports/search/SearchCriteria.h"
 #include "reports/search/SearchMatcher.h"
+#include "tests/search/ContentHandlerRig.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,9 @@ struct Outcome {
 // files without the literal, as the workers do) or in full.
 Outcome SearchOnce(const std::string& bytes, bool quick, ScanResult* result = nullptr, const char* pattern = "*a")
 {
-    SearchCriteria criteria;
-    criteria.text = pattern;
-    SearchMatcher matcher(criteria.text, false, false);
-    ElementFieldMap map;
-    BuildContentFieldMap(SEARCH_IN_ALL, &map);
-    ElementNameSet names = ContentNameSet(&map);
-    std::atomic<int> stop{0};
-    std::vector<SearchHit> hits;
-    CSearchContentHandler handler(&criteria, &matcher, &stop);
-    handler.SetNames(&names, false);
-    handler.SetHitList(&hits);
+    search_test::ContentHandlerRig rig(pattern);
+    SearchMatcher& matcher = rig.matcher;
+    CSearchContentHandler& handler = rig.handler;
     Outcome outcome;
     if (quick) {
         std::vector<size_t> places;
@@ -48,7 +41,7 @@ Outcome SearchOnce(const std::string& bytes, bool quick, ScanResult* result = nu
     } else {
         outcome.read = !orbica::xml::ParseSax(bytes, handler);
     }
-    for (const SearchHit& hit : hits)
+    for (const SearchHit& hit : rig.hits)
         outcome.hits.push_back(hit.text);
     return outcome;
 }

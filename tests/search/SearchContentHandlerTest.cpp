@@ -5,6 +5,7 @@
 #include "reports/search/CSearchContentHandler.h"
 #include "reports/search/SearchCriteria.h"
 #include "reports/search/SearchMatcher.h"
+#include "tests/search/ContentHandlerRig.h"
 #include "tests/search/SearchFixture.h"
 
 #include <gtest/gtest.h>
@@ -112,17 +113,9 @@ TEST(SearchContentHandler, SizeLimitsPassFilesOnly)
 
 TEST(SearchContentHandler, TextLimitHoldsOverSeveralChunks)
 {
-    SearchCriteria criteria;
-    criteria.text = "*";
-    SearchMatcher matcher(criteria.text, false, false);
-    ElementFieldMap map;
-    BuildContentFieldMap(SEARCH_IN_ALL, &map);
-    ElementNameSet names = ContentNameSet(&map);
-    std::atomic<int> stop{0};
-    std::vector<SearchHit> hits;
-    CSearchContentHandler handler(&criteria, &matcher, &stop);
-    handler.SetNames(&names, false);
-    handler.SetHitList(&hits);
+    search_test::ContentHandlerRig rig("*");
+    CSearchContentHandler& handler = rig.handler;
+    const std::vector<SearchHit>& hits = rig.hits;
     orbica::xml::SaxAttributeList none;
     handler.startDocument();
     handler.startElement("urn:CDs", "b", "b", none);
