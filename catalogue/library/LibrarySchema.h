@@ -51,6 +51,11 @@ inline constexpr int MAX_CHILD_NUMBER = 65535;
 inline constexpr int MEDIA_AUDIO_CD = 1;
 inline constexpr int MEDIA_CD_EXTRA = 3;
 
+// Media-type codes from this one on are enrolled folders, below it (from 1)
+// discs; 0 or none is not known.
+inline constexpr int FIRST_FOLDER_MEDIA_TYPE = 13;
+inline constexpr bool IsDiscMediaType(int code) { return code >= 1 && code < FIRST_FOLDER_MEDIA_TYPE; }
+
 // Upper bound on the continuation parts the stream operations walk; a larger
 // "x" in a damaged catalogue must not make them loop for hours.
 inline constexpr int MAX_CONTENT_PARTS = 65535;

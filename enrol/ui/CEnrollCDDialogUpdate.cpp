@@ -1,6 +1,7 @@
 // The add-CD/DVD dialog in update mode: a disc read into an entry again.
 #include "enrol/ui/CEnrollCDDialog.h"
 
+#include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/NodeLookup.h"
 #include "ui/CLibraryController.h"
 #include "ui/InterfaceText.h"
@@ -50,8 +51,7 @@ bool IsDiscEntry(shell::CLibraryController& controller, const library::CategoryP
     const std::string type = entry.child_value("p");
     if (type.empty())
         return true;
-    const int code = std::atoi(type.c_str());
-    return code >= 1 && code <= 12;
+    return library::IsDiscMediaType(std::atoi(type.c_str()));
 }
 
 bool RunUpdateCDDialog(shell::CLibraryController& controller, drives::CCDDriveManager& drives,

@@ -10,6 +10,7 @@
 #include "panes/thumbs/UIThumbnailView.h"
 
 #include "catalogue/FileHelpers.h"
+#include "catalogue/library/LibrarySchema.h"
 #include "drives/CCDDriveManager.h"
 #include "drives/DriveFinder.h"
 #include "ui/MessageBoxes.h"
@@ -61,7 +62,7 @@ std::vector<MountedVolume> DriveVolumes()
 std::string UIDataListView::DiscLocation(const pugi::xml_node& entryElement, const std::string& recorded,
                                          int mediaType) const
 {
-    if (mediaType <= 0 || mediaType >= 13 || !entryElement)
+    if (!library::IsDiscMediaType(mediaType) || !entryElement)
         return recorded; // a folder entry stays where it was enrolled
     std::string label;
     std::string capacity;

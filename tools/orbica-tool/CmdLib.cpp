@@ -48,9 +48,6 @@ constexpr const char* USAGE =
 constexpr const char* MOVE_USAGE = "lib mvcat|mventry FILE FROM TO | lib rmcat|rmentry FILE POS   (POS: \"1/2\" a category, "
                                    "\"/\" the root, \"1/2:3\" entry 3 of category 1/2)";
 
-// Media-type codes from this one on are enrolled folders, below it discs.
-constexpr int FIRST_FOLDER_MEDIA_TYPE = 13;
-
 int Usage()
 {
     std::fprintf(stderr, "usage: orbica-tool %s\n", MOVE_USAGE);
