@@ -1,6 +1,7 @@
 #include "panes/files/FileDetailsLogic.h"
 
 #include "catalogue/TextHelpers.h"
+#include "panes/player/PlayerTrack.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <cstdlib>
@@ -69,20 +70,11 @@ void FileDetailsLogic::MarkFile(const pugi::xml_node& file, FileListItem& item)
     }
     item.track = -1;
     item.picture = -1;
-    bool track = false;
-    bool picture = false;
-    for (pugi::xml_node child : file.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        const char* name = LocalName(child);
-        track = track || ((name[0] == 'm' || name[0] == 'n') && name[1] == '\0');
-        picture = picture || (name[0] == 'z' && name[1] == '\0');
-    }
-    if (track) {
+    if (HasAudioDetails(file)) {
         item.track = static_cast<int>(m_tracks.size());
         m_tracks.push_back(file);
     }
-    if (picture)
+    if (Child(file, "z"))
         item.picture = m_pictureCount++;
 }
 

@@ -3,23 +3,11 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 namespace orbica::panes {
 
 namespace {
-
-const char* LocalName(const pugi::xml_node& node)
-{
-    const char* name = node.name();
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-std::string ElementText(const pugi::xml_node& node)
-{
-    return xml::OwnTextOf(node);
-}
 
 // A decimal number; fallback when the text is empty or holds none.
 int Number(const std::string& text, int fallback)
@@ -40,8 +28,8 @@ bool HasAudioDetails(const pugi::xml_node& file)
     for (pugi::xml_node child = file.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
-        const char* local = LocalName(child);
-        if (std::strcmp(local, "m") == 0 || std::strcmp(local, "n") == 0)
+        const std::string_view local = xml::LocalNameOf(child.name());
+        if (local == "m" || local == "n")
             return true;
     }
     return false;
@@ -55,10 +43,10 @@ bool ReadPlayerTrack(const pugi::xml_node& file, const std::string& name, int64_
     for (pugi::xml_node child = file.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
-        const std::string local = LocalName(child);
+        const std::string_view local = xml::LocalNameOf(child.name());
         if (local.size() > 2)
             continue;
-        const std::string text = ElementText(child);
+        const std::string text = xml::OwnTextOf(child);
         if (local == "m") {
             track.format = text;
             audio = true;

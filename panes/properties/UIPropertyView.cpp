@@ -215,12 +215,16 @@ Error UIPropertyView::CommitTexts(const std::map<std::string, std::string>& text
     return error;
 }
 
+bool UIPropertyView::HasEditsToCommit() const
+{
+    const shell::CLibraryController* library = Library();
+    return m_filled && m_pageLoaded && m_kind != PropertyPageKind::Library && library && library->isOpen() &&
+           IsModified();
+}
+
 bool UIPropertyView::Commit()
 {
-    shell::CLibraryController* library = Library();
-    if (!m_filled || !m_pageLoaded || m_kind == PropertyPageKind::Library || !library || !library->isOpen())
-        return true;
-    if (!IsModified())
+    if (!HasEditsToCommit())
         return true;
     if (Error error = CommitTexts(PageTexts())) {
         if (error.code == ErrorCode::NotFound) {
@@ -242,11 +246,9 @@ bool UIPropertyView::Commit()
 
 bool UIPropertyView::CommitQuietly()
 {
+    if (!HasEditsToCommit())
+        return true;
     shell::CLibraryController* library = Library();
-    if (!m_filled || !m_pageLoaded || m_kind == PropertyPageKind::Library || !library || !library->isOpen())
-        return true;
-    if (!IsModified())
-        return true;
     // A worker holds the library: the autosave skips this tick, and so do we.
     std::unique_lock guard(library->lock(), std::try_to_lock);
     if (!guard.owns_lock())

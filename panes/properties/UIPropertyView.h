@@ -66,6 +66,8 @@ private:
     void LoadPage(PropertyPageKind kind);
     void FillLoadedPage();
     std::map<std::string, std::string> PageTexts() const;
+    // An entry or category page of an open library holds edits.
+    bool HasEditsToCommit() const;
     Error CommitTexts(const std::map<std::string, std::string>& texts);
 
     QWidget* m_owner;
