@@ -30,7 +30,7 @@ void LibraryLock::lock()
     if (holdAgainIfOwned())
         return;
     ++m_writersWaiting;
-    m_changed.wait(guard, [this] { return m_depth == 0 && m_readers == 0; });
+    m_changed.wait(guard, [this] { return exclusiveFree(); });
     --m_writersWaiting;
     takeExclusive();
 }
@@ -40,7 +40,7 @@ bool LibraryLock::try_lock()
     std::lock_guard<std::mutex> guard(m_mutex);
     if (holdAgainIfOwned())
         return true;
-    if (m_depth != 0 || m_readers != 0)
+    if (!exclusiveFree())
         return false;
     takeExclusive();
     return true;
@@ -57,7 +57,7 @@ void LibraryLock::lock_shared()
     std::unique_lock<std::mutex> guard(m_mutex);
     if (holdAgainIfOwned())
         return;
-    m_changed.wait(guard, [this] { return m_depth == 0 && m_writersWaiting == 0; });
+    m_changed.wait(guard, [this] { return sharedFree(); });
     ++m_readers;
 }
 
@@ -66,7 +66,7 @@ bool LibraryLock::try_lock_shared()
     std::lock_guard<std::mutex> guard(m_mutex);
     if (holdAgainIfOwned())
         return true;
-    if (m_depth != 0 || m_writersWaiting != 0)
+    if (!sharedFree())
         return false;
     ++m_readers;
     return true;

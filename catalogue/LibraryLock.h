@@ -34,6 +34,8 @@ public:
 private:
     // All with m_mutex held.
     bool ownedHere() const { return m_depth > 0 && m_owner == std::this_thread::get_id(); }
+    bool exclusiveFree() const { return m_depth == 0 && m_readers == 0; }
+    bool sharedFree() const { return m_depth == 0 && m_writersWaiting == 0; } // writers waiting go first
     bool holdAgainIfOwned(); // a further hold of the exclusive holder
     void takeExclusive();
     void releaseExclusive();

@@ -170,11 +170,6 @@ Error CLibraryFile::CreateLibrary(const std::string& path)
     return {};
 }
 
-Error CLibraryFile::OpenLibrary(const std::string& path, bool* readOnly, bool* created)
-{
-    return OpenLibrary(path, readOnly, created, {});
-}
-
 Error CLibraryFile::OpenLibrary(const std::string& path, bool* readOnly, bool* created,
                                 const std::function<void(const storage::Storage&)>& opened)
 {

@@ -50,14 +50,12 @@ public:
 
     // Opens the library file at path: read-only when the file cannot be
     // written (*readOnly then true), else read-write and locked exclusively.
-    // See the rules above for the catalogue stream.
-    Error OpenLibrary(const std::string& path, bool* readOnly, bool* created);
-    // The same, calling opened with the file's root storage as soon as its
-    // directory is read, before the catalogue is parsed, so that the caller
-    // can start reading streams meanwhile (the file is closed again when
-    // the open fails).
+    // See the rules above for the catalogue stream. When given, opened is
+    // called with the file's root storage as soon as its directory is read,
+    // before the catalogue is parsed, so that the caller can start reading
+    // streams meanwhile (the file is closed again when the open fails).
     Error OpenLibrary(const std::string& path, bool* readOnly, bool* created,
-                      const std::function<void(const storage::Storage&)>& opened);
+                      const std::function<void(const storage::Storage&)>& opened = {});
 
     // The same for a compound file opened by the caller (over any FileIo):
     // on success it becomes the open library, known by path; on failure it

@@ -1,11 +1,9 @@
 #include "catalogue/library/CLibraryTreeSAXHandler.h"
 
-#include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/LibraryTotals.h"
 #include "catalogue/library/MediaTypeImages.h"
 #include "platform/xml/SaxReader.h"
 
-#include <cstring>
 #include <new>
 
 namespace orbica::library {
@@ -137,19 +135,17 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
     m_numberedEntries = 0;
     try {
         std::vector<const char*> open; // names of the elements entered, innermost last (open[0] the root)
+        pugi::xml_node top; // the element open[0] names
         pugi::xml_node node = document.first_child();
         while (node) {
             const pugi::xml_node_type type = node.type();
             if (type == pugi::node_element) {
                 const char* qualified = node.name();
                 const std::string_view name = LocalNameOf(qualified);
-                if (!open.empty()) { // below the root: counted as CountCategoriesAndDiscs does
-                    if (std::strcmp(qualified, ELEMENT_CATEGORY) == 0)
-                        ++m_categories;
-                    else if (std::strcmp(qualified, ELEMENT_ENTRY) == 0 && node.attribute(ATTR_NUMBER) &&
-                             (open.size() == 1 || std::strcmp(open.back(), ELEMENT_CATEGORY) == 0))
-                        ++m_numberedEntries;
-                }
+                if (open.empty())
+                    top = node;
+                else
+                    CountTowardsTotals(node, top, &m_categories, &m_numberedEntries);
                 if (name == "b" || name == "e") {
                     const pugi::xml_attribute number = node.attribute("g");
                     OpenItem(name == "b", number ? std::optional<std::string_view>(number.value()) : std::nullopt);

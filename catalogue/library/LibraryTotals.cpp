@@ -95,6 +95,19 @@ int64_t CountDiscsInCategory(const CCatalogXmlDoc& doc, const CategoryPath& path
     return CountDiscsInNode(FindCategory(doc, path));
 }
 
+void CountTowardsTotals(const pugi::xml_node& element, const pugi::xml_node& root, int64_t* categories,
+                        int64_t* discs)
+{
+    const char* name = element.name();
+    if (std::strcmp(name, ELEMENT_CATEGORY) == 0) {
+        ++*categories;
+    } else if (std::strcmp(name, ELEMENT_ENTRY) == 0 && element.attribute(ATTR_NUMBER)) {
+        const pugi::xml_node parent = element.parent();
+        if (parent == root || std::strcmp(parent.name(), ELEMENT_CATEGORY) == 0)
+            ++*discs;
+    }
+}
+
 void CountCategoriesAndDiscs(const CCatalogXmlDoc& doc, int64_t* categories, int64_t* discs)
 {
     // One walk over the catalogue (selecting the library counts it): every
@@ -108,14 +121,7 @@ void CountCategoriesAndDiscs(const CCatalogXmlDoc& doc, int64_t* categories, int
     pugi::xml_node node = root.first_child();
     while (node) {
         if (node.type() == pugi::node_element) {
-            const char* name = node.name();
-            if (std::strcmp(name, ELEMENT_CATEGORY) == 0) {
-                ++*categories;
-            } else if (std::strcmp(name, ELEMENT_ENTRY) == 0 && node.attribute(ATTR_NUMBER)) {
-                const pugi::xml_node parent = node.parent();
-                if (parent == root || std::strcmp(parent.name(), ELEMENT_CATEGORY) == 0)
-                    ++*discs;
-            }
+            CountTowardsTotals(node, root, categories, discs);
             if (pugi::xml_node child = node.first_child()) {
                 node = child;
                 continue;

@@ -20,6 +20,10 @@ int64_t CountDiscsInCategory(const CCatalogXmlDoc& doc, const CategoryPath& path
 // All categories of the library, and all numbered entries: those in every
 // category and those directly under the root.
 void CountCategoriesAndDiscs(const CCatalogXmlDoc& doc, int64_t* categories, int64_t* discs);
+// What one element below root adds to those counts, for a walk that counts
+// on the way: a category, or a numbered entry of root or of a category.
+void CountTowardsTotals(const pugi::xml_node& element, const pugi::xml_node& root, int64_t* categories,
+                        int64_t* discs);
 
 // Sum of the prices "s" of the entries below node (the root when node is
 // empty): its children only, or at any depth. Each price is read as a

@@ -27,16 +27,20 @@ std::string HostToResolve(const CddbClientSettings& server)
 } // namespace
 
 CddbOnlineCheck::CddbOnlineCheck(Listener listener)
-    : CddbOnlineCheck(CddbClientSettings {}, std::move(listener), Timing {})
+    : CddbOnlineCheck(CddbClientSettings {}, DEFAULT_CDDB_WEB_SITE, std::move(listener), Timing {})
 {
-    m_reachable = [this] { return net::HostResolvesUnless(DEFAULT_CDDB_WEB_SITE, m_cancel) == net::LookupAnswer::Resolves; };
 }
 
 CddbOnlineCheck::CddbOnlineCheck(CddbClientSettings server, Listener listener, Timing timing)
+    : CddbOnlineCheck(server, HostToResolve(server), std::move(listener), timing)
+{
+}
+
+CddbOnlineCheck::CddbOnlineCheck(CddbClientSettings server, std::string host, Listener listener, Timing timing)
     : m_listener(std::move(listener)), m_timing(timing)
 {
     server.cancel = &m_cancel;
-    m_reachable = [this, host = HostToResolve(server)] {
+    m_reachable = [this, host = std::move(host)] {
         return !host.empty() && net::HostResolvesUnless(host, m_cancel) == net::LookupAnswer::Resolves;
     };
     m_fetchSites = [server](std::vector<CddbSite>* sites) {

@@ -62,6 +62,8 @@ public:
     int PassCount() const;
 
 private:
+    // Looks host up (empty: never reachable) and asks server for its sites.
+    CddbOnlineCheck(CddbClientSettings server, std::string host, Listener listener, Timing timing);
     void Run();
     // False when stopped during the wait.
     bool WaitFor(std::chrono::milliseconds delay);

@@ -246,9 +246,7 @@ const char* OwnCharacters(const pugi::xml_node& node)
 
 std::string TextOf(const pugi::xml_node& node)
 {
-    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
-        return node.value();
-    std::string text = OwnCharacters(node);
+    std::string text = OwnCharacters(node); // all of a text or CDATA node's: it has no children
     pugi::xml_node current = node.first_child();
     while (current) {
         text.append(OwnCharacters(current));
