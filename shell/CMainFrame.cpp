@@ -571,7 +571,8 @@ void CMainFrame::UpdateCommandStates()
         }
         it.value()->setEnabled(enabled);
     }
-    m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());
+    m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && !m_bottomBar->isHidden() &&
+                                                TabBarOf(m_bottomBar)->HasPropertyPage());
 }
 
 void CMainFrame::OnCommand(int commandId)
@@ -580,12 +581,7 @@ void CMainFrame::OnCommand(int commandId)
     case ID_LIBRARY_NEW: OnLibraryNew(); break;
     case ID_LIBRARY_OPEN: OnLibraryOpen(); break;
     case ID_LIBRARY_SAVE: SaveLibrary(); break;
-    case ID_TOGGLE_BOTTOM_BAR:
-        if (m_bottomBar->isVisible() || theCurrentPosition.kind > CTreePosition::KIND_LIBRARY)
-            m_bottomBar->setVisible(!m_bottomBar->isVisible());
-        else // the property page of the node selected in the library tree
-            TabBarOf(m_bottomBar)->ShowItem((1 << 16) | (theCurrentPosition.kind << 8) | panes::PANE_PROPERTIES, 0);
-        break;
+    case ID_TOGGLE_BOTTOM_BAR: OnToggleBottomBar(); break;
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_FIND: m_search->OnFind(); break;
@@ -642,6 +638,23 @@ void CMainFrame::OnCommand(int commandId)
     default: break;
     }
     UpdateCommandStates();
+}
+
+void CMainFrame::OnToggleBottomBar()
+{
+    // The command shows or removes the property page; the bar's other
+    // panes (the search results) stay as they are.
+    CTabBar* bar = TabBarOf(m_bottomBar);
+    if (!bar->isHidden() && bar->HasPropertyPage()) {
+        if (CommitPropertyPage()) // a value the page refused keeps it open
+            bar->RemovePropertyPage();
+        return;
+    }
+    if (theCurrentPosition.kind > CTreePosition::KIND_LIBRARY) { // no node selected: the bar alone
+        bar->show();
+        return;
+    }
+    bar->ShowItem((1 << 16) | (theCurrentPosition.kind << 8) | panes::PANE_PROPERTIES, 0);
 }
 
 bool CMainFrame::CommitPropertyPage(bool quietly)

@@ -134,6 +134,7 @@ private:
     void OnPreferences();       // command 155
     void OnItemPicture();       // command 722
     void OnRemoveItemPicture(); // command 728
+    void OnToggleBottomBar();   // command 160
     void ChangeEntryPicture(bool remove);
     // Commands 766 and 801: the add-folder dialog for a new entry or for the
     // selected entry's folder, enrolled again.

@@ -402,6 +402,51 @@ private slots:
         QCOMPARE(price, std::string("3"));
     }
 
+    // The property-pages command adds and removes the property page; the
+    // search results in the bar stay, and the page's edits are kept.
+    void propertyPagesCommandLeavesTheSearchResults()
+    {
+        const std::string path = Library("toggle.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        auto* search = Frame()->findChild<orbica::search_ui::CSearchCommand*>();
+        QVERIFY(search);
+        search->SetDialogRunner([](SearchCriteria* criteria, const QString&, const std::vector<uint16_t>&) {
+            criteria->text = "best";
+            return true;
+        });
+        Frame()->action(159)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!search->IsRunning(), 10000);
+        QDockWidget* bar = Frame()->bottomBar();
+        QVERIFY(bar->isVisible() && search->pane());
+        Frame()->UpdateCommandStates();
+        QVERIFY(!Frame()->action(160)->isChecked()); // the bar holds the results only
+
+        Frame()->action(160)->trigger();
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QVERIFY(Frame()->action(160)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("price"), 20000);
+        QVERIFY(TypePrice(view, QStringLiteral("lots")));
+        m_messages.clear();
+        Frame()->action(160)->trigger(); // refused: the page keeps the value
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(Frame()->findChild<orbica::panes::UIPropertyView*>());
+        QVERIFY(TypePrice(view, QStringLiteral("7")));
+        Frame()->action(160)->trigger();
+        QTRY_VERIFY(!Frame()->findChild<orbica::panes::UIPropertyView*>());
+        QVERIFY(bar->isVisible() && search->pane()); // the results are still shown
+        QVERIFY(!Frame()->action(160)->isChecked());
+        QVERIFY(m_app->controller().isModified());
+        std::string price;
+        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(m_app->controller().unguardedLibrary().GetCatalogDoc(),
+                                                               {1}, 1),
+                                     &price, orbica::library::INDEX_PRICE, nullptr);
+        QCOMPARE(price, std::string("7"));
+    }
+
     // A window destroyed while it is shown (its close refused, or the
     // program ended from outside) hides its bars on the way out, after its
     // own members are gone: nothing of it may run then.
