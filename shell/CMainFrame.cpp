@@ -806,6 +806,13 @@ void CMainFrame::OnLanguage(int commandId)
     std::string code = LanguageCommandToCode(commandId);
     if (code == m_language.code())
         return;
+    // The panes are made anew in the new language: the property page's
+    // edits go into the library first (a value it refuses keeps the old
+    // language and the page).
+    if (!CommitPropertyPage()) {
+        m_actions[theLanguageCommand]->setChecked(true);
+        return;
+    }
     if (Error error = m_language.Load(theResourceFolder, code)) {
         ShowError(this, InterfaceText(9619, "The interface language '%1' is not available.\n%2")
                             .arg(QString::fromStdString(code), QString::fromStdString(error.describe())));
@@ -819,6 +826,25 @@ void CMainFrame::OnLanguage(int commandId)
 #endif
     BuildMenu();
     RetranslateUi();
+    RemakePanes();
+}
+
+void CMainFrame::RemakePanes()
+{
+    if (!m_controller.isOpen())
+        return;
+    CTabBar* bar = TabBarOf(m_bottomBar);
+    const bool hadPropertyPage = !bar->isHidden() && bar->HasPropertyPage();
+    m_search->StopAndWait(); // its results go with the bar's panes
+    bar->RemovePropertyPage();
+    bar->ClearPages();
+    bar->hide();
+    if (!m_rightView->RefreshTabs())
+        return;
+    // The node selected shows again, in the panes of the new language.
+    m_libraryTree->ReselectCurrent();
+    if (hadPropertyPage)
+        OnToggleBottomBar();
 }
 
 void CMainFrame::OnPreferences()

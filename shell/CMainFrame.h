@@ -130,6 +130,9 @@ private:
     void OnLibraryNew();
     void OnLibraryOpen();
     void OnLanguage(int commandId);
+    // After a language switch: the bar's and the right view's panes are
+    // made again for the node selected.
+    void RemakePanes();
     void OnAbout();
     void OnPreferences();       // command 155
     void OnItemPicture();       // command 722

@@ -234,11 +234,16 @@ void CRightView::SettlePageEdits()
         audio->SettleEdits();
 }
 
-void CRightView::RefreshTabs()
+bool CRightView::RefreshTabs()
 {
     SettlePageEdits(); // the pages go, and unsaved track texts with them
-    if (m_tabs)
-        m_tabs->DeleteAllPages();
+    if (!m_tabs)
+        return true;
+    auto* files = dynamic_cast<UIDataListView*>(filesPage());
+    if (files && files->logic().partModified() && !files->SavePartDocument())
+        return false; // it said why; the names stay where they are
+    m_tabs->DeleteAllPages();
+    return true;
 }
 
 void CRightView::LayoutLocationLine()

@@ -50,8 +50,10 @@ public:
     // Pages holding edits the user has not saved ask whether to save them
     // (before the library is closed or left).
     void SettlePageEdits();
-    // Deletes every page; they are made again at the next show.
-    void RefreshTabs();
+    // Deletes every page; they are made again at the next show. The files
+    // page's changed names are saved first: false, and every page kept,
+    // when they could not be.
+    bool RefreshTabs();
 
     shell::CInfoDetailsTab* container() const { return m_tabs; }
     UIBaseView* filesPage() const;

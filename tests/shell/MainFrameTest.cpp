@@ -4,7 +4,9 @@
 #include "shell/CCatalogApp.h"
 #include "ui/CLibraryController.h"
 #include "panes/library/CTreeLogicalVols.h"
+#include "panes/files/UIDataListView.h"
 #include "panes/properties/UIPropertyView.h"
+#include "panes/rightview/CRightView.h"
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/NodeLookup.h"
@@ -820,6 +822,51 @@ private slots:
         Frame()->action(770)->trigger();
         QCOMPARE(texts(), english);
         QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Find"), QStringLiteral("Cancel"), QStringLiteral("Place")}));
+    }
+
+    // A language switch makes the panes again in the new language, for the
+    // node selected; the property page's edits go into the library first,
+    // and a value it refuses keeps the language as it was.
+    void theLanguageSwitchRemakesThePanes()
+    {
+        const std::string path = Library("language.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        const auto heading = [&]() {
+            auto* files = dynamic_cast<orbica::panes::UIDataListView*>(Frame()->rightView()->filesPage());
+            return files && files->listView()->model() ? files->listView()->model()->headerData(0, Qt::Horizontal).toString()
+                                                      : QString();
+        };
+        const QString english = heading();
+        QVERIFY(!english.isEmpty());
+        Frame()->action(160)->trigger();
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("price"), 20000);
+        QVERIFY(TypePrice(view, QStringLiteral("lots")));
+        m_messages.clear();
+        Frame()->action(771)->trigger();
+        QCOMPARE(m_messages.size(), 1); // the refused value
+        QVERIFY(Frame()->action(770)->isChecked());
+        QCOMPARE(Frame()->menuBar()->actions().first()->text(), QStringLiteral("&File"));
+        QVERIFY(TypePrice(view, QStringLiteral("7")));
+
+        Frame()->action(771)->trigger();
+        QVERIFY(Frame()->action(771)->isChecked());
+        const QString french = heading();
+        QVERIFY2(!french.isEmpty() && french != english, qPrintable(english + QStringLiteral(" / ") + french));
+        QCOMPARE(theCurrentPosition.entryNumber, uint16_t(1)); // the same node
+        QVERIFY(Frame()->findChild<orbica::panes::UIPropertyView*>()); // shown again
+        QVERIFY(Frame()->action(160)->isChecked());
+        std::string price;
+        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(m_app->controller().unguardedLibrary().GetCatalogDoc(),
+                                                               {1}, 1),
+                                     &price, orbica::library::INDEX_PRICE, nullptr);
+        QCOMPARE(price, std::string("7"));
+        Frame()->action(770)->trigger();
+        QCOMPARE(heading(), english);
     }
 
     // No toolbar button hides behind the overflow arrow, whatever the
