@@ -434,7 +434,10 @@ void CMainFrame::UpdateRecentMenu()
     m_recentMenu->clear();
     int number = 1;
     for (const std::string& path : m_recent.entries()) {
-        QString label = QStringLiteral("&%1 %2").arg(number++).arg(QString::fromStdString(CRecentLibraryList::DisplayName(path)));
+        // A "&" of the path is shown, not taken as the menu's shortcut mark.
+        const QString name = QString::fromStdString(CRecentLibraryList::DisplayName(path)).replace(
+            QLatin1Char('&'), QStringLiteral("&&"));
+        QString label = QStringLiteral("&%1 %2").arg(number++).arg(name);
         QAction* entry = m_recentMenu->addAction(label);
         entry->setToolTip(QString::fromStdString(path));
         connect(entry, &QAction::triggered, this, [this, path]() { OpenLibraryFile(path); });
@@ -719,8 +722,11 @@ void CMainFrame::ShowOpenLibrary()
     m_libraryTree->ExpandPaths(LoadTreeExpansion(m_settings, theLibraryPath)); // as the last run left them
 }
 
-bool CMainFrame::OpenLibraryFile(const std::string& path, std::string* failure)
+bool CMainFrame::OpenLibraryFile(const std::string& requested, std::string* failure)
 {
+    // A relative name (typed as the library opened at start) is taken from
+    // the folder the program started in, and kept as the full path.
+    const std::string path = CRecentLibraryList::FullPath(requested);
     if (!SaveBeforeLeaving())
         return false;
     m_search->StopAndWait();

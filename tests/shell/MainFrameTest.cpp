@@ -824,6 +824,42 @@ private slots:
         QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Find"), QStringLiteral("Cancel"), QStringLiteral("Place")}));
     }
 
+    // The library opened at start may be typed as a relative name: it is
+    // opened from the folder the program started in and kept as its full
+    // path, so the recent list still names it from elsewhere. A "&" of its
+    // name is shown in the menu.
+    void aRelativeStartLibraryIsKeptAsItsFullPath()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("start"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString full = folder + QStringLiteral("/Tom & Jerry.cds");
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(full.toStdString())), QString());
+        {
+            orbica::CSettingsStore settings;
+            QVERIFY(settings.Open());
+            QVERIFY(settings.WriteString("App-Preference", "DefaultLib", "Tom & Jerry.cds"));
+            QVERIFY(settings.Save());
+        }
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        const bool started = Start({});
+        QDir::setCurrent(before);
+        QVERIFY(started);
+        QCOMPARE(QString::fromStdString(theLibraryPath), full);
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(full));
+        auto* recent = Frame()->findChild<QMenu*>(QStringLiteral("RecentMenu"));
+        QVERIFY(recent && !recent->actions().isEmpty());
+        QCOMPARE(recent->actions().first()->toolTip(), full);
+        QVERIFY2(recent->actions().first()->text().contains(QStringLiteral("&&")),
+                 qPrintable(recent->actions().first()->text()));
+        Stop();
+        orbica::CSettingsStore settings;
+        QVERIFY(settings.Open());
+        std::vector<std::string> stored;
+        QVERIFY(settings.ReadStringList("Recent_Librarys", "Library", &stored));
+        QCOMPARE(stored, std::vector<std::string>({full.toStdString()}));
+    }
+
     // A language switch makes the panes again in the new language, for the
     // node selected; the property page's edits go into the library first,
     // and a value it refuses keeps the language as it was.
