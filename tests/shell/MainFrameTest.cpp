@@ -808,6 +808,12 @@ private slots:
                                 columns.empty() ? QString() : QString::fromStdString(columns[0].heading)});
         };
         QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Rechercher"), QStringLiteral("Annuler"), QStringLiteral("Emplacement")}));
+        // So does the reason a library did not open.
+        std::string failure;
+        QVERIFY(!Frame()->OpenLibraryFile(Library("missing.cds").toStdString(), &failure));
+        QVERIFY2(QString::fromStdString(failure).startsWith(QStringLiteral("La bibliothèque ")) &&
+                     QString::fromStdString(failure).contains(QStringLiteral("le fichier n'existe pas")),
+                 failure.c_str());
         // F1 opens the help at the main window's page, in the language shown.
         Frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Frame()));
