@@ -508,8 +508,11 @@ void CMainFrame::PlaceAndShow()
         saved.bottom = stored.top + (height > 0 ? height : DEFAULT_WINDOW_HEIGHT);
         const WindowRect fitted =
             FitWindowRect(saved, WindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
-        resize(fitted.width(), fitted.height());
-        move(fitted.left, fitted.top);
+        // The place of the window's inside, as saved: a window manager
+        // puts it there exactly, where a frame position before the window
+        // is shown would be taken for the inside's and the window would
+        // climb by its title bar at every start.
+        setGeometry(fitted.left, fitted.top, fitted.width(), fitted.height());
     } else if (!maximized) {
         QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                         : QRect(0, 0, 1024, 768);
@@ -1130,10 +1133,10 @@ void CMainFrame::SaveBarState()
 {
     bool maximized = isMaximized();
     m_settings.WriteInt(WINDOW_SECTION, "maximized", maximized ? 1 : 0);
+    // The inside of the window (without its frame), as PlaceAndShow puts it back.
     QRect normal = maximized ? normalGeometry() : geometry();
-    QRect frame = frameGeometry();
-    int left = maximized ? normal.left() : frame.left();
-    int top = maximized ? normal.top() : frame.top();
+    int left = normal.left();
+    int top = normal.top();
     m_settings.WriteInt(WINDOW_SECTION, "window_leftPos", left);
     m_settings.WriteInt(WINDOW_SECTION, "window_topPos", top);
     m_settings.WriteInt(WINDOW_SECTION, "window_rightPos", left + normal.width());

@@ -270,9 +270,14 @@ private slots:
         QVERIFY(files);
         files->header()->resizeSection(0, 333);
         files->header()->resizeSection(1, 77);
+        // The window's inside comes back where it was (with a window
+        // manager's frame around it, the frame's place would make it climb).
+        Frame()->setGeometry(40, 60, 700, 480);
+        QTRY_COMPARE(Frame()->geometry(), QRect(40, 60, 700, 480));
         Stop();
 
         QVERIFY(Start({}));
+        QCOMPARE(Frame()->geometry(), QRect(40, 60, 700, 480));
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(QString::fromStdString(path)));
         tree = Frame()->libraryTree();
         QVERIFY(tree->topLevelItem(0)->child(0)->isExpanded());
