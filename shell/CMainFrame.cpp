@@ -1065,6 +1065,11 @@ transfer_ui::CTransferCommands* CMainFrame::transferCommands()
 void CMainFrame::OnTransfer(int commandId)
 {
 #ifdef ORBICA_HAVE_TRANSFER_UI
+    // What the property page holds goes into the library first, so that
+    // the export takes it and the import cannot overwrite it afterwards; a
+    // value the page refuses keeps the user there.
+    if (!CommitPropertyPage())
+        return;
     transferCommands();
     CTreePosition position = theCurrentPosition.kind == CTreePosition::KIND_NOT_SET
                                  ? PositionOfTreeItem(m_libraryTree->currentItem())
