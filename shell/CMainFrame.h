@@ -105,6 +105,10 @@ public:
     // button shows the tray again.
     void OnDriveMediaChanged();
 
+    // No menu of the bars: the toolbar and the bottom bar have no names to
+    // show in it, and the library bar may not be hidden.
+    QMenu* createPopupMenu() override { return nullptr; }
+
 signals:
     // A library was opened or created through the window (for the recent list).
     void libraryOpened(const QString& path);

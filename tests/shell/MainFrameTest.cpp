@@ -135,6 +135,7 @@ private slots:
         QVERIFY(Frame()->height() >= screen.height() / 2);
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+"));
         QVERIFY(!Frame()->action(148)->isEnabled()); // nothing to save without a library
+        QVERIFY(!Frame()->createPopupMenu()); // a right click on the toolbar offers no nameless entries
         Stop();
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg"))));
         m_messages.clear();
