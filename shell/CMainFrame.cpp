@@ -457,6 +457,10 @@ void CMainFrame::RetranslateUi()
     // Toolbar texts come from the interface settings of the language.
     std::vector<std::string> texts;
     CUISettingXml interfaceSettings(m_language.code());
+    if (const Error& unread = interfaceSettings.GetLoadError())
+        ShowWarning(this, InterfaceText(9690, "The interface settings could not be read: toolbar texts and names "
+                                              "are missing.\n%1")
+                              .arg(QString::fromStdString(unread.describe())));
     interfaceSettings.GetToolBarTexts(&texts);
     LoadNameTables(interfaceSettings);
     size_t next = 0;

@@ -20,6 +20,7 @@
 
 #include "tests/shell/LibraryFixture.h"
 
+#include "catalogue/ResourceFolder.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/settings/CUISettingXml.h"
 #include "drives/CCDDriveManager.h"
@@ -182,6 +183,42 @@ private slots:
         QVERIFY(Start({}));
         QCOMPARE(theLanguageCommand, 770);
         QCOMPARE(Frame()->action(137)->toolTip(), QStringLiteral("New library"));
+    }
+
+    // A language whose interface settings do not parse starts, and says so
+    // once, naming the file.
+    void brokenInterfaceSettingsAreTold()
+    {
+        const QString programResources = QString::fromStdString(orbica::FindResourceFolder());
+        QVERIFY(!programResources.isEmpty());
+        const QString resources = m_home.filePath(QStringLiteral("resources"));
+        QVERIFY(QDir().mkpath(resources + QStringLiteral("/lang/fr")));
+        for (const QString& name : QDir(programResources).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (name != QStringLiteral("lang"))
+                QVERIFY(QFile::link(programResources + "/" + name, resources + "/" + name));
+        for (const QString& code : {QStringLiteral("en"), QStringLiteral("it")})
+            QVERIFY(QFile::link(programResources + "/lang/" + code, resources + "/lang/" + code));
+        const QString french = programResources + QStringLiteral("/lang/fr");
+        for (const QString& name : QDir(french).entryList(QDir::Files))
+            if (name != QStringLiteral("UISetting.XML"))
+                QVERIFY(QFile::link(french + "/" + name, resources + "/lang/fr/" + name));
+        QFile broken(resources + QStringLiteral("/lang/fr/UISetting.XML"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<UISetting><ToolBarTexts><t1>Nouveau</ToolBarTexts></UISetting>");
+        broken.close();
+        {
+            orbica::CSettingsStore settings;
+            QVERIFY(settings.Open());
+            QVERIFY(settings.WriteString("App-Preference", "lang", "fr"));
+            QVERIFY(settings.Save());
+        }
+        qputenv("ORBICA_RESOURCE_DIR", resources.toUtf8());
+        const bool started = Start({});
+        qunsetenv("ORBICA_RESOURCE_DIR");
+        QVERIFY(started);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QStringLiteral("lang/fr/UISetting.XML")), qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("Les r")), qPrintable(m_messages[0])); // in its language
     }
 
     void libraryArgumentIsOpenedAndShown()
