@@ -38,12 +38,16 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
+#include <clocale>
 #include <csignal>
+#include <langinfo.h>
+#include <pugixml.hpp>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -219,6 +223,44 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(QStringLiteral("lang/fr/UISetting.XML")), qPrintable(m_messages[0]));
         QVERIFY2(m_messages[0].startsWith(QStringLiteral("Les r")), qPrintable(m_messages[0])); // in its language
+    }
+
+    // Under a user locale that writes a decimal comma, the numbers the program
+    // formats and reads with the C library (an f-number written into the
+    // library, XPath numbers of a search) keep the C locale's point, while
+    // dates keep the user's language.
+    void numbersKeepTheirPointUnderACommaLocale()
+    {
+        const QString locales = m_home.filePath(QStringLiteral("locales"));
+        QVERIFY(QDir().mkpath(locales));
+        QProcess build;
+        build.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                   QStringLiteral("UTF-8"), locales + QStringLiteral("/de_DE.UTF-8")});
+        if (!build.waitForFinished(60000) || build.exitCode() != 0)
+            QSKIP("localedef cannot build de_DE.UTF-8 here (the package locales is missing)");
+        const QByteArray oldPath = qgetenv("LOCPATH");
+        const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+        qputenv("LOCPATH", locales.toUtf8());
+        const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        auto restore = qScopeGuard([&]() {
+            std::setlocale(LC_ALL, oldLocale.c_str());
+            if (oldPath.isNull())
+                qunsetenv("LOCPATH");
+            else
+                qputenv("LOCPATH", oldPath);
+        });
+        QVERIFY(german);
+        auto formatted = []() {
+            char text[16];
+            std::snprintf(text, sizeof text, "%.1f", 2.8);
+            return QString::fromLatin1(text);
+        };
+        QCOMPARE(formatted(), QStringLiteral("2,8")); // what the user's locale alone would write
+
+        QVERIFY(Start({}));
+        QCOMPARE(formatted(), QStringLiteral("2.8"));
+        QCOMPARE(pugi::xpath_query("number('2.5') * 2").evaluate_number(pugi::xml_node()), 5.0);
+        QCOMPARE(QString::fromUtf8(nl_langinfo(DAY_1)), QStringLiteral("Sonntag"));
     }
 
     void libraryArgumentIsOpenedAndShown()
