@@ -197,7 +197,7 @@ private slots:
         QVERIFY(!programResources.isEmpty());
         const QString resources = m_home.filePath(QStringLiteral("resources"));
         QVERIFY(QDir().mkpath(resources + QStringLiteral("/lang/fr")));
-        for (const QString& name : QDir(programResources).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        for (const QString& name : QDir(programResources).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             if (name != QStringLiteral("lang"))
                 QVERIFY(QFile::link(programResources + "/" + name, resources + "/" + name));
         for (const QString& code : {QStringLiteral("en"), QStringLiteral("it")})
