@@ -216,9 +216,13 @@ private slots:
             QVERIFY(settings.WriteString("App-Preference", "lang", "fr"));
             QVERIFY(settings.Save());
         }
+        const QByteArray oldResources = qgetenv("ORBICA_RESOURCE_DIR");
         qputenv("ORBICA_RESOURCE_DIR", resources.toUtf8());
         const bool started = Start({});
-        qunsetenv("ORBICA_RESOURCE_DIR");
+        if (oldResources.isNull())
+            qunsetenv("ORBICA_RESOURCE_DIR");
+        else
+            qputenv("ORBICA_RESOURCE_DIR", oldResources);
         QVERIFY(started);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(QStringLiteral("lang/fr/UISetting.XML")), qPrintable(m_messages[0]));
