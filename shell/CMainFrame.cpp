@@ -460,6 +460,10 @@ void CMainFrame::RetranslateUi()
     // Toolbar texts come from the interface settings of the language.
     std::vector<std::string> texts;
     CUISettingXml interfaceSettings(m_language.code());
+    if (const Error& unread = interfaceSettings.GetLoadError())
+        ShowWarning(this, InterfaceText(9690, "The interface settings could not be read: toolbar texts and names "
+                                              "are missing.\n%1")
+                              .arg(QString::fromStdString(unread.describe())));
     interfaceSettings.GetToolBarTexts(&texts);
     LoadNameTables(interfaceSettings);
     size_t next = 0;
@@ -687,7 +691,8 @@ bool CMainFrame::SaveBeforeLeaving()
 {
     if (!CommitPropertyPage()) // a refused value: the page keeps it, and the user stays
         return false;
-    m_rightView->SettlePageEdits();
+    if (!m_rightView->SettlePageEdits(true))
+        return false;
     if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
         return true;
     Error error = m_controller.Save();
@@ -816,9 +821,9 @@ void CMainFrame::OnLanguage(int commandId)
     if (code == m_language.code())
         return;
     // The panes are made anew in the new language: the property page's
-    // edits go into the library first (a value it refuses keeps the old
-    // language and the page).
-    if (!CommitPropertyPage()) {
+    // edits go into the library first and unsaved track texts are settled
+    // (a value the page refuses, or a Cancel, keeps the old language).
+    if (!CommitPropertyPage() || !m_rightView->SettlePageEdits(true)) {
         m_actions[theLanguageCommand]->setChecked(true);
         return;
     }
@@ -1173,7 +1178,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 #endif
     if (!m_closing) {
-        m_rightView->SettlePageEdits();
+        // Unsaved track texts: the user may stay; a save that failed keeps
+        // them and the window (a request from outside goes on).
+        if (!m_rightView->SettlePageEdits(!m_closeRequested) && !m_closeRequested) {
+            event->ignore();
+            return;
+        }
         // Edits open in the property page go with the library; a value the
         // page refuses keeps the window open (a request from outside
         // cannot be asked, so it takes what reads).

@@ -228,15 +228,17 @@ void CRightView::PushArchiveContent(const QString& archiveFolder, const QString&
         archive->SelectItemByName(archiveItem);
 }
 
-void CRightView::SettlePageEdits()
+bool CRightView::SettlePageEdits(bool mayCancel)
 {
     if (auto* audio = dynamic_cast<UIAduioListView*>(m_tabs ? m_tabs->typedPage(PANE_AUDIO_TRACKS) : nullptr))
-        audio->SettleEdits();
+        return audio->SettleEdits(mayCancel);
+    return true;
 }
 
 bool CRightView::RefreshTabs()
 {
-    SettlePageEdits(); // the pages go, and unsaved track texts with them
+    if (!SettlePageEdits(true)) // the pages go, and unsaved track texts with them
+        return false;
     if (!m_tabs)
         return true;
     auto* files = dynamic_cast<UIDataListView*>(filesPage());

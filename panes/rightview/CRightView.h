@@ -48,11 +48,13 @@ public:
     // joined by "/") with archiveItem selected.
     void PushArchiveContent(const QString& archiveFolder, const QString& archiveItem);
     // Pages holding edits the user has not saved ask whether to save them
-    // (before the library is closed or left).
-    void SettlePageEdits();
+    // (before the library is closed or left); with mayCancel the user may
+    // stay instead. False when the edits are still there (cancelled, or a
+    // save that failed).
+    bool SettlePageEdits(bool mayCancel = false);
     // Deletes every page; they are made again at the next show. The files
     // page's changed names are saved first: false, and every page kept,
-    // when they could not be.
+    // when they could not be (or the user kept unsaved track texts).
     bool RefreshTabs();
 
     shell::CInfoDetailsTab* container() const { return m_tabs; }
