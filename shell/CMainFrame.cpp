@@ -383,6 +383,7 @@ void CMainFrame::BuildDockBars()
     addDockWidget(Qt::BottomDockWidgetArea, m_bottomBar);
     resizeDocks({m_bottomBar}, {120}, Qt::Vertical);
     connect(m_bottomBar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommandStates(); });
+    connect(TabBarOf(m_bottomBar), &CTabBar::paneClosed, this, [this]() { UpdateCommandStates(); });
     // Key presses the window's shortcuts leave go to the bottom bar's pages first.
     new CPageKeyFilter(this, TabBarOf(m_bottomBar)->panes());
 

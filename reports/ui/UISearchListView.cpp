@@ -108,10 +108,14 @@ void UISearchListView::SetMode(int mode)
 
 void UISearchListView::ShowContent(int request, const QString& text)
 {
+    // The bar hands every request to all its pages: one for the property
+    // page leaves the results as they are.
+    const int code = request & 0xFFFF;
+    if (code != MODE_RESULTS && code != MODE_PROGRESS && code != MODE_TITLE)
+        return;
     m_list->hide();
     m_status->hide();
-    const int code = request & 0xFFFF;
-    if ((code != MODE_RESULTS && code != MODE_PROGRESS && code != MODE_TITLE) || !m_doc)
+    if (!m_doc)
         return;
     const int mode = code == MODE_TITLE ? (request >> 16) & 0xFFFF : code;
     if (mode != m_mode && mode != MODE_TITLE)

@@ -15,6 +15,9 @@
 #include "shell/LibrarySchemeHandler.h"
 #include "reports/ui/CFindDialog.h"
 #include "reports/ui/CSearchCommand.h"
+#include "reports/ui/UISearchListView.h"
+#include "ui/controls/CTabBar.h"
+#include "ui/controls/CMoreTabs.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -536,6 +539,50 @@ private slots:
                                                                {1}, 1),
                                      &price, orbica::library::INDEX_PRICE, nullptr);
         QCOMPARE(price, std::string("7"));
+
+        // Closed with the bar's close button, the page leaves the results
+        // shown, and the command's check mark follows.
+        Frame()->action(160)->trigger();
+        QVERIFY(Frame()->action(160)->isChecked());
+        auto* close = bar->findChild<QWidget*>(QStringLiteral("CloseButton"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!Frame()->findChild<orbica::panes::UIPropertyView*>());
+        QVERIFY(bar->isVisible());
+        QTRY_VERIFY(search->pane()->isVisible());
+        QVERIFY2(!bar->windowTitle().startsWith(QStringLiteral("Properties")), qPrintable(bar->windowTitle()));
+        QVERIFY(!Frame()->action(160)->isChecked());
+    }
+
+    // The property page following the tree leaves the search results as
+    // they are: closing the page shows them again, whole.
+    void theSearchResultsSurviveThePropertyPage()
+    {
+        const std::string path = Library("results.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* search = Frame()->findChild<orbica::search_ui::CSearchCommand*>();
+        search->SetDialogRunner([](SearchCriteria* criteria, const QString&, const std::vector<uint16_t>&) {
+            criteria->text = "best";
+            return true;
+        });
+        Frame()->action(159)->trigger();
+        QDockWidget* bar = Frame()->bottomBar();
+        QTRY_VERIFY_WITH_TIMEOUT(!search->IsRunning() && bar->windowTitle().contains(QStringLiteral("found")), 10000);
+        auto* tabs = static_cast<orbica::shell::CTabBar*>(bar)->panes();
+        Frame()->action(160)->trigger();
+        QCOMPARE(tabs->GetPageCount(), 2);
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // the page follows the tree
+        auto* close = bar->findChild<QWidget*>(QStringLiteral("CloseButton"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton); // the property page, current
+        QTRY_VERIFY(!Frame()->findChild<orbica::panes::UIPropertyView*>());
+        QVERIFY(search->pane() && search->pane()->isVisible());
+        auto* list = search->pane()->findChild<QTreeWidget*>();
+        QVERIFY(list);
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 1);
     }
 
     // A window destroyed while it is shown (its close refused, or the
