@@ -121,7 +121,9 @@ void ApplyDockState(QMainWindow& frame, const QList<CSizingControlBar*>& bars, c
             bar->resize(placed.size());
             bar->move(placed.topLeft());
         }
-        bar->setVisible(record->visible);
+        // A bar the user cannot close (the library bar) is never left
+        // hidden: nothing would show it again.
+        bar->setVisible(record->visible || !bar->features().testFlag(QDockWidget::DockWidgetClosable));
     }
     for (CSizingControlBar* bar : bars) {
         // Without a stored record a bar keeps the size the window gave it.

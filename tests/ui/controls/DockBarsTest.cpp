@@ -256,6 +256,26 @@ private slots:
                                 .arg(screen.width()).arg(screen.height())));
     }
 
+    // A stored state that hides the library bar (a damaged or edited file)
+    // leaves it shown: it has no close button, so nothing could show it.
+    void aBarWithoutCloseButtonIsNeverRestoredHidden()
+    {
+        CSettingsDockState state;
+        for (int id : {CLibraryBar::CONTROL_ID, CTabBar::CONTROL_ID}) {
+            auto record = std::make_unique<CSettingsBarInfo>();
+            record->barId = static_cast<unsigned>(id);
+            record->visible = false;
+            state.bars.push_back(std::move(record));
+        }
+        state.SaveToSettings(*m_store, BAR_STATE_PROFILE);
+        Frame frame;
+        LoadMainWindowBars(*m_store, frame.window, frame.bars());
+        frame.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        QVERIFY(frame.library->isVisible());
+        QVERIFY(frame.bottom->isHidden()); // the bottom bar closes by its button and opens with its command
+    }
+
     void windowListTabsShowOneGroup()
     {
         QWidget host;
