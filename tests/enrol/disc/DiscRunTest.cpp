@@ -239,6 +239,42 @@ TEST(DiscRun, UpdateReplacesStreamsAndScanSettingsInPlace)
     EXPECT_FALSE(library.Entry(n).child("a1"));
 }
 
+// Reading a disc again replaces what the disc says, never what the user
+// wrote about it: texts the update does not bring (the dialog offers no
+// comment or price, CDDB may be off line) stay as they were.
+TEST(DiscRun, UpdateKeepsTheTextsItDoesNotBring)
+{
+    TestLibrary library;
+    DiscRig rig("audio-isrc-from-3.json");
+    DiscEnrolRequest request;
+    request.comment = "Signed copy";
+    request.price = "12.50";
+    request.catalogueNumber = "CAT-7";
+    request.year = "1999";
+    request.artist = "Band";
+    request.album = "Songs";
+    request.genre = "Rock";
+    request.location = "Shelf 2";
+    uint16_t n = 0;
+    ASSERT_EQ(AddDisc(library, rig, request, nullptr, nullptr, &n), EnrolResult::Done);
+
+    DiscEnrolRequest again;
+    again.updateEntry = n;
+    again.label = "Songs";
+    Error error;
+    ASSERT_EQ(AddDisc(library, rig, again, &error), EnrolResult::Done) << error.describe();
+    const pugi::xml_node entry = library.Entry(n);
+    const std::pair<const char*, const char*> kept[] = {{"f", "Signed copy"}, {"s", "12.50"}, {"t", "CAT-7"},
+                                                        {"j", "1999"},        {"q", "Band"},  {"r", "Songs"},
+                                                        {"v", "Rock"},        {"i", "Shelf 2"}};
+    for (const auto& [element, value] : kept)
+        EXPECT_STREQ(entry.child_value(element), value) << element;
+
+    again.comment = "Scratched";
+    ASSERT_EQ(AddDisc(library, rig, again), EnrolResult::Done);
+    EXPECT_STREQ(library.Entry(n).child_value("f"), "Scratched") << "a text given replaces the old one";
+}
+
 TEST(DiscRun, NoDiscOrNoDriveIsRefusedBeforeAnythingChanges)
 {
     TestLibrary library;
