@@ -1,6 +1,7 @@
 #include "enrol/disc/DiscPreview.h"
 
 #include "drives/CdTextDecoder.h"
+#include "drives/cddb/XmcdParser.h"
 #include "platform/xml/XmlText.h"
 
 #include <algorithm>
@@ -109,14 +110,7 @@ std::vector<AudioTrackRow> DefaultTrackRows(const drives::CDDriveInfo& info)
 
 void MergeCddbRecord(const drives::CddbMatch& match, const drives::CddbDiscRecord& record, DiscPreview* preview)
 {
-    const size_t slash = match.title.find('/');
-    if (slash == std::string::npos) {
-        preview->artist.clear();
-        preview->album = Trimmed(match.title);
-    } else {
-        preview->artist = Trimmed(std::string_view(match.title).substr(0, slash));
-        preview->album = Trimmed(std::string_view(match.title).substr(slash + 1));
-    }
+    drives::SplitDiscTitle(match.title, &preview->artist, &preview->album);
     preview->genre = CapitaliseGenre(Trimmed(match.category));
     preview->year = Trimmed(record.year);
     const size_t count = std::min(record.trackTitles.size(), preview->tracks.size());

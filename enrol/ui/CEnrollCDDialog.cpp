@@ -14,6 +14,7 @@
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/library/NodeLookup.h"
 #include "drives/cddb/CddbSiteChoice.h"
+#include "drives/cddb/XmcdParser.h"
 #include "ui/PrivateMessages.h"
 
 #include <QCheckBox>
@@ -355,11 +356,8 @@ std::vector<CddbMatch> CEnrollCDDialog::ListedMatches(const std::vector<drives::
 {
     std::vector<CddbMatch> listed;
     for (const drives::CddbMatch& match : matches) {
-        CddbMatch item{match.category, match.discId, {}, match.title};
-        if (const size_t slash = match.title.find('/'); slash != std::string::npos) {
-            item.artist = S(Q(match.title.substr(0, slash)).trimmed());
-            item.title = S(Q(match.title.substr(slash + 1)).trimmed());
-        }
+        CddbMatch item{match.category, match.discId, {}, {}};
+        drives::SplitDiscTitle(match.title, &item.artist, &item.title);
         listed.push_back(std::move(item));
     }
     return listed;

@@ -284,6 +284,19 @@ TEST(Preview, CddbRecordIsMergedWhenTheDiscHasNoCdText)
     EXPECT_EQ(preview.tracks[2].isrc, "GBAYE0601498");
 }
 
+TEST(Preview, CddbArtistWithASlashStaysWhole)
+{
+    DiscPreview preview;
+    preview.tracks.resize(1);
+    drives::CddbMatch match {"rock", "0a0b0c0d", "AC/DC / Back in Black"};
+    drives::CddbDiscRecord record;
+    record.trackTitles = {"Hells Bells"};
+    MergeCddbRecord(match, record, &preview);
+    EXPECT_EQ(preview.artist, "AC/DC");
+    EXPECT_EQ(preview.album, "Back in Black");
+    EXPECT_EQ(preview.tracks[0].title, "Hells Bells");
+}
+
 TEST(Preview, UnknownDiscKeepsTheDefaultTitles)
 {
     drives::test::FakeDriveRig rig("audio-isrc-from-3.json");
