@@ -10,6 +10,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/CHelpWindow.h"
 #include "ui/dialogs/CPictureFileDialog.h"
+#include "ui/controls/CNumericEdit.h"
 #include "ui/controls/ControlSettings.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/library/NodeLookup.h"
@@ -135,6 +136,10 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_genre = edit("genre");
     m_year = edit("year");
     m_location = edit("location");
+    m_comment = edit("comment");
+    m_catalogueNumber = edit("catalogueNumber");
+    m_price = new shell::CNumericEdit(this);
+    m_price->setObjectName(QStringLiteral("price"));
     m_cddbServer = edit("cddbServer");
     m_cddbServer->setPlaceholderText(shell::InterfaceText(9701, "No CDDB lookup"));
     auto box = [this](const char* name, const QString& text) {
@@ -168,6 +173,9 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     form->addRow(QString(), m_genreCategory);
     form->addRow(shell::InterfaceText(9711, "Year:"), m_year);
     form->addRow(shell::InterfaceText(9712, "Location:"), m_location);
+    form->addRow(shell::InterfaceText(9785, "Comment:"), m_comment);
+    form->addRow(shell::InterfaceText(9786, "Catalogue number:"), m_catalogueNumber);
+    form->addRow(shell::InterfaceText(9787, "Price:"), m_price);
     m_cddbState = new QLabel(this);
     m_cddbState->setObjectName(QStringLiteral("cddbState"));
     auto* server = new QHBoxLayout;
@@ -458,8 +466,15 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
         return;
     }
     FillPreviewRows();
-    if (!m_updateEntry)
+    if (!m_updateEntry) {
         m_label->setText(Q(preview.labelAsRead)); // an entry read again keeps its name
+        // A new disc's own texts; an entry read again keeps the entry's.
+        m_comment->clear();
+        m_price->clear();
+        m_catalogueNumber->setText(Q(preview.upc));
+    } else if (!preview.upc.empty()) {
+        m_catalogueNumber->setText(Q(preview.upc));
+    }
     m_artist->setText(Q(preview.artist));
     m_album->setText(Q(preview.album));
     m_genre->setText(Q(CapitaliseGenre(preview.genre)));
@@ -657,6 +672,9 @@ void CEnrollCDDialog::Add()
     request.genre = S(m_genre->text());
     request.year = S(m_year->text());
     request.location = S(m_location->text());
+    request.comment = S(m_comment->text());
+    request.catalogueNumber = S(m_catalogueNumber->text());
+    request.price = S(m_price->text());
     request.genreCategory = m_genreCategory->isEnabled() && m_genreCategory->isChecked();
     if (request.genreCategory && m_genre->text().trimmed().isEmpty()) {
         m_status->setText(shell::InterfaceText(9749, std::string(MISSING_GENRE_MESSAGE).c_str()));

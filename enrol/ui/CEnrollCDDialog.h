@@ -169,6 +169,9 @@ private:
     QLineEdit* m_genre = nullptr;
     QLineEdit* m_year = nullptr;
     QLineEdit* m_location = nullptr;
+    QLineEdit* m_comment = nullptr;
+    QLineEdit* m_catalogueNumber = nullptr;    // the disc's UPC when it has one
+    QLineEdit* m_price = nullptr;
     QLineEdit* m_cddbServer = nullptr;
     QLabel* m_cddbState = nullptr;             // on line / off line
     QComboBox* m_cddbSites = nullptr;          // the sites the server offers

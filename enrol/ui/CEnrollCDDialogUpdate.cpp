@@ -23,11 +23,14 @@ bool CEnrollCDDialog::SetUpdateEntry(uint16_t n)
 {
     if (!IsDiscEntry(m_controller, m_target, n))
         return false;
-    std::string label, location;
+    std::string label, location, comment, catalogueNumber, price;
     {
         shell::LockedLibrary locked = m_controller.LockLibrary();
         const pugi::xml_node entry = library::FindDisc(locked->GetCatalogDoc(), m_target, n);
         label = entry.child_value("h");
+        comment = entry.child_value("f");
+        catalogueNumber = entry.child_value("t");
+        price = entry.child_value("s");
         m_updateVolume = entry.child_value("k"); // the label the disc itself carried
         location = library::GetDiscLocation(locked->GetCatalogDoc(), m_target, n);
     }
@@ -36,6 +39,9 @@ bool CEnrollCDDialog::SetUpdateEntry(uint16_t n)
     m_addButton->setText(shell::InterfaceText(9752, "Update"));
     m_label->setText(Q(label));
     m_location->setText(Q(location));
+    m_comment->setText(Q(comment));
+    m_catalogueNumber->setText(Q(catalogueNumber));
+    m_price->setText(Q(price));
     return true;
 }
 

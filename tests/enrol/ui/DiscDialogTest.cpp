@@ -410,6 +410,53 @@ private slots:
         QVERIFY(bytes.find("<c>later.txt</c>") != std::string::npos);
     }
 
+    // The disc's UPC fills the catalogue number; comment and price are the
+    // user's, and an update shows and keeps them.
+    void commentCatalogueNumberAndPriceGoWithTheEntry()
+    {
+        Rig rig("audio-one-track.json", m_dir.path() + "/files");
+        uint16_t n = 0;
+        {
+            CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+            QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+            dialog.SelectDrive(0);
+            QVERIFY(preview.wait(5000));
+            QCOMPARE(dialog.findChild<QLineEdit*>("catalogueNumber")->text(), QString("4006381333931"));
+            dialog.findChild<QLineEdit*>("comment")->setText("Signed copy");
+            dialog.findChild<QLineEdit*>("price")->setText("12.50");
+            QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
+            dialog.findChild<QPushButton*>("add")->click();
+            QVERIFY(added.wait(10000));
+            n = static_cast<uint16_t>(added.at(0).at(1).toUInt());
+        }
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
+        pugi::xml_node entry = library::FindDisc(doc, m_category, n);
+        QCOMPARE(QString(entry.child_value("t")), QString("4006381333931"));
+        QCOMPARE(QString(entry.child_value("f")), QString("Signed copy"));
+        QCOMPARE(QString(entry.child_value("s")), QString("12.50"));
+
+        if (rig.drive->TrayOpen()) { // the disc goes back in
+            rig.manager.RefreshTrayStates();
+            rig.manager.ToggleTray(0);
+        }
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QVERIFY(dialog.SetUpdateEntry(n));
+        QCOMPARE(dialog.findChild<QLineEdit*>("comment")->text(), QString("Signed copy"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("price")->text(), QString("12.50"));
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        QCOMPARE(dialog.findChild<QLineEdit*>("comment")->text(), QString("Signed copy"));
+        dialog.findChild<QLineEdit*>("price")->setText("9");
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        dialog.findChild<QPushButton*>("add")->click();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.at(0).at(0).toInt(), int(EnrolResult::Done));
+        entry = library::FindDisc(doc, m_category, n);
+        QCOMPARE(QString(entry.child_value("f")), QString("Signed copy"));
+        QCOMPARE(QString(entry.child_value("s")), QString("9"));
+    }
+
     void browsingTheFoldersOfADataDisc()
     {
         QDir(m_dir.path()).mkpath("files/docs/deep");
