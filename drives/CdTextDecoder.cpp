@@ -203,6 +203,13 @@ bool DecodeCdText(const std::vector<CdTextPack>& packs, size_t trackCount, CdTex
                 ++j;
                 secondZero = (pack[3] & PACK_DOUBLE_BYTE) != 0;
             }
+        } else if (!buffer.empty() && (pack[3] & PACK_CHARACTER_POSITION) == 0 &&
+                 (pack[1] & PACK_TRACK_NUMBER) > index) {
+            // The header starts a later string here although the one before
+            // had no terminator: that string ends where its pack did.
+            Store(info, type, index, buffer, encoding);
+            buffer.clear();
+            index = pack[1] & PACK_TRACK_NUMBER;
         }
         const bool doubleByte = pack[3] & PACK_DOUBLE_BYTE;
         for (; j < PACK_DATA_BYTES && index <= trackCount; ++j) {

@@ -284,6 +284,20 @@ TEST(Preview, CddbRecordIsMergedWhenTheDiscHasNoCdText)
     EXPECT_EQ(preview.tracks[2].isrc, "GBAYE0601498");
 }
 
+// "Example Disc" fills its pack to the end and the next pack's header starts
+// track 1's title: the album ends there even without its zero byte.
+TEST(Preview, ThePackHeaderEndsAStringThatLacksItsTerminator)
+{
+    drives::test::FakeDriveRig rig("audio-one-track.json");
+    DiscPreview preview;
+    ASSERT_TRUE(ReadDiscPreview(rig.manager, rig.index, nullptr, &preview, nullptr));
+    EXPECT_EQ(preview.textSource, TrackTextSource::CdText);
+    EXPECT_EQ(preview.album, "Example Disc");
+    ASSERT_EQ(preview.tracks.size(), 1u);
+    EXPECT_EQ(preview.tracks[0].title, "First Song");
+    EXPECT_EQ(preview.artist, "Performer");
+}
+
 TEST(Preview, CddbArtistWithASlashStaysWhole)
 {
     DiscPreview preview;
