@@ -467,7 +467,9 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
     }
     FillPreviewRows();
     if (!m_updateEntry) {
-        m_label->setText(Q(preview.labelAsRead)); // an entry read again keeps its name
+        // An entry read again keeps its name; a new disc is named after its
+        // album (CD-Text or CDDB) when it has one.
+        m_label->setText(Q(preview.album.empty() ? preview.labelAsRead : preview.album));
         // A new disc's own texts; an entry read again keeps the entry's.
         m_comment->clear();
         m_price->clear();

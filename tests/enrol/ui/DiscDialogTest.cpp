@@ -422,6 +422,7 @@ private slots:
             dialog.SelectDrive(0);
             QVERIFY(preview.wait(5000));
             QCOMPARE(dialog.findChild<QLineEdit*>("catalogueNumber")->text(), QString("4006381333931"));
+            QCOMPARE(dialog.findChild<QLineEdit*>("label")->text(), QString("Example Disc")); // the album
             dialog.findChild<QLineEdit*>("comment")->setText("Signed copy");
             dialog.findChild<QLineEdit*>("price")->setText("12.50");
             QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
