@@ -75,6 +75,16 @@ EnrolResult CDiscEnrolmentRun::Run(const DiscEnrolRequest& request, Error* error
     }
     // Held for the whole run: every way out below unlocks the tray.
     drives::TrayLock tray(m_drives, request.driveIndex);
+    // With the tray locked the disc stays: it must be the one shown, or the
+    // entry would take one disc's label, kind and tracks and another's files.
+    if (request.preview.kind != drives::DISC_UNKNOWN) {
+        std::string volumeLabel;
+        if (!m_drives.ReadDisc(request.driveIndex, &volumeLabel) ||
+            !IsDiscShown(*m_drives.GetDrive(request.driveIndex), volumeLabel, request.preview)) {
+            *error = Error(ErrorCode::NotFound, std::string(DISC_CHANGED_MESSAGE));
+            return EnrolResult::Failed;
+        }
+    }
     std::lock_guard<LibraryLock> guard(m_lock);
     ResetProgress(m_progress);
     m_knownTotal.store(request.preview.discBytes > 0 ? static_cast<uint64_t>(request.preview.discBytes) : 0);

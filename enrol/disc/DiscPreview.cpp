@@ -108,6 +108,28 @@ std::vector<AudioTrackRow> DefaultTrackRows(const drives::CDDriveInfo& info)
     return rows;
 }
 
+std::string LabelAsRead(uint8_t kind, std::string_view volumeLabel)
+{
+    if (kind == drives::DISC_AUDIO_CD)
+        return AUDIO_DISC_LABEL;
+    std::string label = Trimmed(volumeLabel);
+    return label.empty() ? std::string(NO_LABEL_TEXT) : label;
+}
+
+bool IsDiscShown(const drives::CDDriveInfo& info, std::string_view volumeLabel, const DiscPreview& preview)
+{
+    if (!info.readable || info.discKind != preview.kind || info.discBytes != preview.discBytes ||
+        info.trackCount != preview.trackCount || LabelAsRead(info.discKind, volumeLabel) != preview.labelAsRead)
+        return false;
+    const std::vector<AudioTrackRow> rows = DefaultTrackRows(info);
+    if (rows.size() != preview.tracks.size())
+        return false;
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (rows[k].lengthFrames != preview.tracks[k].lengthFrames)
+            return false;
+    return true;
+}
+
 void MergeCddbRecord(const drives::CddbMatch& match, const drives::CddbDiscRecord& record, DiscPreview* preview)
 {
     drives::SplitDiscTitle(match.title, &preview->artist, &preview->album);
@@ -160,9 +182,7 @@ bool ReadDiscPreview(drives::CCDDriveManager& manager, int index, const PreviewL
     preview->discBytes = info.discBytes;
     preview->trackCount = info.trackCount;
     preview->upc = info.upc;
-    preview->labelAsRead = Trimmed(label);
-    if (preview->kind == drives::DISC_AUDIO_CD || preview->labelAsRead.empty())
-        preview->labelAsRead = preview->kind == drives::DISC_AUDIO_CD ? AUDIO_DISC_LABEL : NO_LABEL_TEXT;
+    preview->labelAsRead = LabelAsRead(preview->kind, label);
     if (!preview->HasAudio())
         return true;
     preview->playingSeconds = info.lengthMinutes * 60 + info.lengthSeconds;

@@ -3,6 +3,7 @@
 #include "DiscTestSupport.h"
 
 #include "catalogue/library/NodeLookup.h"
+#include "enrol/disc/FolderMountService.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,46 @@ TEST(DiscRun, UpdateKeepsTheTextsItDoesNotBring)
     again.comment = "Scratched";
     ASSERT_EQ(AddDisc(library, rig, again), EnrolResult::Done);
     EXPECT_STREQ(library.Entry(n).child_value("f"), "Scratched") << "a text given replaces the old one";
+}
+
+// The disc was changed after it was shown: the entry would carry the label,
+// kind and tracks of one disc and the files of another. Refused, nothing
+// written.
+TEST(DiscRun, AnotherDiscThanTheOneShownIsRefused)
+{
+    struct Case {
+        const char* shown;
+        const char* inDrive;
+        int moveTrack2By; // seconds the second track starts later on the disc in the drive
+    } cases[] = {
+        {"data.json", "dvd-rom.json", 0},
+        {"data.json", "data-no-label.json", 0},
+        {"audio-isrc-from-3.json", "audio-isrc-from-3.json", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " -> " + c.inDrive);
+        TestLibrary library;
+        DiscRig shown(c.shown);
+        DiscEnrolRequest request;
+        ASSERT_TRUE(ReadDiscPreview(shown.drive.manager, shown.drive.index, nullptr, &request.preview, nullptr));
+        request.categoryPath = library.category();
+        scsi::DiscModel model = drives::test::LoadModel(c.inDrive);
+        if (c.moveTrack2By)
+            model.toc.at(1).seconds += static_cast<uint8_t>(c.moveTrack2By);
+        drives::test::FakeDriveRig inDrive(model);
+        inDrive.manager.SetDesktopService(std::make_shared<FolderMountService>(shown.files.path()));
+        const auto before = Snapshot(library);
+        CDiscEnrolmentRun run(library.file(), library.lock(), inDrive.manager);
+        Error error;
+        EXPECT_EQ(run.Run(request, &error), EnrolResult::Failed);
+        EXPECT_EQ(error.message, DISC_CHANGED_MESSAGE);
+        EXPECT_EQ(Snapshot(library), before);
+        EXPECT_FALSE(inDrive.drive->TrayLocked());
+    }
+    // The same disc read again is the disc shown.
+    TestLibrary library;
+    DiscRig rig("audio-isrc-from-3.json");
+    EXPECT_EQ(AddDisc(library, rig, {}), EnrolResult::Done);
 }
 
 TEST(DiscRun, NoDiscOrNoDriveIsRefusedBeforeAnythingChanges)
