@@ -659,11 +659,20 @@ void CEnrollCDDialog::Add()
     if (m_scanRunning || m_previewThread.joinable() || m_previewDrive < 0)
         return;
     // Reading another disc into an entry replaces what it recorded: asked.
-    if (m_updateEntry && m_preview.labelAsRead != m_updateVolume &&
-        !shell::AskYesNo(this, shell::InterfaceText(9753, "The disc in the drive is \"%1\"; the entry was read from "
-                                                          "\"%2\". Read this disc into the entry all the same?")
-                                   .arg(Q(m_preview.labelAsRead), Q(m_updateVolume))))
-        return;
+    if (m_updateEntry && !IsUpdatedEntrysDisc()) {
+        const QString question =
+            m_preview.labelAsRead != m_updateVolume
+                ? shell::InterfaceText(9753, "The disc in the drive is \"%1\"; the entry was read from "
+                                             "\"%2\". Read this disc into the entry all the same?")
+                      .arg(Q(m_preview.labelAsRead), Q(m_updateVolume))
+                : shell::InterfaceText(9788, "The disc in the drive (\"%1\", %2 tracks) is not the one the entry "
+                                             "was read from (%3 tracks). Read this disc into the entry all the same?")
+                      .arg(Q(m_preview.labelAsRead))
+                      .arg(m_preview.trackCount)
+                      .arg(Q(m_updateTracks));
+        if (!shell::AskYesNo(this, question))
+            return;
+    }
     m_preview.tracks = EditedRows(); // what is added is no unsaved edit any more
     DiscEnrolRequest request;
     request.driveIndex = m_previewDrive;

@@ -193,6 +193,10 @@ private:
     QString m_coverPath;
     std::optional<uint16_t> m_updateEntry;      // update mode: the entry read again
     std::string m_updateVolume;                 // and the label its disc carried
+    std::string m_updateKind, m_updateTracks, m_updateSeconds; // its "p", "n" and "o" as stored
+    // Whether the disc shown may be the one the entry was read from: the
+    // same label and, where the entry records them, kind, tracks and time.
+    bool IsUpdatedEntrysDisc() const;
     class CSubFolderList* m_exceptions = nullptr; // sub-folders of a data disc with options of their own
     QPushButton* m_addException = nullptr;
     QPushButton* m_removeException = nullptr;

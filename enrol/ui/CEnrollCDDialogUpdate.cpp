@@ -32,6 +32,9 @@ bool CEnrollCDDialog::SetUpdateEntry(uint16_t n)
         catalogueNumber = entry.child_value("t");
         price = entry.child_value("s");
         m_updateVolume = entry.child_value("k"); // the label the disc itself carried
+        m_updateKind = entry.child_value("p");
+        m_updateTracks = entry.child_value("n");
+        m_updateSeconds = entry.child_value("o");
         location = library::GetDiscLocation(locked->GetCatalogDoc(), m_target, n);
     }
     m_updateEntry = n;
@@ -43,6 +46,18 @@ bool CEnrollCDDialog::SetUpdateEntry(uint16_t n)
     m_catalogueNumber->setText(Q(catalogueNumber));
     m_price->setText(Q(price));
     return true;
+}
+
+bool CEnrollCDDialog::IsUpdatedEntrysDisc() const
+{
+    // Every audio CD is "AUDIO CD": its tracks and playing time tell one
+    // from another.
+    auto differs = [](const std::string& stored, long long value) {
+        return !stored.empty() && std::atoll(stored.c_str()) != value;
+    };
+    return m_preview.labelAsRead == m_updateVolume && !differs(m_updateKind, m_preview.kind) &&
+           !differs(m_updateTracks, m_preview.trackCount) &&
+           !(m_preview.HasAudio() && differs(m_updateSeconds, m_preview.playingSeconds));
 }
 
 bool IsDiscEntry(shell::CLibraryController& controller, const library::CategoryPath& path, uint16_t n)

@@ -458,6 +458,41 @@ private slots:
         QCOMPARE(QString(entry.child_value("s")), QString("9"));
     }
 
+    // Every audio CD reads as "AUDIO CD": another one is told apart by its
+    // tracks before it replaces the entry's.
+    void updatingWithAnotherAudioDiscAsksFirst()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files", "audio-one-track.json");
+        uint16_t n = 0;
+        {
+            CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+            QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+            dialog.SelectDrive(0);
+            QVERIFY(preview.wait(5000));
+            QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
+            dialog.findChild<QPushButton*>("add")->click();
+            QVERIFY(added.wait(10000));
+            n = static_cast<uint16_t>(added.at(0).at(1).toUInt());
+        }
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QVERIFY(dialog.SetUpdateEntry(n));
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(1);
+        QVERIFY(preview.wait(5000));
+        QStringList asked;
+        shell::SetMessageHook([&](const shell::MessageRequest& request) {
+            asked << request.text;
+            return QMessageBox::No;
+        });
+        dialog.findChild<QPushButton*>("add")->click();
+        shell::SetMessageHook({});
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains("4 tracks"), qPrintable(asked[0]));
+        QVERIFY(!dialog.IsScanning());
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
+        QCOMPARE(QString(library::FindDisc(doc, m_category, n).child_value("n")), QString("4"));
+    }
+
     void browsingTheFoldersOfADataDisc()
     {
         QDir(m_dir.path()).mkpath("files/docs/deep");
