@@ -114,6 +114,24 @@ private:
     std::unique_ptr<shell::CLibraryController> m_controller;
     library::CategoryPath m_category;
 
+    // Adds the disc of drive 0 through a dialog after fill has had its say;
+    // the entry's number, or -1 when it was not added.
+    int AddThroughDialog(Rig& rig, const std::function<void(CEnrollCDDialog&)>& fill = {})
+    {
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        if (!preview.wait(5000))
+            return -1;
+        if (fill)
+            fill(dialog);
+        QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
+        dialog.findChild<QPushButton*>("add")->click();
+        if (!added.wait(10000))
+            return -1;
+        return static_cast<int>(added.at(0).at(1).toUInt());
+    }
+
 private slots:
     void init()
     {
@@ -353,18 +371,10 @@ private slots:
     void updatingADiscEntryReadsItAgainInPlace()
     {
         Rig rig("data.json", m_dir.path() + "/files", "audio-one-track.json");
-        uint16_t n = 0;
-        {
-            CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
-            QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
-            dialog.SelectDrive(0);
-            QVERIFY(preview.wait(5000));
-            dialog.findChild<QLineEdit*>("label")->setText("Backups");
-            QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
-            dialog.findChild<QPushButton*>("add")->click();
-            QVERIFY(added.wait(10000));
-            n = static_cast<uint16_t>(added.at(0).at(1).toUInt());
-        }
+        const int added = AddThroughDialog(
+            rig, [](CEnrollCDDialog& dialog) { dialog.findChild<QLineEdit*>("label")->setText("Backups"); });
+        QVERIFY(added > 0);
+        const auto n = static_cast<uint16_t>(added);
         QFile later(m_dir.path() + "/files/later.txt");
         QVERIFY(later.open(QIODevice::WriteOnly));
         later.close();
@@ -415,21 +425,17 @@ private slots:
     void commentCatalogueNumberAndPriceGoWithTheEntry()
     {
         Rig rig("audio-one-track.json", m_dir.path() + "/files");
-        uint16_t n = 0;
-        {
-            CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
-            QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
-            dialog.SelectDrive(0);
-            QVERIFY(preview.wait(5000));
-            QCOMPARE(dialog.findChild<QLineEdit*>("catalogueNumber")->text(), QString("4006381333931"));
-            QCOMPARE(dialog.findChild<QLineEdit*>("label")->text(), QString("Example Disc")); // the album
+        QString catalogueNumber, label;
+        const int added = AddThroughDialog(rig, [&](CEnrollCDDialog& dialog) {
+            catalogueNumber = dialog.findChild<QLineEdit*>("catalogueNumber")->text();
+            label = dialog.findChild<QLineEdit*>("label")->text();
             dialog.findChild<QLineEdit*>("comment")->setText("Signed copy");
             dialog.findChild<QLineEdit*>("price")->setText("12.50");
-            QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
-            dialog.findChild<QPushButton*>("add")->click();
-            QVERIFY(added.wait(10000));
-            n = static_cast<uint16_t>(added.at(0).at(1).toUInt());
-        }
+        });
+        QVERIFY(added > 0);
+        const auto n = static_cast<uint16_t>(added);
+        QCOMPARE(catalogueNumber, QString("4006381333931"));
+        QCOMPARE(label, QString("Example Disc")); // the album
         const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
         pugi::xml_node entry = library::FindDisc(doc, m_category, n);
         QCOMPARE(QString(entry.child_value("t")), QString("4006381333931"));
@@ -463,17 +469,9 @@ private slots:
     void updatingWithAnotherAudioDiscAsksFirst()
     {
         Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files", "audio-one-track.json");
-        uint16_t n = 0;
-        {
-            CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
-            QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
-            dialog.SelectDrive(0);
-            QVERIFY(preview.wait(5000));
-            QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
-            dialog.findChild<QPushButton*>("add")->click();
-            QVERIFY(added.wait(10000));
-            n = static_cast<uint16_t>(added.at(0).at(1).toUInt());
-        }
+        const int added = AddThroughDialog(rig);
+        QVERIFY(added > 0);
+        const auto n = static_cast<uint16_t>(added);
         CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
         QVERIFY(dialog.SetUpdateEntry(n));
         QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
