@@ -11,6 +11,7 @@
 #include "ui/dialogs/CHelpWindow.h"
 #include "ui/dialogs/CPictureFileDialog.h"
 #include "ui/controls/CNumericEdit.h"
+#include "ui/drives/MediaChangeMonitor.h"
 #include "ui/controls/ControlSettings.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/library/NodeLookup.h"
@@ -257,11 +258,16 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     layout->addLayout(buttons);
 
     connect(m_driveList, &QListWidget::currentRowChanged, this, &CEnrollCDDialog::SelectDrive);
+    auto* media = new orbica::ui::MediaChangeMonitor(this);
+    connect(media, &orbica::ui::MediaChangeMonitor::mediaChanged, this,
+            [this](const QString& device) { MediaChanged(S(device)); });
     // A click on the drive shown reads its disc again (the next disc after an add).
     connect(m_driveList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (m_driveList->row(item) == m_previewDrive && !m_previewThread.joinable() && !m_scanRunning &&
-            MayLeaveEdits())
+            MayLeaveEdits()) {
+            m_addedMessage.clear();
             StartPreview(m_previewDrive);
+        }
     });
     // Enter in a field is no command: it would open the picture chooser or
     // start the scan while the user only meant to finish typing.
@@ -393,9 +399,28 @@ void CEnrollCDDialog::SelectDrive(int index)
         m_driveList->setCurrentRow(index); // comes back here through the signal
         return;
     }
+    m_addedMessage.clear(); // the user goes on
     if (index != m_previewDrive && !MayLeaveEdits()) {
         const QSignalBlocker quiet(m_driveList);
         m_driveList->setCurrentRow(m_previewDrive); // the disc with the edits stays shown
+        return;
+    }
+    StartPreview(index);
+}
+
+void CEnrollCDDialog::ShowDiscStatus(const QString& text)
+{
+    m_status->setText(m_addedMessage.isEmpty() ? text : m_addedMessage + QLatin1Char('\n') + text);
+}
+
+void CEnrollCDDialog::MediaChanged(const std::string& device)
+{
+    const int index = m_drives.FindDrive(device);
+    if (index < 0 || index != m_previewDrive || m_scanRunning)
+        return; // another drive is read when it is chosen
+    if (EditedRows() != m_preview.tracks) {
+        m_status->setText(shell::InterfaceText(9789, "The disc in the drive was changed; click the drive to read it."));
+        m_addButton->setEnabled(false);
         return;
     }
     StartPreview(index);
@@ -407,7 +432,7 @@ void CEnrollCDDialog::StartPreview(int index)
     const unsigned generation = m_previewGeneration;
     m_addButton->setEnabled(false);
     m_previewTree->clear();
-    m_status->setText(shell::InterfaceText(9723, "Reading the disc..."));
+    ShowDiscStatus(shell::InterfaceText(9723, "Reading the disc..."));
     const drives::CddbClientSettings cddb = CddbSettings();
     const bool useCddb = !cddb.server.empty();
     auto known = m_cddbKnown.find(index);
@@ -461,7 +486,7 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
         m_cddbKnown[m_previewDrive] = preview;
     m_previewTree->clear();
     if (!problem.isEmpty()) {
-        m_status->setText(problem);
+        ShowDiscStatus(problem);
         emit previewReady();
         return;
     }
@@ -491,7 +516,7 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
         status += QStringLiteral(" (CDDB: %1)")
                       .arg(preview.cddbProblem == NO_CDDB_MATCH_TEXT ? shell::InterfaceText(580, NO_CDDB_MATCH_TEXT)
                                                                      : Q(preview.cddbProblem));
-    m_status->setText(status);
+    ShowDiscStatus(status);
     if (preview.cddbMatches.size() > 1) {
         // Chosen after this slot returned, so that the preview is on the
         // screen behind the picker.
@@ -673,6 +698,7 @@ void CEnrollCDDialog::Add()
         if (!shell::AskYesNo(this, question))
             return;
     }
+    m_addedMessage.clear();
     m_preview.tracks = EditedRows(); // what is added is no unsaved edit any more
     DiscEnrolRequest request;
     request.driveIndex = m_previewDrive;
@@ -752,6 +778,7 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
         // preview stays for reference; Add waits for a disc read again.
         m_drives.EjectDisc(m_previewDrive);
         m_addButton->setEnabled(false);
+        m_addedMessage = message;
         message += QLatin1Char(' ') + shell::InterfaceText(9739, "Click the drive to read the next disc.");
     } else if (result == EnrolResult::Failed) {
         message = shell::InterfaceText(9740, "The disc could not be added: %1").arg(Q(error.message));

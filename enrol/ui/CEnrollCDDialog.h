@@ -81,6 +81,9 @@ public:
     bool SetUpdateEntry(uint16_t n);
     // The drive's disc is read again (and previewed) on a worker.
     void SelectDrive(int index);
+    // A disc was put into or taken out of device: the drive shown is read
+    // again (unless its track texts were edited: then the status says so).
+    void MediaChanged(const std::string& device);
     // A double click or Enter on a preview row: a folder of a data disc (or
     // "..") is listed on a worker; other rows open nothing.
     void OpenPreviewRow(QTreeWidgetItem* item);
@@ -136,6 +139,9 @@ private:
     void ChooseCddbSite(int index);
     // True when no track text was edited, or the user gives the edits up.
     bool MayLeaveEdits();
+    // The status line, below what the last disc added said: a disc taken
+    // out or put in after an add does not wipe that message.
+    void ShowDiscStatus(const QString& text);
     void ShowProgress();
     void CloseProgress();
     std::vector<AudioTrackRow> EditedRows() const;
@@ -156,6 +162,7 @@ private:
     std::unique_ptr<CDiscEnrolmentRun> m_run;
     std::unique_ptr<Observer> m_observer;
     bool m_scanRunning = false;
+    QString m_addedMessage;                    // what the last add said, until the user picks a drive
     QObject* m_mainFrame = nullptr;
     QPointer<CProgressWindow> m_progress;      // open while a scan runs
     QTimer m_progressTimer;

@@ -491,6 +491,43 @@ private slots:
         QCOMPARE(QString(library::FindDisc(doc, m_category, n).child_value("n")), QString("4"));
     }
 
+    // A disc put into the drive shown is read at once; one whose track texts
+    // were edited is not read over them.
+    void aMediaChangeReadsTheDriveShownAgain()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files", "data.json");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        dialog.MediaChanged("second"); // not the drive shown
+        dialog.MediaChanged("/dev/sr9");
+        QVERIFY(!dialog.IsPreviewing());
+        dialog.MediaChanged("fake");
+        QVERIFY(dialog.IsPreviewing());
+        QVERIFY(preview.wait(5000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        auto* add = dialog.findChild<QPushButton*>("add");
+        tree->topLevelItem(0)->setText(1, "Edited");
+        dialog.MediaChanged("fake");
+        QVERIFY(!dialog.IsPreviewing());
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("Edited"));
+        QVERIFY(!add->isEnabled());
+
+        // After an add the disc comes out (and the next goes in): what the
+        // add said stays on the status line.
+        tree->topLevelItem(0)->setText(1, "Track 1");
+        dialog.MediaChanged("fake");
+        QVERIFY(preview.wait(5000));
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        add->click();
+        QVERIFY(ended.wait(10000));
+        dialog.MediaChanged("fake");
+        QVERIFY(preview.wait(5000));
+        auto* status = dialog.findChild<QLabel*>("status");
+        QVERIFY2(status->text().contains("was added"), qPrintable(status->text()));
+    }
+
     void browsingTheFoldersOfADataDisc()
     {
         QDir(m_dir.path()).mkpath("files/docs/deep");
