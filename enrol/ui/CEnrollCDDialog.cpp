@@ -57,6 +57,9 @@ bool IsEditableTrackColumn(int column)
 // Where the option bits of the last disc added are kept.
 constexpr const char* OPTIONS_SECTION = "serialized_param";
 constexpr const char* OPTIONS_KEY = "param_addcd";
+// The depth a new entry is scanned to unless the user picks another.
+constexpr const char* PREFERENCE_SECTION = "App-Preference";
+constexpr const char* DEFAULT_DEPTH_KEY = "DefaultDepth";
 // Where the CDDB server typed last is kept.
 constexpr const char* CDDB_SECTION = drives::CDDB_SITE_SECTION;
 
@@ -149,6 +152,11 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
         check->setChecked(true);
         return check;
     };
+    m_depth = new QComboBox(this);
+    m_depth->setObjectName(QStringLiteral("depth"));
+    m_depth->addItem(shell::InterfaceText(691, "All levels"));
+    for (int level = 1; level <= 255; ++level)
+        m_depth->addItem(QString::number(level));
     m_genreCategory = box("genreCategory", shell::InterfaceText(9702, "Add into a category named after the genre"));
     m_genreCategory->setChecked(false);
     m_thumbnails = box("thumbnails", shell::InterfaceText(9703, "Picture thumbnails"));
@@ -164,6 +172,8 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
         m_thumbnails->setChecked(bits & OPTION_THUMBNAILS);
         m_audioTags->setChecked(bits & OPTION_AUDIO);
         m_documents->setChecked(bits & OPTION_DOCUMENTS);
+        const int depth = settings->ReadInt(PREFERENCE_SECTION, DEFAULT_DEPTH_KEY, 0);
+        m_depth->setCurrentIndex(depth >= 0 && depth < m_depth->count() ? depth : 0);
     }
 
     auto* form = new QFormLayout;
@@ -175,6 +185,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     form->addRow(shell::InterfaceText(9711, "Year:"), m_year);
     form->addRow(shell::InterfaceText(9712, "Location:"), m_location);
     form->addRow(shell::InterfaceText(9785, "Comment:"), m_comment);
+    form->addRow(shell::InterfaceText(9505, "Scan &depth:"), m_depth);
     form->addRow(shell::InterfaceText(9786, "Catalogue number:"), m_catalogueNumber);
     form->addRow(shell::InterfaceText(9787, "Price:"), m_price);
     m_cddbState = new QLabel(this);
@@ -508,6 +519,7 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
     m_year->setText(Q(preview.year));
     for (QLineEdit* line : {m_artist, m_album, m_genre, m_year})
         line->setEnabled(preview.HasAudio());
+    m_depth->setEnabled(preview.HasData()); // an audio CD has no folders
     m_genreCategory->setEnabled(preview.HasAudio());
     QString status = preview.HasAudio()
                          ? shell::InterfaceText(9724, "%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
@@ -718,6 +730,7 @@ void CEnrollCDDialog::Add()
         return;
     }
     request.optionBits = OptionBits();
+    request.depthIndex = std::max(0, m_depth->currentIndex());
     request.exceptions = m_exceptions->Exceptions();
     request.categoryPath = m_target;
     request.updateEntry = m_updateEntry;

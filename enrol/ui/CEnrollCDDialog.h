@@ -182,6 +182,7 @@ private:
     QLineEdit* m_cddbServer = nullptr;
     QLabel* m_cddbState = nullptr;             // on line / off line
     QComboBox* m_cddbSites = nullptr;          // the sites the server offers
+    QComboBox* m_depth = nullptr;              // levels of a data disc walked: 0 all, else that many
     QFormLayout* m_form = nullptr;
     std::unique_ptr<drives::CddbOnlineCheck> m_onlineCheck;
     std::vector<drives::CddbSite> m_cddbSiteList;

@@ -528,6 +528,24 @@ private slots:
         QVERIFY2(status->text().contains("was added"), qPrintable(status->text()));
     }
 
+    // The depth chosen limits the walk of a data disc.
+    void theScanDepthLimitsTheWalk()
+    {
+        Rig rig("data.json", m_dir.path() + "/files");
+        const int added = AddThroughDialog(
+            rig, [](CEnrollCDDialog& dialog) { dialog.findChild<QComboBox*>("depth")->setCurrentIndex(1); });
+        QVERIFY(added > 0);
+        const auto n = static_cast<uint16_t>(added);
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
+        QCOMPARE(QString(library::FindDisc(doc, m_category, n).child_value("l")), QString("1"));
+        std::unique_ptr<storage::StorageStream> stream = m_controller->unguardedLibrary().GetStorage().openStream(
+            library::ContentStreamName(m_category, n), storage::OpenMode::ReadOnly);
+        std::string bytes;
+        QVERIFY(stream && !stream->readToEnd(bytes, 1 << 20));
+        QVERIFY(bytes.find("<c>docs</c>") != std::string::npos);
+        QVERIFY(bytes.find("readme.txt") == std::string::npos);
+    }
+
     void browsingTheFoldersOfADataDisc()
     {
         QDir(m_dir.path()).mkpath("files/docs/deep");
