@@ -89,6 +89,13 @@ QString TimeText(int64_t seconds)
                         : QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+// A drive's row: its device and name, then what it was last found to hold.
+QString DriveRowText(const drives::CDDriveInfo& info, const QString& holds)
+{
+    const QString drive = Q(info.device + "  " + info.name);
+    return holds.isEmpty() ? drive : drive + QStringLiteral("  \u2014  ") + holds;
+}
+
 } // namespace
 
 // Posts the scan worker's end to the dialog; never waits on it.
@@ -117,7 +124,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_driveList->setObjectName(QStringLiteral("drives"));
     for (int i = 0; i < m_drives.GetDriveCount(); ++i) {
         const drives::CDDriveInfo& info = *m_drives.GetDrive(i);
-        m_driveList->addItem(Q(info.device + "  " + info.name));
+        m_driveList->addItem(DriveRowText(info, QString()));
     }
     m_previewTree = new QTreeWidget(this);
     m_previewTree->setObjectName(QStringLiteral("preview"));
@@ -419,6 +426,13 @@ void CEnrollCDDialog::SelectDrive(int index)
     StartPreview(index);
 }
 
+QString CEnrollCDDialog::DiscSummary(const DiscPreview& preview)
+{
+    return preview.HasAudio()
+               ? shell::InterfaceText(9724, "%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
+               : shell::InterfaceText(9725, "%1: data disc").arg(Q(preview.labelAsRead));
+}
+
 void CEnrollCDDialog::ShowDiscStatus(const QString& text)
 {
     m_status->setText(m_addedMessage.isEmpty() ? text : m_addedMessage + QLatin1Char('\n') + text);
@@ -496,6 +510,10 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
     if (preview.textSource == TrackTextSource::Cddb)
         m_cddbKnown[m_previewDrive] = preview;
     m_previewTree->clear();
+    if (QListWidgetItem* row = m_driveList->item(m_previewDrive))
+        row->setText(DriveRowText(*m_drives.GetDrive(m_previewDrive),
+                                  problem.isEmpty() ? DiscSummary(preview)
+                                                    : shell::InterfaceText(692, "no readable disc")));
     if (!problem.isEmpty()) {
         ShowDiscStatus(problem);
         emit previewReady();
@@ -521,9 +539,7 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
         line->setEnabled(preview.HasAudio());
     m_depth->setEnabled(preview.HasData()); // an audio CD has no folders
     m_genreCategory->setEnabled(preview.HasAudio());
-    QString status = preview.HasAudio()
-                         ? shell::InterfaceText(9724, "%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
-                         : shell::InterfaceText(9725, "%1: data disc").arg(Q(preview.labelAsRead));
+    QString status = DiscSummary(preview);
     if (!preview.cddbProblem.empty())
         status += QStringLiteral(" (CDDB: %1)")
                       .arg(preview.cddbProblem == NO_CDDB_MATCH_TEXT ? shell::InterfaceText(580, NO_CDDB_MATCH_TEXT)

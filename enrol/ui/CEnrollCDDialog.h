@@ -142,6 +142,8 @@ private:
     // The status line, below what the last disc added said: a disc taken
     // out or put in after an add does not wipe that message.
     void ShowDiscStatus(const QString& text);
+    // "LABEL: 12 audio track(s)", "LABEL: data disc".
+    static QString DiscSummary(const DiscPreview& preview);
     void ShowProgress();
     void CloseProgress();
     std::vector<AudioTrackRow> EditedRows() const;

@@ -526,6 +526,12 @@ private slots:
         QVERIFY(preview.wait(5000));
         auto* status = dialog.findChild<QLabel*>("status");
         QVERIFY2(status->text().contains("was added"), qPrintable(status->text()));
+        // The drive's row tells what it holds: nothing now that it is out.
+        auto* drives = dialog.findChild<QListWidget*>("drives");
+        QVERIFY2(drives->item(0)->text().endsWith("no readable disc"), qPrintable(drives->item(0)->text()));
+        dialog.SelectDrive(1);
+        QVERIFY(preview.wait(5000));
+        QVERIFY2(drives->item(1)->text().endsWith(": data disc"), qPrintable(drives->item(1)->text()));
     }
 
     // The depth chosen limits the walk of a data disc.
