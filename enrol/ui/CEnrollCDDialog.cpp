@@ -28,6 +28,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -393,6 +394,15 @@ std::vector<CddbMatch> CEnrollCDDialog::ListedMatches(const std::vector<drives::
         listed.push_back(std::move(item));
     }
     return listed;
+}
+
+void CEnrollCDDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CEnrollCDDialog::reject()

@@ -118,6 +118,9 @@ signals:
 
 protected:
     void reject() override;
+    // Esc never closes the dialog: a key meant for a field or a track's
+    // editor must not end a scan or drop the texts typed.
+    void keyPressEvent(QKeyEvent* event) override;
     // The progress window's Cancel (WM_STOP_SCAN) stops the scan.
     bool event(QEvent* event) override;
 

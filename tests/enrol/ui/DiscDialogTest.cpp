@@ -552,6 +552,20 @@ private slots:
         QVERIFY(bytes.find("readme.txt") == std::string::npos);
     }
 
+    // Esc is no way out (the close box and Close are).
+    void escapeDoesNotCloseTheDialog()
+    {
+        Rig rig("data.json", m_dir.path() + "/files");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(dialog.findChild<QLineEdit*>("label"), Qt::Key_Escape);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        dialog.findChild<QPushButton*>("close")->click();
+        QVERIFY(!dialog.isVisible());
+    }
+
     void browsingTheFoldersOfADataDisc()
     {
         QDir(m_dir.path()).mkpath("files/docs/deep");
