@@ -722,6 +722,37 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Escape);
     }
 
+    // A header click while an own name is being typed keeps the typed text,
+    // on the row it was typed in, whatever the new order puts there.
+    void sortingDuringARenameKeepsItOnItsOwnRow()
+    {
+        QApplication::setActiveWindow(Frame());
+        Tree()->setCurrentItem(Item({2, 1}));
+        QTreeView* list = Files()->listView();
+        list->setFocus();
+        DoubleClickRow(QUOTED_FOLDER);
+        QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
+        const int row = Files()->logic().SelectItemByName("a.txt");
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("typed for a"));
+
+        // By size: "b.txt" (2 bytes) comes before "a.txt" (4).
+        QHeaderView* header = list->header();
+        const int sizeColumn = header->sectionViewportPosition(FilesPaneLogic::COLUMN_SIZE) + 5;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(sizeColumn, header->height() / 2));
+        QCOMPARE(Rows(), QStringList({"..", "inner", "b.txt", "a.txt"}));
+        QApplication::processEvents();
+        const int a = Files()->logic().SelectItemByName("a.txt");
+        const int b = Files()->logic().SelectItemByName("b.txt");
+        QCOMPARE(QString::fromStdString(Files()->logic().CellText(a, FilesPaneLogic::COLUMN_USER_NAME)),
+                 QStringLiteral("typed for a"));
+        QCOMPARE(QString::fromStdString(Files()->logic().CellText(b, FilesPaneLogic::COLUMN_USER_NAME)), QString());
+        Files()->SortItems(0, true);
+    }
+
     void aCategoryListsItsEntriesAsDetailsAndAsCovers()
     {
         // A red cover for "Best of", the one entry of "Music".
