@@ -204,10 +204,35 @@ private slots:
         const QString text = QStringLiteral("row three hundred");
         list.model()->SetItemText(300, 1, text);
         list.model()->SetItemText(44, 1, QStringLiteral("other row"));
-        list.setColumnWidth(1, list.GetTextWidth(text) + slack);
+        // The room is the cell's text area: the column less its margins.
+        const int margins = list.columnWidth(1) - list.AvailableTextWidth(300, 1);
+        list.setColumnWidth(1, list.GetTextWidth(text) + margins + slack);
+        QCOMPARE(list.AvailableTextWidth(300, 1), list.GetTextWidth(text) + slack);
         QCOMPARE(list.OnToolTipText(MakeCellCode(300, 1)), tip ? text : QString());
         QCOMPARE(list.OnToolTipText(0), QString());
         QCOMPARE(list.OnToolTipText(NO_CELL), QString());
+    }
+
+    // A text a pixel narrower than its column is still cut by the cell's
+    // margins, and one beside an icon by the icon: each gets its tooltip.
+    void tooltipForTextsCutByMarginsOrIcon()
+    {
+        CListCtrlBase list;
+        list.InsertColumn(QStringLiteral("Folder"));
+        list.InsertColumn(QStringLiteral("Path"));
+        QPixmap folder(16, 16);
+        folder.fill(Qt::yellow);
+        list.model()->SetImages({QIcon(), QIcon(folder)});
+        const QString text = QStringLiteral("/media/backup/photos");
+        list.model()->InsertItem(0, text, 1);
+        list.model()->SetItemText(0, 1, text);
+        list.setColumnWidth(0, list.GetTextWidth(text) + 1);
+        list.setColumnWidth(1, list.GetTextWidth(text) + 1);
+        QCOMPARE(list.OnToolTipText(MakeCellCode(0, 1)), text);
+        QCOMPARE(list.OnToolTipText(MakeCellCode(0, 0)), text);
+        QVERIFY(list.AvailableTextWidth(0, 0) < list.AvailableTextWidth(0, 1));
+        list.setColumnWidth(1, list.GetTextWidth(text) + 40);
+        QCOMPARE(list.OnToolTipText(MakeCellCode(0, 1)), QString());
     }
 
     void cellCodesKeepLargeRows()
