@@ -427,6 +427,32 @@ private slots:
         QVERIFY(!list.inPlaceEdit());
     }
 
+    // A header click ends an open edit first: the rename names the row the
+    // text was typed in, before the owner reorders the rows.
+    void fileListHeaderClickRenamesBeforeTheOwnerSorts()
+    {
+        Owner owner;
+        NotifyWindow notify;
+        CListCtrlFileList list;
+        list.SetOwnerPane(&owner);
+        list.SetNotifyWindow(&notify);
+        list.InsertColumn(QStringLiteral("Name"), 150);
+        list.InsertColumn(QStringLiteral("Size"), 80);
+        list.model()->InsertItem(0, QStringLiteral("b.txt"), 2);
+        list.model()->InsertItem(1, QStringLiteral("a.txt"), 2);
+        list.SetEditableMask(0b01);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(list.BeginCellEdit(1, 0));
+        list.inPlaceEdit()->setPlainText(QStringLiteral("renamed a"));
+        QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, HeaderPoint(list.horizontalHeader(), 0));
+        QCOMPARE(owner.renames, QStringList({"1:2:renamed a"}));
+        QVERIFY(!list.inPlaceEdit());
+        QTRY_COMPARE(notify.messages.size(), 1);
+        QCOMPARE(notify.messages[0].number, int(WM_LIST_COLUMN_CLICK));
+    }
+
     void fileListTooltipComesFromTheOwner()
     {
         Owner owner;
