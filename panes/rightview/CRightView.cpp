@@ -236,8 +236,10 @@ void CRightView::SettlePageEdits()
 void CRightView::RefreshTabs()
 {
     SettlePageEdits(); // the pages go, and unsaved track texts with them
-    if (m_tabs)
+    if (m_tabs) {
+        m_tabs->SaveFilesPage(); // and names given in the files pane
         m_tabs->DeleteAllPages();
+    }
 }
 
 void CRightView::LayoutLocationLine()

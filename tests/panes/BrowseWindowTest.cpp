@@ -627,6 +627,27 @@ private slots:
         QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
     }
 
+    // The pages made anew (as after a change of language) keep the names
+    // given in the files pane: they are written before the pane goes.
+    void refreshingThePagesKeepsUnsavedNames()
+    {
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow("Big");
+        QAbstractItemModel* model = Files()->listView()->model();
+        const int row = Files()->logic().SelectItemByName("f0003.dat");
+        QVERIFY(model->setData(model->index(row, FilesPaneLogic::COLUMN_USER_NAME), QStringLiteral("kept over a refresh")));
+        Frame()->rightView()->RefreshTabs();
+        QVERIFY(!Files());
+        CCatalogXmlDoc part;
+        bool created = false;
+        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
+        QVERIFY(!library::CLibraryFile::LoadFromStorage(library::GetContentPartStreamName({2}, 1, 1), root, part,
+                                                        &created, false));
+        std::string xml;
+        QVERIFY(!part.SaveXml(xml));
+        QVERIFY(xml.find("<e3>kept over a refresh</e3>") != std::string::npos);
+    }
+
     // "\\" is an ordinary character of a Linux name: "sub\\dir" is one
     // folder, beside "sub", for the files pane, "..", the folder tree and a
     // search hit's go-to.
