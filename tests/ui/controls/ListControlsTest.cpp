@@ -2,6 +2,7 @@
 // tooltips of cells that do not fit, the edit masks and protocol, the
 // combo-edit list and the file list with its editor and context menu.
 #include "ui/controls/CFileListOwner.h"
+#include "ui/InterfaceText.h"
 #include "ui/controls/CListCtrlComboEdit.h"
 #include "ui/controls/CListCtrlFileList.h"
 #include "ui/controls/CListCtrlSortable.h"
@@ -453,6 +454,24 @@ private slots:
         QCOMPARE(notify.messages[0].number, int(WM_LIST_COLUMN_CLICK));
     }
 
+    // The menu speaks the interface language.
+    void fileListMenuTextsComeFromTheLanguage()
+    {
+        SetInterfaceTextSource([](int id) -> std::string {
+            switch (id) {
+            case 9273: return "Ouvrir le &fichier";
+            case 9631: return "&Ouvrir";
+            case 9274: return "Afficher dans son &dossier";
+            default: return {};
+            }
+        });
+        QCOMPARE(CListCtrlFileList::CommandText(CListCtrlFileList::COMMAND_OPEN), QStringLiteral("Ouvrir le &fichier"));
+        QCOMPARE(CListCtrlFileList::CommandText(CListCtrlFileList::COMMAND_ACTIVATE), QStringLiteral("&Ouvrir"));
+        QCOMPARE(CListCtrlFileList::CommandText(CListCtrlFileList::COMMAND_EXPLORE),
+                 QStringLiteral("Afficher dans son &dossier"));
+        SetInterfaceTextSource({});
+    }
+
     void fileListTooltipComesFromTheOwner()
     {
         Owner owner;
@@ -507,6 +526,7 @@ private slots:
         select(2);  // a program is run only when the user agrees
         QVERIFY(!list.RunContextCommand(CListCtrlFileList::COMMAND_OPEN));
         QCOMPARE(questions.size(), 1);
+        QVERIFY(questions[0].endsWith(QStringLiteral("\" may start a program. Open it anyway?")));
         agree = true;
         QVERIFY(list.RunContextCommand(CListCtrlFileList::COMMAND_OPEN));
         QCOMPARE(opened.size(), 2);
