@@ -117,11 +117,26 @@ void CListCtrlComboEdit::mousePressEvent(QMouseEvent* event)
         setCurrentIndex(m_model->index(row, column));
         return;
     }
-    if (column == 0)
+    OfferMarks(row, column);
+}
+
+void CListCtrlComboEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool opens = (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Space) &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QModelIndex current = currentIndex();
+    if (opens && current.isValid() && OfferMarks(current.row(), current.column()))
         return;
+    CListCtrlBase::keyPressEvent(event);
+}
+
+CInPlaceCombo* CListCtrlComboEdit::OfferMarks(int row, int column)
+{
+    if (column <= 0)
+        return nullptr;
     const QString text = m_model->GetItemText(row, column);
     const int selected = text == MARK_YES ? 0 : (text == MARK_NO ? 1 : -1);
-    ShowInPlaceCombo(row, column, {MARK_YES, MARK_NO}, selected);
+    return ShowInPlaceCombo(row, column, {MARK_YES, MARK_NO}, selected);
 }
 
 } // namespace orbica::shell

@@ -386,6 +386,33 @@ private slots:
         QVERIFY(!list.ShowInPlaceCombo(0, 1, {CListCtrlComboEdit::MARK_YES}, 0));
     }
 
+    // The keyboard reaches the marks too: F2 or Space on the current cell.
+    void comboEditOpensFromTheKeyboard()
+    {
+        CListCtrlComboEdit list;
+        list.InsertColumn(QStringLiteral("Folder"));
+        list.InsertColumn(QStringLiteral("Scan"));
+        const int row = list.model()->InsertItem(0, QStringLiteral("dir"));
+        list.model()->SetItemText(row, 1, CListCtrlComboEdit::MARK_NO);
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setFocus();
+        list.setCurrentIndex(list.model()->index(0, 0));
+        QTest::keyClick(&list, Qt::Key_F2);
+        QVERIFY(!list.openCombo()); // column 0 holds no mark
+        list.setCurrentIndex(list.model()->index(0, 1));
+        QTest::keyClick(&list, Qt::Key_Space);
+        QPointer<CInPlaceCombo> combo = list.openCombo();
+        QVERIFY(combo);
+        QCOMPARE(combo->currentIndex(), 1);
+        combo->setCurrentIndex(0);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(list.model()->GetItemText(0, 1), CListCtrlComboEdit::MARK_YES);
+        QTest::keyClick(&list, Qt::Key_F2);
+        QVERIFY(list.openCombo());
+    }
+
     void fileListEditsOnSecondClickAndRenamesThroughOwner()
     {
         Owner owner;
