@@ -344,6 +344,33 @@ private slots:
         QCOMPARE(EditedColumn(owner.messages[2].wParam), 1);
     }
 
+    // Rows the owner adds while an edit is open move the edited row: the
+    // text goes to the row it was typed in, and the owner hears of that row.
+    void anEditFollowsItsRowWhenRowsAreAddedAbove()
+    {
+        NotifyWindow owner;
+        auto* list = new CListCtrlSortable(&owner);
+        list->InsertColumn(QStringLiteral("Name"));
+        list->InsertColumn(QStringLiteral("Title"));
+        for (const char* name : {"first", "second"})
+            list->model()->InsertItem(list->model()->GetItemCount(), QString::fromLatin1(name));
+        list->SetEditableMask(0b10);
+        owner.resize(400, 300);
+        list->resize(400, 300);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        list->edit(list->model()->index(1, 1));
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        list->model()->InsertItem(0, QStringLiteral("arrived"));
+        editor->setText(QStringLiteral("title of second"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(list->model()->GetItemText(2, 1), QStringLiteral("title of second"));
+        QCOMPARE(list->model()->GetItemText(2, 0), QStringLiteral("second"));
+        QCOMPARE(list->model()->GetItemText(1, 1), QString());
+        QCOMPARE(EditedRow(owner.messages.last().wParam), 2);
+    }
+
     void comboEditOffersTheTwoMarks()
     {
         CListCtrlComboEdit list;
