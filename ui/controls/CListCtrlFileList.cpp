@@ -190,6 +190,7 @@ bool CListCtrlFileList::BeginCellEdit(int row, int column)
         return false;
     }
     m_editor = editor;
+    m_editedCell = QPersistentModelIndex(m_model->index(row, column));
     connect(editor, &CInPlaceEdit::finished, this, &CListCtrlFileList::OnEndLabelEdit);
     editor->show();
     editor->FitToText();
@@ -201,13 +202,14 @@ void CListCtrlFileList::OnEndLabelEdit(const QString& text, bool cancelled)
 {
     if (!m_editor)
         return;
-    const int row = m_editor->item();
+    // A row removed meanwhile takes its edit with it.
+    const int row = m_editedCell.isValid() ? m_editedCell.row() : -1;
     CInPlaceEdit* editor = m_editor;
     m_editor = nullptr;
     editor->hide();
     editor->deleteLater();
     setFocus();
-    if (!cancelled && m_owner)
+    if (!cancelled && m_owner && row >= 0)
         m_owner->RenameItem(row, m_model->GetItemImage(row), text);
 }
 

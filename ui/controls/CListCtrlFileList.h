@@ -108,6 +108,7 @@ private:
     CFileListOwner* m_owner = nullptr;
     int m_lastClickedColumn = -1;
     QPointer<CInPlaceEdit> m_editor;  // the open cell editor, owned
+    QPersistentModelIndex m_editedCell; // its cell, wherever rows added or removed meanwhile put it
 };
 
 } // namespace orbica::shell

@@ -508,6 +508,32 @@ private slots:
         QCOMPARE(notify.messages[0].number, int(WM_LIST_COLUMN_CLICK));
     }
 
+    // Rows added above an open edit move it: the rename names the row the
+    // text was typed in; a row removed meanwhile renames nothing.
+    void fileListEditFollowsItsRow()
+    {
+        Owner owner;
+        CListCtrlFileList list;
+        list.SetOwnerPane(&owner);
+        list.InsertColumn(QStringLiteral("Name"), 150);
+        list.model()->InsertItem(0, QStringLiteral("a.txt"), 2);
+        list.model()->InsertItem(1, QStringLiteral("b.txt"), 3);
+        list.SetEditableMask(0b01);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(list.BeginCellEdit(1, 0));
+        list.model()->InsertItem(0, QStringLiteral("arrived.txt"), 2);
+        list.inPlaceEdit()->setPlainText(QStringLiteral("bee"));
+        QTest::keyClick(list.inPlaceEdit(), Qt::Key_Return);
+        QCOMPARE(owner.renames, QStringList({"2:3:bee"}));
+
+        QVERIFY(list.BeginCellEdit(2, 0));
+        list.model()->DeleteAllItems();
+        QTest::keyClick(list.inPlaceEdit(), Qt::Key_Return);
+        QCOMPARE(owner.renames.size(), 1);
+    }
+
     // The menu speaks the interface language.
     void fileListMenuTextsComeFromTheLanguage()
     {
