@@ -65,6 +65,7 @@ private:
     CInPlaceCombo* OfferMarks(int row, int column);
     void OnEndLabelEdit(int item, int column, const QString& text);
     QPointer<CInPlaceCombo> m_combo;
+    QPersistentModelIndex m_comboCell; // its cell, wherever rows added or removed meanwhile put it
 };
 
 } // namespace orbica::shell

@@ -413,6 +413,29 @@ private slots:
         QVERIFY(!list.ShowInPlaceCombo(0, 1, {CListCtrlComboEdit::MARK_YES}, 0));
     }
 
+    // A row added above an open drop-down: the mark goes to its own row.
+    void comboEditChoiceFollowsItsRow()
+    {
+        CListCtrlComboEdit list;
+        list.InsertColumn(QStringLiteral("Folder"));
+        list.InsertColumn(QStringLiteral("Scan"));
+        for (const char* name : {"one", "two"}) {
+            const int row = list.model()->InsertItem(list.model()->GetItemCount(), QString::fromLatin1(name));
+            list.model()->SetItemText(row, 1, CListCtrlComboEdit::MARK_NO);
+        }
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QPointer<CInPlaceCombo> combo =
+            list.ShowInPlaceCombo(1, 1, {CListCtrlComboEdit::MARK_YES, CListCtrlComboEdit::MARK_NO}, 1);
+        QVERIFY(combo);
+        list.model()->InsertItem(0, QStringLiteral("arrived"));
+        combo->setCurrentIndex(0);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(list.model()->GetItemText(2, 1), CListCtrlComboEdit::MARK_YES);
+        QCOMPARE(list.model()->GetItemText(1, 1), CListCtrlComboEdit::MARK_NO);
+    }
+
     // The keyboard reaches the marks too: F2 or Space on the current cell.
     void comboEditOpensFromTheKeyboard()
     {
