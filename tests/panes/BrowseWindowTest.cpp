@@ -111,6 +111,30 @@ private:
     }
     bool HasStream(const std::string& name) { return m_app->controller().LockLibrary()->GetStorage().hasElement(name); }
 
+    // A new library with the folder enrolled as entry "S" of category "C",
+    // opened in the window.
+    void OpenFolderAsLibrary(const QString& folder, const QString& libraryName)
+    {
+        const QString path = m_home.filePath(libraryName);
+        {
+            library::CLibraryFile file;
+            QVERIFY(!file.CreateLibrary(path.toStdString()));
+            library::CategoryPath category;
+            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "C", "", &category));
+            LibraryLock lock;
+            enrol::CEnrolmentRun run(file, lock);
+            enrol::EnrolRequest request;
+            request.rootPath = folder.toStdString();
+            request.label = "S";
+            request.boxes.filterOn = false;
+            request.categoryPath = category;
+            Error error;
+            QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
+            file.Close();
+        }
+        QVERIFY(Frame()->OpenLibraryFile(path.toStdString()));
+    }
+
     // The library: "Music" with an audio entry, the folder's category with
     // the enrolled folder, and an empty "Other".
     void MakeLibrary()
@@ -648,6 +672,22 @@ private slots:
         QVERIFY(xml.find("<e3>kept over a refresh</e3>") != std::string::npos);
     }
 
+    // A line break is an ordinary character of a Linux name too: the status
+    // bar shows the folder on one line instead of growing a line taller.
+    void aFolderNameWithALineBreakKeepsTheStatusBarOneLine()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("breaks"));
+        QDir().mkpath(folder + QStringLiteral("/two\nlines"));
+        WriteFile(folder + QStringLiteral("/two\nlines/inner.txt"), "in");
+        OpenFolderAsLibrary(folder, QStringLiteral("breaks.cds"));
+        Tree()->setCurrentItem(Item({1, 1}));
+        DoubleClickRow(QStringLiteral("two\nlines"));
+        QCOMPARE(Rows(), QStringList({"..", "inner.txt"}));
+        QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{"two\nlines"});
+        const QString status = Frame()->findChild<QLabel*>(QStringLiteral("StatusPane724"))->text();
+        QCOMPARE(status, QStringLiteral("[C]S - /two lines"));
+    }
+
     // "\\" is an ordinary character of a Linux name: "sub\\dir" is one
     // folder, beside "sub", for the files pane, "..", the folder tree and a
     // search hit's go-to.
@@ -658,24 +698,7 @@ private slots:
         QDir().mkpath(folder + "/sub");
         WriteFile(folder + "/sub\\dir/deeper/inner.txt", "in");
         WriteFile(folder + "/sub/other.txt", "o");
-        const QString path = m_home.filePath(QStringLiteral("slashes.cds"));
-        {
-            library::CLibraryFile file;
-            QVERIFY(!file.CreateLibrary(path.toStdString()));
-            library::CategoryPath category;
-            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "C", "", &category));
-            LibraryLock lock;
-            enrol::CEnrolmentRun run(file, lock);
-            enrol::EnrolRequest request;
-            request.rootPath = folder.toStdString();
-            request.label = "S";
-            request.boxes.filterOn = false;
-            request.categoryPath = category;
-            Error error;
-            QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
-            file.Close();
-        }
-        QVERIFY(Frame()->OpenLibraryFile(path.toStdString()));
+        OpenFolderAsLibrary(folder, QStringLiteral("slashes.cds"));
         Tree()->setCurrentItem(Item({1, 1}));
         QCOMPARE(Rows(), QStringList({"sub", "sub\\dir"}));
         DoubleClickRow(QStringLiteral("sub\\dir"));
