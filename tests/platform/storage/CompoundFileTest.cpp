@@ -405,8 +405,12 @@ TEST(CompoundFile, FreedSectorsAreReusedAfterCommit)
                 ASSERT_TRUE(file->commit().ok());
             }
             EXPECT_EQ(GetStream(root, "categories"), PatternBytes(c.size, 50)) << c.how;
-            // Tables and directory: a few sectors of the version's size.
-            EXPECT_LE(bytes->size(), 2 * c.size + (version == 4 ? 8 * 4096 : 16384)) << c.how;
+            // Tables and directory: a few sectors of the version's size; a
+            // large stream starts past the zone of 128 sectors that it
+            // leaves to the small ones.
+            const size_t sector = version == 4 ? 4096 : 512;
+            const size_t zone = c.size >= 4096 ? 128 * sector : 0;
+            EXPECT_LE(bytes->size(), 2 * c.size + zone + (version == 4 ? 8 * 4096 : 16384)) << c.how;
         }
     }
 }
