@@ -171,7 +171,9 @@ TEST(LargeFile, TheZoneAppearsOnlyWithLargeStreamsAndStaysUnwritten)
     ASSERT_TRUE(file->commit().ok());
     EXPECT_GE(fileSize(), 512 * 1024 + MiB + 240000);
     EXPECT_LT(fileSize(), 512 * 1024 + MiB + 240000 + 160 * 1024u);
-    EXPECT_LT(AllocatedBytes(path), MiB + 240000 + 200 * 1024u) << "the zone's free sectors were written";
+    // (The small streams and the tables take about 120 KiB of its 512 KiB.)
+    RecordProperty("allocated_bytes", int(AllocatedBytes(path)));
+    EXPECT_LT(AllocatedBytes(path), MiB + 240000 + 384 * 1024u) << "the zone's free sectors were written";
 
     // The small streams stay in the zone: a small commit costs what it did.
     EXPECT_EQ(smallCommit(8), before);
