@@ -376,7 +376,7 @@ Error CompoundFileState::parse()
             const uint64_t needed = (entry.size + m_sectorSize - 1) / m_sectorSize;
             if (Error error = walkChain(starts[id], needed, claimed, entry.chain, STREAM_WORD.data()))
                 return named(error);
-            entry.bulk = entry.size > smallStreamBytes();
+            entry.placement = entry.size > smallStreamBytes() ? Placement::Bulk : Placement::Cold;
         }
     }
 
@@ -865,9 +865,11 @@ Error CompoundFileState::writeStream(uint32_t id, uint64_t offset, const void* d
             return error;
     }
     DirectoryEntry& entry = m_entries[id];
+    if (offset < entry.size && entry.placement == Placement::Cold)
+        entry.placement = Placement::Low; // overwritten: it will be again
     const uint32_t first = entry.chain.empty() ? END_OF_CHAIN : entry.chain[0];
     Error error = entry.mini ? writeMini(entry.chain, offset, data, count)
-                             : writeChain(entry.chain, offset, data, count, placementOf(entry));
+                             : writeChain(entry.chain, offset, data, count, entry.placement);
     // The entry records the size and the first sector only: a write inside
     // the stream that kept both leaves its directory sector as it is.
     if (!m_entries[id].chain.empty() && m_entries[id].chain[0] != first)
@@ -896,7 +898,7 @@ void CompoundFileState::freeStreamData(DirectoryEntry& entry)
 Error CompoundFileState::makeBulk(uint32_t id)
 {
     DirectoryEntry& entry = m_entries[id];
-    entry.bulk = true;
+    entry.placement = Placement::Bulk;
     if (entry.mini)
         return {};
     for (size_t index = 0; index < entry.chain.size(); ++index) {
@@ -922,8 +924,8 @@ Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zero
     const bool mini = size < MINI_STREAM_CUTOFF;
     markEntryDirty(id);
     if (size == 0) {
-        m_entries[id].bulk = false; // what is written next decides afresh
-    } else if (!m_entries[id].bulk &&
+        m_entries[id].placement = Placement::Low; // emptied to be written again
+    } else if (m_entries[id].placement != Placement::Bulk &&
                (size > smallStreamBytes() || (oldSize > 0 && zeroUpTo >= oldSize && size > oldSize))) {
         // Large, or growing at its end (the pieces of a thumbnail or content
         // stream follow one another): its data keeps out of the zone.
@@ -941,14 +943,14 @@ Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zero
         m_entries[id].size = 0;
         Error error = mini ? resizeMiniChain(m_entries[id].chain, size_t((size + MINI_SECTOR_BYTES - 1) / MINI_SECTOR_BYTES))
                            : resizeChain(m_entries[id].chain, size_t((size + m_sectorSize - 1) / m_sectorSize),
-                                         placementOf(m_entries[id]));
+                                         m_entries[id].placement);
         if (error)
             return fail(error);
         DirectoryEntry& entry = m_entries[id];
         entry.size = size;
         if (!kept.empty()) {
             error = mini ? writeMini(entry.chain, 0, kept.data(), kept.size())
-                         : writeChain(entry.chain, 0, kept.data(), kept.size(), placementOf(entry));
+                         : writeChain(entry.chain, 0, kept.data(), kept.size(), entry.placement);
             if (error)
                 return fail(error);
         }
@@ -957,7 +959,7 @@ Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zero
         entry.mini = mini;
         Error error = mini ? resizeMiniChain(entry.chain, size_t((size + MINI_SECTOR_BYTES - 1) / MINI_SECTOR_BYTES))
                            : resizeChain(entry.chain, size_t((size + m_sectorSize - 1) / m_sectorSize),
-                                         placementOf(entry));
+                                         entry.placement);
         if (error)
             return fail(error);
         m_entries[id].size = size;
@@ -993,7 +995,7 @@ Error CompoundFileState::zeroRange(uint32_t id, uint64_t from, uint64_t to)
             piece = size_t(std::min<uint64_t>(piece, (uint64_t(last + 1) << m_sectorShift) - from));
         }
         Error error = entry.mini ? writeMini(entry.chain, from, zeros.data(), piece)
-                                 : writeChain(entry.chain, from, zeros.data(), piece, placementOf(entry));
+                                 : writeChain(entry.chain, from, zeros.data(), piece, entry.placement);
         if (error)
             return error;
         from += piece;
@@ -1032,7 +1034,8 @@ uint32_t CompoundFileState::newEntry()
     return id;
 }
 
-Error CompoundFileState::createElement(uint32_t storage, const std::u16string& name, uint8_t type, uint32_t& out)
+Error CompoundFileState::createElement(uint32_t storage, const std::u16string& name, uint8_t type, uint32_t& out,
+                                      bool replaces)
 {
     if (Error error = writableCheck())
         return error;
@@ -1046,6 +1049,8 @@ Error CompoundFileState::createElement(uint32_t storage, const std::u16string& n
     entry.name = name;
     entry.type = type;
     entry.parent = storage;
+    if (replaces)
+        entry.placement = Placement::Low;
     m_entries[storage].children.emplace(ElementName::Upper(name), id);
     m_treeDirty.insert(storage);
     out = id;

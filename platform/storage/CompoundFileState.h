@@ -31,9 +31,10 @@
 //     written.
 //
 // Placement (SectorPlacement.cpp): the sectors a small commit rewrites (the
-// tables, the directory, the mini FAT, the mini stream and small streams)
-// keep to the start of the file, whose FAT entries lie in the first FAT
-// sector, and the large streams keep out of the first ZONE_SECTORS sectors.
+// tables, the directory, the mini FAT, the mini stream and small streams
+// that are rewritten) keep to the start of the file, whose FAT entries lie
+// in the first FAT sector, and the other streams keep out of the first
+// ZONE_SECTORS sectors.
 // A small commit then changes one FAT sector, named in the header, however
 // large the file: no DIFAT sector moves and no second FAT sector is written.
 #pragma once
@@ -75,17 +76,20 @@ constexpr uint32_t MINI_SECTOR_BYTES = 64;
 constexpr uint32_t MINI_STREAM_CUTOFF = 4096;
 constexpr uint32_t HEADER_DIFAT_ENTRIES = 109;
 constexpr uint64_t RANGE_LOCK_OFFSET = 0x7FFFFF00; // start of the byte range other implementations lock
-// Sectors at the start of the file that the data of large streams never
-// takes (512 KiB in a version 4 file, 64 KiB in a version 3 one: within the
-// reach of the first FAT sector in both). A file holding only small streams
-// never reaches its end; bulk data that grows a shorter file starts past it
-// and leaves the sectors between free and unwritten (sparse).
+// Sectors at the start of the file kept for what is rewritten often (512
+// KiB in a version 4 file, 64 KiB in a version 3 one: within the reach of
+// the first FAT sector in both). A file holding only small streams never
+// reaches its end; bulk data that grows a shorter file starts past it and
+// leaves the sectors between free and unwritten (sparse).
 constexpr uint32_t ZONE_SECTORS = 128;
 
-// Where a chain's new sectors go.
+// Where a chain's new sectors go; a stream's class follows how it is used.
 enum class Placement {
-    Low,  // tables, directory, mini FAT, mini stream, small streams: the lowest free sector
-    Bulk, // the data of large streams: next to the chain, never in the zone
+    Low,  // rewritten often (tables, directory, mini FAT, mini stream, a small
+          // stream replaced or overwritten): the lowest free sector
+    Cold, // a small stream written once (new, not yet rewritten): out of the
+          // zone, but it does not open it in a file that is still short
+    Bulk, // the data of a large stream: next to its chain, past the zone
 };
 
 struct DirectoryEntry {
@@ -97,7 +101,7 @@ struct DirectoryEntry {
     uint64_t modified = 0;               // FILETIME, kept as read
     uint64_t size = 0;                   // stream bytes; the mini stream's for the root
     bool mini = false;                   // a stream whose data lies in the mini stream
-    bool bulk = false;                   // a large stream: its sectors keep out of the zone
+    Placement placement = Placement::Cold; // where the stream's new sectors go
     std::vector<uint32_t> chain;         // its sectors (mini sectors when mini)
     uint32_t parent = NO_ENTRY;          // the storage that holds it
     std::map<std::u16string, uint32_t, ElementNameLess> children; // upper-cased name -> entry (storages)
@@ -143,7 +147,10 @@ public:
     const DirectoryEntry& entry(uint32_t id) const { return m_entries[id]; }
     uint32_t findChild(uint32_t storage, const std::u16string& name) const;
 
-    Error createElement(uint32_t storage, const std::u16string& name, uint8_t type, uint32_t& out);
+    // replaces: it takes the place of an element of that name, just
+    // destroyed (a stream rewritten whole, as a catalogue at every save).
+    Error createElement(uint32_t storage, const std::u16string& name, uint8_t type, uint32_t& out,
+                        bool replaces = false);
     Error destroyElement(uint32_t storage, uint32_t element);
     Error renameElement(uint32_t storage, uint32_t element, const std::u16string& newName);
 
@@ -198,10 +205,6 @@ private:
     // in version 4), so that a catalogue rewritten at every save fits in it
     // beside its last committed copy, with the directory and the tables.
     uint64_t smallStreamBytes() const { return (uint64_t(zoneEnd()) << m_sectorShift) / 8; }
-    Placement placementOf(const DirectoryEntry& entry) const
-    {
-        return entry.bulk ? Placement::Bulk : Placement::Low;
-    }
     // The stream becomes large: its sectors in the zone move out.
     Error makeBulk(uint32_t entry);
 

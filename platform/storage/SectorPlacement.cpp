@@ -9,13 +9,18 @@
 // and their fresh copies) lies in the reach of one FAT sector that the
 // header names, and the only such place that every file has is its start:
 //
-//  - Low placement (tables, directory, mini FAT, mini stream, small
-//    streams) takes the lowest free sector; past the first FAT sector's
-//    reach it prefers a sector whose FAT sector the commit rewrites anyway.
-//  - Bulk placement (the data of large streams) keeps a chain contiguous
-//    and never takes a sector of the zone (the first ZONE_SECTORS): bulk
-//    data that grows a shorter file starts past the zone, whose sectors stay
-//    free (never written: the file stays sparse there) for the Low ones.
+//  - Low placement (tables, directory, mini FAT, mini stream, and small
+//    streams that are rewritten: replaced under their own name, as the
+//    catalogue is at every save, or overwritten) takes the lowest free
+//    sector; past the first FAT sector's reach it prefers a sector whose
+//    FAT sector the commit rewrites anyway.
+//  - Cold placement (a small stream written once, as a cover picture is)
+//    and Bulk placement (the data of large streams, and of streams that
+//    grow at their end) keep a chain contiguous and never take a sector of
+//    the zone (the first ZONE_SECTORS), so that what is written once does
+//    not fill it. Bulk data that grows a shorter file starts past the zone,
+//    whose sectors stay free (never written: the file stays sparse there)
+//    for the Low ones; a file of small streams only never opens it.
 //  - A FAT sector moves within its own reach where it can (it marks itself
 //    then), else into the reach of a FAT sector already rewritten.
 #include "platform/storage/CompoundFileState.h"
@@ -110,7 +115,7 @@ uint32_t CompoundFileState::allocateSector(uint32_t preferred, Placement placeme
         sector = lowSector(preferred);
     } else if (preferred >= zoneEnd() && takable(preferred)) {
         sector = preferred;
-    } else if (preferred != m_sectorCount) { // a chain that ends the file grows with it
+    } else if (preferred != m_sectorCount) { // a chain that ends the file grows with it (Cold, Bulk)
         const uint32_t from = std::max(preferred == FREE_SECTOR ? 0 : preferred, zoneEnd());
         auto found = m_reusable.lower_bound(from);
         if (found == m_reusable.end())
@@ -139,7 +144,7 @@ uint32_t CompoundFileState::allocateTableSector(size_t fatIndex)
     if (sector == FREE_SECTOR)
         sector = freeInDirtyArea(first ? 0 : zoneEnd(), SIZE_MAX);
     if (sector == FREE_SECTOR)
-        return allocateSector(FREE_SECTOR, first ? Placement::Low : Placement::Bulk);
+        return allocateSector(FREE_SECTOR, first ? Placement::Low : Placement::Cold);
     m_reusable.erase(sector);
     m_allocated.push_back(sector);
     setFat(sector, END_OF_CHAIN);

@@ -71,6 +71,10 @@ CommitCost SmallCommitCost(const std::string& path, uint64_t size, int version)
         EXPECT_TRUE(MustCreateStream(root, "thu-" + std::to_string(i))->write(PatternBytes(300, unsigned(i))).ok());
     EXPECT_TRUE(MustCreateStream(root, "categories")->write(PatternBytes(20000, 99)).ok());
     EXPECT_TRUE(file->commit().ok());
+    // A second save replaces the catalogue: from then on it is known to be
+    // rewritten, and keeps to the start of the file.
+    EXPECT_TRUE(MustCreateStream(root, "categories")->write(PatternBytes(20000, 98)).ok());
+    EXPECT_TRUE(file->commit().ok());
     for (int round = 0; round < 8; ++round) {
         const FileIoCounts before = *counts;
         if (round % 4 == 3) {
