@@ -12,7 +12,7 @@
 #     library of 300 discs (content, thumbnails and cover of each, as
 #     enrolment writes them) of 64 MiB and of 4 GiB (sparse covers)
 #   bench/storage/run.sh [BUILD_DIR] [SCRATCH_DIR]
-#   (SIZE_MIB=1024 RUNS=5 ROUNDS=20 COMMIT_SIZES="64 1024 2048 4096" DISCS=300
+#   (SIZE_MIB=1024 RUNS=5 ROUNDS=100 COMMIT_SIZES="64 1024 2048 4096" DISCS=300
 #   LIBRARY_SIZES="64 4096" by default)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +21,7 @@ build=${1:-${ORBICA_BUILD_DIR:-$here/../../build}}
 scratch=${2:-${TMPDIR:-/tmp}}
 size=${SIZE_MIB:-1024}
 runs=${RUNS:-5}
-rounds=${ROUNDS:-20}
+rounds=${ROUNDS:-100}
 sizes=${COMMIT_SIZES:-64 1024 2048 4096}
 bench="$build/bin/storage_bench"
 library="$build/bin/library_save_bench"
