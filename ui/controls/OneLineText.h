@@ -1,0 +1,16 @@
+// Catalogue texts in one line of a list, tree or caption. File names may
+// hold line feeds, carriage returns and tabs: drawn as they stand, a line
+// feed makes its row (and, with uniform row heights, every row) two or more
+// lines tall, and a carriage return vanishes. They are drawn as visible
+// marks instead; the stored text is unchanged.
+#pragma once
+
+#include <QString>
+
+namespace orbica::ui {
+
+// text with each line feed and carriage return shown as U+21B5 and each tab
+// as U+2192; text itself when it holds none of them.
+QString OneLineText(const QString& text);
+
+} // namespace orbica::ui
