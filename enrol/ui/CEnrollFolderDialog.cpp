@@ -150,6 +150,7 @@ namespace {
 constexpr int TEXT_ENROLLED_AGAIN = 564;         // "The folder ... was enrolled again ..."
 constexpr int TEXT_ENROLLED_AGAIN_CAPTION = 565; // "Folder enrolled again"
 constexpr int TEXT_FOLDERS_UNREADABLE = 9110;     // "%s folders could not be read ..."
+constexpr int TEXT_FILES_UNREADABLE = 9112;       // "%s files could not be opened ..."
 constexpr int TEXT_FOLDERS_TOO_DEEP = 9111;       // "%s folders lie deeper than %s levels ..."
 
 } // namespace
@@ -634,10 +635,12 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
     // a Stop the worker is gone already and this is its late notice.
     uint64_t unreadableFolders = 0;
     uint64_t tooDeepFolders = 0;
+    uint64_t unreadableFiles = 0;
     if (m_worker) {
         m_worker->Join();
         unreadableFolders = m_worker->Progress().unreadableFolders.load();
         tooDeepFolders = m_worker->Progress().tooDeepFolders.load();
+        unreadableFiles = m_worker->Progress().unreadableFiles.load();
         m_worker.reset();
     }
     LockChooser(false);
@@ -670,6 +673,9 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
             message += QStringLiteral("\n\n") +
                        FormatStringArgs(Text(TEXT_FOLDERS_TOO_DEEP),
                                         {QString::number(tooDeepFolders), QString::number(MAX_LISTED_LEVEL)});
+        if (unreadableFiles)
+            message += QStringLiteral("\n\n") +
+                       FormatStringArgs(Text(TEXT_FILES_UNREADABLE), {QString::number(unreadableFiles)});
         if (m_context.mainFrame) {
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
             shell::SendPrivateMessageCarrying(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,
