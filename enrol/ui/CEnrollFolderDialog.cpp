@@ -151,6 +151,7 @@ constexpr int TEXT_ENROLLED_AGAIN = 564;         // "The folder ... was enrolled
 constexpr int TEXT_ENROLLED_AGAIN_CAPTION = 565; // "Folder enrolled again"
 constexpr int TEXT_FOLDERS_UNREADABLE = 9110;     // "%s folders could not be read ..."
 constexpr int TEXT_FILES_UNREADABLE = 9112;       // "%s files could not be opened ..."
+constexpr int TEXT_LIBRARY_NAME = 666;            // "Library": the top of the tree
 constexpr int TEXT_FOLDERS_TOO_DEEP = 9111;       // "%s folders lie deeper than %s levels ..."
 
 } // namespace
@@ -657,6 +658,8 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
         if (category && CCatalogXmlDoc::GetChildTextTrimmed(category, &name, ShortNameIndex("c"), ""))
             categoryName = QString::fromStdString(name);
     }
+    if (m_request.categoryPath.empty())
+        categoryName = Text(TEXT_LIBRARY_NAME); // the top of the library has no name of its own
     QString message;
     if (code == SCAN_RESULT_DONE) {
         m_endTime = QDateTime::currentDateTime();
