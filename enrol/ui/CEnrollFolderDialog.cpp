@@ -22,6 +22,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/controls/CHistoryComboBox.h"
+#include "ui/controls/OneLineItemDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,6 +176,7 @@ void CEnrollFolderDialog::BuildControls()
     m_folderView = new QTreeView(this);
     m_folderView->setObjectName(QString::number(IDC_FOLDER_VIEW));
     m_folderView->setModel(m_folderModel);
+    m_folderView->setItemDelegate(new orbica::ui::OneLineItemDelegate(m_folderView)); // names with line breaks
     m_folderView->setMinimumSize(240, 200);
     for (int column = 1; column < m_folderModel->columnCount(); ++column)
         m_folderView->hideColumn(column);

@@ -9,8 +9,9 @@
 
 namespace orbica::ui {
 
-// text with each line feed and carriage return shown as U+21B5 and each tab
-// as U+2192; text itself when it holds none of them.
+// text with each character that breaks a line (line feed, carriage return,
+// vertical tab, form feed, U+0085, U+2028, U+2029) shown as U+21B5 and each
+// tab as U+2192; text itself when it holds none of them.
 QString OneLineText(const QString& text);
 
 } // namespace orbica::ui
