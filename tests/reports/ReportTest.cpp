@@ -153,7 +153,10 @@ TEST_F(ReportTest, FileNamesKeepTheirBlanksOnThePage)
 {
     const ReportOutput output = Run({{"file-structure", "file-items"}});
     ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
-    EXPECT_NE(output.html.find("<td>  spaced  </td>"), std::string::npos);
+    // Drawn as they stand, and a long name wraps instead of pushing the
+    // size and date out of the page.
+    EXPECT_NE(output.html.find("<td class=\"name\">  spaced  </td>"), std::string::npos);
+    EXPECT_NE(output.html.find("td.name { white-space: pre-wrap; overflow-wrap: anywhere; }"), std::string::npos);
 }
 
 TEST_F(ReportTest, NoLevelChosenAndHostileTitle)
