@@ -6,6 +6,8 @@
 #include "catalogue/library/NodeLookup.h"
 #include "platform/text/CaseFold.h"
 
+#include <mutex>
+
 namespace orbica::panes {
 
 namespace {
@@ -23,6 +25,11 @@ PaneTree::Node* ChildWithData(const PaneTree::Node* parent, uint16_t data, bool 
 
 } // namespace
 
+LibraryTreeLogic::LibraryTreeLogic()
+{
+    m_tree.SetFiller([this](Node* node) { FillBranch(node); });
+}
+
 bool LibraryTreeLogic::Rebuild(const std::string& libraryTitle, const CCatalogXmlDoc* document)
 {
     // One reset around the whole fill: the view reads the finished tree.
@@ -37,8 +44,9 @@ bool LibraryTreeLogic::Rebuild(const std::string& libraryTitle, const CCatalogXm
     m_noLibrary = !document || !document->IsOpen() || !document->GetRoot();
     bool filled = !m_noLibrary;
     m_counts = {};
+    m_document = filled ? document : nullptr;
     if (filled && root())
-        filled = library::LoadLibraryTree(*document, *this, &m_counts).ok();
+        filled = library::LoadLibraryTree(*document, *this, &m_counts, 1).ok();
     m_tree.SetObserver(observer);
     if (observer)
         observer->endReset();
@@ -59,9 +67,29 @@ LibraryTreeLogic::Node* LibraryTreeLogic::FindByItemPath(const library::Category
     for (uint16_t number : path) {
         if (!node)
             return nullptr;
+        m_tree.FillChildren(node);
         node = ChildWithData(node, number, false);
     }
     return node;
+}
+
+void LibraryTreeLogic::FillBranch(Node* node)
+{
+    if (!m_document)
+        return;
+    std::unique_lock<LibraryLock> guard;
+    if (m_lock)
+        guard = std::unique_lock<LibraryLock>(*m_lock);
+    pugi::xml_document* document = m_document->GetDocument();
+    if (!document || !m_document->GetRoot())
+        return;
+    std::vector<uint32_t> places;
+    for (const Node* up = node; up && up->parent; up = up->parent)
+        places.push_back(up->place);
+    pugi::xml_node element = *document;
+    for (auto it = places.rbegin(); it != places.rend() && element; ++it)
+        element = library::ItemElementAt(element, *it);
+    (void)library::LoadLibraryTreeLevel(element, *this, AsItem(node)); // no element: it stays without children
 }
 
 LibraryTreeLogic::Node* LibraryTreeLogic::FindByPosition(const library::CategoryPath& path, uint16_t entry) const
@@ -71,15 +99,18 @@ LibraryTreeLogic::Node* LibraryTreeLogic::FindByPosition(const library::Category
         return nullptr;
     size_t found = 0;
     for (uint16_t number : path) {
+        m_tree.FillChildren(node);
         Node* child = ChildWithData(node, number, false);
         if (!child || !IsCategory(child))
             break;
         node = child;
         ++found;
     }
-    if (entry != 0 && found == path.size())
+    if (entry != 0 && found == path.size()) {
+        m_tree.FillChildren(node);
         if (Node* child = ChildWithData(node, entry, true))
             return child;
+    }
     return node;
 }
 
@@ -272,7 +303,8 @@ std::string LibraryTreeLogic::SelectionPathText(const Node* caret, const std::st
 std::vector<std::string> LibraryTreeLogic::DescribeItems() const
 {
     std::vector<std::string> lines;
-    std::function<void(const Node*)> walk = [&](const Node* node) {
+    std::function<void(Node*)> walk = [&](Node* node) {
+        m_tree.FillChildren(node);
         for (const auto& child : node->children) {
             std::string path;
             for (uint16_t number : ItemPath(child.get()))
@@ -290,7 +322,10 @@ LibraryTreeLogic::Item LibraryTreeLogic::GetRootItem() { return AsItem(root()); 
 
 LibraryTreeLogic::Item LibraryTreeLogic::InsertItem(Item parent, int image)
 {
-    return AsItem(m_tree.AppendChild(AsNode(parent), std::string(), image));
+    Node* node = m_tree.AppendChild(AsNode(parent), std::string(), image);
+    if (node)
+        node->place = static_cast<uint32_t>(node->parent->children.size() - 1); // filled in document order
+    return AsItem(node);
 }
 
 LibraryTreeLogic::Item LibraryTreeLogic::GetParentItem(Item item)
@@ -302,5 +337,6 @@ LibraryTreeLogic::Item LibraryTreeLogic::GetParentItem(Item item)
 void LibraryTreeLogic::SetItemText(Item item, std::string_view text) { m_tree.SetText(AsNode(item), std::string(text)); }
 void LibraryTreeLogic::SetItemImage(Item item, int image) { m_tree.SetImage(AsNode(item), image); }
 void LibraryTreeLogic::SetItemData(Item item, uint32_t data) { m_tree.SetData(AsNode(item), data); }
+void LibraryTreeLogic::SetItemHasUnloadedChildren(Item item) { m_tree.SetChildrenPending(AsNode(item), true); }
 
 } // namespace orbica::panes
