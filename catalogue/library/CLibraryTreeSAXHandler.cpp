@@ -59,6 +59,7 @@ bool CLibraryTreeSAXHandler::startDocument()
     m_pendingText.clear();
     m_depth = 0;
     m_skipped = 0;
+    m_currentTold = false;
     return true;
 }
 
@@ -90,8 +91,11 @@ void CLibraryTreeSAXHandler::OpenItem(bool category, std::optional<std::string_v
     m_text.clear();
     m_pendingText.clear();
     if (m_skipped > 0 || (m_levels > 0 && m_depth >= m_levels)) {
-        if (m_skipped++ == 0)
+        ++m_skipped;
+        if (!m_currentTold) {
             m_tree->SetItemHasUnloadedChildren(m_current);
+            m_currentTold = true;
+        }
         return;
     }
     ++m_depth;
@@ -102,6 +106,7 @@ void CLibraryTreeSAXHandler::OpenItem(bool category, std::optional<std::string_v
     if (number)
         m_tree->SetItemData(item, DecimalData(*number));
     m_current = item;
+    m_currentTold = false;
 }
 
 void CLibraryTreeSAXHandler::CloseElement(std::string_view localName)
@@ -163,6 +168,7 @@ Error CLibraryTreeSAXHandler::WalkBelow(const pugi::xml_node& element, LibraryTr
     m_pendingText.clear();
     m_depth = 0;
     m_skipped = 0;
+    m_currentTold = false;
     return Walk(element, false);
 }
 

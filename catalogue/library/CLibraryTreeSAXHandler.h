@@ -95,6 +95,7 @@ private:
     int m_levels = 0;                     // levels of items made; 0 for all
     int m_depth = 0;                      // item elements open below the start
     int m_skipped = 0;                    // of them, those not made (too deep)
+    bool m_currentTold = false;           // m_current was told it has items not made
     int64_t m_categories = 0;             // of the last WalkDocument
     int64_t m_numberedEntries = 0;
 };
