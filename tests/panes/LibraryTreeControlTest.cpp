@@ -10,8 +10,12 @@
 #include "catalogue/library/NodeLookup.h"
 #include "ui/CLibraryController.h"
 
-#include <QTest>
+#include "panes/tree/PaneTreeModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -168,6 +172,37 @@ private slots:
         QVERIFY(target->isExpanded());
         QCOMPARE(ChildTexts(target), QStringList({"Far entry", "Deep renamed"}));
         QVERIFY(m_tree->DescribeItems().contains(QStringLiteral("%1:%2:2\tentry\tDeep renamed").arg(m_far[0]).arg(m_far[1])));
+    }
+
+    // A Qt model over the same tree: a closed branch has children to
+    // fetch, and comes in one insertion when the view fetches it.
+    void aModelFetchesAClosedBranchInOneInsertion()
+    {
+        panes::LibraryTreeLogic logic;
+        QVERIFY(logic.Rebuild("lazy", &m_controller->LockLibrary()->GetCatalogDoc()));
+        panes::PaneTreeModel model(logic.tree());
+        const QModelIndex shelf = model.index(0, 0, model.index(0, 0));
+        QCOMPARE(shelf.data().toString(), QStringLiteral("Shelf"));
+        QVERIFY(model.hasChildren(shelf));
+        QCOMPARE(model.rowCount(shelf), 0);
+        QVERIFY(model.canFetchMore(shelf));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.fetchMore(shelf);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0][0].toModelIndex(), shelf);
+        QCOMPARE(inserted[0][1].toInt(), 0);
+        QCOMPARE(inserted[0][2].toInt(), 0); // Boxes
+        QVERIFY(!model.canFetchMore(shelf));
+        const QModelIndex boxes = model.index(0, 0, shelf);
+        QVERIFY(model.canFetchMore(boxes));
+        model.fetchMore(boxes);
+        QCOMPARE(model.rowCount(boxes), 3);
+        QCOMPARE(inserted.last()[2].toInt(), 2);
+        // Fetching the rest keeps the model consistent all the way down.
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex inner = model.index(1, 0, boxes);
+        QCOMPARE(inner.data().toString(), QStringLiteral("Inner"));
+        QCOMPARE(model.rowCount(inner), 2); // fetched by the tester's walk
     }
 };
 
