@@ -121,6 +121,8 @@ void CLibraryTreeSAXHandler::CloseElement(std::string_view localName)
         // Inside an item not made: its texts are not read here.
         if (localName == "b" || localName == "e")
             --m_skipped;
+    } else if (m_below && m_depth == 0) {
+        // The start item's own texts: its parent's walk has set them.
     } else if (localName.size() == 1) {
         switch (localName[0]) {
         case 'b':
@@ -169,7 +171,10 @@ Error CLibraryTreeSAXHandler::WalkBelow(const pugi::xml_node& element, LibraryTr
     m_depth = 0;
     m_skipped = 0;
     m_currentTold = false;
-    return Walk(element, false);
+    m_below = true;
+    Error error = Walk(element, false);
+    m_below = false;
+    return error;
 }
 
 Error CLibraryTreeSAXHandler::Walk(const pugi::xml_node& from, bool count)

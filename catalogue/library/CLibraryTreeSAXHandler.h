@@ -73,7 +73,8 @@ public:
     // counting on the way what CountCategoriesAndDiscs counts.
     Error WalkDocument(const pugi::xml_node& document);
     // The items below item, read from element's content: element is what
-    // item shows (the document node for the root item). Counts nothing.
+    // item shows (the document node for the root item). Item's own text,
+    // image and data stay as they are. Counts nothing.
     Error WalkBelow(const pugi::xml_node& element, LibraryTreeSink::Item item);
     int64_t categoryCount() const { return m_categories; }
     int64_t numberedEntryCount() const { return m_numberedEntries; }
@@ -96,6 +97,7 @@ private:
     int m_depth = 0;                      // item elements open below the start
     int m_skipped = 0;                    // of them, those not made (too deep)
     bool m_currentTold = false;           // m_current was told it has items not made
+    bool m_below = false;                 // in WalkBelow: the start item keeps its texts
     int64_t m_categories = 0;             // of the last WalkDocument
     int64_t m_numberedEntries = 0;
 };

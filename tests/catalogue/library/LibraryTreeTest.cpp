@@ -99,23 +99,28 @@ std::string TreeOf(const std::string& xml)
     walker.SetTarget(&walked, nullptr);
     EXPECT_FALSE(orbica::xml::WalkSax(*doc.GetDocument(), walker));
     EXPECT_EQ(Describe(walked, 1), Describe(tree, 1));
-    // Loaded a level at a time, the tree comes out the same, the counts are
-    // of the whole document, and exactly the items with children were told
-    // they have some.
-    LevelByLevelTree levels(*doc.GetDocument());
-    LibraryTreeCounts topCounts;
-    EXPECT_FALSE(LoadLibraryTree(doc, levels, &topCounts, 1));
-    EXPECT_EQ(topCounts.categories, categories);
-    EXPECT_EQ(topCounts.entries, entries);
-    const std::vector<LibraryTreeSink::Item> told = levels.FillAll();
-    EXPECT_EQ(Describe(levels.tree(), 1), Describe(tree, 1));
-    std::vector<LibraryTreeSink::Item> withChildren;
-    for (LibraryTreeSink::Item item = 2; item <= levels.tree().size(); ++item)
-        if (!levels.tree().node(item).children.empty())
-            withChildren.push_back(item);
-    std::vector<LibraryTreeSink::Item> toldSorted = told;
-    std::sort(toldSorted.begin(), toldSorted.end());
-    EXPECT_EQ(toldSorted, withChildren);
+    // Loaded a level at a time, with texts in nodes or kept in their
+    // elements (as a library opens), the tree comes out the same, the counts
+    // are of the whole document, and exactly the items with children were
+    // told they have some.
+    for (xml::ElementText placement : {xml::ElementText::Nodes, xml::ElementText::InElement}) {
+        CCatalogXmlDoc placed;
+        EXPECT_FALSE(placed.LoadXml(xml, placement));
+        LevelByLevelTree levels(*placed.GetDocument());
+        LibraryTreeCounts topCounts;
+        EXPECT_FALSE(LoadLibraryTree(placed, levels, &topCounts, 1));
+        EXPECT_EQ(topCounts.categories, categories);
+        EXPECT_EQ(topCounts.entries, entries);
+        const std::vector<LibraryTreeSink::Item> told = levels.FillAll();
+        EXPECT_EQ(Describe(levels.tree(), 1), Describe(tree, 1));
+        std::vector<LibraryTreeSink::Item> withChildren;
+        for (LibraryTreeSink::Item item = 2; item <= levels.tree().size(); ++item)
+            if (!levels.tree().node(item).children.empty())
+                withChildren.push_back(item);
+        std::vector<LibraryTreeSink::Item> toldSorted = told;
+        std::sort(toldSorted.begin(), toldSorted.end());
+        EXPECT_EQ(toldSorted, withChildren);
+    }
     return Describe(tree, 1);
 }
 
@@ -140,6 +145,8 @@ TEST(LibraryTreeTest, ItemsFollowTheDocument)
          "<a><b g=\"1\"><c>A</c><x><b g=\"2\"><c>B</c><b g=\"3\"><c>C</c><e g=\"4\"><h>D</h><p>1</p></e></b></b></x>"
          "<e g=\"5\"><h>E</h></e></b><b g=\"6\"><c>F</c></b></a>",
          "(A/1/1(B/1/2(C/1/3(D/3/4)))(E/2/5))(F/1/6)"},
+        {"text of a category before its name and its items",
+         "<a><b g=\"1\">lead<c>in</c><b g=\"2\">x<c>y</c></b></b></a>", "(leadin/1/1(xy/1/2))"},
         {"a name comes from inside its item only",
          "<a>lead<b g=\"1\"><b g=\"2\"><c>x</c></b>tail<c>y</c></b></a>", "(taily/1/1(x/1/2))"},
         {"data and images of items deeper than a level",
