@@ -228,10 +228,11 @@ void CRightView::PushArchiveContent(const QString& archiveFolder, const QString&
         archive->SelectItemByName(archiveItem);
 }
 
-void CRightView::SettlePageEdits()
+bool CRightView::SettlePageEdits(bool mayCancel)
 {
     if (auto* audio = dynamic_cast<UIAduioListView*>(m_tabs ? m_tabs->typedPage(PANE_AUDIO_TRACKS) : nullptr))
-        audio->SettleEdits();
+        return audio->SettleEdits(mayCancel);
+    return true;
 }
 
 void CRightView::RefreshTabs()
