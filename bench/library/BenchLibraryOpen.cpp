@@ -143,9 +143,7 @@ size_t OpenAndBuildTree(const std::string& path, CLibraryFile& library, panes::L
         Fail(error);
     if (!tree.Rebuild("bench", &library.GetCatalogDoc()))
         Fail(Error(ErrorCode::Corrupt, "the tree could not be built"));
-    // The tree control shows the root open, its items made a level ahead.
-    for (const auto& child : tree.root()->children)
-        tree.tree().FillChildren(child.get());
+    tree.FillWithChildren(tree.root()); // the tree control shows the root open, its items a level ahead
     const library::LibraryTreeCounts& counts = tree.countsOfLastRebuild();
     return static_cast<size_t>(counts.categories + counts.entries + 1);
 }

@@ -250,18 +250,21 @@ Error LoadLibraryTreeLevel(const pugi::xml_node& element, LibraryTreeSink& tree,
     return handler.WalkBelow(element, item);
 }
 
-pugi::xml_node ItemElementAt(const pugi::xml_node& element, size_t place)
+namespace {
+
+// The item elements directly below element in the walk's order: wherever
+// they stand below it, except inside another item. visit returns false to
+// stop.
+template <typename Visit>
+void VisitItemElements(const pugi::xml_node& element, Visit visit)
 {
-    // The walk's order: item elements wherever they stand below element,
-    // except inside another item.
     pugi::xml_node node = element.first_child();
     while (node) {
         if (node.type() == pugi::node_element) {
             const std::string_view name = LocalNameOf(node.name());
             if (name == "b" || name == "e") {
-                if (place == 0)
-                    return node;
-                --place;
+                if (!visit(node))
+                    return;
             } else if (pugi::xml_node child = node.first_child()) {
                 node = child;
                 continue;
@@ -271,12 +274,35 @@ pugi::xml_node ItemElementAt(const pugi::xml_node& element, size_t place)
         while (!next) {
             node = node.parent();
             if (!node || node == element)
-                return {};
+                return;
             next = node.next_sibling();
         }
         node = next;
     }
-    return {};
+}
+
+} // namespace
+
+pugi::xml_node ItemElementAt(const pugi::xml_node& element, size_t place)
+{
+    pugi::xml_node found;
+    VisitItemElements(element, [&](const pugi::xml_node& item) {
+        if (place-- > 0)
+            return true;
+        found = item;
+        return false;
+    });
+    return found;
+}
+
+std::vector<pugi::xml_node> ItemElementsOf(const pugi::xml_node& element)
+{
+    std::vector<pugi::xml_node> items;
+    VisitItemElements(element, [&](const pugi::xml_node& item) {
+        items.push_back(item);
+        return true;
+    });
+    return items;
 }
 
 } // namespace orbica::library

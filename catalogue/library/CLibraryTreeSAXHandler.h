@@ -125,5 +125,8 @@ Error LoadLibraryTreeLevel(const pugi::xml_node& element, LibraryTreeSink& tree,
 // element (counted from 0 in the order the loads make them); empty when
 // there is none.
 pugi::xml_node ItemElementAt(const pugi::xml_node& element, size_t place);
+// The elements of all the items directly below the item that shows element,
+// by place.
+std::vector<pugi::xml_node> ItemElementsOf(const pugi::xml_node& element);
 
 } // namespace orbica::library

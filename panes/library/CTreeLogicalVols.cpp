@@ -135,12 +135,8 @@ void CTreeLogicalVols::OpenBranch(PaneTree::Node* node)
 {
     if (!node)
         return;
-    // The logic's children and theirs, as the items are made a level ahead.
-    PaneTree& tree = m_logic.tree();
-    tree.FillChildren(node);
-    for (const auto& child : node->children)
-        tree.FillChildren(child.get());
-    UpdateIndicator(node); // a branch found empty loses its expander
+    m_logic.FillWithChildren(node); // as the items are made, a level ahead
+    UpdateIndicator(node);          // a branch found empty loses its expander
     FillAhead(node);
 }
 

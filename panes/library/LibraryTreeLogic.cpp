@@ -6,6 +6,7 @@
 #include "catalogue/library/NodeLookup.h"
 #include "platform/text/CaseFold.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace orbica::panes {
@@ -73,23 +74,78 @@ LibraryTreeLogic::Node* LibraryTreeLogic::FindByItemPath(const library::Category
     return node;
 }
 
-void LibraryTreeLogic::FillBranch(Node* node)
+class LibraryTreeLogic::ElementListsScope {
+public:
+    explicit ElementListsScope(const LibraryTreeLogic& logic) : m_logic(logic), m_guard(logic.HoldDocument())
+    {
+        if (!m_logic.m_elements)
+            m_logic.m_elements = &m_lists;
+    }
+    ~ElementListsScope()
+    {
+        if (m_logic.m_elements == &m_lists)
+            m_logic.m_elements = nullptr;
+    }
+    ElementListsScope(const ElementListsScope&) = delete;
+    ElementListsScope& operator=(const ElementListsScope&) = delete;
+
+private:
+    const LibraryTreeLogic& m_logic;
+    std::unique_lock<LibraryLock> m_guard; // the lists name nodes of the document: it must not change meanwhile
+    ElementLists m_lists;
+};
+
+std::unique_lock<LibraryLock> LibraryTreeLogic::HoldDocument() const
 {
-    if (!m_document)
-        return;
-    std::unique_lock<LibraryLock> guard;
-    if (m_lock)
-        guard = std::unique_lock<LibraryLock>(*m_lock);
-    pugi::xml_document* document = m_document->GetDocument();
+    return m_lock ? std::unique_lock<LibraryLock>(*m_lock) : std::unique_lock<LibraryLock>();
+}
+
+pugi::xml_node LibraryTreeLogic::ElementOf(const Node* node) const
+{
+    pugi::xml_document* document = m_document ? m_document->GetDocument() : nullptr;
     if (!document || !m_document->GetRoot())
-        return;
+        return {};
+    if (!node->parent)
+        return *document;
+    if (m_elements) {
+        auto found = m_elements->find(node->parent);
+        if (found == m_elements->end()) {
+            const pugi::xml_node parent = ElementOf(node->parent);
+            found = m_elements->emplace(node->parent, parent ? library::ItemElementsOf(parent)
+                                                             : std::vector<pugi::xml_node>()).first;
+        }
+        return node->place < found->second.size() ? found->second[node->place] : pugi::xml_node();
+    }
     std::vector<uint32_t> places;
     for (const Node* up = node; up && up->parent; up = up->parent)
         places.push_back(up->place);
     pugi::xml_node element = *document;
     for (auto it = places.rbegin(); it != places.rend() && element; ++it)
         element = library::ItemElementAt(element, *it);
+    return element;
+}
+
+void LibraryTreeLogic::FillBranch(Node* node)
+{
+    if (!m_document)
+        return;
+    std::unique_lock<LibraryLock> guard = HoldDocument();
+    const pugi::xml_node element = ElementOf(node);
     (void)library::LoadLibraryTreeLevel(element, *this, AsItem(node)); // no element: it stays without children
+}
+
+void LibraryTreeLogic::FillWithChildren(Node* node) const
+{
+    if (!node)
+        return;
+    m_tree.FillChildren(node);
+    const bool pending = std::any_of(node->children.begin(), node->children.end(),
+                                     [](const auto& child) { return child->childrenPending; });
+    if (!pending)
+        return;
+    ElementListsScope scope(*this);
+    for (const auto& child : node->children)
+        m_tree.FillChildren(child.get());
 }
 
 LibraryTreeLogic::Node* LibraryTreeLogic::FindByPosition(const library::CategoryPath& path, uint16_t entry) const
@@ -302,6 +358,7 @@ std::string LibraryTreeLogic::SelectionPathText(const Node* caret, const std::st
 
 std::vector<std::string> LibraryTreeLogic::DescribeItems() const
 {
+    ElementListsScope scope(*this); // each branch's element read once
     std::vector<std::string> lines;
     std::function<void(Node*)> walk = [&](Node* node) {
         m_tree.FillChildren(node);

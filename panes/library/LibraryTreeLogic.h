@@ -38,8 +38,10 @@
 #include "platform/storage/Storage.h"
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orbica::panes {
@@ -91,6 +93,10 @@ public:
     Node* FindByPosition(const library::CategoryPath& path, uint16_t entry) const;
     // The position a selection of node stands for.
     static CTreePosition PositionOf(const Node* node);
+
+    // Fills node's children and theirs: what a view shows when node opens,
+    // made a level ahead (node's element is read once for all of them).
+    void FillWithChildren(Node* node) const;
 
     // Orders node's children: items with children first, then by text in
     // code-point order.
@@ -162,14 +168,23 @@ public:
     void SetItemHasUnloadedChildren(Item item) override;
 
 private:
+    using ElementLists = std::unordered_map<const Node*, std::vector<pugi::xml_node>>;
     // The tree's filler: node's children read from its element.
     void FillBranch(Node* node);
+    // The element node shows, found again by the places on its way from the
+    // root (through m_elements while one operation fills many branches).
+    pugi::xml_node ElementOf(const Node* node) const;
+    // The lock, when set, held while the guard lives.
+    std::unique_lock<LibraryLock> HoldDocument() const;
+    // While it lives, the elements below each item reached are read once.
+    class ElementListsScope;
 
     // Filling a branch is no change of what the tree stands for: lookups
     // that fill stay const.
     mutable PaneTree m_tree;
     const CCatalogXmlDoc* m_document = nullptr;        // what the branches are filled from
     LibraryLock* m_lock = nullptr;                     // held while filling
+    mutable ElementLists* m_elements = nullptr;        // the item elements below each item, in one operation
     std::optional<library::CategoryPath> m_marked;     // item path of the marked item
     std::optional<library::CategoryPath> m_dropTarget; // item path of the drop target
     bool m_noLibrary = false;

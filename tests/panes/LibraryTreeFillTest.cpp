@@ -161,6 +161,23 @@ TEST_F(LibraryTreeFillTest, OpeningFillsInLibraryOrderAndTheOpenersSortPutsBranc
     EXPECT_EQ(boxes->children.size(), 2u);
 }
 
+TEST_F(LibraryTreeFillTest, OpeningForAViewFillsTheBranchAndItsChildrenALevelAhead)
+{
+    LibraryTreeLogic::Node* shelf = Top(m_shelf);
+    m_logic.FillWithChildren(shelf);
+    EXPECT_EQ(Texts(shelf), (std::vector<std::string>{"Zed", "Boxes", "Alpha", "Abc"}));
+    const LibraryTreeLogic::Node* boxes = shelf->children[1].get();
+    EXPECT_FALSE(boxes->childrenPending);
+    EXPECT_EQ(Texts(boxes), (std::vector<std::string>{"Inner", "Box entry"}));
+    EXPECT_TRUE(boxes->children[0]->childrenPending); // no further
+    EXPECT_TRUE(boxes->children[0]->children.empty());
+    EXPECT_TRUE(Top(m_other)->childrenPending);
+
+    m_logic.FillWithChildren(m_logic.root()); // the root's own children are there already
+    EXPECT_EQ(Texts(Top(m_other)), (std::vector<std::string>{"Far"}));
+    EXPECT_TRUE(Top(m_other)->children[0]->childrenPending);
+}
+
 TEST_F(LibraryTreeFillTest, FindingAPositionInANeverOpenedCategoryFillsThePath)
 {
     const LibraryTreeLogic::Node* deep = m_logic.FindByPosition(m_inner, m_deep);
