@@ -66,10 +66,11 @@ void CheckLevelByLevel(const CCatalogXmlDoc& doc, const MemoryLibraryTree& whole
         if (i > 0)
             (void)LoadLibraryTreeLevel(element, levels, item);
         const std::vector<LibraryTreeSink::Item> children = levels.node(item).children;
+        const std::vector<pugi::xml_node> elements = ItemElementsOf(element);
+        orbica::fuzzing::Require(elements.size() == children.size());
         for (size_t place = 0; place < children.size(); ++place) {
-            pugi::xml_node child = ItemElementAt(element, place);
-            orbica::fuzzing::Require(static_cast<bool>(child));
-            open.emplace_back(children[place], child);
+            orbica::fuzzing::Require(ItemElementAt(element, place) == elements[place]);
+            open.emplace_back(children[place], elements[place]);
         }
     }
     orbica::fuzzing::Require(Describe(levels, 1) == Describe(whole, 1));
