@@ -198,7 +198,10 @@ Error CLibraryTreeSAXHandler::Walk(const pugi::xml_node& from, bool count)
                 }
                 if (*node.value()) // the text the parse kept in the element
                     m_pendingText.push_back(node);
-                if (pugi::xml_node child = node.first_child()) {
+                // An item too deep to be made is passed over whole when
+                // nothing is counted: nothing in it reaches the tree.
+                const bool passOver = !count && m_skipped > 0;
+                if (pugi::xml_node child = node.first_child(); child && !passOver) {
                     open.push_back(qualified);
                     node = child;
                     continue;
