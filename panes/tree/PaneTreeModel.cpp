@@ -1,4 +1,5 @@
 #include "panes/tree/PaneTreeModel.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -93,6 +94,7 @@ QVariant PaneTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return orbica::ui::OneLineText(QString::fromStdString(node->text));
     case Qt::EditRole:
         return QString::fromStdString(node->text);
     case Qt::DecorationRole:
