@@ -76,9 +76,11 @@ bool QueryDriveVolumeLabel(const std::string& drive, std::string* label);
 // The label, or empty when it cannot be read (no medium, no such drive).
 std::string& GetDriveVolumeLabel(std::string& out, const std::string& drive);
 
-// Where messages for the user go. The program installs a sink that shows a
-// message box on the user-interface thread; without one, messages go to
-// standard error. The sink may be called from any thread.
+// Where the helpers' own messages go: to the sink when one is installed
+// (tests install one to see them), else to standard error. The program
+// installs none: its windows show the Error their callers hand up, so a
+// message box here would tell the user twice. The sink may be called from
+// any thread.
 using MessageSink = void (*)(std::string_view caption, std::string_view text);
 void SetMessageSink(MessageSink sink);
 void ShowErrorMessage(std::string_view text, std::string_view caption = "Error");

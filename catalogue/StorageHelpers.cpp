@@ -5,7 +5,6 @@
 #include "platform/core/AtomicFileWriter.h"
 #include "platform/core/RegularFile.h"
 #include "platform/xml/XmlDocument.h"
-#include "platform/xml/XmlStreams.h"
 
 #include <atomic>
 #include <cerrno>
@@ -159,19 +158,22 @@ bool WriteXmlToStorageStream(const pugi::xml_node& document, const std::string& 
 {
     if (name.empty() || !file)
         return false;
+    // The document is written out before the stream is replaced: a document
+    // that cannot be saved must not leave an emptied stream for the next
+    // commit to store.
+    std::string bytes;
+    if (Error saveError = xml::SaveXml(document, bytes)) {
+        ShowStorageError(saveError);
+        return false;
+    }
     Storage root = file->root();
     std::unique_ptr<StorageStream> stream;
     if (!CreateStorageStream(name, &root, &stream))
         return false;
-    Error writeError;
-    xml::FunctionXmlSink sink([&](std::string_view bytes) {
-        writeError = stream->write(bytes);
-        return writeError.ok();
-    });
-    Error saveError = xml::SaveXml(document, sink);
+    Error writeError = stream->write(bytes);
     stream.reset();
-    if (saveError || writeError) {
-        ShowStorageError(writeError ? writeError : saveError);
+    if (writeError) {
+        ShowStorageError(writeError);
         return false;
     }
     return true;

@@ -44,8 +44,10 @@ bool OpenStorageStream(const std::string& name, orbica::storage::Storage* storag
 
 // The document's XML (UTF-8, with a declaration) written into a new stream
 // name of the file's root storage, then the file committed. An empty name
-// gives false and creates nothing. Once the stream is created its previous
-// content is gone, even when the save fails later.
+// gives false and creates nothing. A document that cannot be written leaves
+// the stream as it was. Once the stream is replaced, a failed write leaves
+// it incomplete in memory and a failed commit leaves it uncommitted; the file
+// on disk keeps its last commit either way.
 bool SaveXmlToStorageStream(const pugi::xml_node& document, const std::string& name,
                             orbica::storage::CompoundFile* file);
 

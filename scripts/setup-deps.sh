@@ -25,6 +25,7 @@ PACKAGES=(
   qpdf ghostscript poppler-utils mingw-w64 pev libreoffice-writer-nogui
   fonts-wqy-microhei fonts-symbola
   sqlite3 ripgrep libvips-tools imagemagick libimage-exiftool-perl
+  locales # localedef builds a decimal-comma locale for the start-up test
   # trying the program as a user: a window manager under Xvfb
   openbox
 )

@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -70,6 +71,12 @@ bool CCatalogApp::InitInstance(const std::vector<std::string>& arguments)
 {
     // 1. The command line.
     CommandLineInfo commandLine = ParseCommandLine(arguments);
+
+    // The application object set every C library category to the user's
+    // locale. Numbers go back to the C locale's form: what the program writes
+    // with printf into libraries (an f-number) and reads with strtod (XPath
+    // numbers) must not take a decimal comma. Dates and texts keep the user's.
+    std::setlocale(LC_NUMERIC, "C");
 
     // File types show the icon theme's pictures; a session without a
     // desktop names no theme, and the one the program depends on serves.

@@ -457,6 +457,10 @@ void CMainFrame::RetranslateUi()
     // Toolbar texts come from the interface settings of the language.
     std::vector<std::string> texts;
     CUISettingXml interfaceSettings(m_language.code());
+    if (const Error& unread = interfaceSettings.GetLoadError())
+        ShowWarning(this, InterfaceText(9690, "The interface settings could not be read: toolbar texts and names "
+                                              "are missing.\n%1")
+                              .arg(QString::fromStdString(unread.describe())));
     interfaceSettings.GetToolBarTexts(&texts);
     LoadNameTables(interfaceSettings);
     size_t next = 0;
@@ -668,7 +672,8 @@ bool CMainFrame::SaveBeforeLeaving()
 {
     if (!CommitPropertyPage()) // a refused value: the page keeps it, and the user stays
         return false;
-    m_rightView->SettlePageEdits();
+    if (!m_rightView->SettlePageEdits(true))
+        return false;
     if (!m_controller.isModified() && !m_controller.isFilesPaneModified())
         return true;
     Error error = m_controller.Save();
@@ -1126,7 +1131,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
 #endif
     if (!m_closing) {
-        m_rightView->SettlePageEdits();
+        // Unsaved track texts: the user may stay; a save that failed keeps
+        // them and the window (a request from outside goes on).
+        if (!m_rightView->SettlePageEdits(!m_closeRequested) && !m_closeRequested) {
+            event->ignore();
+            return;
+        }
         // Edits open in the property page go with the library; a value the
         // page refuses keeps the window open (a request from outside
         // cannot be asked, so it takes what reads).

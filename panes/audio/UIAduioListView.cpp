@@ -186,22 +186,33 @@ bool UIAduioListView::Editable() const
     return m_doc && controller && controller->isOpen() && !controller->isReadOnly();
 }
 
-bool UIAduioListView::LetGoOfEdits()
+bool UIAduioListView::LetGoOfEdits(bool mayCancel)
 {
     if (!m_logic.modified())
         return true;
-    const QString text = PaneText(733, "The track texts of \"%s\" were changed. Save the changes?", m_title);
-    if (shell::AskYesNo(m_listBox, text))
-        return CommitEdits();
-    m_logic.DiscardEdits();
-    return true;
+    shell::MessageRequest question;
+    question.text = PaneText(733, "The track texts of \"%s\" were changed. Save the changes?", m_title);
+    question.icon = QMessageBox::Question;
+    question.buttons = QMessageBox::Yes | QMessageBox::No;
+    if (mayCancel)
+        question.buttons |= QMessageBox::Cancel;
+    question.defaultButton = QMessageBox::No;
+    switch (shell::ShowMessage(m_listBox, question)) {
+    case QMessageBox::Yes: return CommitEdits();
+    case QMessageBox::No: m_logic.DiscardEdits(); return true;
+    default:
+        if (mayCancel)
+            return false; // Cancel, or the box closed: the user stays with the edits
+        m_logic.DiscardEdits();
+        return true;
+    }
 }
 
 int UIAduioListView::ShowContent(int, qintptr document)
 {
     // Whatever comes, the edits of the entry shown are settled while its
     // document still exists.
-    if (!LetGoOfEdits())
+    if (!LetGoOfEdits(false))
         m_logic.DiscardEdits(); // the user was told why; the next entry must not inherit them
     m_logic.Clear();
     m_doc = reinterpret_cast<CCatalogXmlDoc*>(document);
@@ -350,12 +361,13 @@ bool UIAduioListView::CommitEdits()
     return true;
 }
 
-void UIAduioListView::SettleEdits()
+bool UIAduioListView::SettleEdits(bool mayCancel)
 {
-    if (!LetGoOfEdits())
-        return; // kept: the save failed and the user was told
+    if (!LetGoOfEdits(mayCancel))
+        return false; // kept: cancelled, or the save failed and the user was told
     FillTrackList();
     UpdateCommitBar();
+    return true;
 }
 
 void UIAduioListView::DiscardEdits()

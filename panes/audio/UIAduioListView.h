@@ -73,7 +73,9 @@ public:
     bool CommitEdits();
     void DiscardEdits();
     // Asks whether to save edits not saved yet, and saves or gives them up.
-    void SettleEdits();
+    // With mayCancel the question offers Cancel too; false when the user
+    // cancelled or the save failed (the edits are kept either way).
+    bool SettleEdits(bool mayCancel = false);
     void SortByColumn(int column);
 
     const AudioPaneLogic& logic() const { return m_logic; }
@@ -97,7 +99,7 @@ private:
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void UpdateCommitBar();
     void TransformDiscInfo();
-    bool LetGoOfEdits();
+    bool LetGoOfEdits(bool mayCancel);
     bool Editable() const;
 
     AudioPaneLogic m_logic;

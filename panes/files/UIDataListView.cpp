@@ -393,8 +393,12 @@ void UIDataListView::AfterListing(bool listed)
     }
     if (QWidget* frame = MainWindow()) {
         const QString path = QString::fromStdString(m_logic.folderPath());
-        if (auto* where = frame->findChild<QLabel*>(QStringLiteral("StatusPane724")))
-            where->setText(QStringLiteral("[%1]%2 - %3").arg(m_categoryName, m_rootName, path));
+        if (auto* where = frame->findChild<QLabel*>(QStringLiteral("StatusPane724"))) {
+            // Names may hold line breaks; the status bar keeps to one line.
+            QString text = QStringLiteral("[%1]%2 - %3").arg(m_categoryName, m_rootName, path);
+            text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            where->setText(text);
+        }
         if (auto* counts = frame->findChild<QLabel*>(QStringLiteral("StatusPane721"))) {
             counts->setText(CountText(qint64(m_logic.files().size()), COUNT_FILES) + QStringLiteral(", ") +
                             CountText(qint64(m_logic.folders().size()), COUNT_FOLDERS));

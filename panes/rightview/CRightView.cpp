@@ -17,7 +17,6 @@
 #include "platform/storage/StorageStream.h"
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
-#include "ui/ProgramGlobals.h"
 #include "ui/controls/CInfoDetailsTab.h"
 
 #include <QApplication>
@@ -153,7 +152,7 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
 
     m_tabs = new shell::CInfoDetailsTab(this);
     m_tabs->SetTabPadding(CONTAINER_STYLE_PADDING);
-    m_tabs->LoadTabIcons(QString::fromStdString(shell::theResourceFolder) + "/uiassets/TABICONS.PNG");
+    m_tabs->LoadTabIcons(shell::CMultiTab::ProgramTabIconsPath());
     m_location = new QLineEdit(this);
     m_location->setObjectName(QStringLiteral("LocationLine"));
     m_location->setReadOnly(true);
@@ -228,17 +227,20 @@ void CRightView::PushArchiveContent(const QString& archiveFolder, const QString&
         archive->SelectItemByName(archiveItem);
 }
 
-void CRightView::SettlePageEdits()
+bool CRightView::SettlePageEdits(bool mayCancel)
 {
     if (auto* audio = dynamic_cast<UIAduioListView*>(m_tabs ? m_tabs->typedPage(PANE_AUDIO_TRACKS) : nullptr))
-        audio->SettleEdits();
+        return audio->SettleEdits(mayCancel);
+    return true;
 }
 
 void CRightView::RefreshTabs()
 {
     SettlePageEdits(); // the pages go, and unsaved track texts with them
-    if (m_tabs)
+    if (m_tabs) {
+        m_tabs->SaveFilesPage(); // and names given in the files pane
         m_tabs->DeleteAllPages();
+    }
 }
 
 void CRightView::LayoutLocationLine()

@@ -48,8 +48,10 @@ public:
     // joined by "/") with archiveItem selected.
     void PushArchiveContent(const QString& archiveFolder, const QString& archiveItem);
     // Pages holding edits the user has not saved ask whether to save them
-    // (before the library is closed or left).
-    void SettlePageEdits();
+    // (before the library is closed or left); with mayCancel the user may
+    // stay instead. False when the edits are still there (cancelled, or a
+    // save that failed).
+    bool SettlePageEdits(bool mayCancel = false);
     // Deletes every page; they are made again at the next show.
     void RefreshTabs();
 

@@ -108,10 +108,14 @@ void UISearchListView::SetMode(int mode)
 
 void UISearchListView::ShowContent(int request, const QString& text)
 {
+    // The bottom bar hands the property pane's requests to every page: they
+    // leave what this pane shows as it is.
+    const int code = request & 0xFFFF;
+    if (code != MODE_RESULTS && code != MODE_PROGRESS && code != MODE_TITLE)
+        return;
     m_list->hide();
     m_status->hide();
-    const int code = request & 0xFFFF;
-    if ((code != MODE_RESULTS && code != MODE_PROGRESS && code != MODE_TITLE) || !m_doc)
+    if (!m_doc)
         return;
     const int mode = code == MODE_TITLE ? (request >> 16) & 0xFFFF : code;
     if (mode != m_mode && mode != MODE_TITLE)

@@ -111,6 +111,30 @@ private:
     }
     bool HasStream(const std::string& name) { return m_app->controller().LockLibrary()->GetStorage().hasElement(name); }
 
+    // A new library with the folder enrolled as entry "S" of category "C",
+    // opened in the window.
+    void OpenFolderAsLibrary(const QString& folder, const QString& libraryName)
+    {
+        const QString path = m_home.filePath(libraryName);
+        {
+            library::CLibraryFile file;
+            QVERIFY(!file.CreateLibrary(path.toStdString()));
+            library::CategoryPath category;
+            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "C", "", &category));
+            LibraryLock lock;
+            enrol::CEnrolmentRun run(file, lock);
+            enrol::EnrolRequest request;
+            request.rootPath = folder.toStdString();
+            request.label = "S";
+            request.boxes.filterOn = false;
+            request.categoryPath = category;
+            Error error;
+            QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
+            file.Close();
+        }
+        QVERIFY(Frame()->OpenLibraryFile(path.toStdString()));
+    }
+
     // The library: "Music" with an audio entry, the folder's category with
     // the enrolled folder, and an empty "Other".
     void MakeLibrary()
@@ -627,6 +651,43 @@ private slots:
         QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
     }
 
+    // The pages made anew (as after a change of language) keep the names
+    // given in the files pane: they are written before the pane goes.
+    void refreshingThePagesKeepsUnsavedNames()
+    {
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow("Big");
+        QAbstractItemModel* model = Files()->listView()->model();
+        const int row = Files()->logic().SelectItemByName("f0003.dat");
+        QVERIFY(model->setData(model->index(row, FilesPaneLogic::COLUMN_USER_NAME), QStringLiteral("kept over a refresh")));
+        Frame()->rightView()->RefreshTabs();
+        QVERIFY(!Files());
+        CCatalogXmlDoc part;
+        bool created = false;
+        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
+        QVERIFY(!library::CLibraryFile::LoadFromStorage(library::GetContentPartStreamName({2}, 1, 1), root, part,
+                                                        &created, false));
+        std::string xml;
+        QVERIFY(!part.SaveXml(xml));
+        QVERIFY(xml.find("<e3>kept over a refresh</e3>") != std::string::npos);
+    }
+
+    // A line break is an ordinary character of a Linux name too: the status
+    // bar shows the folder on one line instead of growing a line taller.
+    void aFolderNameWithALineBreakKeepsTheStatusBarOneLine()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("breaks"));
+        QDir().mkpath(folder + QStringLiteral("/two\nlines"));
+        WriteFile(folder + QStringLiteral("/two\nlines/inner.txt"), "in");
+        OpenFolderAsLibrary(folder, QStringLiteral("breaks.cds"));
+        Tree()->setCurrentItem(Item({1, 1}));
+        DoubleClickRow(QStringLiteral("two\nlines"));
+        QCOMPARE(Rows(), QStringList({"..", "inner.txt"}));
+        QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{"two\nlines"});
+        const QString status = Frame()->findChild<QLabel*>(QStringLiteral("StatusPane724"))->text();
+        QCOMPARE(status, QStringLiteral("[C]S - /two lines"));
+    }
+
     // "\\" is an ordinary character of a Linux name: "sub\\dir" is one
     // folder, beside "sub", for the files pane, "..", the folder tree and a
     // search hit's go-to.
@@ -637,24 +698,7 @@ private slots:
         QDir().mkpath(folder + "/sub");
         WriteFile(folder + "/sub\\dir/deeper/inner.txt", "in");
         WriteFile(folder + "/sub/other.txt", "o");
-        const QString path = m_home.filePath(QStringLiteral("slashes.cds"));
-        {
-            library::CLibraryFile file;
-            QVERIFY(!file.CreateLibrary(path.toStdString()));
-            library::CategoryPath category;
-            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "C", "", &category));
-            LibraryLock lock;
-            enrol::CEnrolmentRun run(file, lock);
-            enrol::EnrolRequest request;
-            request.rootPath = folder.toStdString();
-            request.label = "S";
-            request.boxes.filterOn = false;
-            request.categoryPath = category;
-            Error error;
-            QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
-            file.Close();
-        }
-        QVERIFY(Frame()->OpenLibraryFile(path.toStdString()));
+        OpenFolderAsLibrary(folder, QStringLiteral("slashes.cds"));
         Tree()->setCurrentItem(Item({1, 1}));
         QCOMPARE(Rows(), QStringList({"sub", "sub\\dir"}));
         DoubleClickRow(QStringLiteral("sub\\dir"));
@@ -720,6 +764,37 @@ private slots:
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("Quoted one"));
         QTest::keyClick(editor, Qt::Key_Escape);
+    }
+
+    // A header click while an own name is being typed keeps the typed text,
+    // on the row it was typed in, whatever the new order puts there.
+    void sortingDuringARenameKeepsItOnItsOwnRow()
+    {
+        QApplication::setActiveWindow(Frame());
+        Tree()->setCurrentItem(Item({2, 1}));
+        QTreeView* list = Files()->listView();
+        list->setFocus();
+        DoubleClickRow(QUOTED_FOLDER);
+        QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
+        const int row = Files()->logic().SelectItemByName("a.txt");
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("typed for a"));
+
+        // By size: "b.txt" (2 bytes) comes before "a.txt" (4).
+        QHeaderView* header = list->header();
+        const int sizeColumn = header->sectionViewportPosition(FilesPaneLogic::COLUMN_SIZE) + 5;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(sizeColumn, header->height() / 2));
+        QCOMPARE(Rows(), QStringList({"..", "inner", "b.txt", "a.txt"}));
+        QApplication::processEvents();
+        const int a = Files()->logic().SelectItemByName("a.txt");
+        const int b = Files()->logic().SelectItemByName("b.txt");
+        QCOMPARE(QString::fromStdString(Files()->logic().CellText(a, FilesPaneLogic::COLUMN_USER_NAME)),
+                 QStringLiteral("typed for a"));
+        QCOMPARE(QString::fromStdString(Files()->logic().CellText(b, FilesPaneLogic::COLUMN_USER_NAME)), QString());
+        Files()->SortItems(0, true);
     }
 
     void aCategoryListsItsEntriesAsDetailsAndAsCovers()

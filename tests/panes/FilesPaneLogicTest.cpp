@@ -300,3 +300,32 @@ TEST_F(FilesPaneLogicTest, ChangesOfAnEntryLeftWhileSavingFailsAreKeptForTheNext
 }
 
 } // namespace
+
+namespace {
+
+// A continuation part gone from the library (a damaged or half-copied
+// file): the folders in it are still listed, without sub-folders, and
+// listing one of them shows it empty.
+TEST_F(FilesPaneLogicTest, FolderTreeOverAVanishedPartListsItsFoldersWithoutChildren)
+{
+    ASSERT_FALSE(m_library.GetStorage().destroyElement(library::GetContentPartStreamName({2}, 1, 1)));
+    FolderTreeLogic tree;
+    tree.SetFilesPane(&m_logic);
+    tree.ShowDisc(browsefixture::FOLDER_ENTRY_LABEL, browsefixture::FILMS_NAME);
+    ASSERT_TRUE(m_logic.LoadFolder(""));
+    tree.SyncItem(tree.FindItemByNames(m_logic.folderNames()), m_logic.GetFolderLevel());
+    ASSERT_EQ(tree.root()->children.size(), 3u);
+    const FolderTreeLogic::Node* big = tree.root()->children[1].get();
+    EXPECT_EQ(big->text, "Big");
+    EXPECT_TRUE(big->children.empty());
+    tree.OnItemExpanding(tree.root());
+
+    Error error;
+    EXPECT_TRUE(m_logic.LoadFolder("/Big", &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(m_logic.folderPath(), "/Big");
+    tree.SyncItem(tree.FindItemByNames(m_logic.folderNames()), m_logic.GetFolderLevel());
+    EXPECT_TRUE(tree.FindItemByNames({"Big"})->children.empty());
+}
+
+} // namespace

@@ -20,6 +20,7 @@
 
 #include "tests/shell/LibraryFixture.h"
 
+#include "catalogue/ResourceFolder.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/settings/CUISettingXml.h"
 #include "drives/CCDDriveManager.h"
@@ -37,12 +38,16 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
+#include <clocale>
 #include <csignal>
+#include <langinfo.h>
+#include <pugixml.hpp>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -182,6 +187,84 @@ private slots:
         QVERIFY(Start({}));
         QCOMPARE(theLanguageCommand, 770);
         QCOMPARE(Frame()->action(137)->toolTip(), QStringLiteral("New library"));
+    }
+
+    // A language whose interface settings do not parse starts, and says so
+    // once, naming the file.
+    void brokenInterfaceSettingsAreTold()
+    {
+        const QString programResources = QString::fromStdString(orbica::FindResourceFolder());
+        QVERIFY(!programResources.isEmpty());
+        const QString resources = m_home.filePath(QStringLiteral("resources"));
+        QVERIFY(QDir().mkpath(resources + QStringLiteral("/lang/fr")));
+        for (const QString& name : QDir(programResources).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (name != QStringLiteral("lang"))
+                QVERIFY(QFile::link(programResources + "/" + name, resources + "/" + name));
+        for (const QString& code : {QStringLiteral("en"), QStringLiteral("it")})
+            QVERIFY(QFile::link(programResources + "/lang/" + code, resources + "/lang/" + code));
+        const QString french = programResources + QStringLiteral("/lang/fr");
+        for (const QString& name : QDir(french).entryList(QDir::Files))
+            if (name != QStringLiteral("UISetting.XML"))
+                QVERIFY(QFile::link(french + "/" + name, resources + "/lang/fr/" + name));
+        QFile broken(resources + QStringLiteral("/lang/fr/UISetting.XML"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<UISetting><ToolBarTexts><t1>Nouveau</ToolBarTexts></UISetting>");
+        broken.close();
+        {
+            orbica::CSettingsStore settings;
+            QVERIFY(settings.Open());
+            QVERIFY(settings.WriteString("App-Preference", "lang", "fr"));
+            QVERIFY(settings.Save());
+        }
+        const QByteArray oldResources = qgetenv("ORBICA_RESOURCE_DIR");
+        qputenv("ORBICA_RESOURCE_DIR", resources.toUtf8());
+        const bool started = Start({});
+        if (oldResources.isNull())
+            qunsetenv("ORBICA_RESOURCE_DIR");
+        else
+            qputenv("ORBICA_RESOURCE_DIR", oldResources);
+        QVERIFY(started);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QStringLiteral("lang/fr/UISetting.XML")), qPrintable(m_messages[0]));
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("Les r")), qPrintable(m_messages[0])); // in its language
+    }
+
+    // Under a user locale that writes a decimal comma, the numbers the program
+    // formats and reads with the C library (an f-number written into the
+    // library, XPath numbers of a search) keep the C locale's point, while
+    // dates keep the user's language.
+    void numbersKeepTheirPointUnderACommaLocale()
+    {
+        const QString locales = m_home.filePath(QStringLiteral("locales"));
+        QVERIFY(QDir().mkpath(locales));
+        QProcess build;
+        build.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                   QStringLiteral("UTF-8"), locales + QStringLiteral("/de_DE.UTF-8")});
+        if (!build.waitForFinished(60000) || build.exitCode() != 0)
+            QSKIP("localedef cannot build de_DE.UTF-8 here (the package locales is missing)");
+        const QByteArray oldPath = qgetenv("LOCPATH");
+        const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+        qputenv("LOCPATH", locales.toUtf8());
+        const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        auto restore = qScopeGuard([&]() {
+            std::setlocale(LC_ALL, oldLocale.c_str());
+            if (oldPath.isNull())
+                qunsetenv("LOCPATH");
+            else
+                qputenv("LOCPATH", oldPath);
+        });
+        QVERIFY(german);
+        auto formatted = []() {
+            char text[16];
+            std::snprintf(text, sizeof text, "%.1f", 2.8);
+            return QString::fromLatin1(text);
+        };
+        QCOMPARE(formatted(), QStringLiteral("2,8")); // what the user's locale alone would write
+
+        QVERIFY(Start({}));
+        QCOMPARE(formatted(), QStringLiteral("2.8"));
+        QCOMPARE(pugi::xpath_query("number('2.5') * 2").evaluate_number(pugi::xml_node()), 5.0);
+        QCOMPARE(QString::fromUtf8(nl_langinfo(DAY_1)), QStringLiteral("Sonntag"));
     }
 
     void libraryArgumentIsOpenedAndShown()

@@ -13,6 +13,7 @@ CTabBar::CTabBar(QWidget* parent) : CSizingControlBarCaption(CONTROL_ID, parent)
     m_panes = new CMoreTabs(this);
     m_panes->setFocusPolicy(Qt::StrongFocus);
     m_panes->SetTabPadding(5);
+    m_panes->LoadTabIcons(CMultiTab::ProgramTabIconsPath());
     setWidget(m_panes);
     sizes().horizontal.setHeight(DOCKED_HEIGHT);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace orbica {
 namespace {
@@ -60,7 +61,9 @@ TEST(UISettingXmlTest, OurFileHoldsEveryTableTheProgramReads)
 
 TEST(UISettingXmlTest, ColumnValuesAndMissingParts)
 {
-    std::string path = (std::filesystem::temp_directory_path() / "orbica-uisetting-test.xml").string();
+    // Other test runs on the machine use the temporary folder too.
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("orbica-uisetting-test-" + std::to_string(::getpid()) + ".xml")).string();
     std::ofstream(path) << "<UISetting><V><col><cn>A</cn><ca>1</ca><cw>wide</cw></col><col><ca>x</ca></col></V>"
                            "<W name=\"it's\"/></UISetting>";
     CUISettingXml settings = CUISettingXml::FromFile(path);

@@ -54,6 +54,8 @@ private:
     uint16_t m_entry = 0;
     QStringList m_questions;
     bool m_answerYes = false;
+    bool m_answerCancel = false; // when Cancel is offered
+    QMessageBox::StandardButtons m_offered;
 
     std::string StreamName() const { return library::ContentStreamName({1}, m_entry); }
 
@@ -88,6 +90,9 @@ private slots:
         shell::SetControlSettings(m_settings.get());
         shell::SetMessageHook([this](const shell::MessageRequest& request) {
             m_questions << request.text;
+            m_offered = request.buttons;
+            if (m_answerCancel && (request.buttons & QMessageBox::Cancel))
+                return QMessageBox::Cancel;
             return m_answerYes ? QMessageBox::Yes : QMessageBox::No;
         });
         QVERIFY(!m_controller.CreateNew(m_dir.filePath("shelf.cds").toStdString()));
@@ -186,6 +191,33 @@ private slots:
         m_pane->ShowContent(0, 0);
         QCOMPARE(m_questions.size(), 2);
         QVERIFY(StoredStream().find("Kept") != std::string::npos);
+        m_questions.clear();
+    }
+
+    // Leaving the library or closing the window may be called off: the
+    // edits stay; moving to another entry cannot, so it offers no Cancel.
+    void cancelKeepsTheEditsWhereLeavingMayBeCalledOff()
+    {
+        ShowEntry();
+        const std::string before = StoredStream();
+        EditTitle(2, QStringLiteral("Still here"));
+        m_answerCancel = true;
+        QVERIFY(!m_pane->SettleEdits(true));
+        QVERIFY(m_offered & QMessageBox::Cancel);
+        QVERIFY(m_pane->IsModified());
+        QCOMPARE(StoredStream(), before);
+        QVERIFY(!m_pane->commitBar()->isHidden());
+
+        m_answerCancel = false;
+        m_answerYes = true; // asked again, now saved
+        QVERIFY(m_pane->SettleEdits(true));
+        QVERIFY(StoredStream().find("Still here") != std::string::npos);
+
+        EditTitle(2, QStringLiteral("Dropped"));
+        m_answerYes = false;
+        m_pane->ShowContent(0, 0);
+        QVERIFY(!(m_offered & QMessageBox::Cancel));
+        QVERIFY(!m_pane->IsModified());
         m_questions.clear();
     }
 

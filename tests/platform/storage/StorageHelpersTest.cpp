@@ -76,6 +76,36 @@ TEST_F(StorageHelpers, CreateSaveAndReopen)
     EXPECT_TRUE(g_messages.empty());
 }
 
+// A document that cannot be written leaves the stream it was to replace as
+// it was: the next commit (an autosave) must not store an empty stream.
+TEST_F(StorageHelpers, FailedSaveKeepsTheOldStream)
+{
+    std::unique_ptr<CompoundFile> file;
+    ASSERT_TRUE(CreateStorageFile(folder.file("library.cds"), &file));
+    pugi::xml_document good;
+    ASSERT_TRUE(xml::ParseXml(good, "<a1 xmlns=\"urn:CDs\"><b><c>Track</c></b></a1>").ok());
+    ASSERT_TRUE(SaveXmlToStorageStream(good, "col1-1.xml", file.get()));
+    Storage root = file->root();
+    std::string before;
+    {
+        std::unique_ptr<StorageStream> stream;
+        ASSERT_TRUE(OpenStorageStream("col1-1.xml", &root, &stream, true));
+        ASSERT_TRUE(stream->readToEnd(before, 1 << 20).ok());
+    }
+
+    pugi::xml_document bad;
+    bad.append_child("a1").append_child("no name"); // a name XML cannot carry
+    EXPECT_FALSE(SaveXmlToStorageStream(bad, "col1-1.xml", file.get()));
+    EXPECT_EQ(g_messages.size(), 1u);
+    ASSERT_TRUE(file->commit().ok());
+
+    std::unique_ptr<StorageStream> stream;
+    ASSERT_TRUE(OpenStorageStream("col1-1.xml", &root, &stream, true));
+    std::string after;
+    ASSERT_TRUE(stream->readToEnd(after, 1 << 20).ok());
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(StorageHelpers, OpeningReportsAsTheCallerAsks)
 {
     const std::string path = folder.file("ro.cds");

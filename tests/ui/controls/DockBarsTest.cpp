@@ -6,6 +6,7 @@
 #include "ui/controls/CTabBar.h"
 #include "ui/controls/CWindowListTabCtrl.h"
 #include "ui/controls/MainWindowDockState.h"
+#include "ui/ProgramGlobals.h"
 
 #include "catalogue/settings/CSettingsStore.h"
 
@@ -312,6 +313,16 @@ private slots:
         const QImage shot = frame.window.grab().toImage();
         QVERIFY(shot.save(QStringLiteral(ORBICA_BINARY_DIR "/screenshots/controls-bars.png")));
         CMultiTab::SetCaptionTextSource({});
+    }
+
+    // The bar's strip shows the program's tab icons, not a blank where each goes.
+    void theBottomBarLoadsTheProgramsTabIcons()
+    {
+        const std::string saved = orbica::shell::theResourceFolder;
+        orbica::shell::theResourceFolder = ORBICA_BINARY_DIR "/bin";
+        CTabBar bar;
+        orbica::shell::theResourceFolder = saved;
+        QVERIFY(bar.panes()->hasTabIcons());
     }
 
     void captionClickFocusesTheStrip()
