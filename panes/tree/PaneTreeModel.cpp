@@ -1,4 +1,5 @@
 #include "panes/tree/PaneTreeModel.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -76,6 +77,7 @@ QVariant PaneTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return orbica::ui::OneLineText(QString::fromStdString(node->text));
     case Qt::EditRole:
         return QString::fromStdString(node->text);
     case Qt::DecorationRole:
