@@ -277,6 +277,7 @@ TEST_F(ToolContract, EveryFormRunsAsWritten)
         {"drive load", "{tool} drive --fake {drives}/data.json load", 0, "=tray_open=0\n"},
         {"drive --replay", "{tool} drive --fake {drives}/data.json --record d.dump toc >/dev/null && "
                            "{tool} drive --replay d.dump toc", 0, "leadout=270000\n"},
+        {"drive --device", "{tool} drive --device /dev/orbica-no-drive info", 1, "", "/dev/orbica-no-drive"},
         {"drive missing model", "{tool} drive --fake missing.json info", 1, "", "missing.json"},
         {"cddb query", "{tool} cddb --server {cddb} query 020aa801 1 150 2730", 0, "=200 rock 020aa801 Band / Record\n"},
         {"cddb read", "{tool} cddb --server {cddb} read rock 020aa801", 0, "DTITLE=Band / Record\n"},
@@ -311,6 +312,7 @@ TEST_F(ToolContract, EveryFormRunsAsWritten)
                                "{tool} settings get s.cfg alice General Count", 0, "=5\n"},
         {"settings remove", "{tool} settings set s.cfg alice General Colour && "
                             "{tool} settings get s.cfg alice General Colour", 0, "=\n"},
+        {"settings dump", "{tool} settings dump s.cfg", 0, "<alice><General><Count"},
         {"settings on a library", "{tool} settings get {lib} alice General Colour", 1, "", "not a settings file"},
         {"storage put", "printf hello | {tool} storage put st.cfb S1", 0, "="},
         {"storage ls", "{tool} storage ls st.cfb", 0, "=S1\tstream\t5\n"},
