@@ -84,6 +84,20 @@ TEST_F(FilesPaneLogicTest, RootRowsFoldersFirstWithTheirTexts)
     EXPECT_FALSE(m_logic.LoadFolder("/Docs \"q\" [1]"));
 }
 
+// A name that ends in a dot has no extension: its type is the plain word.
+TEST(FilesPaneTypeText, ANameEndingInADotIsAPlainFile)
+{
+    CCatalogXmlDoc doc;
+    ASSERT_FALSE(doc.LoadXml("<a1 xmlns=\"urn:CDs\" i=\"13\"><b><c>..dots..</c></b><b><c>a.b.txt</c></b></a1>"));
+    FilesPaneLogic logic;
+    EntryContext entry;
+    entry.mediaType = 13;
+    logic.ShowContent(&doc, "col1-1.xml", entry);
+    ASSERT_TRUE(logic.LoadFolder(""));
+    EXPECT_EQ(logic.CellText(0, FilesPaneLogic::COLUMN_TYPE), "File");
+    EXPECT_EQ(logic.CellText(1, FilesPaneLogic::COLUMN_TYPE), ".TXT File");
+}
+
 TEST_F(FilesPaneLogicTest, EveryColumnSortsStablyAndDescendingKeepsFoldersFirst)
 {
     ASSERT_TRUE(m_logic.LoadFolder("/Docs \"q\" [1]"));
