@@ -227,6 +227,10 @@ TEST_F(ToolContract, EveryFormRunsAsWritten)
 
         // Readers of single files.
         {"picture", "{tool} picture {tree}/pics/p.bmp", 0, "=width: 4\nheight: 2\nbits per pixel: 24\n"},
+        {"picture EXIF",
+         "convert -size 32x24 xc:green ex.jpg && exiftool -q -overwrite_original -Make=Maker -Model=M1 ex.jpg && "
+         "{tool} picture ex.jpg",
+         0, "width: 32\nheight: 24\nbits per pixel: 24\ncamera maker: Maker\ncamera model: M1\n"},
         {"picture missing", "{tool} picture missing.png", 1, "", "No such file"},
         {"media mp3", "{tool} media {tree}/music/tone.mp3", 0, "title: Tone\nartist: Player\n"},
         {"media --type", "{tool} media {tree}/music/tone.ogg --type 1", 0, "title: Vorbis\n"},
