@@ -89,6 +89,19 @@ std::string ProgramFolder()
     return slash == std::string::npos ? std::string(".") : text.substr(0, slash);
 }
 
+// 0 when the report holds everything it was asked for; otherwise what it
+// is written without is said and the status is 1.
+int WrittenWhole(const ReportOutput& output)
+{
+    if (output.unreadableEntries.empty())
+        return 0;
+    std::string labels;
+    for (const std::string& label : output.unreadableEntries)
+        labels += (labels.empty() ? "" : ", ") + label;
+    return Fail("the contents of " + std::to_string(output.unreadableEntries.size()) +
+                " entries could not be read and are left out of the report: " + labels);
+}
+
 int RunReportCommand(const Arguments& args)
 {
     if (args.empty())
@@ -200,7 +213,7 @@ int RunReportCommand(const Arguments& args)
         if (orbica::Error error = StripCovers(output.sortedXml, &stripped))
             return Fail(error.describe());
         std::fwrite(stripped.data(), 1, stripped.size(), stdout);
-        return 0;
+        return WrittenWhole(output);
     }
     if (!xmlPath.empty())
         if (orbica::Error error = SaveReportXml(output.sortedXml, xmlPath))
@@ -225,7 +238,7 @@ int RunReportCommand(const Arguments& args)
         if (orbica::Error error = orbica::reportui::PrintHtmlToPdf(output.html, pdfPath, reportLibrary))
             return Fail(pdfPath + ": " + error.describe());
 #endif
-    return 0;
+    return WrittenWhole(output);
 }
 
 const orbica::tool::ToolCommandRegistrar registrar("report", USAGE, RunReportCommand);
