@@ -51,6 +51,12 @@ Error PrintHtmlToPdf(const std::string& html, const std::string& path, const rep
     const report::HtmlSaveResult saved = report::SaveReportHtml(html, page, library);
     if (saved.error)
         return saved.error;
+    return PrintPageToPdf(page, path);
+}
+
+Error PrintPageToPdf(const std::string& page, const std::string& path)
+{
+    std::unique_ptr<QApplication> application = MakeApplication();
     Error result(ErrorCode::IoError, "the page did not load in time");
     {
         QWebEngineProfile profile;

@@ -14,4 +14,8 @@ namespace orbica::reportui {
 // whole or not at all.
 Error PrintHtmlToPdf(const std::string& html, const std::string& path, const report::ReportLibrary& library);
 
+// The page saved at pagePath (its pictures as files beside it, as
+// SaveReportHtml writes them) printed to path, whole or not at all.
+Error PrintPageToPdf(const std::string& pagePath, const std::string& path);
+
 } // namespace orbica::reportui
