@@ -287,8 +287,8 @@ private:
         const char* data = m_bytes.data();
         const size_t size = m_bytes.size();
         for (;;) {
-            // Text up to the next markup.
-            size_t next = FindTextSpecial(data, m_at, size);
+            // Text up to the next markup (between tags mostly none).
+            size_t next = m_at < size && data[m_at] == '<' ? m_at : FindTextSpecial(data, m_at, size);
             while (next < size && data[next] != '<') {
                 const auto c = static_cast<unsigned char>(data[next]);
                 size_t length = 0;
