@@ -132,8 +132,8 @@ public:
             return ScanResult::Stopped;
         bool rootSeen = false;
         while (m_at < m_bytes.size()) {
-            if (m_quietDepth)
-                PassQuietly(); // what it leaves is read below, one piece at a time
+            if (m_quietDepth && !PassQuietly()) // what it leaves is read below, one piece at a time
+                return ScanResult::Stopped;
             if (m_bytes[m_at] != '<') {
                 if (m_openCount == 0) { // after the document element: white space only
                     SkipSpace();
@@ -277,12 +277,14 @@ private:
 
     // Inside a file passed over: reads on over plain text and over the
     // start and end tags without attributes of the elements it holds, which
-    // is all the general reading would do with them, and stops at the first
-    // thing that needs more (the file's own end tag, an element that must be
-    // read aloud, a reference it does not know, anything unusual), leaving
-    // m_at at the start of that piece. It decides nothing itself: whatever
-    // it stops at, the general reading takes from there.
-    void PassQuietly()
+    // is all the general reading would do with them; at the file's end
+    // without the literal it tells the handler and goes on over white space
+    // into the next file. It stops at the first thing that needs more (an
+    // end that holds the literal, an element that must be read aloud, a
+    // reference it does not know, anything unusual), leaving m_at at the
+    // start of that piece: the general reading takes it from there. False
+    // when the handler asked to stop.
+    bool PassQuietly()
     {
         const char* data = m_bytes.data();
         const size_t size = m_bytes.size();
@@ -300,40 +302,75 @@ private:
                 else if (c == ']' && m_bytes.substr(next, 3) != "]]>")
                     length = 1;
                 if (length == 0)
-                    return;
+                    return true;
                 next = FindTextSpecial(data, next + length, size);
             }
             if (next + 1 >= size)
-                return;
+                return true;
             m_at = next; // at a "<": what came before was read
             if (data[next + 1] == '/') {
-                if (m_openCount == m_quietDepth)
-                    return; // the file's own end
                 const std::string_view open = m_open[m_openCount - 1];
                 const size_t close = next + 2 + open.size();
                 if (close >= size || data[close] != '>' || !SameElementName(m_bytes.substr(next + 2, open.size()), open))
-                    return;
+                    return true;
+                if (m_openCount > m_quietDepth) {
+                    --m_openCount;
+                    m_at = close + 1;
+                    continue;
+                }
+                // The file's own end.
+                if (HoldsPlace(m_quietStart, next))
+                    return true; // read aloud from its start
                 --m_openCount;
+                m_quietDepth = 0;
                 m_at = close + 1;
+                if (!m_handler.PassOverFile(open))
+                    return false;
+                if (!EnterNextFile())
+                    return true;
                 continue;
             }
             size_t end = next + 1;
             if (!IsNameStart(static_cast<unsigned char>(data[end])))
-                return;
+                return true;
             while (++end < size && IsNameChar(static_cast<unsigned char>(data[end]))) {
             }
             if (end >= size)
-                return;
+                return true;
             const bool empty = data[end] == '/';
             if ((!empty && data[end] != '>') || (empty && (end + 1 >= size || data[end + 1] != '>')))
-                return; // attributes, or damage
+                return true; // attributes, or damage
             const std::string_view name = m_bytes.substr(next + 1, end - next - 1);
             if (m_openCount >= orbica::xml::SAX_MAX_DEPTH || !MayPassOver(name))
-                return;
+                return true;
             if (!empty)
                 m_open[m_openCount++] = name;
             m_at = end + (empty ? 2 : 1);
         }
+    }
+
+    // After a file passed over: white space, then the start tag without
+    // attributes of another file, which is then passed over in turn. False
+    // (m_at unmoved) when something else follows.
+    bool EnterNextFile()
+    {
+        const char* data = m_bytes.data();
+        const size_t size = m_bytes.size();
+        size_t tag = m_at;
+        while (tag < size && IsXmlSpace(data[tag]))
+            ++tag;
+        if (tag + 1 >= size || data[tag] != '<' || tag == m_spokenTag || m_openCount >= orbica::xml::SAX_MAX_DEPTH)
+            return false;
+        const std::string_view file = m_handler.FileElement();
+        const size_t close = tag + 1 + file.size();
+        if (file.empty() || close >= size || data[close] != '>' || !SameElementName(m_bytes.substr(tag + 1, file.size()), file))
+            return false;
+        m_open[m_openCount++] = file;
+        m_quietDepth = m_openCount;
+        m_quietTag = tag;
+        m_quietStart = close + 1;
+        m_at = close + 1;
+        return true;
     }
 
     // The handler's MayPassOver, asked once per name of the few that files

@@ -132,6 +132,10 @@ TEST(ContentDocumentScanner, FilesWithoutTheTextPassOverAsTheFullParseReadsThem)
         d + "<a1><a><c>deep one</c><b><c>x</c></b><b><c>y</c></b><c>deep two</c><b><c>deep file</c></b></a></a1>",
         d + "<a1><a><c>deep</c><b><c>deep a</c></b><b><c>q</c></b><b><c>deep b</c></b><b><c>r</c></b>"
             "<a><c>deep sub</c><b><c>s</c></b></a></a></a1>",
+        // Files side by side: white space, attributes, text and empty files
+        // between them, a file with the text right after one without.
+        d + "<a1><a><c>dir</c>\n<b><c>x</c></b>\n \t<b i=\"1\"><c>y</c></b><b><c>z</c></b>deep text<b><c>w</c></b>"
+            "<b/><b><c>v</c></b><b><c>deep f</c></b>\n<b><c>u</c></b > <b ><c>deep g</c></b></a>\n</a1>\n",
     };
     for (const std::string& document : documents) {
         ScanResult result = ScanResult::Unsupported;
