@@ -320,6 +320,8 @@ void CSearchContentHandler::MatchField(uint8_t fieldId)
 
 void CSearchContentHandler::FlushPending()
 {
+    if (m_pending.empty())
+        return; // most items: no hit waits
     if (!m_hits) {
         m_pending.clear();
         return;
