@@ -30,6 +30,22 @@ std::vector<CdTextPack> ParseCdTextPacks(const uint8_t* answer, size_t returned)
     return packs;
 }
 
+uint16_t CdTextPackCrc(const CdTextPack& pack)
+{
+    uint16_t crc = 0;
+    for (size_t i = 0; i < CD_TEXT_PACK_SIZE - 2; ++i) {
+        crc ^= static_cast<uint16_t>(pack[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
+    }
+    return static_cast<uint16_t>(~crc);
+}
+
+bool HasValidCdTextCrc(const CdTextPack& pack)
+{
+    return scsi::ReadBE16(pack.data() + CD_TEXT_PACK_SIZE - 2) == CdTextPackCrc(pack);
+}
+
 int NormalizeCDTextPackType(int type)
 {
     return type >= 0x80 && type <= 0x8F ? type : 0x80;

@@ -28,6 +28,11 @@ size_t CdTextAnswerLength(const uint8_t* header, size_t returned);
 // the cap; a partial pack at the end is dropped.
 std::vector<CdTextPack> ParseCdTextPacks(const uint8_t* answer, size_t returned);
 
+// The pack's CRC-16 (x^16 + x^12 + x^5 + 1, initial 0, ones' complement) of
+// bytes 0 to 15; the pack stores it most significant byte first in 16, 17.
+uint16_t CdTextPackCrc(const CdTextPack& pack);
+bool HasValidCdTextCrc(const CdTextPack& pack);
+
 // The type itself for 80h to 8Fh, otherwise 80h.
 int NormalizeCDTextPackType(int type);
 // 87h, 88h, 89h and 8Fh.

@@ -19,7 +19,10 @@ constexpr uint32_t DVD_STRUCTURE_HEADER = 4;
 constexpr uint32_t SECTOR_BYTES = 2048;
 constexpr uint32_t RAW_SECTOR_BYTES = 2352;
 constexpr uint32_t VOLUME_DESCRIPTOR_BLOCK = 16;
-constexpr int32_t CD_EXTRA_SESSION_GAP = 11250; // 150 seconds between the sessions
+// From the end of a CD-Extra's last audio track to the start of its data
+// track: the first session's lead-out (90 s), the second's lead-in (60 s)
+// and the data track's pre-gap (2 s).
+constexpr int32_t CD_EXTRA_SESSION_GAP = (90 + 60 + 2) * 75;
 constexpr size_t ISRC_PROBE_TRACKS = 3;
 
 // Disc type byte of READ DISC INFORMATION.
@@ -250,10 +253,13 @@ bool CCDDriveManager::ReadCdToc(int index)
                                      : 0;
         for (size_t i = last + 1; i < MAX_TRACK_FRAMES; ++i)
             info.trackFrames[i] = 0;
-        const TocDescriptor& dataTrack = toc.entries[count - 1];
-        info.lengthMinutes = dataTrack.minutes - first.minutes;
-        info.lengthSeconds = dataTrack.seconds - first.seconds;
-        info.lengthFrames = dataTrack.frames - first.frames;
+        // The playing time ends with the audio session, not where the data
+        // track begins two and a half minutes later.
+        const int32_t audioEnd = toc.entries[count - 1].address() - CD_EXTRA_SESSION_GAP;
+        const int32_t playing = std::max(0, audioEnd - first.address());
+        info.lengthMinutes = playing / 4500;
+        info.lengthSeconds = playing % 4500 / 75;
+        info.lengthFrames = playing % 75;
     }
 
     info.dvd = 0;

@@ -9,12 +9,11 @@
 //   storage_bench commit FOLDER MIB [ROUNDS [VERSION]]
 //       small commits in a sparse file of MIB MiB: one line per commit with
 //       the bytes it wrote, its processor microseconds and its wall milliseconds
+#include "bench/storage/SaveCost.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/CountingFileIo.h"
 #include "platform/storage/StorageStream.h"
 
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -30,18 +29,6 @@ namespace {
 
 constexpr size_t PIECE = 64 * 1024;
 constexpr int STREAMS = 16;
-
-double CpuNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 [[noreturn]] void Die(const std::string& what)
 {
@@ -178,18 +165,13 @@ int Commit(const std::string& folder, uint64_t mebibytes, int rounds, int versio
     Check(root.createStream("categories")->write(std::string(20000, 'c')), "write");
     Check(file->commit(), "commit");
     for (int round = 0; round < rounds; ++round) {
-        const FileIoCounts before = *counts;
-        const double start = Now();
-        const double cpuStart = CpuNow();
-        auto stream = root.openStream("thu-" + std::to_string(round % 100), OpenMode::ReadWrite, &error);
-        if (!stream)
-            Die(error.describe());
-        Check(stream->write(std::string(100, char('a' + round % 26))), "write");
-        Check(file->commit(), "commit");
-        const double cpu = CpuNow() - cpuStart;
-        const double wall = Now() - start;
-        std::printf("%llu %.1f %.3f\n", static_cast<unsigned long long>(counts->bytesWritten - before.bytesWritten),
-                    cpu * 1e6, wall * 1e3);
+        bench::PrintSaveCost(*counts, [&] {
+            auto stream = root.openStream("thu-" + std::to_string(round % 100), OpenMode::ReadWrite, &error);
+            if (!stream)
+                Die(error.describe());
+            Check(stream->write(std::string(100, char('a' + round % 26))), "write");
+            Check(file->commit(), "commit");
+        });
     }
     file.reset();
     ::unlink(path.c_str());

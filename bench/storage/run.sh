@@ -8,8 +8,12 @@
 #     in files of 64 MiB, 1 GiB, 2 GiB and 4 GiB, kept sparse so the disk is
 #     not filled: bytes written, processor time and wall time per commit;
 #     goal: the cost at 4 GiB within 10 % of the cost at 64 MiB
+#  3. the same for a small save of a real library: one label changed in a
+#     library of 300 discs (content, thumbnails and cover of each, as
+#     enrolment writes them) of 64 MiB and of 4 GiB (sparse covers)
 #   bench/storage/run.sh [BUILD_DIR] [SCRATCH_DIR]
-#   (SIZE_MIB=1024 RUNS=5 ROUNDS=20 COMMIT_SIZES="64 1024 2048 4096" by default)
+#   (SIZE_MIB=1024 RUNS=5 ROUNDS=100 COMMIT_SIZES="64 1024 2048 4096" DISCS=300
+#   LIBRARY_SIZES="64 4096" by default)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/alternate.sh"
@@ -17,9 +21,12 @@ build=${1:-${ORBICA_BUILD_DIR:-$here/../../build}}
 scratch=${2:-${TMPDIR:-/tmp}}
 size=${SIZE_MIB:-1024}
 runs=${RUNS:-5}
-rounds=${ROUNDS:-20}
+rounds=${ROUNDS:-100}
 sizes=${COMMIT_SIZES:-64 1024 2048 4096}
 bench="$build/bin/storage_bench"
+library="$build/bin/library_save_bench"
+discs=${DISCS:-300}
+library_sizes=${LIBRARY_SIZES:-64 4096}
 [ -x "$bench" ] || { echo "run.sh: $bench is not built (cmake --build $build --target storage_bench)" >&2; exit 1; }
 work=$(mktemp -d "$scratch/orbica-storage-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -38,29 +45,48 @@ rm -f "$work/ours.cds" "$work/plain.bin"
 # Column $1 of every line on standard input: its median.
 column_median() { awk -v c="$1" '{ print $c }' | bench_median; }
 
-echo "a small commit (100 bytes rewritten, $rounds commits a run, medians of each run; $runs runs alternating the sizes)"
-run=0
-while [ "$run" -lt "$runs" ]; do
-  for mib in $sizes; do
-    "$bench" commit "$work" "$mib" "$rounds" >"$work/commits"
-    column_median 1 <"$work/commits" >>"$work/bytes-$mib"
-    column_median 2 <"$work/commits" >>"$work/cpu-$mib"
-    column_median 3 <"$work/commits" >>"$work/wall-$mib"
+# costs NAME WHAT "SIZES" RUN: calls RUN FOLDER MIB (one line per save:
+# bytes, processor microseconds, wall milliseconds) for each size in turn,
+# $runs times, and prints the bytes written, processor and wall
+# time per save (medians of each run) at each size and the goal lines of the
+# last size against the first.
+costs() {
+  name=$1 what=$2 list=$3 program=$4
+  run=0
+  while [ "$run" -lt "$runs" ]; do
+    for mib in $list; do
+      "$program" "$work" "$mib" >"$work/lines"
+      column_median 1 <"$work/lines" >>"$work/$name-bytes-$mib"
+      column_median 2 <"$work/lines" >>"$work/$name-cpu-$mib"
+      column_median 3 <"$work/lines" >>"$work/$name-wall-$mib"
+    done
+    run=$((run + 1))
   done
-  run=$((run + 1))
-done
-for mib in $sizes; do
-  echo "  $mib MiB file:"
-  echo "    bytes written: $(bench_stats <"$work/bytes-$mib")"
-  echo "    processor microseconds: $(bench_stats <"$work/cpu-$mib")"
-  echo "    wall milliseconds: $(bench_stats <"$work/wall-$mib")"
-done
-first=${sizes%% *}
-last=${sizes##* }
-ratio_of() {
-  awk -v a="$(bench_median <"$work/$1-$last")" -v b="$(bench_median <"$work/$1-$first")" \
-    'BEGIN { if (b <= 0) b = 1e-9; printf "%.2f", a / b }'
+  for mib in $list; do
+    echo "  $mib MiB file:"
+    echo "    bytes written: $(bench_stats <"$work/$name-bytes-$mib")"
+    echo "    processor microseconds: $(bench_stats <"$work/$name-cpu-$mib")"
+    echo "    wall milliseconds: $(bench_stats <"$work/$name-wall-$mib")"
+  done
+  first=${list%% *}
+  last=${list##* }
+  ratio_of() {
+    awk -v a="$(bench_median <"$work/$name-$1-$last")" -v b="$(bench_median <"$work/$name-$1-$first")" \
+      'BEGIN { if (b <= 0) b = 1e-9; printf "%.2f", a / b }'
+  }
+  goal "$what bytes written, $last MiB / $first MiB file" "$(ratio_of bytes)" 1.10
+  goal "$what processor time, $last MiB / $first MiB file" "$(ratio_of cpu)" 1.10
+  echo "  (wall time, mostly the two syncs: ratio $(ratio_of wall))"
 }
-goal "small commit bytes written, $last MiB / $first MiB file" "$(ratio_of bytes)" 1.10
-goal "small commit processor time, $last MiB / $first MiB file" "$(ratio_of cpu)" 1.10
-echo "  (wall time, mostly the two syncs: ratio $(ratio_of wall))"
+
+commit_run() { "$bench" commit "$1" "$2" "$rounds"; }
+library_run() { "$library" "$1" "$2" "$discs" "$rounds"; }
+
+echo "a small commit (100 bytes rewritten, $rounds commits a run, medians of each run; $runs runs alternating the sizes)"
+costs commit "small commit" "$sizes" commit_run
+if [ -x "$library" ]; then
+  echo "a small library save (one label changed in $discs discs, $rounds saves a run; $runs runs alternating the sizes)"
+  costs library "small library save" "$library_sizes" library_run
+else
+  echo "(library_save_bench is not built: the library save is left out)"
+fi

@@ -148,14 +148,20 @@ bool ParseXmcd(std::string_view text, CddbDiscRecord* record, Error* error)
     }
     if (record->discIds.empty())
         return fail("the record has no DISCID");
-    const size_t slash = dtitle.find(" / ");
-    if (slash == std::string::npos) {
-        record->title = dtitle;
-    } else {
-        record->artist = dtitle.substr(0, slash);
-        record->title = dtitle.substr(slash + 3);
-    }
+    SplitDiscTitle(dtitle, &record->artist, &record->title);
     return true;
+}
+
+void SplitDiscTitle(std::string_view text, std::string* artist, std::string* title)
+{
+    const size_t slash = text.find(" / ");
+    if (slash == std::string_view::npos) {
+        artist->clear();
+        *title = std::string(TrimBlanks(text));
+        return;
+    }
+    *artist = std::string(TrimBlanks(text.substr(0, slash)));
+    *title = std::string(TrimBlanks(text.substr(slash + 3)));
 }
 
 } // namespace orbica::drives

@@ -27,4 +27,9 @@ constexpr size_t MAX_XMCD_VALUE = 64 * 1024;
 
 bool ParseXmcd(std::string_view text, CddbDiscRecord* record, Error* error);
 
+// "Artist / Title" (a DTITLE, or the title of a query's match) split at its
+// first " / ", both sides trimmed; without one the whole text is the title
+// and the artist is empty, so that a name such as "AC/DC" stays whole.
+void SplitDiscTitle(std::string_view text, std::string* artist, std::string* title);
+
 } // namespace orbica::drives

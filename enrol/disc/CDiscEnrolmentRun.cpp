@@ -75,6 +75,16 @@ EnrolResult CDiscEnrolmentRun::Run(const DiscEnrolRequest& request, Error* error
     }
     // Held for the whole run: every way out below unlocks the tray.
     drives::TrayLock tray(m_drives, request.driveIndex);
+    // With the tray locked the disc stays: it must be the one shown, or the
+    // entry would take one disc's label, kind and tracks and another's files.
+    if (request.preview.kind != drives::DISC_UNKNOWN) {
+        std::string volumeLabel;
+        if (!m_drives.ReadDisc(request.driveIndex, &volumeLabel) ||
+            !IsDiscShown(*m_drives.GetDrive(request.driveIndex), volumeLabel, request.preview)) {
+            *error = Error(ErrorCode::NotFound, std::string(DISC_CHANGED_MESSAGE));
+            return EnrolResult::Failed;
+        }
+    }
     std::lock_guard<LibraryLock> guard(m_lock);
     ResetProgress(m_progress);
     m_knownTotal.store(request.preview.discBytes > 0 ? static_cast<uint64_t>(request.preview.discBytes) : 0);
@@ -217,6 +227,13 @@ EnrolResult CDiscEnrolmentRun::AddDisc(const DiscEnrolRequest& request, Error* e
         else
             set(element, value);
     };
+    // The user's texts: an empty one leaves what an updated entry holds (a
+    // disc read again without CDDB, or a text the dialog does not offer,
+    // must not wipe what the user wrote).
+    auto setWhenGiven = [&](const char* element, const std::string& value) {
+        if (!value.empty())
+            set(element, value);
+    };
     const std::string label = Trimmed(request.label);
     set("k", disc.labelAsRead);
     set("h", label.empty() ? disc.labelAsRead : label);
@@ -229,15 +246,15 @@ EnrolResult CDiscEnrolmentRun::AddDisc(const DiscEnrolRequest& request, Error* e
     setOrRemove("x", m_partCount > 0 ? std::to_string(m_partCount) : std::string());
     if (disc.HasAudio()) {
         set("o", std::to_string(disc.playingSeconds));
-        setOrRemove("q", Trimmed(request.artist));
-        setOrRemove("r", Trimmed(request.album));
-        setOrRemove("v", Trimmed(request.genre));
+        setWhenGiven("q", Trimmed(request.artist));
+        setWhenGiven("r", Trimmed(request.album));
+        setWhenGiven("v", Trimmed(request.genre));
     }
-    setOrRemove("i", Trimmed(request.location));
-    setOrRemove("f", Trimmed(request.comment));
-    setOrRemove("t", Trimmed(request.catalogueNumber));
-    setOrRemove("j", Trimmed(request.year));
-    setOrRemove("s", Trimmed(request.price));
+    setWhenGiven("i", Trimmed(request.location));
+    setWhenGiven("f", Trimmed(request.comment));
+    setWhenGiven("t", Trimmed(request.catalogueNumber));
+    setWhenGiven("j", Trimmed(request.year));
+    setWhenGiven("s", Trimmed(request.price));
 
     // The scan settings: replaced as a whole, never appended a second time.
     while (pugi::xml_node old = entry.child("a1"))

@@ -35,6 +35,8 @@ inline constexpr std::string_view NO_DRIVE_MESSAGE = "There is no cd/dvd device 
 inline constexpr std::string_view MISSING_GENRE_MESSAGE = "Please specify a category for this disk!";
 inline constexpr std::string_view DISC_REMOVED_MESSAGE =
     "The disc was taken out of the drive before it was read to the end; nothing was added.";
+inline constexpr std::string_view DISC_CHANGED_MESSAGE =
+    "The disc in the drive is not the one shown; nothing was added. Read the drive again before adding the disc.";
 inline constexpr std::string_view NOT_MOUNTED_MESSAGE = "The data disc cannot be mounted, so its files cannot be read";
 
 // What the dialog hands to the run when Add is pressed.

@@ -1,6 +1,7 @@
 #include "enrol/disc/DiscPreview.h"
 
 #include "drives/CdTextDecoder.h"
+#include "drives/cddb/XmcdParser.h"
 #include "platform/xml/XmlText.h"
 
 #include <algorithm>
@@ -107,16 +108,31 @@ std::vector<AudioTrackRow> DefaultTrackRows(const drives::CDDriveInfo& info)
     return rows;
 }
 
+std::string LabelAsRead(uint8_t kind, std::string_view volumeLabel)
+{
+    if (kind == drives::DISC_AUDIO_CD)
+        return AUDIO_DISC_LABEL;
+    std::string label = Trimmed(volumeLabel);
+    return label.empty() ? std::string(NO_LABEL_TEXT) : label;
+}
+
+bool IsDiscShown(const drives::CDDriveInfo& info, std::string_view volumeLabel, const DiscPreview& preview)
+{
+    if (!info.readable || info.discKind != preview.kind || info.discBytes != preview.discBytes ||
+        info.trackCount != preview.trackCount || LabelAsRead(info.discKind, volumeLabel) != preview.labelAsRead)
+        return false;
+    const std::vector<AudioTrackRow> rows = DefaultTrackRows(info);
+    if (rows.size() != preview.tracks.size())
+        return false;
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (rows[k].lengthFrames != preview.tracks[k].lengthFrames)
+            return false;
+    return true;
+}
+
 void MergeCddbRecord(const drives::CddbMatch& match, const drives::CddbDiscRecord& record, DiscPreview* preview)
 {
-    const size_t slash = match.title.find('/');
-    if (slash == std::string::npos) {
-        preview->artist.clear();
-        preview->album = Trimmed(match.title);
-    } else {
-        preview->artist = Trimmed(std::string_view(match.title).substr(0, slash));
-        preview->album = Trimmed(std::string_view(match.title).substr(slash + 1));
-    }
+    drives::SplitDiscTitle(match.title, &preview->artist, &preview->album);
     preview->genre = CapitaliseGenre(Trimmed(match.category));
     preview->year = Trimmed(record.year);
     const size_t count = std::min(record.trackTitles.size(), preview->tracks.size());
@@ -166,9 +182,7 @@ bool ReadDiscPreview(drives::CCDDriveManager& manager, int index, const PreviewL
     preview->discBytes = info.discBytes;
     preview->trackCount = info.trackCount;
     preview->upc = info.upc;
-    preview->labelAsRead = Trimmed(label);
-    if (preview->kind == drives::DISC_AUDIO_CD || preview->labelAsRead.empty())
-        preview->labelAsRead = preview->kind == drives::DISC_AUDIO_CD ? AUDIO_DISC_LABEL : NO_LABEL_TEXT;
+    preview->labelAsRead = LabelAsRead(preview->kind, label);
     if (!preview->HasAudio())
         return true;
     preview->playingSeconds = info.lengthMinutes * 60 + info.lengthSeconds;

@@ -53,6 +53,15 @@ std::string CapitaliseGenre(std::string genre);
 // the track's length and the ISRC the drive reported.
 std::vector<AudioTrackRow> DefaultTrackRows(const drives::CDDriveInfo& info);
 
+// The label a disc is known by: the volume label trimmed, "AUDIO CD" for an
+// audio CD, "NO LABEL" for a data disc whose file system has none.
+std::string LabelAsRead(uint8_t kind, std::string_view volumeLabel);
+
+// Whether the disc the drive record describes (just read, with the volume
+// label found) is the one the preview shows: the same kind, size, tracks
+// with the same lengths and the same label.
+bool IsDiscShown(const drives::CDDriveInfo& info, std::string_view volumeLabel, const DiscPreview& preview);
+
 // How a preview asks CDDB for the texts of a disc without CD-Text.
 struct PreviewLookup {
     const drives::CddbClientSettings* cddb = nullptr; // null: no lookup

@@ -134,6 +134,15 @@ void CImageCodec::ThumbnailSize(int width, int height, int maxWidth, int maxHeig
         *outHeight = maxHeight;
         *outWidth = height > 0 ? CeilScaled(maxHeight, width, height) : 0;
     }
+    // A box wider or taller than square: the long side's fit may pass the
+    // short side of the box; the picture is then fitted by that side.
+    if (*outHeight > maxHeight && height > 0) {
+        *outHeight = maxHeight;
+        *outWidth = CeilScaled(maxHeight, width, height);
+    } else if (*outWidth > maxWidth && width > 0) {
+        *outWidth = maxWidth;
+        *outHeight = CeilScaled(maxWidth, height, width);
+    }
 }
 
 bool CImageCodec::ReadFromDevice(QIODevice& device, int maxWidth, int maxHeight, int* width, int* height, int* bits,

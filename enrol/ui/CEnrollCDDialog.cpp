@@ -10,10 +10,13 @@
 #include "ui/MessageBoxes.h"
 #include "ui/dialogs/CHelpWindow.h"
 #include "ui/dialogs/CPictureFileDialog.h"
+#include "ui/controls/CNumericEdit.h"
+#include "ui/drives/MediaChangeMonitor.h"
 #include "ui/controls/ControlSettings.h"
 #include "catalogue/settings/CSettingsStore.h"
 #include "catalogue/library/NodeLookup.h"
 #include "drives/cddb/CddbSiteChoice.h"
+#include "drives/cddb/XmcdParser.h"
 #include "ui/PrivateMessages.h"
 
 #include <QCheckBox>
@@ -25,6 +28,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +58,9 @@ bool IsEditableTrackColumn(int column)
 // Where the option bits of the last disc added are kept.
 constexpr const char* OPTIONS_SECTION = "serialized_param";
 constexpr const char* OPTIONS_KEY = "param_addcd";
+// The depth a new entry is scanned to unless the user picks another.
+constexpr const char* PREFERENCE_SECTION = "App-Preference";
+constexpr const char* DEFAULT_DEPTH_KEY = "DefaultDepth";
 // Where the CDDB server typed last is kept.
 constexpr const char* CDDB_SECTION = drives::CDDB_SITE_SECTION;
 
@@ -81,6 +88,13 @@ QString TimeText(int64_t seconds)
 {
     return seconds <= 0 ? QString()
                         : QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// A drive's row: its device and name, then what it was last found to hold.
+QString DriveRowText(const drives::CDDriveInfo& info, const QString& holds)
+{
+    const QString drive = Q(info.device + "  " + info.name);
+    return holds.isEmpty() ? drive : drive + QStringLiteral("  \u2014  ") + holds;
 }
 
 } // namespace
@@ -111,7 +125,7 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_driveList->setObjectName(QStringLiteral("drives"));
     for (int i = 0; i < m_drives.GetDriveCount(); ++i) {
         const drives::CDDriveInfo& info = *m_drives.GetDrive(i);
-        m_driveList->addItem(Q(info.device + "  " + info.name));
+        m_driveList->addItem(DriveRowText(info, QString()));
     }
     m_previewTree = new QTreeWidget(this);
     m_previewTree->setObjectName(QStringLiteral("preview"));
@@ -134,6 +148,10 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     m_genre = edit("genre");
     m_year = edit("year");
     m_location = edit("location");
+    m_comment = edit("comment");
+    m_catalogueNumber = edit("catalogueNumber");
+    m_price = new shell::CNumericEdit(this);
+    m_price->setObjectName(QStringLiteral("price"));
     m_cddbServer = edit("cddbServer");
     m_cddbServer->setPlaceholderText(shell::InterfaceText(9701, "No CDDB lookup"));
     auto box = [this](const char* name, const QString& text) {
@@ -142,6 +160,11 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
         check->setChecked(true);
         return check;
     };
+    m_depth = new QComboBox(this);
+    m_depth->setObjectName(QStringLiteral("depth"));
+    m_depth->addItem(shell::InterfaceText(691, "All levels"));
+    for (int level = 1; level <= 255; ++level)
+        m_depth->addItem(QString::number(level));
     m_genreCategory = box("genreCategory", shell::InterfaceText(9702, "Add into a category named after the genre"));
     m_genreCategory->setChecked(false);
     m_thumbnails = box("thumbnails", shell::InterfaceText(9703, "Picture thumbnails"));
@@ -157,6 +180,8 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
         m_thumbnails->setChecked(bits & OPTION_THUMBNAILS);
         m_audioTags->setChecked(bits & OPTION_AUDIO);
         m_documents->setChecked(bits & OPTION_DOCUMENTS);
+        const int depth = settings->ReadInt(PREFERENCE_SECTION, DEFAULT_DEPTH_KEY, 0);
+        m_depth->setCurrentIndex(depth >= 0 && depth < m_depth->count() ? depth : 0);
     }
 
     auto* form = new QFormLayout;
@@ -167,6 +192,10 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     form->addRow(QString(), m_genreCategory);
     form->addRow(shell::InterfaceText(9711, "Year:"), m_year);
     form->addRow(shell::InterfaceText(9712, "Location:"), m_location);
+    form->addRow(shell::InterfaceText(9785, "Comment:"), m_comment);
+    form->addRow(shell::InterfaceText(9505, "Scan &depth:"), m_depth);
+    form->addRow(shell::InterfaceText(9786, "Catalogue number:"), m_catalogueNumber);
+    form->addRow(shell::InterfaceText(9787, "Price:"), m_price);
     m_cddbState = new QLabel(this);
     m_cddbState->setObjectName(QStringLiteral("cddbState"));
     auto* server = new QHBoxLayout;
@@ -248,11 +277,16 @@ CEnrollCDDialog::CEnrollCDDialog(shell::CLibraryController& controller, drives::
     layout->addLayout(buttons);
 
     connect(m_driveList, &QListWidget::currentRowChanged, this, &CEnrollCDDialog::SelectDrive);
+    auto* media = new orbica::ui::MediaChangeMonitor(this);
+    connect(media, &orbica::ui::MediaChangeMonitor::mediaChanged, this,
+            [this](const QString& device) { MediaChanged(S(device)); });
     // A click on the drive shown reads its disc again (the next disc after an add).
     connect(m_driveList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (m_driveList->row(item) == m_previewDrive && !m_previewThread.joinable() && !m_scanRunning &&
-            MayLeaveEdits())
+            MayLeaveEdits()) {
+            m_addedMessage.clear();
             StartPreview(m_previewDrive);
+        }
     });
     // Enter in a field is no command: it would open the picture chooser or
     // start the scan while the user only meant to finish typing.
@@ -355,14 +389,20 @@ std::vector<CddbMatch> CEnrollCDDialog::ListedMatches(const std::vector<drives::
 {
     std::vector<CddbMatch> listed;
     for (const drives::CddbMatch& match : matches) {
-        CddbMatch item{match.category, match.discId, {}, match.title};
-        if (const size_t slash = match.title.find('/'); slash != std::string::npos) {
-            item.artist = S(Q(match.title.substr(0, slash)).trimmed());
-            item.title = S(Q(match.title.substr(slash + 1)).trimmed());
-        }
+        CddbMatch item{match.category, match.discId, {}, {}};
+        drives::SplitDiscTitle(match.title, &item.artist, &item.title);
         listed.push_back(std::move(item));
     }
     return listed;
+}
+
+void CEnrollCDDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CEnrollCDDialog::reject()
@@ -387,9 +427,35 @@ void CEnrollCDDialog::SelectDrive(int index)
         m_driveList->setCurrentRow(index); // comes back here through the signal
         return;
     }
+    m_addedMessage.clear(); // the user goes on
     if (index != m_previewDrive && !MayLeaveEdits()) {
         const QSignalBlocker quiet(m_driveList);
         m_driveList->setCurrentRow(m_previewDrive); // the disc with the edits stays shown
+        return;
+    }
+    StartPreview(index);
+}
+
+QString CEnrollCDDialog::DiscSummary(const DiscPreview& preview)
+{
+    return preview.HasAudio()
+               ? shell::InterfaceText(9724, "%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
+               : shell::InterfaceText(9725, "%1: data disc").arg(Q(preview.labelAsRead));
+}
+
+void CEnrollCDDialog::ShowDiscStatus(const QString& text)
+{
+    m_status->setText(m_addedMessage.isEmpty() ? text : m_addedMessage + QLatin1Char('\n') + text);
+}
+
+void CEnrollCDDialog::MediaChanged(const std::string& device)
+{
+    const int index = m_drives.FindDrive(device);
+    if (index < 0 || index != m_previewDrive || m_scanRunning)
+        return; // another drive is read when it is chosen
+    if (EditedRows() != m_preview.tracks) {
+        m_status->setText(shell::InterfaceText(9789, "The disc in the drive was changed; click the drive to read it."));
+        m_addButton->setEnabled(false);
         return;
     }
     StartPreview(index);
@@ -401,7 +467,7 @@ void CEnrollCDDialog::StartPreview(int index)
     const unsigned generation = m_previewGeneration;
     m_addButton->setEnabled(false);
     m_previewTree->clear();
-    m_status->setText(shell::InterfaceText(9723, "Reading the disc..."));
+    ShowDiscStatus(shell::InterfaceText(9723, "Reading the disc..."));
     const drives::CddbClientSettings cddb = CddbSettings();
     const bool useCddb = !cddb.server.empty();
     auto known = m_cddbKnown.find(index);
@@ -454,29 +520,41 @@ void CEnrollCDDialog::ShowPreview(const DiscPreview& preview, const QString& pro
     if (preview.textSource == TrackTextSource::Cddb)
         m_cddbKnown[m_previewDrive] = preview;
     m_previewTree->clear();
+    if (QListWidgetItem* row = m_driveList->item(m_previewDrive))
+        row->setText(DriveRowText(*m_drives.GetDrive(m_previewDrive),
+                                  problem.isEmpty() ? DiscSummary(preview)
+                                                    : shell::InterfaceText(692, "no readable disc")));
     if (!problem.isEmpty()) {
-        m_status->setText(problem);
+        ShowDiscStatus(problem);
         emit previewReady();
         return;
     }
     FillPreviewRows();
-    if (!m_updateEntry)
-        m_label->setText(Q(preview.labelAsRead)); // an entry read again keeps its name
+    if (!m_updateEntry) {
+        // An entry read again keeps its name; a new disc is named after its
+        // album (CD-Text or CDDB) when it has one.
+        m_label->setText(Q(preview.album.empty() ? preview.labelAsRead : preview.album));
+        // A new disc's own texts; an entry read again keeps the entry's.
+        m_comment->clear();
+        m_price->clear();
+        m_catalogueNumber->setText(Q(preview.upc));
+    } else if (!preview.upc.empty()) {
+        m_catalogueNumber->setText(Q(preview.upc));
+    }
     m_artist->setText(Q(preview.artist));
     m_album->setText(Q(preview.album));
     m_genre->setText(Q(CapitaliseGenre(preview.genre)));
     m_year->setText(Q(preview.year));
     for (QLineEdit* line : {m_artist, m_album, m_genre, m_year})
         line->setEnabled(preview.HasAudio());
+    m_depth->setEnabled(preview.HasData()); // an audio CD has no folders
     m_genreCategory->setEnabled(preview.HasAudio());
-    QString status = preview.HasAudio()
-                         ? shell::InterfaceText(9724, "%1: %2 audio track(s)").arg(Q(preview.labelAsRead)).arg(preview.tracks.size())
-                         : shell::InterfaceText(9725, "%1: data disc").arg(Q(preview.labelAsRead));
+    QString status = DiscSummary(preview);
     if (!preview.cddbProblem.empty())
         status += QStringLiteral(" (CDDB: %1)")
                       .arg(preview.cddbProblem == NO_CDDB_MATCH_TEXT ? shell::InterfaceText(580, NO_CDDB_MATCH_TEXT)
                                                                      : Q(preview.cddbProblem));
-    m_status->setText(status);
+    ShowDiscStatus(status);
     if (preview.cddbMatches.size() > 1) {
         // Chosen after this slot returned, so that the preview is on the
         // screen behind the picker.
@@ -644,11 +722,21 @@ void CEnrollCDDialog::Add()
     if (m_scanRunning || m_previewThread.joinable() || m_previewDrive < 0)
         return;
     // Reading another disc into an entry replaces what it recorded: asked.
-    if (m_updateEntry && m_preview.labelAsRead != m_updateVolume &&
-        !shell::AskYesNo(this, shell::InterfaceText(9753, "The disc in the drive is \"%1\"; the entry was read from "
-                                                          "\"%2\". Read this disc into the entry all the same?")
-                                   .arg(Q(m_preview.labelAsRead), Q(m_updateVolume))))
-        return;
+    if (m_updateEntry && !IsUpdatedEntrysDisc()) {
+        const QString question =
+            m_preview.labelAsRead != m_updateVolume
+                ? shell::InterfaceText(9753, "The disc in the drive is \"%1\"; the entry was read from "
+                                             "\"%2\". Read this disc into the entry all the same?")
+                      .arg(Q(m_preview.labelAsRead), Q(m_updateVolume))
+                : shell::InterfaceText(9788, "The disc in the drive (\"%1\", %2 tracks) is not the one the entry "
+                                             "was read from (%3 tracks). Read this disc into the entry all the same?")
+                      .arg(Q(m_preview.labelAsRead))
+                      .arg(m_preview.trackCount)
+                      .arg(Q(m_updateTracks));
+        if (!shell::AskYesNo(this, question))
+            return;
+    }
+    m_addedMessage.clear();
     m_preview.tracks = EditedRows(); // what is added is no unsaved edit any more
     DiscEnrolRequest request;
     request.driveIndex = m_previewDrive;
@@ -659,12 +747,16 @@ void CEnrollCDDialog::Add()
     request.genre = S(m_genre->text());
     request.year = S(m_year->text());
     request.location = S(m_location->text());
+    request.comment = S(m_comment->text());
+    request.catalogueNumber = S(m_catalogueNumber->text());
+    request.price = S(m_price->text());
     request.genreCategory = m_genreCategory->isEnabled() && m_genreCategory->isChecked();
     if (request.genreCategory && m_genre->text().trimmed().isEmpty()) {
         m_status->setText(shell::InterfaceText(9749, std::string(MISSING_GENRE_MESSAGE).c_str()));
         return;
     }
     request.optionBits = OptionBits();
+    request.depthIndex = std::max(0, m_depth->currentIndex());
     request.exceptions = m_exceptions->Exceptions();
     request.categoryPath = m_target;
     request.updateEntry = m_updateEntry;
@@ -725,6 +817,7 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
         // preview stays for reference; Add waits for a disc read again.
         m_drives.EjectDisc(m_previewDrive);
         m_addButton->setEnabled(false);
+        m_addedMessage = message;
         message += QLatin1Char(' ') + shell::InterfaceText(9739, "Click the drive to read the next disc.");
     } else if (result == EnrolResult::Failed) {
         message = shell::InterfaceText(9740, "The disc could not be added: %1").arg(Q(error.message));

@@ -81,6 +81,9 @@ public:
     bool SetUpdateEntry(uint16_t n);
     // The drive's disc is read again (and previewed) on a worker.
     void SelectDrive(int index);
+    // A disc was put into or taken out of device: the drive shown is read
+    // again (unless its track texts were edited: then the status says so).
+    void MediaChanged(const std::string& device);
     // A double click or Enter on a preview row: a folder of a data disc (or
     // "..") is listed on a worker; other rows open nothing.
     void OpenPreviewRow(QTreeWidgetItem* item);
@@ -115,6 +118,9 @@ signals:
 
 protected:
     void reject() override;
+    // Esc never closes the dialog: a key meant for a field or a track's
+    // editor must not end a scan or drop the texts typed.
+    void keyPressEvent(QKeyEvent* event) override;
     // The progress window's Cancel (WM_STOP_SCAN) stops the scan.
     bool event(QEvent* event) override;
 
@@ -136,6 +142,11 @@ private:
     void ChooseCddbSite(int index);
     // True when no track text was edited, or the user gives the edits up.
     bool MayLeaveEdits();
+    // The status line, below what the last disc added said: a disc taken
+    // out or put in after an add does not wipe that message.
+    void ShowDiscStatus(const QString& text);
+    // "LABEL: 12 audio track(s)", "LABEL: data disc".
+    static QString DiscSummary(const DiscPreview& preview);
     void ShowProgress();
     void CloseProgress();
     std::vector<AudioTrackRow> EditedRows() const;
@@ -156,6 +167,7 @@ private:
     std::unique_ptr<CDiscEnrolmentRun> m_run;
     std::unique_ptr<Observer> m_observer;
     bool m_scanRunning = false;
+    QString m_addedMessage;                    // what the last add said, until the user picks a drive
     QObject* m_mainFrame = nullptr;
     QPointer<CProgressWindow> m_progress;      // open while a scan runs
     QTimer m_progressTimer;
@@ -169,9 +181,13 @@ private:
     QLineEdit* m_genre = nullptr;
     QLineEdit* m_year = nullptr;
     QLineEdit* m_location = nullptr;
+    QLineEdit* m_comment = nullptr;
+    QLineEdit* m_catalogueNumber = nullptr;    // the disc's UPC when it has one
+    QLineEdit* m_price = nullptr;
     QLineEdit* m_cddbServer = nullptr;
     QLabel* m_cddbState = nullptr;             // on line / off line
     QComboBox* m_cddbSites = nullptr;          // the sites the server offers
+    QComboBox* m_depth = nullptr;              // levels of a data disc walked: 0 all, else that many
     QFormLayout* m_form = nullptr;
     std::unique_ptr<drives::CddbOnlineCheck> m_onlineCheck;
     std::vector<drives::CddbSite> m_cddbSiteList;
@@ -190,6 +206,10 @@ private:
     QString m_coverPath;
     std::optional<uint16_t> m_updateEntry;      // update mode: the entry read again
     std::string m_updateVolume;                 // and the label its disc carried
+    std::string m_updateKind, m_updateTracks, m_updateSeconds; // its "p", "n" and "o" as stored
+    // Whether the disc shown may be the one the entry was read from: the
+    // same label and, where the entry records them, kind, tracks and time.
+    bool IsUpdatedEntrysDisc() const;
     class CSubFolderList* m_exceptions = nullptr; // sub-folders of a data disc with options of their own
     QPushButton* m_addException = nullptr;
     QPushButton* m_removeException = nullptr;

@@ -23,12 +23,18 @@ bool CEnrollCDDialog::SetUpdateEntry(uint16_t n)
 {
     if (!IsDiscEntry(m_controller, m_target, n))
         return false;
-    std::string label, location;
+    std::string label, location, comment, catalogueNumber, price;
     {
         shell::LockedLibrary locked = m_controller.LockLibrary();
         const pugi::xml_node entry = library::FindDisc(locked->GetCatalogDoc(), m_target, n);
         label = entry.child_value("h");
+        comment = entry.child_value("f");
+        catalogueNumber = entry.child_value("t");
+        price = entry.child_value("s");
         m_updateVolume = entry.child_value("k"); // the label the disc itself carried
+        m_updateKind = entry.child_value("p");
+        m_updateTracks = entry.child_value("n");
+        m_updateSeconds = entry.child_value("o");
         location = library::GetDiscLocation(locked->GetCatalogDoc(), m_target, n);
     }
     m_updateEntry = n;
@@ -36,7 +42,22 @@ bool CEnrollCDDialog::SetUpdateEntry(uint16_t n)
     m_addButton->setText(shell::InterfaceText(9752, "Update"));
     m_label->setText(Q(label));
     m_location->setText(Q(location));
+    m_comment->setText(Q(comment));
+    m_catalogueNumber->setText(Q(catalogueNumber));
+    m_price->setText(Q(price));
     return true;
+}
+
+bool CEnrollCDDialog::IsUpdatedEntrysDisc() const
+{
+    // Every audio CD is "AUDIO CD": its tracks and playing time tell one
+    // from another.
+    auto differs = [](const std::string& stored, long long value) {
+        return !stored.empty() && std::atoll(stored.c_str()) != value;
+    };
+    return m_preview.labelAsRead == m_updateVolume && !differs(m_updateKind, m_preview.kind) &&
+           !differs(m_updateTracks, m_preview.trackCount) &&
+           !(m_preview.HasAudio() && differs(m_updateSeconds, m_preview.playingSeconds));
 }
 
 bool IsDiscEntry(shell::CLibraryController& controller, const library::CategoryPath& path, uint16_t n)

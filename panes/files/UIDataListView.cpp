@@ -18,6 +18,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/HeaderWidths.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -72,7 +73,7 @@ public:
         case Qt::DisplayRole:
             if (QString shown = DesktopText(index.row(), index.column()); !shown.isNull())
                 return shown;
-            return QString::fromStdString(logic.CellText(index.row(), index.column()));
+            return orbica::ui::OneLineText(QString::fromStdString(logic.CellText(index.row(), index.column())));
         case Qt::EditRole:
             return QString::fromStdString(logic.CellText(index.row(), index.column()));
         case Qt::DecorationRole: {
@@ -393,8 +394,12 @@ void UIDataListView::AfterListing(bool listed)
     }
     if (QWidget* frame = MainWindow()) {
         const QString path = QString::fromStdString(m_logic.folderPath());
-        if (auto* where = frame->findChild<QLabel*>(QStringLiteral("StatusPane724")))
-            where->setText(QStringLiteral("[%1]%2 - %3").arg(m_categoryName, m_rootName, path));
+        if (auto* where = frame->findChild<QLabel*>(QStringLiteral("StatusPane724"))) {
+            // Names may hold line breaks; the status bar keeps to one line.
+            QString text = QStringLiteral("[%1]%2 - %3").arg(m_categoryName, m_rootName, path);
+            text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            where->setText(text);
+        }
         if (auto* counts = frame->findChild<QLabel*>(QStringLiteral("StatusPane721"))) {
             counts->setText(CountText(qint64(m_logic.files().size()), COUNT_FILES) + QStringLiteral(", ") +
                             CountText(qint64(m_logic.folders().size()), COUNT_FOLDERS));

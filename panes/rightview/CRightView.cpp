@@ -17,7 +17,6 @@
 #include "platform/storage/StorageStream.h"
 #include "ui/CLibraryController.h"
 #include "ui/MessageBoxes.h"
-#include "ui/ProgramGlobals.h"
 #include "ui/controls/CInfoDetailsTab.h"
 
 #include <QApplication>
@@ -153,7 +152,7 @@ CRightView::CRightView(QWidget* parent) : QWidget(parent)
 
     m_tabs = new shell::CInfoDetailsTab(this);
     m_tabs->SetTabPadding(CONTAINER_STYLE_PADDING);
-    m_tabs->LoadTabIcons(QString::fromStdString(shell::theResourceFolder) + "/uiassets/TABICONS.PNG");
+    m_tabs->LoadTabIcons(shell::CMultiTab::ProgramTabIconsPath());
     m_location = new QLineEdit(this);
     m_location->setObjectName(QStringLiteral("LocationLine"));
     m_location->setReadOnly(true);
@@ -235,11 +234,17 @@ bool CRightView::SettlePageEdits(bool mayCancel)
     return true;
 }
 
-void CRightView::RefreshTabs()
+bool CRightView::RefreshTabs()
 {
-    SettlePageEdits(); // the pages go, and unsaved track texts with them
-    if (m_tabs)
-        m_tabs->DeleteAllPages();
+    if (!SettlePageEdits(true)) // the pages go, and unsaved track texts with them
+        return false;
+    if (!m_tabs)
+        return true;
+    auto* files = dynamic_cast<UIDataListView*>(filesPage());
+    if (files && files->logic().partModified() && !files->SavePartDocument())
+        return false; // it said why; the names stay where they are
+    m_tabs->DeleteAllPages();
+    return true;
 }
 
 void CRightView::LayoutLocationLine()

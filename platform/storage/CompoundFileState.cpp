@@ -376,6 +376,7 @@ Error CompoundFileState::parse()
             const uint64_t needed = (entry.size + m_sectorSize - 1) / m_sectorSize;
             if (Error error = walkChain(starts[id], needed, claimed, entry.chain, STREAM_WORD.data()))
                 return named(error);
+            entry.placement = entry.size > smallStreamBytes() ? Placement::Bulk : Placement::Cold;
         }
     }
 
@@ -641,40 +642,6 @@ void CompoundFileState::setFat(uint32_t sector, uint32_t value)
     markFatDirty(sector / m_entriesPerSector);
 }
 
-uint32_t CompoundFileState::allocateSector(uint32_t preferred)
-{
-    uint32_t sector;
-    if (preferred < m_sectorCount && m_fat[preferred] == FREE_SECTOR && !m_committedUsed[preferred] &&
-        preferred != rangeLockSector()) {
-        sector = preferred;
-        m_reusable.erase(sector);
-    } else if (preferred == m_sectorCount || m_reusable.empty()) {
-        if (m_sectorCount == rangeLockSector() && m_sectorCount < MAX_REGULAR_SECTOR) {
-            // The sector over file offset 0x7FFFFF00 is kept for the byte
-            // locks of other implementations: allocated, in no chain.
-            const uint32_t reserved = m_sectorCount++;
-            m_fat.push_back(FREE_SECTOR);
-            m_committedUsed.push_back(false);
-            m_allocated.push_back(reserved);
-            setFat(reserved, END_OF_CHAIN);
-        }
-        if (m_sectorCount >= MAX_REGULAR_SECTOR)
-            return FREE_SECTOR;
-        sector = m_sectorCount++;
-        m_fat.push_back(FREE_SECTOR);
-        m_committedUsed.push_back(false);
-    } else {
-        auto found = m_reusable.lower_bound(preferred == FREE_SECTOR ? 0 : preferred);
-        if (found == m_reusable.end())
-            found = m_reusable.begin();
-        sector = *found;
-        m_reusable.erase(found);
-    }
-    m_allocated.push_back(sector);
-    setFat(sector, END_OF_CHAIN);
-    return sector;
-}
-
 void CompoundFileState::freeSector(uint32_t sector)
 {
     setFat(sector, FREE_SECTOR);
@@ -684,7 +651,7 @@ void CompoundFileState::freeSector(uint32_t sector)
         m_reusable.insert(sector);
 }
 
-Error CompoundFileState::resizeChain(std::vector<uint32_t>& chain, size_t sectors)
+Error CompoundFileState::resizeChain(std::vector<uint32_t>& chain, size_t sectors, Placement placement)
 {
     if (chain.size() > sectors) {
         while (chain.size() > sectors) {
@@ -695,7 +662,7 @@ Error CompoundFileState::resizeChain(std::vector<uint32_t>& chain, size_t sector
             setFat(chain.back(), END_OF_CHAIN);
     }
     while (chain.size() < sectors) {
-        const uint32_t sector = allocateSector(chain.empty() ? FREE_SECTOR : chain.back() + 1);
+        const uint32_t sector = allocateSector(chain.empty() ? FREE_SECTOR : chain.back() + 1, placement);
         if (sector == FREE_SECTOR)
             return Error(ErrorCode::OutOfMemory, "compound file has no room for more sectors");
         if (!chain.empty())
@@ -726,11 +693,11 @@ Error CompoundFileState::readChain(const std::vector<uint32_t>& chain, uint64_t 
     return {};
 }
 
-Error CompoundFileState::writeChain(std::vector<uint32_t>& chain, uint64_t offset, const void* data, size_t count)
+Error CompoundFileState::writeChain(std::vector<uint32_t>& chain, uint64_t offset, const void* data, size_t count,
+                                   Placement placement)
 {
     const auto* in = static_cast<const uint8_t*>(data);
     const uint64_t mask = m_sectorSize - 1;
-    std::vector<uint8_t> copy;
     while (count > 0) {
         const size_t index = size_t(offset >> m_sectorShift);
         const uint32_t within = uint32_t(offset & mask);
@@ -739,24 +706,8 @@ Error CompoundFileState::writeChain(std::vector<uint32_t>& chain, uint64_t offse
         if (m_committedUsed[sector]) {
             // The committed state still needs this sector: put the new
             // content into a fresh one and link that in instead.
-            const uint32_t fresh = allocateSector(index > 0 ? chain[index - 1] + 1 : FREE_SECTOR);
-            if (fresh == FREE_SECTOR)
-                return Error(ErrorCode::OutOfMemory, "compound file has no room for more sectors");
-            if (piece < m_sectorSize) {
-                copy.resize(m_sectorSize);
-                if (Error error = ioRead(sectorOffset(sector), copy.data(), m_sectorSize))
-                    return error;
-                std::memcpy(copy.data() + within, in, piece);
-                if (Error error = ioWrite(sectorOffset(fresh), copy.data(), m_sectorSize))
-                    return error;
-            } else if (Error error = ioWrite(sectorOffset(fresh), in, piece)) {
+            if (Error error = moveSector(chain, index, placement, within, in, piece))
                 return error;
-            }
-            setFat(fresh, m_fat[sector]);
-            if (index > 0)
-                setFat(chain[index - 1], fresh);
-            chain[index] = fresh;
-            freeSector(sector);
         } else if (Error error = ioWrite(sectorOffset(sector) + within, in, piece)) {
             return error;
         }
@@ -764,6 +715,32 @@ Error CompoundFileState::writeChain(std::vector<uint32_t>& chain, uint64_t offse
         offset += piece;
         count -= piece;
     }
+    return {};
+}
+
+Error CompoundFileState::moveSector(std::vector<uint32_t>& chain, size_t index, Placement placement,
+                                    uint32_t within, const uint8_t* piece, size_t count)
+{
+    const uint32_t sector = chain[index];
+    const uint32_t fresh = allocateSector(index > 0 ? chain[index - 1] + 1 : FREE_SECTOR, placement);
+    if (fresh == FREE_SECTOR)
+        return Error(ErrorCode::OutOfMemory, "compound file has no room for more sectors");
+    if (count < m_sectorSize) {
+        std::vector<uint8_t> copy(m_sectorSize);
+        if (Error error = ioRead(sectorOffset(sector), copy.data(), m_sectorSize))
+            return error;
+        if (count > 0)
+            std::memcpy(copy.data() + within, piece, count);
+        if (Error error = ioWrite(sectorOffset(fresh), copy.data(), m_sectorSize))
+            return error;
+    } else if (Error error = ioWrite(sectorOffset(fresh), piece, count)) {
+        return error;
+    }
+    setFat(fresh, m_fat[sector]);
+    if (index > 0)
+        setFat(chain[index - 1], fresh);
+    chain[index] = fresh;
+    freeSector(sector);
     return {};
 }
 
@@ -791,7 +768,7 @@ Error CompoundFileState::allocateMiniSector(uint32_t preferred, uint32_t& out)
             return Error(ErrorCode::OutOfMemory, "mini stream is full");
         DirectoryEntry& root = m_entries[0];
         const uint64_t newSize = uint64_t(count + 1) * MINI_SECTOR_BYTES;
-        if (Error error = resizeChain(root.chain, size_t((newSize + m_sectorSize - 1) / m_sectorSize)))
+        if (Error error = resizeChain(root.chain, size_t((newSize + m_sectorSize - 1) / m_sectorSize), Placement::Low))
             return error;
         root.size = newSize;
         markEntryDirty(0);
@@ -850,7 +827,7 @@ Error CompoundFileState::writeMini(const std::vector<uint32_t>& chain, uint64_t 
     std::vector<uint32_t>& sectors = m_entries[0].chain;
     const uint32_t first = sectors.empty() ? END_OF_CHAIN : sectors[0];
     Error error = ForEachMiniRun(chain, offset, count, [&](uint64_t start, size_t done, size_t run) {
-        return writeChain(sectors, start, in + done, run);
+        return writeChain(sectors, start, in + done, run, Placement::Low);
     });
     if (!sectors.empty() && sectors[0] != first)
         markEntryDirty(0); // the mini stream starts elsewhere now
@@ -888,9 +865,11 @@ Error CompoundFileState::writeStream(uint32_t id, uint64_t offset, const void* d
             return error;
     }
     DirectoryEntry& entry = m_entries[id];
+    if (offset < entry.size && entry.placement == Placement::Cold)
+        entry.placement = Placement::Low; // overwritten: it will be again
     const uint32_t first = entry.chain.empty() ? END_OF_CHAIN : entry.chain[0];
     Error error = entry.mini ? writeMini(entry.chain, offset, data, count)
-                             : writeChain(entry.chain, offset, data, count);
+                             : writeChain(entry.chain, offset, data, count, entry.placement);
     // The entry records the size and the first sector only: a write inside
     // the stream that kept both leaves its directory sector as it is.
     if (!m_entries[id].chain.empty() && m_entries[id].chain[0] != first)
@@ -916,6 +895,21 @@ void CompoundFileState::freeStreamData(DirectoryEntry& entry)
     entry.chain.clear();
 }
 
+Error CompoundFileState::makeBulk(uint32_t id)
+{
+    DirectoryEntry& entry = m_entries[id];
+    entry.placement = Placement::Bulk;
+    if (entry.mini)
+        return {};
+    for (size_t index = 0; index < entry.chain.size(); ++index) {
+        if (entry.chain[index] < zoneEnd()) {
+            if (Error error = moveSector(entry.chain, index, Placement::Bulk, 0, nullptr, 0))
+                return error;
+        }
+    }
+    return {};
+}
+
 Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zeroUpTo)
 {
     const uint64_t oldSize = m_entries[id].size;
@@ -929,6 +923,15 @@ Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zero
         return Error(ErrorCode::Unsupported, "stream too large");
     const bool mini = size < MINI_STREAM_CUTOFF;
     markEntryDirty(id);
+    if (size == 0) {
+        m_entries[id].placement = Placement::Low; // emptied to be written again
+    } else if (m_entries[id].placement != Placement::Bulk &&
+               (size > smallStreamBytes() || (oldSize > 0 && zeroUpTo >= oldSize && size > oldSize))) {
+        // Large, or growing at its end (the pieces of a thumbnail or content
+        // stream follow one another): its data keeps out of the zone.
+        if (Error error = makeBulk(id))
+            return fail(error);
+    }
     if (mini != m_entries[id].mini && !m_entries[id].chain.empty()) {
         // Move the bytes that stay between the mini stream and sectors.
         std::vector<uint8_t> kept(size_t(std::min(oldSize, size)));
@@ -939,14 +942,15 @@ Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zero
         m_entries[id].mini = mini;
         m_entries[id].size = 0;
         Error error = mini ? resizeMiniChain(m_entries[id].chain, size_t((size + MINI_SECTOR_BYTES - 1) / MINI_SECTOR_BYTES))
-                           : resizeChain(m_entries[id].chain, size_t((size + m_sectorSize - 1) / m_sectorSize));
+                           : resizeChain(m_entries[id].chain, size_t((size + m_sectorSize - 1) / m_sectorSize),
+                                         m_entries[id].placement);
         if (error)
             return fail(error);
         DirectoryEntry& entry = m_entries[id];
         entry.size = size;
         if (!kept.empty()) {
             error = mini ? writeMini(entry.chain, 0, kept.data(), kept.size())
-                         : writeChain(entry.chain, 0, kept.data(), kept.size());
+                         : writeChain(entry.chain, 0, kept.data(), kept.size(), entry.placement);
             if (error)
                 return fail(error);
         }
@@ -954,7 +958,8 @@ Error CompoundFileState::setStreamSize(uint32_t id, uint64_t size, uint64_t zero
         DirectoryEntry& entry = m_entries[id];
         entry.mini = mini;
         Error error = mini ? resizeMiniChain(entry.chain, size_t((size + MINI_SECTOR_BYTES - 1) / MINI_SECTOR_BYTES))
-                           : resizeChain(entry.chain, size_t((size + m_sectorSize - 1) / m_sectorSize));
+                           : resizeChain(entry.chain, size_t((size + m_sectorSize - 1) / m_sectorSize),
+                                         entry.placement);
         if (error)
             return fail(error);
         m_entries[id].size = size;
@@ -990,7 +995,7 @@ Error CompoundFileState::zeroRange(uint32_t id, uint64_t from, uint64_t to)
             piece = size_t(std::min<uint64_t>(piece, (uint64_t(last + 1) << m_sectorShift) - from));
         }
         Error error = entry.mini ? writeMini(entry.chain, from, zeros.data(), piece)
-                                 : writeChain(entry.chain, from, zeros.data(), piece);
+                                 : writeChain(entry.chain, from, zeros.data(), piece, entry.placement);
         if (error)
             return error;
         from += piece;
@@ -1029,7 +1034,8 @@ uint32_t CompoundFileState::newEntry()
     return id;
 }
 
-Error CompoundFileState::createElement(uint32_t storage, const std::u16string& name, uint8_t type, uint32_t& out)
+Error CompoundFileState::createElement(uint32_t storage, const std::u16string& name, uint8_t type, uint32_t& out,
+                                      bool replaces)
 {
     if (Error error = writableCheck())
         return error;
@@ -1043,6 +1049,8 @@ Error CompoundFileState::createElement(uint32_t storage, const std::u16string& n
     entry.name = name;
     entry.type = type;
     entry.parent = storage;
+    if (replaces)
+        entry.placement = Placement::Low;
     m_entries[storage].children.emplace(ElementName::Upper(name), id);
     m_treeDirty.insert(storage);
     out = id;
@@ -1101,6 +1109,18 @@ void CompoundFileState::rebuildTree(uint32_t storage)
     for (const auto& child : holder.children)
         sorted.push_back(child.second);
     const size_t count = sorted.size();
+    // The links as they stand (as last written, or as set since by an
+    // entry's creation, which marked it already), the storage's last.
+    struct TreeLinks {
+        uint32_t left, right, child;
+        uint8_t color;
+    };
+    std::vector<TreeLinks> links;
+    links.reserve(count + 1);
+    for (size_t i = 0; i <= count; ++i) {
+        const DirectoryEntry& entry = m_entries[i < count ? sorted[i] : storage];
+        links.push_back({entry.left, entry.right, entry.child, entry.color});
+    }
     // A tree split at the middle has its nulls at depths maxDepth and
     // maxDepth + 1 only; with the deepest level red (unless that level is
     // full) every path holds the same number of black nodes.
@@ -1127,12 +1147,22 @@ void CompoundFileState::rebuildTree(uint32_t storage)
         *range.link = id;
         DirectoryEntry& node = m_entries[id];
         node.color = (range.depth == maxDepth && !perfect) ? 0 : 1;
-        markEntryDirty(id);
         ranges.push_back({range.low, middle, range.depth + 1, &node.left});
         ranges.push_back({middle + 1, range.high, range.depth + 1, &node.right});
     }
     m_entries[storage].child = root;
-    markEntryDirty(storage);
+    // Only the entries whose links or colour changed are written again: a
+    // stream replaced under its own name (as a library's catalogue is at
+    // every save) keeps its place, and the directory of a library with
+    // thousands of streams is not rewritten for it.
+    for (size_t i = 0; i <= count; ++i) {
+        const uint32_t id = i < count ? sorted[i] : storage;
+        const DirectoryEntry& entry = m_entries[id];
+        const TreeLinks& before = links[i];
+        if (entry.left != before.left || entry.right != before.right || entry.child != before.child ||
+            entry.color != before.color)
+            markEntryDirty(id);
+    }
 }
 
 // ---------------------------------------------------------------- file I/O
@@ -1424,7 +1454,7 @@ Error CompoundFileState::writeMetadata()
     // Mini FAT.
     const size_t miniFatSectors = (m_miniFat.size() * 4 + m_sectorSize - 1) / m_sectorSize;
     const size_t oldMiniFatSectors = m_miniFatChain.size();
-    if (Error error = resizeChain(m_miniFatChain, miniFatSectors))
+    if (Error error = resizeChain(m_miniFatChain, miniFatSectors, Placement::Low))
         return error;
     m_miniFatDirty.resize(miniFatSectors, false);
     for (size_t k = oldMiniFatSectors; k < miniFatSectors; ++k)
@@ -1433,7 +1463,7 @@ Error CompoundFileState::writeMetadata()
         if (!m_miniFatDirty[k])
             continue;
         StoreEntries(sector.data(), m_miniFat, k * m_entriesPerSector, m_entriesPerSector);
-        if (Error error = writeChain(m_miniFatChain, uint64_t(k) * m_sectorSize, sector.data(), m_sectorSize))
+        if (Error error = writeChain(m_miniFatChain, uint64_t(k) * m_sectorSize, sector.data(), m_sectorSize, Placement::Low))
             return error;
     }
 
@@ -1441,7 +1471,7 @@ Error CompoundFileState::writeMetadata()
     const uint32_t perSector = m_sectorSize / DIRECTORY_ENTRY_BYTES;
     const size_t directorySectors = (m_entries.size() + perSector - 1) / perSector;
     const size_t oldDirectorySectors = m_directoryChain.size();
-    if (Error error = resizeChain(m_directoryChain, directorySectors))
+    if (Error error = resizeChain(m_directoryChain, directorySectors, Placement::Low))
         return error;
     m_entryDirty.resize(directorySectors, false);
     for (size_t k = oldDirectorySectors; k < directorySectors; ++k)
@@ -1479,7 +1509,8 @@ Error CompoundFileState::writeMetadata()
             StoreU32LE(out + 116, isStorage ? 0 : (entry.chain.empty() ? END_OF_CHAIN : entry.chain[0]));
             StoreU64LE(out + 120, isStorage ? 0 : entry.size);
         }
-        if (Error error = writeChain(m_directoryChain, uint64_t(k) * m_sectorSize, sector.data(), m_sectorSize))
+        if (Error error = writeChain(m_directoryChain, uint64_t(k) * m_sectorSize, sector.data(), m_sectorSize,
+                                     Placement::Low))
             return error;
     }
     return {};
@@ -1541,10 +1572,7 @@ Error CompoundFileState::relocateFatAndDifat()
             const uint32_t old = m_fatLocations[k];
             if (old != FREE_SECTOR && !m_committedUsed[old])
                 continue; // fresh already: rewritten in place
-            // Table sectors go to the lowest free sector: there the FAT
-            // entries that mark them lie in the first FAT sectors, which
-            // the header lists, so moving them needs no DIFAT sector moved.
-            const uint32_t fresh = allocateSector(FREE_SECTOR);
+            const uint32_t fresh = allocateTableSector(k);
             if (fresh == FREE_SECTOR)
                 return Error(ErrorCode::OutOfMemory, "compound file has no room for its FAT");
             setFat(fresh, FAT_SECTOR);
@@ -1574,7 +1602,7 @@ Error CompoundFileState::relocateFatAndDifat()
             const uint32_t old = m_difatLocations[i];
             if (old != FREE_SECTOR && !m_committedUsed[old])
                 continue;
-            const uint32_t fresh = allocateSector(FREE_SECTOR);
+            const uint32_t fresh = allocateTableSector(SIZE_MAX);
             if (fresh == FREE_SECTOR)
                 return Error(ErrorCode::OutOfMemory, "compound file has no room for its DIFAT");
             setFat(fresh, DIFAT_SECTOR);

@@ -29,6 +29,14 @@
 //     was ever written there (the file is shorter, or was lengthened by
 //     resize), so a stream that grows over such sectors needs no zeros
 //     written.
+//
+// Placement (SectorPlacement.cpp): the sectors a small commit rewrites (the
+// tables, the directory, the mini FAT, the mini stream and small streams
+// that are rewritten) keep to the start of the file, whose FAT entries lie
+// in the first FAT sector, and the other streams keep out of the first
+// ZONE_SECTORS sectors.
+// A small commit then changes one FAT sector, named in the header, however
+// large the file: no DIFAT sector moves and no second FAT sector is written.
 #pragma once
 
 #include "platform/core/Error.h"
@@ -36,6 +44,7 @@
 #include "platform/storage/FileIo.h"
 #include "platform/storage/StorageTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -67,6 +76,21 @@ constexpr uint32_t MINI_SECTOR_BYTES = 64;
 constexpr uint32_t MINI_STREAM_CUTOFF = 4096;
 constexpr uint32_t HEADER_DIFAT_ENTRIES = 109;
 constexpr uint64_t RANGE_LOCK_OFFSET = 0x7FFFFF00; // start of the byte range other implementations lock
+// Sectors at the start of the file kept for what is rewritten often (512
+// KiB in a version 4 file, 64 KiB in a version 3 one: within the reach of
+// the first FAT sector in both). A file holding only small streams never
+// reaches its end; bulk data that grows a shorter file starts past it and
+// leaves the sectors between free and unwritten (sparse).
+constexpr uint32_t ZONE_SECTORS = 128;
+
+// Where a chain's new sectors go; a stream's class follows how it is used.
+enum class Placement {
+    Low,  // rewritten often (tables, directory, mini FAT, mini stream, a small
+          // stream replaced or overwritten): the lowest free sector
+    Cold, // a small stream written once (new, not yet rewritten): out of the
+          // zone, but it does not open it in a file that is still short
+    Bulk, // the data of a large stream: next to its chain, past the zone
+};
 
 struct DirectoryEntry {
     std::u16string name;                 // as stored
@@ -77,6 +101,7 @@ struct DirectoryEntry {
     uint64_t modified = 0;               // FILETIME, kept as read
     uint64_t size = 0;                   // stream bytes; the mini stream's for the root
     bool mini = false;                   // a stream whose data lies in the mini stream
+    Placement placement = Placement::Cold; // where the stream's new sectors go
     std::vector<uint32_t> chain;         // its sectors (mini sectors when mini)
     uint32_t parent = NO_ENTRY;          // the storage that holds it
     std::map<std::u16string, uint32_t, ElementNameLess> children; // upper-cased name -> entry (storages)
@@ -122,7 +147,10 @@ public:
     const DirectoryEntry& entry(uint32_t id) const { return m_entries[id]; }
     uint32_t findChild(uint32_t storage, const std::u16string& name) const;
 
-    Error createElement(uint32_t storage, const std::u16string& name, uint8_t type, uint32_t& out);
+    // replaces: it takes the place of an element of that name, just
+    // destroyed (a stream rewritten whole, as a catalogue at every save).
+    Error createElement(uint32_t storage, const std::u16string& name, uint8_t type, uint32_t& out,
+                        bool replaces = false);
     Error destroyElement(uint32_t storage, uint32_t element);
     Error renameElement(uint32_t storage, uint32_t element, const std::u16string& newName);
 
@@ -151,11 +179,34 @@ private:
     // lock bytes there): never handed out.
     uint32_t rangeLockSector() const { return uint32_t(RANGE_LOCK_OFFSET >> m_sectorShift) - 1; }
     void setFat(uint32_t sector, uint32_t value);
-    uint32_t allocateSector(uint32_t preferred);
     void freeSector(uint32_t sector);
-    Error resizeChain(std::vector<uint32_t>& chain, size_t sectors);
+    Error resizeChain(std::vector<uint32_t>& chain, size_t sectors, Placement placement);
     Error readChain(const std::vector<uint32_t>& chain, uint64_t offset, void* buffer, size_t count);
-    Error writeChain(std::vector<uint32_t>& chain, uint64_t offset, const void* data, size_t count);
+    Error writeChain(std::vector<uint32_t>& chain, uint64_t offset, const void* data, size_t count,
+                     Placement placement);
+    // chain[index] moves to a fresh sector, its bytes from within on
+    // replaced by count bytes of piece (none: a plain move).
+    Error moveSector(std::vector<uint32_t>& chain, size_t index, Placement placement, uint32_t within,
+                     const uint8_t* piece, size_t count);
+
+    // Placement (SectorPlacement.cpp). A free sector for a chain (preferred:
+    // the one that keeps it contiguous), or FREE_SECTOR when the file is full.
+    uint32_t allocateSector(uint32_t preferred, Placement placement);
+    // A new home for FAT sector fatIndex (SIZE_MAX: a DIFAT sector).
+    uint32_t allocateTableSector(size_t fatIndex);
+    uint32_t zoneEnd() const { return std::min(ZONE_SECTORS, m_entriesPerSector); }
+    uint32_t fatArea(uint32_t sector) const { return sector / m_entriesPerSector; }
+    bool takable(uint32_t sector) const;
+    uint32_t lowSector(uint32_t preferred) const;
+    uint32_t freeInArea(size_t area, uint32_t from) const;
+    uint32_t freeInDirtyArea(uint32_t from, size_t areaLimit) const;
+    uint32_t appendSector(Placement placement);
+    // Streams up to this size count as small: an eighth of the zone (64 KiB
+    // in version 4), so that a catalogue rewritten at every save fits in it
+    // beside its last committed copy, with the directory and the tables.
+    uint64_t smallStreamBytes() const { return (uint64_t(zoneEnd()) << m_sectorShift) / 8; }
+    // The stream becomes large: its sectors in the zone move out.
+    Error makeBulk(uint32_t entry);
 
     // Mini stream bookkeeping.
     void setMiniFat(uint32_t sector, uint32_t value);

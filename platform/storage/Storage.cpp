@@ -70,7 +70,7 @@ Error CreateReplacing(CompoundFileState& state, uint32_t storage, const std::str
         if (Error destroyError = state.destroyElement(storage, existing))
             return destroyError;
     }
-    return state.createElement(storage, units, type, id);
+    return state.createElement(storage, units, type, id, existing != NO_ENTRY);
 }
 
 } // namespace

@@ -40,6 +40,10 @@ std::string ChildText(const pugi::xml_node& node, const char* name)
     return Trim(xml::TextOf(node.child(name)));
 }
 
+// A file or folder name as the file system gave it: blanks at its ends are
+// part of it (a name may even be a single blank).
+std::string NameText(const pugi::xml_node& node) { return xml::TextOf(node.child("c")); }
+
 std::string Cents(int64_t cents)
 {
     char text[48];
@@ -226,7 +230,7 @@ struct CReportBuilder::Run {
                 continue;
             if (stopped() || !ok())
                 return;
-            const std::string fileName = ChildText(item, "c");
+            const std::string fileName = NameText(item);
             if (!folders && cdExtra && IsCdaEntry(fileName, ChildText(item, "f")))
                 continue;
             attributes.clear();

@@ -3,6 +3,7 @@
 #include "OrbicaDecomp/ArchiveNames.h"
 #include "catalogue/TextHelpers.h"
 #include "platform/xml/SaxAttributes.h"
+#include "platform/xml/XmlText.h"
 #include "reports/search/SearchCriteria.h"
 #include "reports/search/SearchMatcher.h"
 
@@ -290,7 +291,10 @@ bool CSearchContentHandler::CheckSize()
 
 void CSearchContentHandler::MatchField(uint8_t fieldId)
 {
-    if (!m_passes || m_pending.size() >= m_hitLimit || !m_matcher->Matches(m_text))
+    // Blanks at the ends of a text do not count, as for the catalogue's own
+    // texts: the typed text has none, so a name such as "  notes  " could
+    // never be found whole, or by its start.
+    if (!m_passes || m_pending.size() >= m_hitLimit || !m_matcher->Matches(orbica::xml::TrimXmlSpace(m_text)))
         return;
     SearchHit hit;
     hit.inArchive = m_archiveMode;

@@ -8,6 +8,7 @@
 #include "reports/ui/SearchTexts.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -108,10 +109,14 @@ void UISearchListView::SetMode(int mode)
 
 void UISearchListView::ShowContent(int request, const QString& text)
 {
+    // The bottom bar hands the property pane's requests to every page: they
+    // leave what this pane shows as it is.
+    const int code = request & 0xFFFF;
+    if (code != MODE_RESULTS && code != MODE_PROGRESS && code != MODE_TITLE)
+        return;
     m_list->hide();
     m_status->hide();
-    const int code = request & 0xFFFF;
-    if ((code != MODE_RESULTS && code != MODE_PROGRESS && code != MODE_TITLE) || !m_doc)
+    if (!m_doc)
         return;
     const int mode = code == MODE_TITLE ? (request >> 16) & 0xFFFF : code;
     if (mode != m_mode && mode != MODE_TITLE)
@@ -156,9 +161,9 @@ void UISearchListView::ShowRows()
     items.reserve(static_cast<qsizetype>(rows.size()));
     const QColor archive = ArchiveColour();
     for (size_t i = 0; i < rows.size(); ++i) {
-        auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(rows[i].place),
+        auto* item = new QTreeWidgetItem(QStringList{orbica::ui::OneLineText(QString::fromStdString(rows[i].place)),
                                                      QString::fromStdString(rows[i].field),
-                                                     QString::fromStdString(rows[i].text)});
+                                                     orbica::ui::OneLineText(QString::fromStdString(rows[i].text))});
         if (m_hits[i].inArchive)
             for (int column = 0; column < 3; ++column)
                 item->setForeground(column, archive);

@@ -38,11 +38,12 @@ const std::vector<DiscCase> DISC_CASES = {
     {"audio-no-isrc.json", true, "AUDIO CD", DISC_AUDIO_CD, 0, 4, 4, 72000, 72000LL * 2048, {18000}, "", {}},
     {"data.json", true, "BACKUP 2004", DISC_DATA_CD, 0, 1, 0, 269850, 269850LL * 2048, {269850}, "", {}},
     {"data-no-label.json", true, "previous", DISC_DATA_CD, 0, 1, 0, 44850, 44850LL * 2048, {44850}, "", {}},
-    // Track 12 loses the 150-second session gap, track 13 (data) has no
-    // length, the playing time ends where track 13 begins and the size is
-    // the whole disc's.
-    {"cd-extra.json", true, "previous", DISC_CD_EXTRA, 0, 13, 12, 227250, 269850LL * 2048,
-     {18000, 18000, 18000, 18000, 18000, 18000, 18000, 18000, 18000, 18000, 18000, 18000, 0}, "", {}},
+    // Track 12 ends 152 seconds before track 13 (data) begins: the lead-out
+    // of the audio session, the lead-in of the data session and the data
+    // track's pre-gap (11400 frames). Track 13 has no length, the playing
+    // time ends with track 12 and the size is the whole disc's.
+    {"cd-extra.json", true, "previous", DISC_CD_EXTRA, 0, 13, 12, 215850, 269850LL * 2048,
+     {18000, 18000, 18000, 18000, 18000, 18000, 18000, 18000, 18000, 18000, 18000, 17850, 0}, "", {}},
     {"data-then-audio.json", true, "previous", DISC_CD_XA, 0, 3, 3, 134850, 134850LL * 2048, {89850, 22500, 22500},
      "", {}},
     {"cd-xa.json", true, "previous", DISC_CD_XA, 0, 1, 0, 179850, 179850LL * 2048, {179850}, "", {}},

@@ -43,7 +43,7 @@ TEST(DriveToolTest, PrintsWhatTheDriveAndDiscHold)
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_NE(info.output.find("name=VENDOR CD-RW UNIT 52X V1.0\n"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find("kind=3 CD-Extra\n"), std::string::npos);
-    EXPECT_NE(info.output.find("track_frames.12=18000\n"), std::string::npos);
+    EXPECT_NE(info.output.find("track_frames.12=17850\n"), std::string::npos);
 
     ToolRun discId = RunTool("drive --fake " + Model("audio-one-track.json") + " discid");
     EXPECT_EQ(discId.output, "discid=020aa801\ntracks=1\noffsets=150\nseconds=2730\n");

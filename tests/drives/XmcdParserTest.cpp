@@ -59,5 +59,33 @@ TEST(XmcdParserTest, RefusesWhatIsNotARecord)
     }
 }
 
+// The artist ends at the first " / ": a slash inside a name is no separator.
+TEST(XmcdParserTest, DiscTitleSplitsAtTheSpacedSlashOnly)
+{
+    const struct {
+        const char* text;
+        const char* artist;
+        const char* title;
+    } cases[] = {
+        {"AC/DC / Back in Black", "AC/DC", "Back in Black"},
+        {"Artist / Title / Part 2", "Artist", "Title / Part 2"},
+        {"  Band  /  Album ", "Band", "Album"},
+        {"Only A Title", "", "Only A Title"},
+        {"Either/Or", "", "Either/Or"},
+    };
+    for (const auto& c : cases) {
+        std::string artist = "old", title;
+        SplitDiscTitle(c.text, &artist, &title);
+        EXPECT_EQ(artist, c.artist) << c.text;
+        EXPECT_EQ(title, c.title) << c.text;
+    }
+    CddbDiscRecord record;
+    Error error;
+    ASSERT_TRUE(ParseXmcd("# xmcd\nDISCID=0a0b0c0d\nDTITLE=AC/DC / Back in Black\n", &record, &error))
+        << error.describe();
+    EXPECT_EQ(record.artist, "AC/DC");
+    EXPECT_EQ(record.title, "Back in Black");
+}
+
 } // namespace
 } // namespace orbica::drives::test

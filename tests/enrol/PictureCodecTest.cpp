@@ -36,6 +36,20 @@ TEST(PictureCodecTest, ThumbnailSizes)
         EXPECT_EQ(w, c.outWidth) << c.width << "x" << c.height;
         EXPECT_EQ(h, c.outHeight) << c.width << "x" << c.height;
     }
+    // A box that is not square: the picture stays inside both of its sides.
+    struct Boxed {
+        int width, height, maxWidth, maxHeight, outWidth, outHeight;
+    };
+    const Boxed boxed[] = {
+        {400, 300, 200, 100, 134, 100}, {300, 400, 100, 200, 100, 134}, {800, 100, 200, 100, 200, 25},
+        {100, 800, 100, 200, 25, 200},
+    };
+    for (const Boxed& c : boxed) {
+        int w = 0, h = 0;
+        CImageCodec::ThumbnailSize(c.width, c.height, c.maxWidth, c.maxHeight, true, &w, &h);
+        EXPECT_EQ(w, c.outWidth) << c.width << "x" << c.height << " in " << c.maxWidth << "x" << c.maxHeight;
+        EXPECT_EQ(h, c.outHeight) << c.width << "x" << c.height << " in " << c.maxWidth << "x" << c.maxHeight;
+    }
 }
 
 TEST(PictureCodecTest, LoadsFitsAndEncodesByAlpha)

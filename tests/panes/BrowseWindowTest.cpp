@@ -110,6 +110,37 @@ private:
         emit list->doubleClicked(index);
     }
     bool HasStream(const std::string& name) { return m_app->controller().LockLibrary()->GetStorage().hasElement(name); }
+    // folder enrolled as a new entry labelled label in category.
+    static void Enrol(library::CLibraryFile& file, const library::CategoryPath& category, const QString& folder,
+                      const char* label)
+    {
+        LibraryLock lock;
+        enrol::CEnrolmentRun run(file, lock);
+        enrol::EnrolRequest request;
+        request.rootPath = folder.toStdString();
+        request.label = label;
+        request.boxes.filterOn = false;
+        request.categoryPath = category;
+        Error error;
+        QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
+        QVERIFY2(!error, error.describe().c_str());
+    }
+    // A new library libraryName in the test's home with folder as entry 1
+    // of category 1, opened.
+    void OpenFolderAsLibrary(const QString& folder, const QString& libraryName)
+    {
+        const QString path = m_home.filePath(libraryName);
+        {
+            library::CLibraryFile file;
+            QVERIFY(!file.CreateLibrary(path.toStdString()));
+            library::CategoryPath category;
+            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "C", "", &category));
+            Enrol(file, category, folder, "S");
+            QVERIFY(!QTest::currentTestFailed());
+            file.Close();
+        }
+        QVERIFY(Frame()->OpenLibraryFile(path.toStdString()));
+    }
 
     // The library: "Music" with an audio entry, the folder's category with
     // the enrolled folder, and an empty "Other".
@@ -156,16 +187,8 @@ private:
         QVERIFY(library::AddCategory(doc, "Other", "", &other));
         QVERIFY(!file.Save());
 
-        LibraryLock lock;
-        enrol::CEnrolmentRun run(file, lock);
-        enrol::EnrolRequest request;
-        request.rootPath = m_folder.toStdString();
-        request.label = "Holiday & \"more\"";
-        request.boxes.filterOn = false;
-        request.categoryPath = films;
-        Error error;
-        QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
-        QVERIFY2(!error, error.describe().c_str());
+        Enrol(file, films, m_folder, "Holiday & \"more\"");
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(HasPartOne(file));
         file.Close();
     }
@@ -627,6 +650,43 @@ private slots:
         QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
     }
 
+    // The pages made anew (as after a change of language) keep the names
+    // given in the files pane: they are written before the pane goes.
+    void refreshingThePagesKeepsUnsavedNames()
+    {
+        Tree()->setCurrentItem(Item({2, 1}));
+        DoubleClickRow("Big");
+        QAbstractItemModel* model = Files()->listView()->model();
+        const int row = Files()->logic().SelectItemByName("f0003.dat");
+        QVERIFY(model->setData(model->index(row, FilesPaneLogic::COLUMN_USER_NAME), QStringLiteral("kept over a refresh")));
+        Frame()->rightView()->RefreshTabs();
+        QVERIFY(!Files());
+        CCatalogXmlDoc part;
+        bool created = false;
+        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
+        QVERIFY(!library::CLibraryFile::LoadFromStorage(library::GetContentPartStreamName({2}, 1, 1), root, part,
+                                                        &created, false));
+        std::string xml;
+        QVERIFY(!part.SaveXml(xml));
+        QVERIFY(xml.find("<e3>kept over a refresh</e3>") != std::string::npos);
+    }
+
+    // A line break is an ordinary character of a Linux name too: the status
+    // bar shows the folder on one line instead of growing a line taller.
+    void aFolderNameWithALineBreakKeepsTheStatusBarOneLine()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("breaks"));
+        QDir().mkpath(folder + QStringLiteral("/two\nlines"));
+        WriteFile(folder + QStringLiteral("/two\nlines/inner.txt"), "in");
+        OpenFolderAsLibrary(folder, QStringLiteral("breaks.cds"));
+        Tree()->setCurrentItem(Item({1, 1}));
+        DoubleClickRow(QStringLiteral("two\nlines"));
+        QCOMPARE(Rows(), QStringList({"..", "inner.txt"}));
+        QCOMPARE(Frame()->folderTree()->SelectedNames(), std::vector<std::string>{"two\nlines"});
+        const QString status = Frame()->findChild<QLabel*>(QStringLiteral("StatusPane724"))->text();
+        QCOMPARE(status, QStringLiteral("[C]S - /two lines"));
+    }
+
     // "\\" is an ordinary character of a Linux name: "sub\\dir" is one
     // folder, beside "sub", for the files pane, "..", the folder tree and a
     // search hit's go-to.
@@ -637,24 +697,8 @@ private slots:
         QDir().mkpath(folder + "/sub");
         WriteFile(folder + "/sub\\dir/deeper/inner.txt", "in");
         WriteFile(folder + "/sub/other.txt", "o");
-        const QString path = m_home.filePath(QStringLiteral("slashes.cds"));
-        {
-            library::CLibraryFile file;
-            QVERIFY(!file.CreateLibrary(path.toStdString()));
-            library::CategoryPath category;
-            QVERIFY(library::AddCategory(file.GetCatalogDoc(), "C", "", &category));
-            LibraryLock lock;
-            enrol::CEnrolmentRun run(file, lock);
-            enrol::EnrolRequest request;
-            request.rootPath = folder.toStdString();
-            request.label = "S";
-            request.boxes.filterOn = false;
-            request.categoryPath = category;
-            Error error;
-            QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
-            file.Close();
-        }
-        QVERIFY(Frame()->OpenLibraryFile(path.toStdString()));
+        OpenFolderAsLibrary(folder, QStringLiteral("slashes.cds"));
+        QVERIFY(!QTest::currentTestFailed());
         Tree()->setCurrentItem(Item({1, 1}));
         QCOMPARE(Rows(), QStringList({"sub", "sub\\dir"}));
         DoubleClickRow(QStringLiteral("sub\\dir"));
@@ -678,6 +722,31 @@ private slots:
         Frame()->rightView()->PushContentToPages(&hitFolder, &hitItem);
         QCOMPARE(Rows(), QStringList({"..", "inner.txt"}));
         QCOMPARE(Files()->listView()->currentIndex().row(), 1);
+    }
+
+    // Line feeds, carriage returns and tabs in names are drawn as marks, so
+    // that such a row (and every row beside it) stays one line tall; the
+    // stored name still opens the folder.
+    void namesWithLineBreaksStayOnOneLine()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("marks"));
+        QDir().mkpath(folder + "/two\nlines");
+        WriteFile(folder + "/two\nlines/in.txt", "i");
+        WriteFile(folder + "/a\tb\rc.txt", "t");
+        WriteFile(folder + "/plain.txt", "p");
+        OpenFolderAsLibrary(folder, QStringLiteral("marks.cds"));
+        QVERIFY(!QTest::currentTestFailed());
+        Tree()->setCurrentItem(Item({1, 1}));
+        QCOMPARE(Rows(), QStringList({"two\nlines", "a\tb\rc.txt", "plain.txt"}));
+        QTreeView* list = Files()->listView();
+        QCOMPARE(list->model()->index(0, 0).data().toString(), QString::fromUtf8("two\u21B5lines"));
+        QCOMPARE(list->model()->index(1, 0).data().toString(), QString::fromUtf8("a\u2192b\u21B5c.txt"));
+        QCOMPARE(list->sizeHintForRow(0), list->sizeHintForRow(2));
+        panes::CFolderView* folders = Frame()->folderTree();
+        const QModelIndex root = folders->treeModel()->index(0, 0);
+        QCOMPARE(folders->treeModel()->index(0, 0, root).data().toString(), QString::fromUtf8("two\u21B5lines"));
+        DoubleClickRow(QStringLiteral("two\nlines"));
+        QCOMPARE(Rows(), QStringList({"..", "in.txt"}));
     }
 
     // The files pane's keys and its row menu.
@@ -720,6 +789,37 @@ private slots:
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("Quoted one"));
         QTest::keyClick(editor, Qt::Key_Escape);
+    }
+
+    // A header click while an own name is being typed keeps the typed text,
+    // on the row it was typed in, whatever the new order puts there.
+    void sortingDuringARenameKeepsItOnItsOwnRow()
+    {
+        QApplication::setActiveWindow(Frame());
+        Tree()->setCurrentItem(Item({2, 1}));
+        QTreeView* list = Files()->listView();
+        list->setFocus();
+        DoubleClickRow(QUOTED_FOLDER);
+        QCOMPARE(Rows(), QStringList({"..", "inner", "a.txt", "b.txt"}));
+        const int row = Files()->logic().SelectItemByName("a.txt");
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("typed for a"));
+
+        // By size: "b.txt" (2 bytes) comes before "a.txt" (4).
+        QHeaderView* header = list->header();
+        const int sizeColumn = header->sectionViewportPosition(FilesPaneLogic::COLUMN_SIZE) + 5;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(sizeColumn, header->height() / 2));
+        QCOMPARE(Rows(), QStringList({"..", "inner", "b.txt", "a.txt"}));
+        QApplication::processEvents();
+        const int a = Files()->logic().SelectItemByName("a.txt");
+        const int b = Files()->logic().SelectItemByName("b.txt");
+        QCOMPARE(QString::fromStdString(Files()->logic().CellText(a, FilesPaneLogic::COLUMN_USER_NAME)),
+                 QStringLiteral("typed for a"));
+        QCOMPARE(QString::fromStdString(Files()->logic().CellText(b, FilesPaneLogic::COLUMN_USER_NAME)), QString());
+        Files()->SortItems(0, true);
     }
 
     void aCategoryListsItsEntriesAsDetailsAndAsCovers()

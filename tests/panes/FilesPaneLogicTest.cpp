@@ -84,6 +84,20 @@ TEST_F(FilesPaneLogicTest, RootRowsFoldersFirstWithTheirTexts)
     EXPECT_FALSE(m_logic.LoadFolder("/Docs \"q\" [1]"));
 }
 
+// A name that ends in a dot has no extension: its type is the plain word.
+TEST(FilesPaneTypeText, ANameEndingInADotIsAPlainFile)
+{
+    CCatalogXmlDoc doc;
+    ASSERT_FALSE(doc.LoadXml("<a1 xmlns=\"urn:CDs\" i=\"13\"><b><c>..dots..</c></b><b><c>a.b.txt</c></b></a1>"));
+    FilesPaneLogic logic;
+    EntryContext entry;
+    entry.mediaType = 13;
+    logic.ShowContent(&doc, "col1-1.xml", entry);
+    ASSERT_TRUE(logic.LoadFolder(""));
+    EXPECT_EQ(logic.CellText(0, FilesPaneLogic::COLUMN_TYPE), "File");
+    EXPECT_EQ(logic.CellText(1, FilesPaneLogic::COLUMN_TYPE), ".TXT File");
+}
+
 TEST_F(FilesPaneLogicTest, EveryColumnSortsStablyAndDescendingKeepsFoldersFirst)
 {
     ASSERT_TRUE(m_logic.LoadFolder("/Docs \"q\" [1]"));
@@ -256,6 +270,35 @@ TEST_F(FilesPaneLogicTest, ChangesOfAnEntryLeftWhileSavingFailsAreKeptForTheNext
     std::string xml;
     ASSERT_FALSE(part.SaveXml(xml));
     EXPECT_NE(xml.find("<e3>kept aside</e3>"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A continuation part gone from the library (a damaged or half-copied
+// file): the folders in it are still listed, without sub-folders, and
+// listing one of them shows it empty.
+TEST_F(FilesPaneLogicTest, FolderTreeOverAVanishedPartListsItsFoldersWithoutChildren)
+{
+    ASSERT_FALSE(m_library.GetStorage().destroyElement(library::GetContentPartStreamName({2}, 1, 1)));
+    FolderTreeLogic tree;
+    tree.SetFilesPane(&m_logic);
+    tree.ShowDisc(browsefixture::FOLDER_ENTRY_LABEL, browsefixture::FILMS_NAME);
+    ASSERT_TRUE(m_logic.LoadFolder(""));
+    tree.SyncItem(tree.FindItemByNames(m_logic.folderNames()), m_logic.GetFolderLevel());
+    ASSERT_EQ(tree.root()->children.size(), 3u);
+    const FolderTreeLogic::Node* big = tree.root()->children[1].get();
+    EXPECT_EQ(big->text, "Big");
+    EXPECT_TRUE(big->children.empty());
+    tree.OnItemExpanding(tree.root());
+
+    Error error;
+    EXPECT_TRUE(m_logic.LoadFolder("/Big", &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(m_logic.folderPath(), "/Big");
+    tree.SyncItem(tree.FindItemByNames(m_logic.folderNames()), m_logic.GetFolderLevel());
+    EXPECT_TRUE(tree.FindItemByNames({"Big"})->children.empty());
 }
 
 } // namespace

@@ -129,8 +129,9 @@ TEST_F(ReportTest, ReportXmlFollowsLevelsAndFields)
         // Without the category level the entries stand directly under the report.
         {{{"file-structure"}}, "/report/file-structure/@cd-name", {"Loose", "\xC3\x89mile", "Zeta", "Eddy", "Disc F"}},
         // Top level only (no continuation part), folders first; audio CDs have no file items; CD-Extras lose their tracks.
+        // Names keep the blanks at their ends.
         {{{"file-structure", "file-items"}}, "//file-structure[@cd-name='Disc F']/file-items/file-name",
-         {"docs", "b.txt", "a.txt"}},
+         {"docs", "b.txt", "a.txt", "  spaced  "}},
         {{{"file-structure", "file-items"}}, "//file-structure[@cd-name='Zeta']/file-items/file-name", {"data.bin"}},
         {{{"file-structure", "file-items"}}, "//file-structure[@cd-name='\xC3\x89mile']/file-items", {}},
         // Covers only where the picture stream exists.
@@ -146,6 +147,16 @@ TEST_F(ReportTest, ReportXmlFollowsLevelsAndFields)
         ASSERT_EQ(output.result, REPORT_DONE) << c.xpath << ": " << output.error.describe();
         EXPECT_EQ(Texts(output.sortedXml, c.xpath), c.expected) << c.xpath;
     }
+}
+
+TEST_F(ReportTest, FileNamesKeepTheirBlanksOnThePage)
+{
+    const ReportOutput output = Run({{"file-structure", "file-items"}});
+    ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
+    // Drawn as they stand, and a long name wraps instead of pushing the
+    // size and date out of the page.
+    EXPECT_NE(output.html.find("<td class=\"name\">  spaced  </td>"), std::string::npos);
+    EXPECT_NE(output.html.find("td.name { white-space: pre-wrap; overflow-wrap: anywhere; }"), std::string::npos);
 }
 
 TEST_F(ReportTest, NoLevelChosenAndHostileTitle)

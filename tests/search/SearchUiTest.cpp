@@ -204,6 +204,11 @@ private slots:
         QCOMPARE(window.entry, 1);
         QCOMPARE(window.listPair, (FolderItemPair{"/docs", "archive.zip"}));
         QCOMPARE(window.archivePair, (FolderItemPair{"/inner", "notes.txt"}));
+        // The go-to selects another node, whose property request reaches
+        // every page of the bottom bar: the results stay in view.
+        pane->ShowContent(0, QString());
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 1);
 
         // While the next search runs, the pane shows its progress lines and
         // none of the last search's hits: a double-click there goes nowhere.

@@ -101,9 +101,14 @@ void CHistoryComboBox::SaveHistory(bool addCurrent)
             AddToHistory(trimmed);
     }
     const std::string sectionName = m_section.toStdString();
-    const int n = std::min(count(), m_maximum + 1);
-    for (int i = 0; i < n; ++i)
-        settings->WriteString(sectionName, EntryKey(i).toStdString().c_str(), itemText(i).toStdString().c_str());
+    // A blank entry is not written: reading stops at the first empty key,
+    // so it would hide every entry after it.
+    int n = 0;
+    for (int i = 0; i < count() && n < m_maximum + 1; ++i) {
+        const QString entry = itemText(i);
+        if (!entry.trimmed().isEmpty())
+            settings->WriteString(sectionName, EntryKey(n++).toStdString().c_str(), entry.toStdString().c_str());
+    }
     for (int k = n; k < CLEAN_UP_LIMIT; ++k) {
         const std::string key = EntryKey(k).toStdString();
         if (settings->ReadString(sectionName, key.c_str()).empty())

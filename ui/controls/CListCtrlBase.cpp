@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolTip>
 
 #include <cstdlib>
@@ -56,6 +58,24 @@ qint64 CListCtrlBase::HitTestCell(int x, int y, bool clientCoords) const
 
 int CListCtrlBase::GetTextWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text); }
 
+int CListCtrlBase::AvailableTextWidth(int row, int column) const
+{
+    // Laid out as the style lays out the cell it draws; the text is then
+    // drawn inset by a margin on each side.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = m_model->index(row, column);
+    option.rect = QRect(0, 0, columnWidth(column), verticalHeader()->defaultSectionSize());
+    option.index = index;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = m_model->GetItemText(row, column);
+    if (!m_model->data(index, Qt::DecorationRole).isNull())
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    return std::max(0, text.width() - 2 * margin);
+}
+
 QString CListCtrlBase::OnToolTipText(qint64 cellCode)
 {
     m_toolTipText.clear();
@@ -66,7 +86,7 @@ QString CListCtrlBase::OnToolTipText(qint64 cellCode)
     if (row < 0 || row >= m_model->GetItemCount() || column >= m_model->columnCount())
         return {};
     const QString text = m_model->GetItemText(row, column);
-    const int available = columnWidth(column);
+    const int available = AvailableTextWidth(row, column);
     if (available > GetTextWidth(text))
         return {};
     m_toolTipText = text;

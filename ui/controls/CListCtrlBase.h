@@ -50,7 +50,8 @@ public:
     // (then the view's viewport coordinates). NO_CELL when no row is there.
     qint64 HitTestCell(int x, int y, bool clientCoords) const;
     // The tooltip of a cell code: the cell's text when it is wider than the
-    // cell (exactly as wide counts as too wide), else empty; empty for 0,
+    // room the cell draws it in (exactly as wide counts as too wide), else
+    // empty; empty for 0,
     // NO_CELL or a code outside the list.
     virtual QString OnToolTipText(qint64 cellCode);
 
@@ -61,6 +62,9 @@ public:
 
     // The width a text needs in the list's font.
     int GetTextWidth(const QString& text) const;
+    // The width a cell's text is drawn in: its column less the cell's
+    // margins and, where the row shows one, its icon. A wider text is cut.
+    int AvailableTextWidth(int row, int column) const;
 
 protected:
     bool viewportEvent(QEvent* event) override;

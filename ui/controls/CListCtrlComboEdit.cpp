@@ -92,6 +92,7 @@ CInPlaceCombo* CListCtrlComboEdit::ShowInPlaceCombo(int item, int column, const 
     const int left = cell.left() + 4;
     const int right = std::min(left + cell.width() - 3, viewport()->width());
     m_combo = new CInPlaceCombo(item, column, choices, selected, viewport());
+    m_comboCell = QPersistentModelIndex(index);
     m_combo->setGeometry(left, cell.top(), right - left, m_combo->sizeHint().height());
     connect(m_combo, &CInPlaceCombo::finished, this, &CListCtrlComboEdit::OnEndLabelEdit);
     m_combo->show();
@@ -99,10 +100,11 @@ CInPlaceCombo* CListCtrlComboEdit::ShowInPlaceCombo(int item, int column, const 
     return m_combo;
 }
 
-void CListCtrlComboEdit::OnEndLabelEdit(int item, int column, const QString& text)
+void CListCtrlComboEdit::OnEndLabelEdit(int, int column, const QString& text)
 {
-    if (!text.isNull())
-        m_model->SetItemText(item, column, text);
+    // The cell's row now; a row removed meanwhile takes the choice with it.
+    if (!text.isNull() && m_comboCell.isValid() && m_comboCell.column() == column)
+        m_model->SetItemText(m_comboCell.row(), column, text);
 }
 
 void CListCtrlComboEdit::mousePressEvent(QMouseEvent* event)
@@ -117,11 +119,26 @@ void CListCtrlComboEdit::mousePressEvent(QMouseEvent* event)
         setCurrentIndex(m_model->index(row, column));
         return;
     }
-    if (column == 0)
+    OfferMarks(row, column);
+}
+
+void CListCtrlComboEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool opens = (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Space) &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QModelIndex current = currentIndex();
+    if (opens && current.isValid() && OfferMarks(current.row(), current.column()))
         return;
+    CListCtrlBase::keyPressEvent(event);
+}
+
+CInPlaceCombo* CListCtrlComboEdit::OfferMarks(int row, int column)
+{
+    if (column <= 0)
+        return nullptr;
     const QString text = m_model->GetItemText(row, column);
     const int selected = text == MARK_YES ? 0 : (text == MARK_NO ? 1 : -1);
-    ShowInPlaceCombo(row, column, {MARK_YES, MARK_NO}, selected);
+    return ShowInPlaceCombo(row, column, {MARK_YES, MARK_NO}, selected);
 }
 
 } // namespace orbica::shell

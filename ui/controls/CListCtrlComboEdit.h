@@ -1,7 +1,8 @@
 // A list whose cells in columns 1 and up hold one of two marks, "√" or
 // "X", chosen from a drop-down that opens over the clicked cell of the
-// focused row. Esc leaves the cell as it was; Enter, closing the list or
-// moving the focus elsewhere stores the shown mark.
+// focused row (or over the current cell with F2 or Space). Esc leaves the
+// cell as it was; Enter, closing the list or moving the focus elsewhere
+// stores the shown mark.
 #pragma once
 
 #include "ui/controls/CListCtrlBase.h"
@@ -56,10 +57,15 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // F2 or Space opens the drop-down on the current cell, as a click would.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Offers the two marks over a cell of column 1 and up.
+    CInPlaceCombo* OfferMarks(int row, int column);
     void OnEndLabelEdit(int item, int column, const QString& text);
     QPointer<CInPlaceCombo> m_combo;
+    QPersistentModelIndex m_comboCell; // its cell, wherever rows added or removed meanwhile put it
 };
 
 } // namespace orbica::shell

@@ -1,5 +1,6 @@
 #include "ui/controls/CListCtrlFileList.h"
 
+#include "ui/InterfaceText.h"
 #include "ui/controls/CFileListOwner.h"
 
 #include <QContextMenuEvent>
@@ -15,6 +16,12 @@
 namespace orbica::shell {
 
 namespace {
+
+// The texts of the menu, shared with the files pane's own row menu.
+constexpr int TEXT_RUN_PROGRAM = 9271;
+constexpr int TEXT_OPEN_FILE = 9273;
+constexpr int TEXT_EXPLORE = 9274;
+constexpr int TEXT_ACTIVATE = 9631;
 
 std::function<bool(const QUrl&)>& OpenUrlHookSlot()
 {
@@ -183,6 +190,7 @@ bool CListCtrlFileList::BeginCellEdit(int row, int column)
         return false;
     }
     m_editor = editor;
+    m_editedCell = QPersistentModelIndex(m_model->index(row, column));
     connect(editor, &CInPlaceEdit::finished, this, &CListCtrlFileList::OnEndLabelEdit);
     editor->show();
     editor->FitToText();
@@ -194,13 +202,14 @@ void CListCtrlFileList::OnEndLabelEdit(const QString& text, bool cancelled)
 {
     if (!m_editor)
         return;
-    const int row = m_editor->item();
+    // A row removed meanwhile takes its edit with it.
+    const int row = m_editedCell.isValid() ? m_editedCell.row() : -1;
     CInPlaceEdit* editor = m_editor;
     m_editor = nullptr;
     editor->hide();
     editor->deleteLater();
     setFocus();
-    if (!cancelled && m_owner)
+    if (!cancelled && m_owner && row >= 0)
         m_owner->RenameItem(row, m_model->GetItemImage(row), text);
 }
 
@@ -257,6 +266,16 @@ void CListCtrlFileList::scrollContentsBy(int dx, int dy)
     CListCtrlSortable::scrollContentsBy(dx, dy);
 }
 
+QString CListCtrlFileList::CommandText(int command)
+{
+    switch (command) {
+    case COMMAND_OPEN: return InterfaceText(TEXT_OPEN_FILE, "Open the &file");
+    case COMMAND_ACTIVATE: return InterfaceText(TEXT_ACTIVATE, "&Open");
+    case COMMAND_EXPLORE: return InterfaceText(TEXT_EXPLORE, "Show in its f&older");
+    default: return {};
+    }
+}
+
 CListCtrlFileList::MenuState CListCtrlFileList::GetMenuState() const
 {
     MenuState state;
@@ -295,7 +314,8 @@ bool CListCtrlFileList::RunContextCommand(int command)
             return false;
         const QFileInfo file(state.path);
         if (file.isFile() && file.isExecutable() &&
-            !Confirm(QStringLiteral("\"%1\" is a program. Run it?").arg(state.path)))
+            !Confirm(InterfaceText(TEXT_RUN_PROGRAM, "%s may start a program. Open it anyway?")
+                         .replace(QStringLiteral("%s"), QLatin1Char('"') + state.path + QLatin1Char('"'))))
             return false;
         return OpenUrl(QUrl::fromLocalFile(state.path));
     }
@@ -326,9 +346,9 @@ void CListCtrlFileList::contextMenuEvent(QContextMenuEvent* event)
     if (!state.shown)
         return;
     QMenu menu(this);
-    QAction* open = menu.addAction(QStringLiteral("&Open"));
-    QAction* activate = menu.addAction(QStringLiteral("&Show"));
-    QAction* explore = menu.addAction(QStringLiteral("&Explore folder"));
+    QAction* open = menu.addAction(CommandText(COMMAND_OPEN));
+    QAction* activate = menu.addAction(CommandText(COMMAND_ACTIVATE));
+    QAction* explore = menu.addAction(CommandText(COMMAND_EXPLORE));
     open->setEnabled(state.canOpen);
     activate->setEnabled(state.canActivate);
     explore->setEnabled(state.canExplore);

@@ -83,6 +83,8 @@ public:
         QString path;             // the row's path on disk
     };
     MenuState GetMenuState() const;
+    // The text of a command of the context menu, in the interface language.
+    static QString CommandText(int command);
     // Runs a command of the context menu on the first selected row; false
     // when it did nothing.
     bool RunContextCommand(int command);
@@ -106,6 +108,7 @@ private:
     CFileListOwner* m_owner = nullptr;
     int m_lastClickedColumn = -1;
     QPointer<CInPlaceEdit> m_editor;  // the open cell editor, owned
+    QPersistentModelIndex m_editedCell; // its cell, wherever rows added or removed meanwhile put it
 };
 
 } // namespace orbica::shell

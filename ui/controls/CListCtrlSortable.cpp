@@ -44,9 +44,10 @@ public:
         line->setText(m_list->model()->GetItemText(index.row(), index.column()));
         m_list->OnBeginLabelEdit(index.row(), index.column(), line->text());
     }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
-        m_list->OnEndLabelEdit(static_cast<QLineEdit*>(editor)->text());
+        // The view's index of the editor follows rows added or removed meanwhile.
+        m_list->OnEndLabelEdit(static_cast<QLineEdit*>(editor)->text(), false, index.row());
     }
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override
     {
@@ -138,9 +139,9 @@ void CListCtrlSortable::OnBeginLabelEdit(int row, int column, const QString& tex
     SendControlMessage(notifyWindow(), WM_LIST_EDIT_NOTIFY, 0, WM_LIST_EDIT_BEGIN);
 }
 
-void CListCtrlSortable::OnEndLabelEdit(const QString& text, bool cancelled)
+void CListCtrlSortable::OnEndLabelEdit(const QString& text, bool cancelled, int rowNow)
 {
-    const int row = m_editedRow;
+    const int row = m_editedRow >= 0 && rowNow >= 0 ? rowNow : m_editedRow;
     const int column = m_editedColumn;
     m_editedRow = -1;
     m_editedColumn = -1;

@@ -61,9 +61,10 @@ public:
 
     // The edit protocol, called by the list's delegate: begin records the
     // cell and the starting text and tells the owner; end stores a changed
-    // text and tells the owner.
+    // text and tells the owner. rowNow: where the edited row is now, when
+    // rows were added or removed above it meanwhile (-1: where it began).
     void OnBeginLabelEdit(int row, int column, const QString& text);
-    void OnEndLabelEdit(const QString& text, bool cancelled = false);
+    void OnEndLabelEdit(const QString& text, bool cancelled = false, int rowNow = -1);
 
 protected:
     void OnColumnClick(int column);

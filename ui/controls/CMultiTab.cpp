@@ -1,5 +1,6 @@
 #include "ui/controls/CMultiTab.h"
 
+#include "ui/ProgramGlobals.h"
 #include "ui/controls/ControlMessages.h"
 
 #include <QFontMetrics>
@@ -81,6 +82,11 @@ void CMultiTab::DeleteAllPages()
 void CMultiTab::LoadTabIcons(const QString& path)
 {
     m_tabIcons = path.isEmpty() ? QImage() : QImage(path);
+}
+
+QString CMultiTab::ProgramTabIconsPath()
+{
+    return QString::fromStdString(theResourceFolder) + QStringLiteral("/uiassets/TABICONS.PNG");
 }
 
 void CMultiTab::SetTabPadding(int n)

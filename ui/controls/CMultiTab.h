@@ -54,6 +54,9 @@ public:
     // Reads a strip of 16 x 16 icons; an empty path (or an unreadable file)
     // leaves the container without icons.
     void LoadTabIcons(const QString& path);
+    // The program's own strip, "TABICONS.PNG" of the interface assets.
+    static QString ProgramTabIconsPath();
+    bool hasTabIcons() const { return !m_tabIcons.isNull(); }
     // n > 0: the extra spacing becomes n and the strip height follows.
     void SetTabPadding(int n);
 

@@ -13,6 +13,7 @@ CTabBar::CTabBar(QWidget* parent) : CSizingControlBarCaption(CONTROL_ID, parent)
     m_panes = new CMoreTabs(this);
     m_panes->setFocusPolicy(Qt::StrongFocus);
     m_panes->SetTabPadding(5);
+    m_panes->LoadTabIcons(CMultiTab::ProgramTabIconsPath());
     setWidget(m_panes);
     sizes().horizontal.setHeight(DOCKED_HEIGHT);
 }
@@ -56,10 +57,13 @@ void CTabBar::OnCloseButton()
         return;
     m_panes->RemoveCurrentPage();
     m_closedPane = m_panes->HasPageOfType(panes::PANE_PROPERTIES);
-    if (m_panes->GetPageCount() == 0)
+    if (m_panes->GetPageCount() == 0) {
         close();
-    else
+    } else {
+        TakeCurrentTitle(); // the title of the pane shown now
         m_panes->update();
+    }
+    emit paneClosed();
 }
 
 bool CTabBar::event(QEvent* event)

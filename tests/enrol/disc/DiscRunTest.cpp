@@ -3,6 +3,7 @@
 #include "DiscTestSupport.h"
 
 #include "catalogue/library/NodeLookup.h"
+#include "enrol/disc/FolderMountService.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,82 @@ TEST(DiscRun, UpdateReplacesStreamsAndScanSettingsInPlace)
     request.optionBits = DEFAULT_SCAN_OPTIONS;
     ASSERT_EQ(AddDisc(library, rig, request), EnrolResult::Done);
     EXPECT_FALSE(library.Entry(n).child("a1"));
+}
+
+// Reading a disc again replaces what the disc says, never what the user
+// wrote about it: texts the update does not bring (the dialog offers no
+// comment or price, CDDB may be off line) stay as they were.
+TEST(DiscRun, UpdateKeepsTheTextsItDoesNotBring)
+{
+    TestLibrary library;
+    DiscRig rig("audio-isrc-from-3.json");
+    DiscEnrolRequest request;
+    request.comment = "Signed copy";
+    request.price = "12.50";
+    request.catalogueNumber = "CAT-7";
+    request.year = "1999";
+    request.artist = "Band";
+    request.album = "Songs";
+    request.genre = "Rock";
+    request.location = "Shelf 2";
+    uint16_t n = 0;
+    ASSERT_EQ(AddDisc(library, rig, request, nullptr, nullptr, &n), EnrolResult::Done);
+
+    DiscEnrolRequest again;
+    again.updateEntry = n;
+    again.label = "Songs";
+    Error error;
+    ASSERT_EQ(AddDisc(library, rig, again, &error), EnrolResult::Done) << error.describe();
+    const pugi::xml_node entry = library.Entry(n);
+    const std::pair<const char*, const char*> kept[] = {{"f", "Signed copy"}, {"s", "12.50"}, {"t", "CAT-7"},
+                                                        {"j", "1999"},        {"q", "Band"},  {"r", "Songs"},
+                                                        {"v", "Rock"},        {"i", "Shelf 2"}};
+    for (const auto& [element, value] : kept)
+        EXPECT_STREQ(entry.child_value(element), value) << element;
+
+    again.comment = "Scratched";
+    ASSERT_EQ(AddDisc(library, rig, again), EnrolResult::Done);
+    EXPECT_STREQ(library.Entry(n).child_value("f"), "Scratched") << "a text given replaces the old one";
+}
+
+// The disc was changed after it was shown: the entry would carry the label,
+// kind and tracks of one disc and the files of another. Refused, nothing
+// written.
+TEST(DiscRun, AnotherDiscThanTheOneShownIsRefused)
+{
+    struct Case {
+        const char* shown;
+        const char* inDrive;
+        int moveTrack2By; // seconds the second track starts later on the disc in the drive
+    } cases[] = {
+        {"data.json", "dvd-rom.json", 0},
+        {"data.json", "data-no-label.json", 0},
+        {"audio-isrc-from-3.json", "audio-isrc-from-3.json", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " -> " + c.inDrive);
+        TestLibrary library;
+        DiscRig shown(c.shown);
+        DiscEnrolRequest request;
+        ASSERT_TRUE(ReadDiscPreview(shown.drive.manager, shown.drive.index, nullptr, &request.preview, nullptr));
+        request.categoryPath = library.category();
+        scsi::DiscModel model = drives::test::LoadModel(c.inDrive);
+        if (c.moveTrack2By)
+            model.toc.at(1).seconds += static_cast<uint8_t>(c.moveTrack2By);
+        drives::test::FakeDriveRig inDrive(model);
+        inDrive.manager.SetDesktopService(std::make_shared<FolderMountService>(shown.files.path()));
+        const auto before = Snapshot(library);
+        CDiscEnrolmentRun run(library.file(), library.lock(), inDrive.manager);
+        Error error;
+        EXPECT_EQ(run.Run(request, &error), EnrolResult::Failed);
+        EXPECT_EQ(error.message, DISC_CHANGED_MESSAGE);
+        EXPECT_EQ(Snapshot(library), before);
+        EXPECT_FALSE(inDrive.drive->TrayLocked());
+    }
+    // The same disc read again is the disc shown.
+    TestLibrary library;
+    DiscRig rig("audio-isrc-from-3.json");
+    EXPECT_EQ(AddDisc(library, rig, {}), EnrolResult::Done);
 }
 
 TEST(DiscRun, NoDiscOrNoDriveIsRefusedBeforeAnythingChanges)

@@ -114,6 +114,24 @@ private:
     std::unique_ptr<shell::CLibraryController> m_controller;
     library::CategoryPath m_category;
 
+    // Adds the disc of drive 0 through a dialog after fill has had its say;
+    // the entry's number, or -1 when it was not added.
+    int AddThroughDialog(Rig& rig, const std::function<void(CEnrollCDDialog&)>& fill = {})
+    {
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        if (!preview.wait(5000))
+            return -1;
+        if (fill)
+            fill(dialog);
+        QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
+        dialog.findChild<QPushButton*>("add")->click();
+        if (!added.wait(10000))
+            return -1;
+        return static_cast<int>(added.at(0).at(1).toUInt());
+    }
+
 private slots:
     void init()
     {
@@ -353,18 +371,10 @@ private slots:
     void updatingADiscEntryReadsItAgainInPlace()
     {
         Rig rig("data.json", m_dir.path() + "/files", "audio-one-track.json");
-        uint16_t n = 0;
-        {
-            CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
-            QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
-            dialog.SelectDrive(0);
-            QVERIFY(preview.wait(5000));
-            dialog.findChild<QLineEdit*>("label")->setText("Backups");
-            QSignalSpy added(&dialog, &CEnrollCDDialog::discAdded);
-            dialog.findChild<QPushButton*>("add")->click();
-            QVERIFY(added.wait(10000));
-            n = static_cast<uint16_t>(added.at(0).at(1).toUInt());
-        }
+        const int added = AddThroughDialog(
+            rig, [](CEnrollCDDialog& dialog) { dialog.findChild<QLineEdit*>("label")->setText("Backups"); });
+        QVERIFY(added > 0);
+        const auto n = static_cast<uint16_t>(added);
         QFile later(m_dir.path() + "/files/later.txt");
         QVERIFY(later.open(QIODevice::WriteOnly));
         later.close();
@@ -408,6 +418,152 @@ private slots:
         std::string bytes;
         QVERIFY(stream && !stream->readToEnd(bytes, 1 << 20));
         QVERIFY(bytes.find("<c>later.txt</c>") != std::string::npos);
+    }
+
+    // The disc's UPC fills the catalogue number; comment and price are the
+    // user's, and an update shows and keeps them.
+    void commentCatalogueNumberAndPriceGoWithTheEntry()
+    {
+        Rig rig("audio-one-track.json", m_dir.path() + "/files");
+        QString catalogueNumber, label;
+        const int added = AddThroughDialog(rig, [&](CEnrollCDDialog& dialog) {
+            catalogueNumber = dialog.findChild<QLineEdit*>("catalogueNumber")->text();
+            label = dialog.findChild<QLineEdit*>("label")->text();
+            dialog.findChild<QLineEdit*>("comment")->setText("Signed copy");
+            dialog.findChild<QLineEdit*>("price")->setText("12.50");
+        });
+        QVERIFY(added > 0);
+        const auto n = static_cast<uint16_t>(added);
+        QCOMPARE(catalogueNumber, QString("4006381333931"));
+        QCOMPARE(label, QString("Example Disc")); // the album
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
+        pugi::xml_node entry = library::FindDisc(doc, m_category, n);
+        QCOMPARE(QString(entry.child_value("t")), QString("4006381333931"));
+        QCOMPARE(QString(entry.child_value("f")), QString("Signed copy"));
+        QCOMPARE(QString(entry.child_value("s")), QString("12.50"));
+
+        if (rig.drive->TrayOpen()) { // the disc goes back in
+            rig.manager.RefreshTrayStates();
+            rig.manager.ToggleTray(0);
+        }
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QVERIFY(dialog.SetUpdateEntry(n));
+        QCOMPARE(dialog.findChild<QLineEdit*>("comment")->text(), QString("Signed copy"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("price")->text(), QString("12.50"));
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        QCOMPARE(dialog.findChild<QLineEdit*>("comment")->text(), QString("Signed copy"));
+        dialog.findChild<QLineEdit*>("price")->setText("9");
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        dialog.findChild<QPushButton*>("add")->click();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.at(0).at(0).toInt(), int(EnrolResult::Done));
+        entry = library::FindDisc(doc, m_category, n);
+        QCOMPARE(QString(entry.child_value("f")), QString("Signed copy"));
+        QCOMPARE(QString(entry.child_value("s")), QString("9"));
+    }
+
+    // Every audio CD reads as "AUDIO CD": another one is told apart by its
+    // tracks before it replaces the entry's.
+    void updatingWithAnotherAudioDiscAsksFirst()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files", "audio-one-track.json");
+        const int added = AddThroughDialog(rig);
+        QVERIFY(added > 0);
+        const auto n = static_cast<uint16_t>(added);
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QVERIFY(dialog.SetUpdateEntry(n));
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(1);
+        QVERIFY(preview.wait(5000));
+        QStringList asked;
+        shell::SetMessageHook([&](const shell::MessageRequest& request) {
+            asked << request.text;
+            return QMessageBox::No;
+        });
+        dialog.findChild<QPushButton*>("add")->click();
+        shell::SetMessageHook({});
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains("4 tracks"), qPrintable(asked[0]));
+        QVERIFY(!dialog.IsScanning());
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
+        QCOMPARE(QString(library::FindDisc(doc, m_category, n).child_value("n")), QString("4"));
+    }
+
+    // A disc put into the drive shown is read at once; one whose track texts
+    // were edited is not read over them.
+    void aMediaChangeReadsTheDriveShownAgain()
+    {
+        Rig rig("audio-isrc-from-3.json", m_dir.path() + "/files", "data.json");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        dialog.MediaChanged("second"); // not the drive shown
+        dialog.MediaChanged("/dev/sr9");
+        QVERIFY(!dialog.IsPreviewing());
+        dialog.MediaChanged("fake");
+        QVERIFY(dialog.IsPreviewing());
+        QVERIFY(preview.wait(5000));
+        auto* tree = dialog.findChild<QTreeWidget*>("preview");
+        auto* add = dialog.findChild<QPushButton*>("add");
+        tree->topLevelItem(0)->setText(1, "Edited");
+        dialog.MediaChanged("fake");
+        QVERIFY(!dialog.IsPreviewing());
+        QCOMPARE(tree->topLevelItem(0)->text(1), QString("Edited"));
+        QVERIFY(!add->isEnabled());
+
+        // After an add the disc comes out (and the next goes in): what the
+        // add said stays on the status line.
+        tree->topLevelItem(0)->setText(1, "Track 1");
+        dialog.MediaChanged("fake");
+        QVERIFY(preview.wait(5000));
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        add->click();
+        QVERIFY(ended.wait(10000));
+        dialog.MediaChanged("fake");
+        QVERIFY(preview.wait(5000));
+        auto* status = dialog.findChild<QLabel*>("status");
+        QVERIFY2(status->text().contains("was added"), qPrintable(status->text()));
+        // The drive's row tells what it holds: nothing now that it is out.
+        auto* drives = dialog.findChild<QListWidget*>("drives");
+        QVERIFY2(drives->item(0)->text().endsWith("no readable disc"), qPrintable(drives->item(0)->text()));
+        dialog.SelectDrive(1);
+        QVERIFY(preview.wait(5000));
+        QVERIFY2(drives->item(1)->text().endsWith(": data disc"), qPrintable(drives->item(1)->text()));
+    }
+
+    // The depth chosen limits the walk of a data disc.
+    void theScanDepthLimitsTheWalk()
+    {
+        Rig rig("data.json", m_dir.path() + "/files");
+        const int added = AddThroughDialog(
+            rig, [](CEnrollCDDialog& dialog) { dialog.findChild<QComboBox*>("depth")->setCurrentIndex(1); });
+        QVERIFY(added > 0);
+        const auto n = static_cast<uint16_t>(added);
+        const CCatalogXmlDoc& doc = m_controller->unguardedLibrary().GetCatalogDoc();
+        QCOMPARE(QString(library::FindDisc(doc, m_category, n).child_value("l")), QString("1"));
+        std::unique_ptr<storage::StorageStream> stream = m_controller->unguardedLibrary().GetStorage().openStream(
+            library::ContentStreamName(m_category, n), storage::OpenMode::ReadOnly);
+        std::string bytes;
+        QVERIFY(stream && !stream->readToEnd(bytes, 1 << 20));
+        QVERIFY(bytes.find("<c>docs</c>") != std::string::npos);
+        QVERIFY(bytes.find("readme.txt") == std::string::npos);
+    }
+
+    // Esc is no way out (the close box and Close are).
+    void escapeDoesNotCloseTheDialog()
+    {
+        Rig rig("data.json", m_dir.path() + "/files");
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(dialog.findChild<QLineEdit*>("label"), Qt::Key_Escape);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        dialog.findChild<QPushButton*>("close")->click();
+        QVERIFY(!dialog.isVisible());
     }
 
     void browsingTheFoldersOfADataDisc()

@@ -2,12 +2,14 @@
 // sizes across the mini-stream boundary, element operations and names,
 // transactions, read-only files, locks, sub-storages, copies and threads.
 #include "platform/storage/CompoundFile.h"
+#include "platform/storage/CountingFileIo.h"
 #include "platform/storage/MemoryFileIo.h"
 #include "platform/storage/StorageStream.h"
 #include "tests/platform/storage/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <sys/stat.h>
@@ -405,8 +407,48 @@ TEST(CompoundFile, FreedSectorsAreReusedAfterCommit)
                 ASSERT_TRUE(file->commit().ok());
             }
             EXPECT_EQ(GetStream(root, "categories"), PatternBytes(c.size, 50)) << c.how;
-            // Tables and directory: a few sectors of the version's size.
-            EXPECT_LE(bytes->size(), 2 * c.size + (version == 4 ? 8 * 4096 : 16384)) << c.how;
+            // Tables and directory: a few sectors of the version's size; a
+            // large stream starts past the zone of 128 sectors that it
+            // leaves to the small ones.
+            const size_t sector = version == 4 ? 4096 : 512;
+            const size_t zone = c.size >= 4096 ? 128 * sector : 0;
+            EXPECT_LE(bytes->size(), 2 * c.size + zone + (version == 4 ? 8 * 4096 : 16384)) << c.how;
         }
+    }
+}
+
+TEST(CompoundFile, ReplacingAStreamRewritesItsDirectorySectorOnly)
+{
+    // A library's catalogue is replaced under its own name at every save;
+    // with a thousand other streams (32 directory sectors) only the sector
+    // of its entry changes, and the tree stays what independent readers
+    // take. Adding a stream rebalances the tree and may move more.
+    auto bytes = std::make_shared<std::string>();
+    auto counts = std::make_shared<FileIoCounts>();
+    auto file = CompoundFile::CreateOn(
+        std::make_unique<CountingFileIo>(std::make_unique<MemoryFileIo>(bytes), counts), nullptr, 4);
+    ASSERT_TRUE(file);
+    Storage root = file->root();
+    for (int i = 0; i < 1000; ++i)
+        PutStream(root, "col-" + std::to_string(i) + ".xml", PatternBytes(100, unsigned(i)));
+    PutStream(root, "categories", PatternBytes(20000, 1));
+    ASSERT_TRUE(file->commit().ok());
+    for (unsigned round = 2; round < 5; ++round) {
+        const uint64_t before = counts->bytesWritten;
+        PutStream(root, "categories", PatternBytes(20000, round));
+        ASSERT_TRUE(file->commit().ok());
+        // The catalogue's 5 sectors, its directory sector, a FAT sector, the header.
+        EXPECT_LE(counts->bytesWritten - before, 7 * 4096u + 512) << "round " << round;
+    }
+    file.reset();
+    Tree expected;
+    for (int i = 0; i < 1000; ++i)
+        expected["col-" + std::to_string(i) + ".xml"] = PatternBytes(100, unsigned(i));
+    expected["categories"] = PatternBytes(20000, 4);
+    EXPECT_EQ(DumpTree(OpenBytes(*bytes)->root()), expected);
+    if (HaveOlefile()) {
+        std::string output;
+        EXPECT_EQ(ListWithOlefile(*bytes, &output), 0);
+        EXPECT_EQ(size_t(std::count(output.begin(), output.end(), '\n')), expected.size());
     }
 }

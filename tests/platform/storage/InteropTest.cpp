@@ -97,7 +97,83 @@ Tree WriteRichFile(const std::string& path, size_t bigStreamBytes, int version =
     return tree;
 }
 
+// A library's life in a file with the zone: small streams and a catalogue
+// churned at its start by many small commits, large streams past it, one
+// stream grown a piece at a time and one that grows large in a later commit
+// (both move out of the zone).
+Tree WriteZonedFile(const std::string& path, int version)
+{
+    Error error;
+    auto file = CompoundFile::Create(path, &error, version);
+    EXPECT_TRUE(file) << error.describe();
+    Storage root = file->root();
+    Tree tree;
+    auto put = [&](const std::string& name, std::string bytes) {
+        auto stream = root.createStream(name, &error);
+        ASSERT_TRUE(stream && stream->write(bytes).ok()) << error.describe();
+        tree[name] = std::move(bytes);
+    };
+    auto append = [&](const std::string& name, const std::string& bytes) {
+        auto stream = root.openStream(name, OpenMode::ReadWrite, &error);
+        ASSERT_TRUE(stream && stream->seek(0, SeekOrigin::End).ok()) << error.describe();
+        ASSERT_TRUE(stream->write(bytes).ok());
+        tree[name] += bytes;
+    };
+    for (int i = 0; i < 50; ++i)
+        put("thu-" + std::to_string(i), PatternBytes(300 + size_t(i) * 20, unsigned(i)));
+    put("col-1.xml", PatternBytes(6000, 1));
+    put("img-1", PatternBytes(size_t(2) << 20, 2));
+    put("thu-big", PatternBytes(5000, 3));
+    for (unsigned record = 0; record < 30; ++record)
+        append("thu-big", PatternBytes(5000, record + 10));
+    put("categories", PatternBytes(9000, 4));
+    EXPECT_TRUE(file->commit().ok());
+    for (unsigned round = 0; round < 12; ++round) {
+        put("categories", PatternBytes(9000 + round * 100, round + 20));
+        auto stream = root.openStream("thu-" + std::to_string(round * 3), OpenMode::ReadWrite, &error);
+        EXPECT_TRUE(stream && stream->write(PatternBytes(100, round + 40)).ok()) << error.describe();
+        tree["thu-" + std::to_string(round * 3)].replace(0, 100, PatternBytes(100, round + 40));
+        if (round == 5)
+            append("col-1.xml", PatternBytes(300000, 5)); // committed sectors in the zone move out
+        if (round == 8) {
+            EXPECT_TRUE(root.destroyElement("thu-7").ok());
+            tree.erase("thu-7");
+        }
+        EXPECT_TRUE(file->commit().ok());
+    }
+    return tree;
+}
+
 } // namespace
+
+TEST(Interop, FilesWithTheZoneReadEverywhere)
+{
+    const bool olefile = RunCommand(PYTHON + " -c 'import olefile' 2>/dev/null") == 0;
+    const bool gsf = HaveProgram("gsf");
+    if (!olefile && !gsf)
+        GTEST_SKIP() << "neither python3-olefile nor gsf is installed";
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        ScratchFolder folder;
+        const std::string path = folder.file("zoned.cds");
+        const Tree tree = WriteZonedFile(path, version);
+        EXPECT_GE(std::filesystem::file_size(path), (128u << (version == 4 ? 12 : 9)) + (2u << 20))
+            << "the large streams start past the zone";
+        EXPECT_EQ(DumpFile(path), tree);
+        if (olefile) {
+            std::string output;
+            ASSERT_EQ(RunCommand(PYTHON + " " + ShellQuote(OLEFILE_LIST) + " " + ShellQuote(path), &output), 0);
+            EXPECT_EQ(Lines(output), ExpectedListing(tree));
+        }
+        if (gsf) {
+            for (const auto& [name, bytes] : tree) {
+                std::string read;
+                ASSERT_EQ(RunCommand("gsf cat " + ShellQuote(path) + " " + ShellQuote(name), &read), 0) << name;
+                EXPECT_EQ(read, bytes) << name;
+            }
+        }
+    }
+}
 
 TEST(Interop, OlefileReadsWhatWeWrite)
 {

@@ -47,13 +47,13 @@ uint64_t AllocatedBytes(const std::string& path)
 }
 
 struct CommitCost {
-    uint64_t written = 0; // bytes written by one small commit (the most of several)
-    uint64_t read = 0;    // bytes read by it
+    std::vector<uint64_t> written; // bytes written by each small commit, in order
+    uint64_t read = 0;             // bytes read by the one that read most
 };
 
 // A file of about `size` bytes laid out as a library is (a large stream,
-// then small streams and a catalogue after it), then a few commits of a
-// 100-byte change each.
+// then small streams and a catalogue after it), then small commits: a
+// 100-byte change each, and a save that replaces the catalogue.
 CommitCost SmallCommitCost(const std::string& path, uint64_t size, int version)
 {
     CommitCost cost;
@@ -71,12 +71,20 @@ CommitCost SmallCommitCost(const std::string& path, uint64_t size, int version)
         EXPECT_TRUE(MustCreateStream(root, "thu-" + std::to_string(i))->write(PatternBytes(300, unsigned(i))).ok());
     EXPECT_TRUE(MustCreateStream(root, "categories")->write(PatternBytes(20000, 99)).ok());
     EXPECT_TRUE(file->commit().ok());
-    for (int round = 0; round < 6; ++round) {
+    // A second save replaces the catalogue: from then on it is known to be
+    // rewritten, and keeps to the start of the file.
+    EXPECT_TRUE(MustCreateStream(root, "categories")->write(PatternBytes(20000, 98)).ok());
+    EXPECT_TRUE(file->commit().ok());
+    for (int round = 0; round < 8; ++round) {
         const FileIoCounts before = *counts;
-        auto stream = root.openStream("thu-" + std::to_string(round * 7), OpenMode::ReadWrite, &error);
-        EXPECT_TRUE(stream && stream->write(PatternBytes(100, unsigned(round + 50))).ok()) << error.describe();
+        if (round % 4 == 3) {
+            EXPECT_TRUE(MustCreateStream(root, "categories")->write(PatternBytes(20000, unsigned(round))).ok());
+        } else {
+            auto stream = root.openStream("thu-" + std::to_string(round * 7 % 40), OpenMode::ReadWrite, &error);
+            EXPECT_TRUE(stream && stream->write(PatternBytes(100, unsigned(round + 50))).ok()) << error.describe();
+        }
         EXPECT_TRUE(file->commit().ok());
-        cost.written = std::max(cost.written, counts->bytesWritten - before.bytesWritten);
+        cost.written.push_back(counts->bytesWritten - before.bytesWritten);
         cost.read = std::max(cost.read, counts->bytesRead - before.bytesRead);
     }
     EXPECT_LT(AllocatedBytes(path), size / 16) << "the test file should be sparse";
@@ -88,23 +96,93 @@ CommitCost SmallCommitCost(const std::string& path, uint64_t size, int version)
 TEST(LargeFile, SmallCommitCostsTheSameInALargeFile)
 {
     ScratchFolder folder;
-    // Version 4: one DIFAT sector more (and perhaps one FAT sector, where
-    // the tables lie) is all that 4 GiB adds to 64 MiB; the commit reads only
-    // what it replaces, never the whole FAT.
+    // Version 4: what a small commit changes lies at the start of the file,
+    // in the reach of the first FAT sector, whatever the file's size; so a
+    // commit in 4 GiB writes the very sectors it writes in 64 MiB (no DIFAT
+    // sector, no second FAT sector), and reads only what it replaces.
     const CommitCost small = SmallCommitCost(folder.file("small.cds"), 64 * MiB, 4);
     const CommitCost large = SmallCommitCost(folder.file("large.cds"), 4 * GiB, 4);
-    RecordProperty("v4_64MiB_written", int(small.written));
-    RecordProperty("v4_4GiB_written", int(large.written));
-    EXPECT_GT(small.written, 0u);
-    EXPECT_LE(large.written, small.written + 2 * 4096);
-    EXPECT_LE(large.read, small.read + 2 * 4096);
+    ASSERT_EQ(small.written.size(), 8u);
+    RecordProperty("v4_64MiB_written", int(small.written[0]));
+    RecordProperty("v4_4GiB_written", int(large.written[0]));
+    EXPECT_EQ(large.written, small.written);
+    for (size_t round = 0; round < small.written.size(); ++round) {
+        // The header and whole sectors: the changed data, perhaps a
+        // directory sector, one FAT sector (the catalogue: its 5 sectors).
+        const uint64_t sectors = (small.written[round] - 512 + 4095) / 4096;
+        EXPECT_LE(sectors, round % 4 == 3 ? 7u : 3u) << "round " << round;
+    }
+    EXPECT_LE(large.read, small.read + 4096);
     EXPECT_LT(large.read, 64 * 1024u) << "a small commit reads its tables, not the file's";
 
-    // Version 3: each DIFAT sector names the next, so a change far into the
-    // file moves the chain before it; what a commit reads still follows what
-    // it writes, not the size of the FAT (8 MiB here).
+    // Version 3: the 100-byte changes too, at 1 GiB (past the 7 MiB the
+    // header's FAT sectors reach, where each DIFAT sector names the next).
+    // Its zone holds 64 KiB, so a catalogue of 20,000 bytes counts as large
+    // there and lies with the large streams; what a commit reads still
+    // follows what it writes, not the size of the FAT (8 MiB here).
     const CommitCost v3 = SmallCommitCost(folder.file("v3.cds"), 1 * GiB, 3);
-    EXPECT_LE(v3.read, v3.written + 16 * 1024);
+    const CommitCost v3Small = SmallCommitCost(folder.file("v3-small.cds"), 64 * MiB, 3);
+    ASSERT_EQ(v3.written.size(), v3Small.written.size());
+    for (size_t round = 0; round < v3.written.size(); ++round) {
+        if (round % 4 != 3) {
+            EXPECT_EQ(v3.written[round], v3Small.written[round]) << "round " << round;
+        }
+    }
+    EXPECT_LE(v3.read, *std::max_element(v3.written.begin(), v3.written.end()) + 16 * 1024);
+}
+
+TEST(LargeFile, TheZoneAppearsOnlyWithLargeStreamsAndStaysUnwritten)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("library.cds");
+    std::unique_ptr<FileIo> io;
+    ASSERT_TRUE(CreatePosixFileIo(path, io).ok());
+    auto counts = std::make_shared<FileIoCounts>();
+    Error error;
+    auto file = CompoundFile::CreateOn(std::make_unique<CountingFileIo>(std::move(io), counts), &error, 4);
+    ASSERT_TRUE(file) << error.describe();
+    Storage root = file->root();
+    auto fileSize = [&] {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
+    };
+    auto smallCommit = [&](unsigned seed) {
+        const FileIoCounts before = *counts;
+        auto stream = root.openStream("thu-3", OpenMode::ReadWrite, &error);
+        EXPECT_TRUE(stream && stream->write(PatternBytes(100, seed)).ok()) << error.describe();
+        EXPECT_TRUE(file->commit().ok());
+        return counts->bytesWritten - before.bytesWritten;
+    };
+
+    // A small library: a catalogue, small streams, a content stream of 40 KB.
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(MustCreateStream(root, "thu-" + std::to_string(i))->write(PatternBytes(300, unsigned(i))).ok());
+    ASSERT_TRUE(MustCreateStream(root, "col-1.xml")->write(PatternBytes(40000, 1)).ok());
+    for (unsigned round = 0; round < 4; ++round) {
+        ASSERT_TRUE(MustCreateStream(root, "categories")->write(PatternBytes(20000, round)).ok());
+        ASSERT_TRUE(file->commit().ok());
+    }
+    EXPECT_LT(fileSize(), 160 * 1024u) << "a small library is no larger than its streams and their copies";
+    const uint64_t before = smallCommit(7);
+
+    // Large streams arrive: their data starts past the zone, which stays
+    // free and, but for what the small streams take, unwritten.
+    ASSERT_TRUE(MustCreateStream(root, "img-1")->write(PatternBytes(size_t(MiB), 2)).ok());
+    auto thumbnails = MustCreateStream(root, "thu-big");
+    for (unsigned record = 0; record < 40; ++record) // grown a piece at a time
+        ASSERT_TRUE(thumbnails->write(PatternBytes(6000, record)).ok());
+    thumbnails.reset();
+    ASSERT_TRUE(file->commit().ok());
+    EXPECT_GE(fileSize(), 512 * 1024 + MiB + 240000);
+    EXPECT_LT(fileSize(), 512 * 1024 + MiB + 240000 + 160 * 1024u);
+    // (The small streams and the tables take about 120 KiB of its 512 KiB.)
+    RecordProperty("allocated_bytes", int(AllocatedBytes(path)));
+    EXPECT_LT(AllocatedBytes(path), MiB + 240000 + 384 * 1024u) << "the zone's free sectors were written";
+
+    // The small streams stay in the zone: a small commit costs what it did.
+    EXPECT_EQ(smallCommit(8), before);
+    file.reset();
+    EXPECT_EQ(DumpFile(path).at("thu-big").substr(39 * 6000), PatternBytes(6000, 39));
 }
 
 TEST(LargeFile, Version4LibraryPast4GiBEndToEnd)

@@ -138,8 +138,10 @@ struct Harness {
     void checkBound()
     {
         // The committed state and the one being built may both be on disk,
-        // each at most the peak of live bytes, plus the file's own tables.
-        EXPECT_LE(bytes->size(), 2 * peakLive + 128 * 1024) << "freed sectors are not reused";
+        // each at most the peak of live bytes, plus the file's own tables
+        // and the zone at its start that large streams leave to the small
+        // ones (128 sectors of 4096 bytes, mostly never written).
+        EXPECT_LE(bytes->size(), 2 * peakLive + 128 * 1024 + 128 * 4096) << "freed sectors are not reused";
     }
 };
 

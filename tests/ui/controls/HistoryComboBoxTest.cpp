@@ -69,6 +69,25 @@ private slots:
         QCOMPARE(Items(again), Items(box));
     }
 
+    // A blank text put into the list is not stored: the entries after it
+    // would be lost to the next run, which reads up to the first empty key.
+    void aBlankEntryLosesNoEntryBehindIt()
+    {
+        {
+            CHistoryComboBox box;
+            box.setEditable(true);
+            box.LoadHistory(QStringLiteral("Find"), QStringLiteral("text"), false);
+            box.AddToHistory(QStringLiteral("first"));
+            box.AddToHistory(QStringLiteral("second"));
+            box.AddToHistory(QStringLiteral("   "));
+            box.SaveHistory(false);
+        }
+        CHistoryComboBox again;
+        again.LoadHistory(QStringLiteral("Find"), QStringLiteral("text"), false);
+        QCOMPARE(Items(again), QStringList({"second", "first"}));
+        QVERIFY(Read("text2").empty());
+    }
+
     void lastTextKeyAndRestore_data()
     {
         QTest::addColumn<QString>("lastKey");

@@ -2,6 +2,7 @@
 // tooltips of cells that do not fit, the edit masks and protocol, the
 // combo-edit list and the file list with its editor and context menu.
 #include "ui/controls/CFileListOwner.h"
+#include "ui/InterfaceText.h"
 #include "ui/controls/CListCtrlComboEdit.h"
 #include "ui/controls/CListCtrlFileList.h"
 #include "ui/controls/CListCtrlSortable.h"
@@ -204,10 +205,35 @@ private slots:
         const QString text = QStringLiteral("row three hundred");
         list.model()->SetItemText(300, 1, text);
         list.model()->SetItemText(44, 1, QStringLiteral("other row"));
-        list.setColumnWidth(1, list.GetTextWidth(text) + slack);
+        // The room is the cell's text area: the column less its margins.
+        const int margins = list.columnWidth(1) - list.AvailableTextWidth(300, 1);
+        list.setColumnWidth(1, list.GetTextWidth(text) + margins + slack);
+        QCOMPARE(list.AvailableTextWidth(300, 1), list.GetTextWidth(text) + slack);
         QCOMPARE(list.OnToolTipText(MakeCellCode(300, 1)), tip ? text : QString());
         QCOMPARE(list.OnToolTipText(0), QString());
         QCOMPARE(list.OnToolTipText(NO_CELL), QString());
+    }
+
+    // A text a pixel narrower than its column is still cut by the cell's
+    // margins, and one beside an icon by the icon: each gets its tooltip.
+    void tooltipForTextsCutByMarginsOrIcon()
+    {
+        CListCtrlBase list;
+        list.InsertColumn(QStringLiteral("Folder"));
+        list.InsertColumn(QStringLiteral("Path"));
+        QPixmap folder(16, 16);
+        folder.fill(Qt::yellow);
+        list.model()->SetImages({QIcon(), QIcon(folder)});
+        const QString text = QStringLiteral("/media/backup/photos");
+        list.model()->InsertItem(0, text, 1);
+        list.model()->SetItemText(0, 1, text);
+        list.setColumnWidth(0, list.GetTextWidth(text) + 1);
+        list.setColumnWidth(1, list.GetTextWidth(text) + 1);
+        QCOMPARE(list.OnToolTipText(MakeCellCode(0, 1)), text);
+        QCOMPARE(list.OnToolTipText(MakeCellCode(0, 0)), text);
+        QVERIFY(list.AvailableTextWidth(0, 0) < list.AvailableTextWidth(0, 1));
+        list.setColumnWidth(1, list.GetTextWidth(text) + 40);
+        QCOMPARE(list.OnToolTipText(MakeCellCode(0, 1)), QString());
     }
 
     void cellCodesKeepLargeRows()
@@ -318,6 +344,33 @@ private slots:
         QCOMPARE(EditedColumn(owner.messages[2].wParam), 1);
     }
 
+    // Rows the owner adds while an edit is open move the edited row: the
+    // text goes to the row it was typed in, and the owner hears of that row.
+    void anEditFollowsItsRowWhenRowsAreAddedAbove()
+    {
+        NotifyWindow owner;
+        auto* list = new CListCtrlSortable(&owner);
+        list->InsertColumn(QStringLiteral("Name"));
+        list->InsertColumn(QStringLiteral("Title"));
+        for (const char* name : {"first", "second"})
+            list->model()->InsertItem(list->model()->GetItemCount(), QString::fromLatin1(name));
+        list->SetEditableMask(0b10);
+        owner.resize(400, 300);
+        list->resize(400, 300);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        list->edit(list->model()->index(1, 1));
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        list->model()->InsertItem(0, QStringLiteral("arrived"));
+        editor->setText(QStringLiteral("title of second"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(list->model()->GetItemText(2, 1), QStringLiteral("title of second"));
+        QCOMPARE(list->model()->GetItemText(2, 0), QStringLiteral("second"));
+        QCOMPARE(list->model()->GetItemText(1, 1), QString());
+        QCOMPARE(EditedRow(owner.messages.last().wParam), 2);
+    }
+
     void comboEditOffersTheTwoMarks()
     {
         CListCtrlComboEdit list;
@@ -360,6 +413,56 @@ private slots:
         QVERIFY(!list.ShowInPlaceCombo(0, 1, {CListCtrlComboEdit::MARK_YES}, 0));
     }
 
+    // A row added above an open drop-down: the mark goes to its own row.
+    void comboEditChoiceFollowsItsRow()
+    {
+        CListCtrlComboEdit list;
+        list.InsertColumn(QStringLiteral("Folder"));
+        list.InsertColumn(QStringLiteral("Scan"));
+        for (const char* name : {"one", "two"}) {
+            const int row = list.model()->InsertItem(list.model()->GetItemCount(), QString::fromLatin1(name));
+            list.model()->SetItemText(row, 1, CListCtrlComboEdit::MARK_NO);
+        }
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QPointer<CInPlaceCombo> combo =
+            list.ShowInPlaceCombo(1, 1, {CListCtrlComboEdit::MARK_YES, CListCtrlComboEdit::MARK_NO}, 1);
+        QVERIFY(combo);
+        list.model()->InsertItem(0, QStringLiteral("arrived"));
+        combo->setCurrentIndex(0);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(list.model()->GetItemText(2, 1), CListCtrlComboEdit::MARK_YES);
+        QCOMPARE(list.model()->GetItemText(1, 1), CListCtrlComboEdit::MARK_NO);
+    }
+
+    // The keyboard reaches the marks too: F2 or Space on the current cell.
+    void comboEditOpensFromTheKeyboard()
+    {
+        CListCtrlComboEdit list;
+        list.InsertColumn(QStringLiteral("Folder"));
+        list.InsertColumn(QStringLiteral("Scan"));
+        const int row = list.model()->InsertItem(0, QStringLiteral("dir"));
+        list.model()->SetItemText(row, 1, CListCtrlComboEdit::MARK_NO);
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setFocus();
+        list.setCurrentIndex(list.model()->index(0, 0));
+        QTest::keyClick(&list, Qt::Key_F2);
+        QVERIFY(!list.openCombo()); // column 0 holds no mark
+        list.setCurrentIndex(list.model()->index(0, 1));
+        QTest::keyClick(&list, Qt::Key_Space);
+        QPointer<CInPlaceCombo> combo = list.openCombo();
+        QVERIFY(combo);
+        QCOMPARE(combo->currentIndex(), 1);
+        combo->setCurrentIndex(0);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(list.model()->GetItemText(0, 1), CListCtrlComboEdit::MARK_YES);
+        QTest::keyClick(&list, Qt::Key_F2);
+        QVERIFY(list.openCombo());
+    }
+
     void fileListEditsOnSecondClickAndRenamesThroughOwner()
     {
         Owner owner;
@@ -400,6 +503,76 @@ private slots:
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellPoint(list, 2, 1));
         QTest::keyClick(&list, Qt::Key_F2);  // last clicked column not editable
         QVERIFY(!list.inPlaceEdit());
+    }
+
+    // A header click ends an open edit first: the rename names the row the
+    // text was typed in, before the owner reorders the rows.
+    void fileListHeaderClickRenamesBeforeTheOwnerSorts()
+    {
+        Owner owner;
+        NotifyWindow notify;
+        CListCtrlFileList list;
+        list.SetOwnerPane(&owner);
+        list.SetNotifyWindow(&notify);
+        list.InsertColumn(QStringLiteral("Name"), 150);
+        list.InsertColumn(QStringLiteral("Size"), 80);
+        list.model()->InsertItem(0, QStringLiteral("b.txt"), 2);
+        list.model()->InsertItem(1, QStringLiteral("a.txt"), 2);
+        list.SetEditableMask(0b01);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(list.BeginCellEdit(1, 0));
+        list.inPlaceEdit()->setPlainText(QStringLiteral("renamed a"));
+        QTest::mouseClick(list.horizontalHeader()->viewport(), Qt::LeftButton, {}, HeaderPoint(list.horizontalHeader(), 0));
+        QCOMPARE(owner.renames, QStringList({"1:2:renamed a"}));
+        QVERIFY(!list.inPlaceEdit());
+        QTRY_COMPARE(notify.messages.size(), 1);
+        QCOMPARE(notify.messages[0].number, int(WM_LIST_COLUMN_CLICK));
+    }
+
+    // Rows added above an open edit move it: the rename names the row the
+    // text was typed in; a row removed meanwhile renames nothing.
+    void fileListEditFollowsItsRow()
+    {
+        Owner owner;
+        CListCtrlFileList list;
+        list.SetOwnerPane(&owner);
+        list.InsertColumn(QStringLiteral("Name"), 150);
+        list.model()->InsertItem(0, QStringLiteral("a.txt"), 2);
+        list.model()->InsertItem(1, QStringLiteral("b.txt"), 3);
+        list.SetEditableMask(0b01);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(list.BeginCellEdit(1, 0));
+        list.model()->InsertItem(0, QStringLiteral("arrived.txt"), 2);
+        list.inPlaceEdit()->setPlainText(QStringLiteral("bee"));
+        QTest::keyClick(list.inPlaceEdit(), Qt::Key_Return);
+        QCOMPARE(owner.renames, QStringList({"2:3:bee"}));
+
+        QVERIFY(list.BeginCellEdit(2, 0));
+        list.model()->DeleteAllItems();
+        QTest::keyClick(list.inPlaceEdit(), Qt::Key_Return);
+        QCOMPARE(owner.renames.size(), 1);
+    }
+
+    // The menu speaks the interface language.
+    void fileListMenuTextsComeFromTheLanguage()
+    {
+        SetInterfaceTextSource([](int id) -> std::string {
+            switch (id) {
+            case 9273: return "Ouvrir le &fichier";
+            case 9631: return "&Ouvrir";
+            case 9274: return "Afficher dans son &dossier";
+            default: return {};
+            }
+        });
+        QCOMPARE(CListCtrlFileList::CommandText(CListCtrlFileList::COMMAND_OPEN), QStringLiteral("Ouvrir le &fichier"));
+        QCOMPARE(CListCtrlFileList::CommandText(CListCtrlFileList::COMMAND_ACTIVATE), QStringLiteral("&Ouvrir"));
+        QCOMPARE(CListCtrlFileList::CommandText(CListCtrlFileList::COMMAND_EXPLORE),
+                 QStringLiteral("Afficher dans son &dossier"));
+        SetInterfaceTextSource({});
     }
 
     void fileListTooltipComesFromTheOwner()
@@ -456,6 +629,7 @@ private slots:
         select(2);  // a program is run only when the user agrees
         QVERIFY(!list.RunContextCommand(CListCtrlFileList::COMMAND_OPEN));
         QCOMPARE(questions.size(), 1);
+        QVERIFY(questions[0].endsWith(QStringLiteral("\" may start a program. Open it anyway?")));
         agree = true;
         QVERIFY(list.RunContextCommand(CListCtrlFileList::COMMAND_OPEN));
         QCOMPARE(opened.size(), 2);
