@@ -491,11 +491,6 @@ bool MatchComposedText(std::string_view text, std::string_view pattern, bool cas
     return WildcardMatch(text, pattern, caseSensitive);
 }
 
-bool HoldsNonAscii(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 } // namespace
 
 bool MatchText(std::string_view text, std::string_view pattern, bool caseSensitive, bool exact)
@@ -504,7 +499,7 @@ bool MatchText(std::string_view text, std::string_view pattern, bool caseSensiti
     // writes names) as well as composed: above ASCII both sides compare in
     // their composed forms. An ASCII pattern compares as it stands, as the
     // search's byte scans do.
-    if (HoldsNonAscii(pattern) && HoldsNonAscii(text))
+    if (!orbica::text::IsAscii(pattern) && !orbica::text::IsAscii(text))
         return MatchComposedText(orbica::text::ComposeCanonical(text), orbica::text::ComposeCanonical(pattern),
                                  caseSensitive, exact);
     return MatchComposedText(text, pattern, caseSensitive, exact);

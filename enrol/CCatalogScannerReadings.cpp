@@ -6,11 +6,9 @@
 #include "catalogue/TextHelpers.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "enrol/ContentDocument.h"
+#include "platform/core/RegularFile.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace orbica::enrol {
 
@@ -95,12 +93,12 @@ void CCatalogScanner::NoteIfUnreadable(const std::string& path)
     // Opened as the readers open it: never blocks, whatever the file is now.
     const bool inFolder = m_folderFd != AT_FDCWD && !path.empty() && path.back() != '/';
     const std::string name = inFolder ? path.substr(path.rfind('/') + 1) : path;
-    const int fd = openat(inFolder ? m_folderFd : AT_FDCWD, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-        close(fd);
-        return;
-    }
-    if (errno != ENOENT && m_settings->unreadableFiles) // a file gone since the listing was not unreadable
+    RegularFile file;
+    const Error error = file.openAt(inFolder ? m_folderFd : AT_FDCWD, name);
+    // A file gone since the listing was not unreadable, nor one that is no
+    // regular file any more (it is not read at all).
+    if (error && error.code != ErrorCode::NotFound && error.code != ErrorCode::Unsupported &&
+        m_settings->unreadableFiles)
         m_settings->unreadableFiles->fetch_add(1, std::memory_order_relaxed);
 }
 

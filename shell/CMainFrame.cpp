@@ -1015,6 +1015,12 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
             TabBarOf(m_bottomBar)->ShowItem(static_cast<int>(message->wParam()), message->lParam());
         return true;
     case WM_FILES_PANE_MODIFIED:
+        // The pane's changes went into the library's storage: they are
+        // committed with the library's next save.
+        if (message->wParam() == 0 && m_controller.isFilesPaneModified()) {
+            m_controller.SetModified(true);
+            UpdateTitle(m_controller.path(), true);
+        }
         m_controller.SetFilesPaneModified(message->wParam() != 0);
         UpdateCommandStates();
         return true;

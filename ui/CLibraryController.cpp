@@ -18,6 +18,7 @@ Error CLibraryController::SaveFilesPaneLocked()
         if (!m_filesPaneSaver())
             return Error(ErrorCode::IoError, "the folder contents shown could not be saved");
         m_filesPaneModified = false;
+        m_modified = true; // the pane's document waits in the storage for this save's commit
     }
     return {};
 }

@@ -4,14 +4,13 @@
 
 #include <utf8proc.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace orbica::text {
 
 std::string ComposeCanonical(std::string_view text)
 {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (IsAscii(text))
         return std::string(text);
     const std::string valid = SanitizeUtf8(text);
     utf8proc_uint8_t* composed = nullptr;

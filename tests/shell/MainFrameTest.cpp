@@ -419,6 +419,23 @@ private slots:
         QVERIFY(!m_app->controller().isModified());
     }
 
+    // Names the files pane wrote into the library's storage wait for the
+    // library's save (one commit with the catalogue): the library shows as
+    // modified until then.
+    void namesTheFilesPaneSavedMarkTheLibraryModified()
+    {
+        const std::string path = Library("pane.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        QVERIFY(!m_app->controller().isModified());
+        SendPrivateMessage(Frame(), WM_FILES_PANE_MODIFIED, 1, 0);
+        QVERIFY(m_app->controller().isFilesPaneModified());
+        SendPrivateMessage(Frame(), WM_FILES_PANE_MODIFIED, 0, 0); // the pane wrote its document
+        QVERIFY(!m_app->controller().isFilesPaneModified());
+        QVERIFY(m_app->controller().isModified());
+        QVERIFY(Frame()->windowTitle().endsWith(QStringLiteral("*]")));
+    }
+
     // An edit open in the property page goes into the autosave, and the
     // page keeps showing it; closing the page commits too.
     void autosaveTakesTheEditsOfThePropertyPage()

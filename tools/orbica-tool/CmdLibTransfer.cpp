@@ -198,7 +198,8 @@ int RunXmlExport(const Arguments& args)
 }
 
 // The options of these verbs, for the tool's option check.
-orbica::tool::ToolUsageRegistrar exportUsage("lib", "lib export FILE POS OUT.cds, lib export-all FILE OUT.cds");
+orbica::tool::ToolUsageRegistrar exportUsage("lib", "lib export FILE POS OUT.cds");
+orbica::tool::ToolUsageRegistrar exportAllUsage("lib", "lib export-all FILE OUT.cds");
 orbica::tool::ToolUsageRegistrar importUsage(
     "lib", "lib import FILE OTHER.cds [--answers merge,merge-all,skip,skip-all,rename:NAME,stop] [--policy ask|merge|skip]");
 orbica::tool::ToolUsageRegistrar xmlExportUsage(

@@ -8,7 +8,7 @@
 // --levels ticks the named levels (comma list; default category,
 // file-structure, audio-details, summary), which ticks all their fields;
 // --fields keeps only the named fields of a level ticked; each --sort adds
-// a sort key, the first given sorting first. --xml writes the sorted
+// a sort key (or several: "--sort A=x B=y"), the first given sorting first. --xml writes the sorted
 // report XML (without covers), --html the page with its pictures beside it,
 // --pdf the printed form, --rtf the RTF document (through libDocforge.so
 // beside the tool, as the report window writes it). Without an output the sorted XML goes to
@@ -102,8 +102,13 @@ int RunReportCommand(const Arguments& args)
         const std::string& value = args[++i];
         if (option == "--title") title = value;
         else if (option == "--levels") levels = SplitList(value);
-        else if (option == "--fields") fieldOptions.push_back(value);
-        else if (option == "--sort") sortOptions.push_back(value);
+        else if (option == "--fields" || option == "--sort") {
+            // "--sort A=x B=y:desc" and "--sort A=x --sort B=y:desc" both give two keys.
+            std::vector<std::string>& list = option == "--fields" ? fieldOptions : sortOptions;
+            list.push_back(value);
+            while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0 && args[i + 1].find('=') != std::string::npos)
+                list.push_back(args[++i]);
+        }
         else if (option == "--xml") xmlPath = value;
         else if (option == "--html") htmlPath = value;
         else if (option == "--pdf") pdfPath = value;
