@@ -1,6 +1,6 @@
 #include "ui/CLibraryController.h"
 
-#include "ui/LibraryStreamSource.h"
+#include "catalogue/library/LibraryStreamSource.h"
 
 #include "platform/com/RunningObjectTable.h"
 
@@ -124,7 +124,7 @@ void CLibraryController::RegisterStreamSource()
 {
     RevokeStreamSource();
     m_streamToken = com::RunningObjectTable::Instance().Register(
-        std::make_shared<LibraryStreamSource>(m_library, m_lock));
+        std::make_shared<library::LibraryStreamSource>(m_library, m_lock));
 }
 
 void CLibraryController::RevokeStreamSource()

@@ -15,6 +15,7 @@
 // standard output.
 #include "catalogue/ResourceFolder.h"
 #include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/LibraryStreamSource.h"
 #include "catalogue/settings/CUISettingXml.h"
 #include "reports/report/CReportFieldTree.h"
 #include "platform/com/RunningObjectTable.h"
@@ -22,6 +23,7 @@
 #include "reports/report/ReportPipeline.h"
 #include "reports/report/ReportRtfSave.h"
 #include "reports/report/ReportSave.h"
+#include "tools/orbica-tool/ReportPdfHelper.h"
 #include "tools/orbica-tool/ToolCommand.h"
 
 #include <algorithm>
@@ -29,10 +31,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#ifdef ORBICA_HAVE_REPORT_PDF
-#include "reports/reportui/ReportPdfPrinter.h"
-#include "ui/LibraryStreamSource.h"
-#endif
 
 namespace {
 
@@ -77,7 +75,8 @@ CReportFieldNode* FindLevel(const CReportFieldTree& tree, const std::string& nam
     return nullptr;
 }
 
-// The folder of the running executable, where libDocforge.so lies.
+// The folder of the running executable, where libDocforge.so and the PDF
+// printing program lie.
 std::string ProgramFolder()
 {
     char path[4096];
@@ -192,12 +191,9 @@ int RunReportCommand(const Arguments& args)
     orbica::LibraryLock lock;
     std::vector<std::string> mediaTypes;
     orbica::CUISettingXml().GetTextList("//MediaTypes/n", &mediaTypes);
-    std::string token = "tool";
-#ifdef ORBICA_HAVE_REPORT_PDF
     // Covers reach the RTF writer only through a registered token.
-    token = orbica::com::RunningObjectTable::Instance().Register(
-        std::make_shared<orbica::shell::LibraryStreamSource>(library, lock));
-#endif
+    const std::string token = orbica::com::RunningObjectTable::Instance().Register(
+        std::make_shared<orbica::library::LibraryStreamSource>(library, lock));
     const orbica::ScopeExit revoke([&token] { orbica::com::RunningObjectTable::Instance().Revoke(token); });
     const ReportLibrary reportLibrary{&library, &lock, token};
     const ReportJob job = MakeReportJob(reportLibrary, fieldDocument, resourceTexts, title, nullptr, mediaTypes);
@@ -233,11 +229,9 @@ int RunReportCommand(const Arguments& args)
                                                 job.displayParameters, rtfPath))
             return Fail(rtfPath + ": " + error.describe());
     }
-#ifdef ORBICA_HAVE_REPORT_PDF
     if (!pdfPath.empty())
-        if (orbica::Error error = orbica::reportui::PrintHtmlToPdf(output.html, pdfPath, reportLibrary))
+        if (orbica::Error error = orbica::tool::PrintReportPdf(output.html, pdfPath, reportLibrary, ProgramFolder()))
             return Fail(pdfPath + ": " + error.describe());
-#endif
     return WrittenWhole(output);
 }
 
