@@ -194,6 +194,12 @@ int RunXmlExport(const Arguments& args)
     const int covers = exporter.coversWritten();
     std::printf("%d %s, %d %s written to %s\n", entries, entries == 1 ? "entry" : "entries", covers,
                 covers == 1 ? "cover picture" : "cover pictures", options.outputPath.c_str());
+    if (!exporter.unreadableStreams().empty()) {
+        std::string names;
+        for (const std::string& name : exporter.unreadableStreams())
+            names += (names.empty() ? "" : ", ") + name;
+        return Fail("streams that could not be read whole, and are cut short in the export: " + names);
+    }
     return 0;
 }
 

@@ -97,6 +97,26 @@ TEST_F(XmlExportTest, OutputIsWellFormedAndHoldsEveryFile)
     EXPECT_EQ(Shell("xmllint --xpath 'string(//subentry-in-category[1]/cover-picture)' " + out), "..\\..\\..\\evil.jpg");
 }
 
+// A content stream cut short is written as far as it reads, the file stays
+// well-formed, and the export names the stream instead of passing for whole.
+TEST_F(XmlExportTest, AContentStreamCutShortIsNamed)
+{
+    XmlExportOptions options;
+    options.outputPath = folder.Path("out.xml");
+    {
+        CLibraryXmlExport whole(library.GetCatalogDoc(), library.GetStorage(), options);
+        ASSERT_FALSE(whole.Run());
+        EXPECT_TRUE(whole.unreadableStreams().empty());
+    }
+    AddEntry(library, {}, "Cut", "<a1 xmlns=\"urn:CDs\"><b><c>first.txt</c><e>1</e></b><b><c>sec", {}, {});
+    CLibraryXmlExport exporter(library.GetCatalogDoc(), library.GetStorage(), options);
+    ASSERT_FALSE(exporter.Run());
+    ASSERT_EQ(exporter.unreadableStreams().size(), 1u);
+    const std::string out = folder.Path("out.xml");
+    EXPECT_EQ(Shell("xmllint --noout " + out), "");
+    EXPECT_EQ(Shell("xmllint --xpath 'count(//file[name=\"first.txt\"])' " + out), "1");
+}
+
 TEST_F(XmlExportTest, AudioDiscsCarryTheirFieldsAndTracks)
 {
     Export({});
