@@ -8,6 +8,7 @@
 #include "reports/search/SearchNotifier.h"
 #include "reports/search/SearchWorkers.h"
 #include "reports/search/ShortNameChildren.h"
+#include "reports/search/StreamPrecheck.h"
 
 #include <algorithm>
 #include <mutex>
@@ -69,6 +70,8 @@ CCatalogSearch::~CCatalogSearch()
 {
     m_deleting.store(true);
     m_stopFlag.store(1);
+    if (m_precheck)
+        m_precheck->StopStarting(); // the controller may be waiting for it
     if (m_controller.joinable())
         m_controller.join();
 }

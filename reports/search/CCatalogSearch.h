@@ -132,6 +132,7 @@ private:
     size_t m_hitLimit = DEFAULT_HIT_LIMIT;
     bool m_limitReached = false;
     std::atomic<size_t> m_nextJob{0};       // index of the next job to take (invariant 3)
+    std::vector<uint8_t> m_jobSettled;      // empty, or 1 per job the controller did before the workers started
     size_t m_catalogueHits = 0;             // catalogue hits found by the walk
     std::atomic<bool> m_slotLimitReached{false}; // some slot stopped at the limit
     std::atomic<int> m_stopFlag{0};         // non-zero: stop

@@ -69,6 +69,8 @@ void SearchWorkerThread(CCatalogSearch* engine)
         const size_t index = engine->m_nextJob.fetch_add(1);
         if (index >= engine->m_jobs.size())
             break;
+        if (!engine->m_jobSettled.empty() && engine->m_jobSettled[index])
+            continue; // the controller did it from the precheck's verdicts
         const SearchJob& job = engine->m_jobs[index];
         // The hits of the completed slots ahead of this job are all in front
         // of its own: once they pass the limit, nothing from here on is kept
@@ -148,7 +150,9 @@ void SearchWorkerThread(CCatalogSearch* engine)
                 continue;
             }
             readingStream = orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber);
-            if (precheck && precheck->Claim(readingStream) == StreamPrecheck::Verdict::Absent) {
+            const StreamPrecheck::Verdict listed =
+                precheck ? precheck->Claim(readingStream) : StreamPrecheck::Verdict::Unknown;
+            if (listed == StreamPrecheck::Verdict::Absent || listed == StreamPrecheck::Verdict::Missing) {
                 markArchiveDone();
                 continue;
             }
@@ -217,48 +221,52 @@ void SearchWorkerThread(CCatalogSearch* engine)
 
 void SearchControllerThread(CCatalogSearch* engine)
 {
+    size_t pending = engine->m_jobs.size() - std::min(engine->m_nextJob.load(), engine->m_jobs.size());
     if (StreamPrecheck* precheck = engine->m_precheck) {
-        precheck->StopStarting(); // the workers take the streams not begun
-        // The jobs whose streams the precheck ruled out (or found missing
-        // where that is no damage) are done here, in order, up to the first
-        // that must be read: when the precheck got through the library, no
-        // worker has to start at all. The worker that takes the job this
-        // stops at gets the same verdicts again.
+        // The precheck's threads read what the workers would, and they are
+        // running already: they go on to the end (for a common text they
+        // stop of themselves, soon). Then the jobs whose streams they ruled
+        // out (or found missing where that is no damage) are settled here,
+        // so that only the streams that may hold the text are left to the
+        // workers: for a rare text one or two, and no worker thread starts.
+        precheck->Wait();
         using Verdict = StreamPrecheck::Verdict;
-        while (engine->m_stopFlag.load(std::memory_order_relaxed) == 0 &&
-               engine->m_donePrefixHits.load() <= engine->m_hitLimit) {
-            const size_t index = engine->m_nextJob.load();
-            if (index >= engine->m_jobs.size())
+        const bool listings = engine->m_criteria.searchArchives;
+        engine->m_jobSettled.assign(engine->m_jobs.size(), 0);
+        for (size_t index = engine->m_nextJob.load(); index < engine->m_jobs.size(); ++index) {
+            if (engine->m_stopFlag.load(std::memory_order_relaxed) != 0 ||
+                engine->m_donePrefixHits.load() > engine->m_hitLimit)
                 break;
             const SearchJob& job = engine->m_jobs[index];
             const Verdict content = precheck->Claim(job.streamName);
             if (content != Verdict::Absent && (content != Verdict::Missing || job.continuationPart))
-                break; // a missing part is damage, noted by a worker
-            const bool listings = !job.continuationPart && engine->m_criteria.searchArchives;
-            if (listings) {
+                continue; // a missing part is damage, noted by a worker
+            if (listings && !job.continuationPart) {
                 const Verdict archive =
                     precheck->Claim(orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber));
                 if (archive != Verdict::Absent && archive != Verdict::Missing)
-                    break;
+                    continue;
             }
-            engine->m_nextJob.store(index + 1);
+            engine->m_jobSettled[index] = 1;
+            --pending;
             engine->MarkSlotDone(job.contentSlot);
             if (!job.continuationPart)
                 engine->MarkSlotDone(job.archiveSlot);
         }
     }
+    // The controller is one of the workers: a thread fewer to start.
+    const int count = static_cast<int>(std::min<size_t>(pending, static_cast<size_t>(CCatalogSearch::WorkerCount())));
     std::vector<std::thread> workers;
-    const int count = engine->m_nextJob.load() < engine->m_jobs.size() ? CCatalogSearch::WorkerCount() : 0;
-    workers.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
+    workers.reserve(static_cast<size_t>(std::max(count - 1, 0)));
+    for (int i = 1; i < count; ++i) {
         try {
             workers.emplace_back(SearchWorkerThread, engine);
         } catch (const std::system_error&) {
             break; // the workers that started take the jobs
         }
     }
-    if (workers.empty() && engine->m_nextJob.load() < engine->m_jobs.size())
-        SearchWorkerThread(engine); // no thread to spare: the controller works alone
+    if (count > 0)
+        SearchWorkerThread(engine);
     for (std::thread& worker : workers)
         worker.join();
     std::stable_sort(engine->m_unreadable.begin(), engine->m_unreadable.end(),

@@ -1,6 +1,6 @@
 // The threads of a running search.
 //
-// The controller starts CCatalogSearch::WorkerCount() workers at below-normal
+// The controller runs CCatalogSearch::WorkerCount() workers at below-normal
 // priority (unless the search keeps them at the caller's), waits for all of them, joins their hits in library order and
 // tells the notifier that the search has ended. Each worker takes jobs until
 // none is left, the stop flag is set or the hit limit is reached: it streams
@@ -14,8 +14,9 @@
 // document is read by the quick reader (ContentDocumentScanner.h) and, when
 // that leaves it, by the full parse from its start. A stream that the
 // search's precheck (StreamPrecheck.h) found without the text is skipped
-// unread; the controller stops the precheck starting streams once the
-// workers run. Nothing here shows a message.
+// unread: the controller waits for the precheck, does every job it ruled
+// out, and starts workers only for the jobs left (no more than there are;
+// the controller is one of them). Nothing here shows a message.
 #pragma once
 
 class CCatalogSearch;

@@ -15,10 +15,11 @@
 //
 // Each stream is read at most once: the precheck and the workers claim it
 // (Claim), and a worker that meets a stream being read waits for its
-// verdict. Once the workers start they take the rest (StopStarting): the
-// precheck's threads end after the stream each is reading. They end too
-// once most of the streams read may hold the text (a common text): a worker
-// reads such a stream again, so going on would only double the reading.
+// verdict. The search's controller waits for the precheck (Wait) and then
+// starts workers only for the streams not ruled out. The precheck's threads
+// end early once most of the streams read may hold the text (a common
+// text): a worker reads such a stream again, so going on would only double
+// the reading. StopStarting ends them after the stream each is reading.
 #pragma once
 
 #include "platform/storage/Storage.h"
