@@ -248,7 +248,7 @@ bool CMainFrame::Create()
         connect(pages, &CMultiTab::tabClicked, this, [this]() { UpdateCommandStates(); });
     m_controller.SetFilesPaneSaver([this]() {
         auto* files = dynamic_cast<panes::UIDataListView*>(m_rightView->filesPage());
-        return !files || !files->logic().partModified() || files->SavePartDocument();
+        return !files || files->SavePartDocument();
     });
     BuildDockBars();
     CMoreTabs::SetPropertyPaneFactory(

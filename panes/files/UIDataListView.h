@@ -102,7 +102,7 @@ public:
     // content document changed.
     bool RenameItem(int row, const QString& newName);
     // Writes a changed content document back; a failure is said and the
-    // changes stay marked.
+    // changes stay marked (false). True when nothing waited to be written.
     bool SavePartDocument();
     void CloseThumbnailStream() {}
 

@@ -241,7 +241,7 @@ bool CRightView::RefreshTabs()
     if (!m_tabs)
         return true;
     auto* files = dynamic_cast<UIDataListView*>(filesPage());
-    if (files && files->logic().partModified() && !files->SavePartDocument())
+    if (files && !files->SavePartDocument())
         return false; // it said why; the names stay where they are
     m_tabs->DeleteAllPages();
     return true;
