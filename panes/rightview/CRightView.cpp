@@ -234,6 +234,14 @@ bool CRightView::SettlePageEdits(bool mayCancel)
     return true;
 }
 
+void CRightView::DiscardPageEdits()
+{
+    if (auto* files = dynamic_cast<UIDataListView*>(filesPage()))
+        files->DiscardUnsavedNames();
+    if (auto* audio = dynamic_cast<UIAduioListView*>(m_tabs ? m_tabs->typedPage(PANE_AUDIO_TRACKS) : nullptr))
+        audio->DiscardEdits();
+}
+
 bool CRightView::RefreshTabs()
 {
     if (!SettlePageEdits(true)) // the pages go, and unsaved track texts with them
