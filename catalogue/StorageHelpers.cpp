@@ -154,7 +154,7 @@ bool OpenStorageStream(const std::string& name, Storage* storage, std::unique_pt
     return true;
 }
 
-bool SaveXmlToStorageStream(const pugi::xml_node& document, const std::string& name, CompoundFile* file)
+bool WriteXmlToStorageStream(const pugi::xml_node& document, const std::string& name, CompoundFile* file)
 {
     if (name.empty() || !file)
         return false;
@@ -176,6 +176,13 @@ bool SaveXmlToStorageStream(const pugi::xml_node& document, const std::string& n
         ShowStorageError(writeError);
         return false;
     }
+    return true;
+}
+
+bool SaveXmlToStorageStream(const pugi::xml_node& document, const std::string& name, CompoundFile* file)
+{
+    if (!WriteXmlToStorageStream(document, name, file))
+        return false;
     if (Error commitError = file->commit()) {
         ShowStorageError(commitError);
         return false;

@@ -51,6 +51,11 @@ bool OpenStorageStream(const std::string& name, orbica::storage::Storage* storag
 bool SaveXmlToStorageStream(const pugi::xml_node& document, const std::string& name,
                             orbica::storage::CompoundFile* file);
 
+// The same without the commit: the stream waits in the file for the next
+// commit, which takes it together with every other change made meanwhile.
+bool WriteXmlToStorageStream(const pugi::xml_node& document, const std::string& name,
+                             orbica::storage::CompoundFile* file);
+
 // Whether storage has a stream or storage of exactly that name (compared
 // case-sensitively, unlike the format's own lookup). No message.
 bool StorageHasElement(orbica::storage::Storage* storage, const std::string& name);

@@ -2,9 +2,11 @@
 
 #include "platform/regexp/WildcardMask.h"
 #include "platform/text/CaseFold.h"
+#include "platform/text/Composition.h"
 #include "platform/text/Utf8.h"
 #include "platform/xml/XmlText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -480,11 +482,27 @@ uint64_t HexTextToUInt64(std::string_view text, size_t count, size_t* used)
     return value;
 }
 
-bool MatchText(std::string_view text, std::string_view pattern, bool caseSensitive, bool exact)
+namespace {
+
+bool MatchComposedText(std::string_view text, std::string_view pattern, bool caseSensitive, bool exact)
 {
     if (exact)
         return FoldedCodePoints(text, !caseSensitive) == FoldedCodePoints(pattern, !caseSensitive);
     return WildcardMatch(text, pattern, caseSensitive);
+}
+
+} // namespace
+
+bool MatchText(std::string_view text, std::string_view pattern, bool caseSensitive, bool exact)
+{
+    // "é" typed finds a name stored decomposed ("e" + U+0301, as macOS
+    // writes names) as well as composed: above ASCII both sides compare in
+    // their composed forms. An ASCII pattern compares as it stands, as the
+    // search's byte scans do.
+    if (!orbica::text::IsAscii(pattern) && !orbica::text::IsAscii(text))
+        return MatchComposedText(orbica::text::ComposeCanonical(text), orbica::text::ComposeCanonical(pattern),
+                                 caseSensitive, exact);
+    return MatchComposedText(text, pattern, caseSensitive, exact);
 }
 
 bool WildcardMatch(std::string_view textBytes, std::string_view patternBytes, bool caseSensitive)

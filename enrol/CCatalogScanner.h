@@ -118,6 +118,9 @@ public:
     // The readings of one file, written into its open "b" (public for tests).
     void WriteFileEntry(const DirectoryEntry& entry, const std::string& path, int depth, uint32_t bits);
     bool ReadPictureInfo(const std::string& path, uint8_t subType, bool withThumbnail);
+    // After a reading of the file at path failed: counts it when it cannot
+    // be opened at all (not when it was only not of its kind).
+    void NoteIfUnreadable(const std::string& path);
     bool ReadAudioTags(const std::string& path, const std::string& extension, uint8_t subType);
     bool ReadDocumentInfo(const std::string& path, const std::string& extension, uint8_t subType);
     bool ReadArchiveListing(const std::string& path, const std::string& extension, int depth, uint8_t type);

@@ -6,6 +6,9 @@
 #include "catalogue/TextHelpers.h"
 #include "catalogue/library/LibraryStreamNames.h"
 #include "enrol/ContentDocument.h"
+#include "platform/core/RegularFile.h"
+
+#include <fcntl.h>
 
 namespace orbica::enrol {
 
@@ -46,9 +49,12 @@ void CCatalogScanner::WriteFileEntry(const DirectoryEntry& entry, const std::str
         return; // FIFOs, devices and sockets are never opened
     std::string extension;
     GetFileExtensionLower(entry.name, extension);
+    bool read = true; // false when a reading that was tried failed
     if (bits == OPTION_SUBFOLDERS) {
         if (IsPictureExtension(extension))
-            ReadPictureInfo(path, 0, false);
+            read = ReadPictureInfo(path, 0, false);
+        if (!read)
+            NoteIfUnreadable(path);
         return;
     }
     FileClass fileClass;
@@ -58,26 +64,42 @@ void CCatalogScanner::WriteFileEntry(const DirectoryEntry& entry, const std::str
     switch (fileClass) {
     case FileClass::Archive:
         if (bits & OPTION_ARCHIVES)
-            ReadArchiveListing(path, extension, depth, subType);
+            read = ReadArchiveListing(path, extension, depth, subType);
         break;
     case FileClass::Document:
         if (bits & OPTION_DOCUMENTS)
-            ReadDocumentInfo(path, extension, subType);
+            read = ReadDocumentInfo(path, extension, subType);
         break;
     case FileClass::Audio:
         if (bits & OPTION_AUDIO)
-            ReadAudioTags(path, extension, subType);
+            read = ReadAudioTags(path, extension, subType);
         break;
     case FileClass::Picture:
-        ReadPictureInfo(path, subType, (bits & OPTION_THUMBNAILS) != 0);
+        read = ReadPictureInfo(path, subType, (bits & OPTION_THUMBNAILS) != 0);
         break;
     case FileClass::Executable:
         if (bits & OPTION_DOCUMENTS)
-            ReadDocumentInfo(path, extension, SUBTYPE_ANY);
+            read = ReadDocumentInfo(path, extension, SUBTYPE_ANY);
         if (bits & OPTION_ARCHIVES)
-            ReadArchiveListing(path, extension, depth, SUBTYPE_ANY);
+            read = ReadArchiveListing(path, extension, depth, SUBTYPE_ANY) || read;
         break;
     }
+    if (!read)
+        NoteIfUnreadable(path);
+}
+
+void CCatalogScanner::NoteIfUnreadable(const std::string& path)
+{
+    // Opened as the readers open it: never blocks, whatever the file is now.
+    const bool inFolder = m_folderFd != AT_FDCWD && !path.empty() && path.back() != '/';
+    const std::string name = inFolder ? path.substr(path.rfind('/') + 1) : path;
+    RegularFile file;
+    const Error error = file.openAt(inFolder ? m_folderFd : AT_FDCWD, name);
+    // A file gone since the listing was not unreadable, nor one that is no
+    // regular file any more (it is not read at all).
+    if (error && error.code != ErrorCode::NotFound && error.code != ErrorCode::Unsupported &&
+        m_settings->unreadableFiles)
+        m_settings->unreadableFiles->fetch_add(1, std::memory_order_relaxed);
 }
 
 bool CCatalogScanner::ReadPictureInfo(const std::string& path, uint8_t subType, bool withThumbnail)

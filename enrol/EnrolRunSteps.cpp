@@ -49,6 +49,7 @@ void ResetProgress(ScanProgress& progress)
     progress.deepestLevel.store(0);
     progress.unreadableFolders.store(0);
     progress.tooDeepFolders.store(0);
+    progress.unreadableFiles.store(0);
 }
 
 void DestroyRunStreams(storage::Storage root, const library::CategoryPath& path, uint16_t n, int32_t partCount)

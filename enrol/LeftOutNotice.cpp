@@ -15,6 +15,10 @@ std::vector<std::string> DescribeLeftOutFolders(const ScanProgress& progress)
         sentences.push_back(std::to_string(count) + " folder(s) lie deeper than " +
                             std::to_string(MAX_LISTED_LEVEL) +
                             " levels; they are recorded with their names and times, without their contents.");
+    if (uint64_t count = progress.unreadableFiles.load())
+        sentences.push_back(std::to_string(count) +
+                            " file(s) could not be opened; they are recorded with their names, sizes and times, "
+                            "without what they hold.");
     return sentences;
 }
 

@@ -10,8 +10,8 @@
 
 namespace orbica::enrol {
 
-// One sentence per kind of folder left without contents; none when every
-// folder was listed.
+// One sentence per kind of folder left without contents, and one for the
+// files that could not be opened; none when everything was read.
 std::vector<std::string> DescribeLeftOutFolders(const ScanProgress& progress);
 
 } // namespace orbica::enrol

@@ -56,6 +56,7 @@ struct ScanProgress {
     std::atomic<uint64_t> files{0};        // files written (or pre-counted)
     std::atomic<uint64_t> unreadableFolders{0}; // folders written without contents: they could not be listed
     std::atomic<uint64_t> tooDeepFolders{0};    // folders written without contents: deeper than a document holds
+    std::atomic<uint64_t> unreadableFiles{0};   // files written without what they hold: they could not be opened
     ProgressText text;
 };
 
@@ -75,6 +76,7 @@ struct ScanSettings {
     std::vector<SubFolderException> exceptions;      // per-folder options
     std::atomic<uint64_t>* unreadableFolders = nullptr; // may be null: per folder that could not be listed
     std::atomic<uint64_t>* tooDeepFolders = nullptr;    // may be null: per folder below MAX_LISTED_LEVEL
+    std::atomic<uint64_t>* unreadableFiles = nullptr;   // may be null: per file to read that could not be opened
     ProgressText* progressText = nullptr;            // may be null
     uint32_t optionBits = DEFAULT_SCAN_OPTIONS;      // what to read
 
@@ -90,6 +92,7 @@ struct ScanSettings {
         fileCounter = &progress.files;
         unreadableFolders = &progress.unreadableFolders;
         tooDeepFolders = &progress.tooDeepFolders;
+        unreadableFiles = &progress.unreadableFiles;
         progressText = &progress.text;
     }
 };

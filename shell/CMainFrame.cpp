@@ -383,6 +383,7 @@ void CMainFrame::BuildDockBars()
     addDockWidget(Qt::BottomDockWidgetArea, m_bottomBar);
     resizeDocks({m_bottomBar}, {120}, Qt::Vertical);
     connect(m_bottomBar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommandStates(); });
+    connect(TabBarOf(m_bottomBar), &CTabBar::paneClosed, this, [this]() { UpdateCommandStates(); });
     // Key presses the window's shortcuts leave go to the bottom bar's pages first.
     new CPageKeyFilter(this, TabBarOf(m_bottomBar)->panes());
 
@@ -434,7 +435,10 @@ void CMainFrame::UpdateRecentMenu()
     m_recentMenu->clear();
     int number = 1;
     for (const std::string& path : m_recent.entries()) {
-        QString label = QStringLiteral("&%1 %2").arg(number++).arg(QString::fromStdString(CRecentLibraryList::DisplayName(path)));
+        // A "&" of the path is shown, not taken as the menu's shortcut mark.
+        const QString name = QString::fromStdString(CRecentLibraryList::DisplayName(path)).replace(
+            QLatin1Char('&'), QStringLiteral("&&"));
+        QString label = QStringLiteral("&%1 %2").arg(number++).arg(name);
         QAction* entry = m_recentMenu->addAction(label);
         entry->setToolTip(QString::fromStdString(path));
         connect(entry, &QAction::triggered, this, [this, path]() { OpenLibraryFile(path); });
@@ -509,8 +513,11 @@ void CMainFrame::PlaceAndShow()
         saved.bottom = stored.top + (height > 0 ? height : DEFAULT_WINDOW_HEIGHT);
         const WindowRect fitted =
             FitWindowRect(saved, WindowRect{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
-        resize(fitted.width(), fitted.height());
-        move(fitted.left, fitted.top);
+        // The place of the window's inside, as saved: a window manager
+        // puts it there exactly, where a frame position before the window
+        // is shown would be taken for the inside's and the window would
+        // climb by its title bar at every start.
+        setGeometry(fitted.left, fitted.top, fitted.width(), fitted.height());
     } else if (!maximized) {
         QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                         : QRect(0, 0, 1024, 768);
@@ -575,7 +582,8 @@ void CMainFrame::UpdateCommandStates()
         }
         it.value()->setEnabled(enabled);
     }
-    m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && m_bottomBar->isVisible());
+    m_actions[ID_TOGGLE_BOTTOM_BAR]->setChecked(m_bottomBar && !m_bottomBar->isHidden() &&
+                                                TabBarOf(m_bottomBar)->HasPropertyPage());
 }
 
 void CMainFrame::OnCommand(int commandId)
@@ -584,12 +592,7 @@ void CMainFrame::OnCommand(int commandId)
     case ID_LIBRARY_NEW: OnLibraryNew(); break;
     case ID_LIBRARY_OPEN: OnLibraryOpen(); break;
     case ID_LIBRARY_SAVE: SaveLibrary(); break;
-    case ID_TOGGLE_BOTTOM_BAR:
-        if (m_bottomBar->isVisible() || theCurrentPosition.kind > CTreePosition::KIND_LIBRARY)
-            m_bottomBar->setVisible(!m_bottomBar->isVisible());
-        else // the property page of the node selected in the library tree
-            TabBarOf(m_bottomBar)->ShowItem((1 << 16) | (theCurrentPosition.kind << 8) | panes::PANE_PROPERTIES, 0);
-        break;
+    case ID_TOGGLE_BOTTOM_BAR: OnToggleBottomBar(); break;
     case ID_LANGUAGE_ENGLISH: case ID_LANGUAGE_FRENCH: case ID_LANGUAGE_ITALIAN: OnLanguage(commandId); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_FIND: m_search->OnFind(); break;
@@ -646,6 +649,23 @@ void CMainFrame::OnCommand(int commandId)
     default: break;
     }
     UpdateCommandStates();
+}
+
+void CMainFrame::OnToggleBottomBar()
+{
+    // The command shows or removes the property page; the bar's other
+    // panes (the search results) stay as they are.
+    CTabBar* bar = TabBarOf(m_bottomBar);
+    if (!bar->isHidden() && bar->HasPropertyPage()) {
+        if (CommitPropertyPage()) // a value the page refused keeps it open
+            bar->RemovePropertyPage();
+        return;
+    }
+    if (theCurrentPosition.kind > CTreePosition::KIND_LIBRARY) { // no node selected: the bar alone
+        bar->show();
+        return;
+    }
+    bar->ShowItem((1 << 16) | (theCurrentPosition.kind << 8) | panes::PANE_PROPERTIES, 0);
 }
 
 bool CMainFrame::CommitPropertyPage(bool quietly)
@@ -711,8 +731,11 @@ void CMainFrame::ShowOpenLibrary()
     m_libraryTree->ExpandPaths(LoadTreeExpansion(m_settings, theLibraryPath)); // as the last run left them
 }
 
-bool CMainFrame::OpenLibraryFile(const std::string& path, std::string* failure)
+bool CMainFrame::OpenLibraryFile(const std::string& requested, std::string* failure)
 {
+    // A relative name (typed as the library opened at start) is taken from
+    // the folder the program started in, and kept as the full path.
+    const std::string path = CRecentLibraryList::FullPath(requested);
     if (!SaveBeforeLeaving())
         return false;
     m_search->StopAndWait();
@@ -798,6 +821,13 @@ void CMainFrame::OnLanguage(int commandId)
     std::string code = LanguageCommandToCode(commandId);
     if (code == m_language.code())
         return;
+    // The panes are made anew in the new language: the property page's
+    // edits go into the library first and unsaved track texts are settled
+    // (a value the page refuses, or a Cancel, keeps the old language).
+    if (!CommitPropertyPage() || !m_rightView->SettlePageEdits(true)) {
+        m_actions[theLanguageCommand]->setChecked(true);
+        return;
+    }
     if (Error error = m_language.Load(theResourceFolder, code)) {
         ShowError(this, InterfaceText(9619, "The interface language '%1' is not available.\n%2")
                             .arg(QString::fromStdString(code), QString::fromStdString(error.describe())));
@@ -811,6 +841,25 @@ void CMainFrame::OnLanguage(int commandId)
 #endif
     BuildMenu();
     RetranslateUi();
+    RemakePanes();
+}
+
+void CMainFrame::RemakePanes()
+{
+    if (!m_controller.isOpen())
+        return;
+    CTabBar* bar = TabBarOf(m_bottomBar);
+    const bool hadPropertyPage = !bar->isHidden() && bar->HasPropertyPage();
+    m_search->StopAndWait(); // its results go with the bar's panes
+    bar->RemovePropertyPage();
+    bar->ClearPages();
+    bar->hide();
+    if (!m_rightView->RefreshTabs())
+        return;
+    // The node selected shows again, in the panes of the new language.
+    m_libraryTree->ReselectCurrent();
+    if (hadPropertyPage)
+        OnToggleBottomBar();
 }
 
 void CMainFrame::OnPreferences()
@@ -966,6 +1015,12 @@ bool CMainFrame::HandlePrivateMessage(PrivateMessageEvent* message)
             TabBarOf(m_bottomBar)->ShowItem(static_cast<int>(message->wParam()), message->lParam());
         return true;
     case WM_FILES_PANE_MODIFIED:
+        // The pane's changes went into the library's storage: they are
+        // committed with the library's next save.
+        if (message->wParam() == 0 && m_controller.isFilesPaneModified()) {
+            m_controller.SetModified(true);
+            UpdateTitle(m_controller.path(), true);
+        }
         m_controller.SetFilesPaneModified(message->wParam() != 0);
         UpdateCommandStates();
         return true;
@@ -1022,6 +1077,11 @@ transfer_ui::CTransferCommands* CMainFrame::transferCommands()
 void CMainFrame::OnTransfer(int commandId)
 {
 #ifdef ORBICA_HAVE_TRANSFER_UI
+    // What the property page holds goes into the library first, so that
+    // the export takes it and the import cannot overwrite it afterwards; a
+    // value the page refuses keeps the user there.
+    if (!CommitPropertyPage())
+        return;
     transferCommands();
     CTreePosition position = theCurrentPosition.kind == CTreePosition::KIND_NOT_SET
                                  ? PositionOfTreeItem(m_libraryTree->currentItem())
@@ -1090,10 +1150,10 @@ void CMainFrame::SaveBarState()
 {
     bool maximized = isMaximized();
     m_settings.WriteInt(WINDOW_SECTION, "maximized", maximized ? 1 : 0);
+    // The inside of the window (without its frame), as PlaceAndShow puts it back.
     QRect normal = maximized ? normalGeometry() : geometry();
-    QRect frame = frameGeometry();
-    int left = maximized ? normal.left() : frame.left();
-    int top = maximized ? normal.top() : frame.top();
+    int left = normal.left();
+    int top = normal.top();
     m_settings.WriteInt(WINDOW_SECTION, "window_leftPos", left);
     m_settings.WriteInt(WINDOW_SECTION, "window_topPos", top);
     m_settings.WriteInt(WINDOW_SECTION, "window_rightPos", left + normal.width());

@@ -105,6 +105,10 @@ public:
     // button shows the tray again.
     void OnDriveMediaChanged();
 
+    // No menu of the bars: the toolbar and the bottom bar have no names to
+    // show in it, and the library bar may not be hidden.
+    QMenu* createPopupMenu() override { return nullptr; }
+
 signals:
     // A library was opened or created through the window (for the recent list).
     void libraryOpened(const QString& path);
@@ -130,10 +134,14 @@ private:
     void OnLibraryNew();
     void OnLibraryOpen();
     void OnLanguage(int commandId);
+    // After a language switch: the bar's and the right view's panes are
+    // made again for the node selected.
+    void RemakePanes();
     void OnAbout();
     void OnPreferences();       // command 155
     void OnItemPicture();       // command 722
     void OnRemoveItemPicture(); // command 728
+    void OnToggleBottomBar();   // command 160
     void ChangeEntryPicture(bool remove);
     // Commands 766 and 801: the add-folder dialog for a new entry or for the
     // selected entry's folder, enrolled again.

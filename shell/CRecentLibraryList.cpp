@@ -3,6 +3,7 @@
 #include "catalogue/settings/CSettingsStore.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace orbica::shell {
 
@@ -17,7 +18,47 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+// Bytes from the start of text that hold at most count whole characters
+// (UTF-8; a byte that starts no character counts as one).
+size_t PrefixBytes(const std::string& text, size_t count)
+{
+    size_t bytes = 0;
+    for (size_t characters = 0; bytes < text.size() && characters < count; ++characters) {
+        ++bytes;
+        while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+            ++bytes;
+    }
+    return bytes;
+}
+
+size_t CharacterCount(const std::string& text)
+{
+    size_t count = 0;
+    for (unsigned char byte : text)
+        if ((byte & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+// The last count whole characters of text.
+std::string Suffix(const std::string& text, size_t count)
+{
+    const size_t total = CharacterCount(text);
+    return total <= count ? text : text.substr(PrefixBytes(text, total - count));
+}
+
 } // namespace
+
+std::string CRecentLibraryList::FullPath(const std::string& path)
+{
+    if (Trim(path).empty()) // a blank entry stays blank (and is not written)
+        return path;
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    return full.lexically_normal().string();
+}
 
 void CRecentLibraryList::ReadList(const CSettingsStore& settings)
 {
@@ -48,8 +89,9 @@ void CRecentLibraryList::Add(const std::string& path)
 {
     if (path.empty())
         return;
-    m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), path), m_entries.end());
-    m_entries.insert(m_entries.begin(), path);
+    const std::string full = FullPath(path);
+    m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), full), m_entries.end());
+    m_entries.insert(m_entries.begin(), full);
     if (m_entries.size() > m_size)
         m_entries.resize(m_size);
 }
@@ -63,14 +105,15 @@ void CRecentLibraryList::Remove(const std::string& path)
 
 std::string CRecentLibraryList::DisplayName(const std::string& path)
 {
-    if (path.size() <= DISPLAY_LENGTH)
+    if (CharacterCount(path) <= DISPLAY_LENGTH)
         return path;
     size_t lastSlash = path.find_last_of('/');
     std::string fileName = lastSlash == std::string::npos ? path : path.substr(lastSlash + 1);
-    if (fileName.size() + 4 >= DISPLAY_LENGTH)
-        return "..." + path.substr(path.size() - (DISPLAY_LENGTH - 3));
-    size_t keep = DISPLAY_LENGTH - fileName.size() - 4; // room for ".../"
-    return path.substr(0, keep) + ".../" + fileName;
+    const size_t nameLength = CharacterCount(fileName);
+    if (nameLength + 4 >= DISPLAY_LENGTH)
+        return "..." + Suffix(path, DISPLAY_LENGTH - 3);
+    size_t keep = DISPLAY_LENGTH - nameLength - 4; // room for ".../"
+    return path.substr(0, PrefixBytes(path, keep)) + ".../" + fileName;
 }
 
 } // namespace orbica::shell

@@ -24,7 +24,8 @@ public:
     // Writes the non-blank entries, trimmed, in list order.
     void WriteList(CSettingsStore& settings) const;
 
-    // Puts path first; an equal entry is moved, not repeated; the oldest falls out.
+    // Puts path (made a full path) first; an equal entry is moved, not
+    // repeated; the oldest falls out.
     void Add(const std::string& path);
     // Removes the first entry equal to path (exact comparison).
     void Remove(const std::string& path);
@@ -33,8 +34,12 @@ public:
     size_t size() const { return m_size; }
 
     // The menu text of an entry: the path shortened to DISPLAY_LENGTH characters
-    // by leaving out folders in the middle ("/home/.../lib.cds").
+    // by leaving out folders in the middle ("/home/.../lib.cds"); a
+    // character is never cut in two.
     static std::string DisplayName(const std::string& path);
+    // path as an absolute path without "." and ".." steps, so that an entry
+    // keeps naming its file whatever folder the next run starts in.
+    static std::string FullPath(const std::string& path);
 
 private:
     size_t m_size;                      // most entries kept

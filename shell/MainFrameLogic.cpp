@@ -1,5 +1,7 @@
 #include "shell/MainFrameLogic.h"
 
+#include "ui/InterfaceText.h"
+
 #include <algorithm>
 
 namespace orbica::shell {
@@ -55,16 +57,18 @@ std::string LibraryTitleFromPath(const std::string& path)
 
 std::string DescribeOpenFailure(const std::string& path, const Error& error)
 {
-    const char* reason = nullptr;
+    QString reason;
     switch (error.code) {
-    case ErrorCode::NotThisFormat: reason = "it is not an Orbica library"; break;
+    case ErrorCode::NotThisFormat: reason = InterfaceText(9605, "it is not an Orbica library"); break;
     case ErrorCode::Corrupt:
-    case ErrorCode::Truncated: reason = "it is damaged"; break;
-    case ErrorCode::NotFound: reason = "the file does not exist"; break;
-    case ErrorCode::AccessDenied: reason = "it is in use by another program, or may not be read"; break;
-    default: reason = "the system refused it"; break;
+    case ErrorCode::Truncated: reason = InterfaceText(9606, "it is damaged"); break;
+    case ErrorCode::NotFound: reason = InterfaceText(9607, "the file does not exist"); break;
+    case ErrorCode::AccessDenied: reason = InterfaceText(9608, "it is in use by another program, or may not be read"); break;
+    default: reason = InterfaceText(9609, "the system refused it"); break;
     }
-    return "The library " + path + " could not be opened: " + reason + ".\n\nDetails: " + error.describe();
+    return InterfaceText(9604, "The library %1 could not be opened: %2.\n\nDetails: %3")
+        .arg(QString::fromStdString(path), reason, QString::fromStdString(error.describe()))
+        .toStdString();
 }
 
 } // namespace orbica::shell

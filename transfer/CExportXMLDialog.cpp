@@ -159,6 +159,18 @@ void CExportXMLDialog::StartExport()
     m_worker->start();
 }
 
+namespace {
+
+std::string JoinedNames(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : "\n") + name;
+    return joined;
+}
+
+} // namespace
+
 void CExportXMLDialog::OnExportEnded()
 {
     if (!m_worker)
@@ -182,6 +194,11 @@ void CExportXMLDialog::OnExportEnded()
     emit exportEnded(ok);
     if (!ok)
         shell::ShowError(this, shell::InterfaceText(9599, "The XML export failed.\n%1").arg(m_lastResult));
+    else if (const auto& cut = m_exporter->unreadableStreams(); !cut.empty())
+        shell::ShowWarning(this, shell::InterfaceText(9799, "%1 parts of the library could not be read whole; the "
+                                                           "export holds them as far as they read:\n%2")
+                                     .arg(cut.size())
+                                     .arg(QString::fromStdString(JoinedNames(cut))));
 }
 
 void CExportXMLDialog::StopAndWait()

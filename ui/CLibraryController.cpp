@@ -1,6 +1,6 @@
 #include "ui/CLibraryController.h"
 
-#include "ui/LibraryStreamSource.h"
+#include "catalogue/library/LibraryStreamSource.h"
 
 #include "platform/com/RunningObjectTable.h"
 
@@ -18,6 +18,7 @@ Error CLibraryController::SaveFilesPaneLocked()
         if (!m_filesPaneSaver())
             return Error(ErrorCode::IoError, "the folder contents shown could not be saved");
         m_filesPaneModified = false;
+        m_modified = true; // the pane's document waits in the storage for this save's commit
     }
     return {};
 }
@@ -123,7 +124,7 @@ void CLibraryController::RegisterStreamSource()
 {
     RevokeStreamSource();
     m_streamToken = com::RunningObjectTable::Instance().Register(
-        std::make_shared<LibraryStreamSource>(m_library, m_lock));
+        std::make_shared<library::LibraryStreamSource>(m_library, m_lock));
 }
 
 void CLibraryController::RevokeStreamSource()

@@ -6,7 +6,9 @@
 //  1. The library switches only when the new file opened (CLibraryFile);
 //     a failed open or create keeps the library that was open.
 //  2. m_modified is cleared only by a save that succeeded; a failed save
-//     keeps it, so the title keeps its "*" and the close asks.
+//     keeps it, so the title keeps its "*" and the close asks. Content the
+//     files pane wrote into the storage sets it: one commit takes it with
+//     the catalogue, so the file never holds only one of them.
 //  3. While a library is open its stream source is registered under
 //     m_streamToken for the "orbica:" protocol; the token changes with the
 //     library and is revoked when it closes.
@@ -48,7 +50,9 @@ public:
     bool isFilesPaneModified() const { return m_filesPaneModified; }
     void SetModified(bool modified) { m_modified = modified; }
     void SetFilesPaneModified(bool modified) { m_filesPaneModified = modified; }
-    // Called to save the files pane's content document before the library.
+    // Called to save the files pane's content document before the library:
+    // it writes into the library's storage without a commit, and the save
+    // commits it with the catalogue.
     void SetFilesPaneSaver(std::function<bool()> saver) { m_filesPaneSaver = std::move(saver); }
 
     // Saves the open library: the files pane first, then the catalogue and

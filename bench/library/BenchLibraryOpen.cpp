@@ -1,6 +1,7 @@
 // Opening a library and building its tree, the path from choosing a library
 // to seeing it: the catalogue read and parsed, checked, and the library
-// tree's items built (LibraryTreeLogic, what the tree control shows),
+// tree built (LibraryTreeLogic, what the tree control shows: its top level,
+// the rest as branches open; the whole library is counted),
 // alternated in one process with pugixml parsing the same "categories"
 // bytes alone, the peer. Then the memory the open library and its tree
 // take at their peak, against the catalogue's size.
@@ -118,14 +119,9 @@ void BuildLibrary(const std::string& path, int entries, int categories)
         Fail(error);
 }
 
-// What choosing the library does before the tree shows.
-size_t OpenAndBuildTree(const std::string& path, CLibraryFile& library, panes::LibraryTreeLogic& tree)
+// The items the tree holds now (its branches are filled as they open).
+size_t ItemsMade(const panes::LibraryTreeLogic& tree)
 {
-    bool readOnly = false, created = false;
-    if (Error error = library.OpenLibrary(path, &readOnly, &created))
-        Fail(error);
-    if (!tree.Rebuild("bench", &library.GetCatalogDoc()))
-        Fail(Error(ErrorCode::Corrupt, "the tree could not be built"));
     size_t items = 0;
     std::vector<const panes::PaneTree::Node*> stack{tree.root()};
     while (!stack.empty()) {
@@ -136,6 +132,20 @@ size_t OpenAndBuildTree(const std::string& path, CLibraryFile& library, panes::L
             stack.push_back(child.get());
     }
     return items;
+}
+
+// What choosing the library does before the tree shows; the items of the
+// library as the rebuild counted them, the root included.
+size_t OpenAndBuildTree(const std::string& path, CLibraryFile& library, panes::LibraryTreeLogic& tree)
+{
+    bool readOnly = false, created = false;
+    if (Error error = library.OpenLibrary(path, &readOnly, &created))
+        Fail(error);
+    if (!tree.Rebuild("bench", &library.GetCatalogDoc()))
+        Fail(Error(ErrorCode::Corrupt, "the tree could not be built"));
+    tree.FillWithChildren(tree.root()); // the tree control shows the root open, its items a level ahead
+    const library::LibraryTreeCounts& counts = tree.countsOfLastRebuild();
+    return static_cast<size_t>(counts.categories + counts.entries + 1);
 }
 
 } // namespace
@@ -258,6 +268,7 @@ int main(int argc, char** argv)
 
     // Peak memory of the open library with its tree, as the program holds it.
     long long peak = 0, kept = 0;
+    size_t made = 0;
     {
         bench::ResetPeak();
         const long long before = bench::ResidentBytes();
@@ -266,6 +277,7 @@ int main(int argc, char** argv)
         OpenAndBuildTree(path, library, tree);
         kept = bench::ResidentBytes() - before;
         peak = bench::PeakResidentBytes() - before;
+        made = ItemsMade(tree);
     }
     long long parsePeak = 0;
     {
@@ -275,8 +287,9 @@ int main(int argc, char** argv)
         document.load_buffer(bytes.data(), bytes.size());
         parsePeak = bench::PeakResidentBytes() - before;
     }
-    std::printf("  memory: peak %.1f MiB, held %.1f MiB, catalogue %.1f MiB; the parse alone at its peak %.1f MiB\n",
-                peak / 1048576.0, kept / 1048576.0, bytes.size() / 1048576.0, parsePeak / 1048576.0);
+    std::printf("  memory: peak %.1f MiB, held %.1f MiB, catalogue %.1f MiB; the parse alone at its peak %.1f MiB;"
+                " %zu of %zu items made at open\n",
+                peak / 1048576.0, kept / 1048576.0, bytes.size() / 1048576.0, parsePeak / 1048576.0, made, items);
     held &= bench::Goal("library open at " + std::to_string(entries) + " entries (peak memory / catalogue)",
                         double(peak) / double(bytes.size()), MEMORY_GOAL);
     if (!folder.empty())

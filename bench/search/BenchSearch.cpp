@@ -1,8 +1,9 @@
 // The search as the benchmark times it: opens a library, searches it for
 // TEXT found anywhere inside (as orbica-tool search does, with every other
 // option at its default) and prints the hits as orbica-tool search prints
-// them. A program of its own because orbica-tool loads the whole user
-// interface's libraries before it starts, which is not the search's cost.
+// them. A program of its own because orbica-tool loads the libraries of
+// all its commands (the picture codec's Qt among them) before it starts,
+// which is not the search's cost.
 //
 //   bench_search LIBRARY TEXT [LIMIT]
 #include "catalogue/library/CLibraryFile.h"

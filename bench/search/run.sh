@@ -4,8 +4,8 @@
 # tags on the audio files) for a rare name (one hit) and a common one (one
 # item in ten: 200,000 hits), as a whole process of bench_search (which
 # opens the library, searches it as orbica-tool search does and prints the
-# same lines; orbica-tool itself first loads the user interface's libraries,
-# some 40 ms more) against rg -c -i -F over the same content documents
+# same lines; orbica-tool itself first loads the picture codec's Qt
+# libraries, some 10 ms more) against rg -c -i -F over the same content documents
 # written out to files (a line per item, so that rg counts the items that
 # hold the text). Runs alternate; min, median and max of each, and a goal
 # line per pattern:

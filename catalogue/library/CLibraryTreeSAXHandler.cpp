@@ -57,6 +57,9 @@ bool CLibraryTreeSAXHandler::startDocument()
     m_current = m_tree->GetRootItem();
     m_text.clear();
     m_pendingText.clear();
+    m_depth = 0;
+    m_skipped = 0;
+    m_currentTold = false;
     return true;
 }
 
@@ -83,6 +86,19 @@ bool CLibraryTreeSAXHandler::characters(std::string_view text)
 
 void CLibraryTreeSAXHandler::OpenItem(bool category, std::optional<std::string_view> number)
 {
+    // Text before the item is not its own: a name comes from inside it, as
+    // a walk starting at the item's parent reads it too.
+    m_text.clear();
+    m_pendingText.clear();
+    if (m_skipped > 0 || (m_levels > 0 && m_depth >= m_levels)) {
+        ++m_skipped;
+        if (!m_currentTold) {
+            m_tree->SetItemHasUnloadedChildren(m_current);
+            m_currentTold = true;
+        }
+        return;
+    }
+    ++m_depth;
     LibraryTreeSink::Item item =
         m_tree->InsertItem(m_current, category ? CATEGORY_IMAGE_INDEX : GetMediaTypeImageIndex(DATA_CD_MEDIA_TYPE));
     if (!item)
@@ -90,6 +106,7 @@ void CLibraryTreeSAXHandler::OpenItem(bool category, std::optional<std::string_v
     if (number)
         m_tree->SetItemData(item, DecimalData(*number));
     m_current = item;
+    m_currentTold = false;
 }
 
 void CLibraryTreeSAXHandler::CloseElement(std::string_view localName)
@@ -100,10 +117,18 @@ void CLibraryTreeSAXHandler::CloseElement(std::string_view localName)
             m_text.append(FirstCharacters(piece.value(), MAX_ITEM_TEXT));
     }
     m_pendingText.clear();
-    if (localName.size() == 1) {
+    if (m_skipped > 0) {
+        // Inside an item not made: its texts are not read here.
+        if (localName == "b" || localName == "e")
+            --m_skipped;
+    } else if (m_below && m_depth == 0) {
+        // The start item's own texts: its parent's walk has set them.
+    } else if (localName.size() == 1) {
         switch (localName[0]) {
         case 'b':
         case 'e':
+            if (m_depth > 0)
+                --m_depth;
             if (LibraryTreeSink::Item parent = m_tree->GetParentItem(m_current))
                 m_current = parent;
             break;
@@ -133,18 +158,39 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
         return Error(ErrorCode::Cancelled, "the content handler stopped the walk");
     m_categories = 0;
     m_numberedEntries = 0;
+    return Walk(document, true);
+}
+
+Error CLibraryTreeSAXHandler::WalkBelow(const pugi::xml_node& element, LibraryTreeSink::Item item)
+{
+    if (!m_tree || !item)
+        return Error(ErrorCode::Cancelled, "no tree to fill");
+    m_current = item;
+    m_text.clear();
+    m_pendingText.clear();
+    m_depth = 0;
+    m_skipped = 0;
+    m_currentTold = false;
+    m_below = true;
+    Error error = Walk(element, false);
+    m_below = false;
+    return error;
+}
+
+Error CLibraryTreeSAXHandler::Walk(const pugi::xml_node& from, bool count)
+{
     try {
         std::vector<const char*> open; // names of the elements entered, innermost last (open[0] the root)
         pugi::xml_node top; // the element open[0] names
-        pugi::xml_node node = document.first_child();
+        pugi::xml_node node = from.first_child();
         while (node) {
             const pugi::xml_node_type type = node.type();
             if (type == pugi::node_element) {
                 const char* qualified = node.name();
                 const std::string_view name = LocalNameOf(qualified);
-                if (open.empty())
+                if (count && open.empty())
                     top = node;
-                else
+                else if (count)
                     CountTowardsTotals(node, top, &m_categories, &m_numberedEntries);
                 if (name == "b" || name == "e") {
                     const pugi::xml_attribute number = node.attribute("g");
@@ -152,7 +198,10 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
                 }
                 if (*node.value()) // the text the parse kept in the element
                     m_pendingText.push_back(node);
-                if (pugi::xml_node child = node.first_child()) {
+                // An item too deep to be made is passed over whole when
+                // nothing is counted: nothing in it reaches the tree.
+                const bool passOver = !count && m_skipped > 0;
+                if (pugi::xml_node child = node.first_child(); child && !passOver) {
                     open.push_back(qualified);
                     node = child;
                     continue;
@@ -165,7 +214,7 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
             pugi::xml_node next = node.next_sibling();
             while (!next) {
                 node = node.parent();
-                if (!node || node == document || open.empty())
+                if (!node || node == from || open.empty())
                     return {};
                 CloseElement(LocalNameOf(open.back()));
                 open.pop_back();
@@ -179,18 +228,84 @@ Error CLibraryTreeSAXHandler::WalkDocument(const pugi::xml_node& document)
     }
 }
 
-Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree, LibraryTreeCounts* counts)
+Error LoadLibraryTree(const CCatalogXmlDoc& doc, LibraryTreeSink& tree, LibraryTreeCounts* counts, int levels)
 {
     if (!doc.GetRoot())
         return Error(ErrorCode::NotFound, "no library catalogue is loaded");
     CLibraryTreeSAXHandler handler;
     handler.SetTarget(&tree, nullptr);
+    handler.SetLevels(levels);
     Error error = handler.WalkDocument(*doc.GetDocument());
     if (counts) {
         counts->categories = handler.categoryCount();
         counts->entries = handler.numberedEntryCount();
     }
     return error;
+}
+
+Error LoadLibraryTreeLevel(const pugi::xml_node& element, LibraryTreeSink& tree, LibraryTreeSink::Item item)
+{
+    if (!element)
+        return Error(ErrorCode::NotFound, "the item is not in the library");
+    CLibraryTreeSAXHandler handler;
+    handler.SetTarget(&tree, nullptr);
+    handler.SetLevels(1);
+    return handler.WalkBelow(element, item);
+}
+
+namespace {
+
+// The item elements directly below element in the walk's order: wherever
+// they stand below it, except inside another item. visit returns false to
+// stop.
+template <typename Visit>
+void VisitItemElements(const pugi::xml_node& element, Visit visit)
+{
+    pugi::xml_node node = element.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            const std::string_view name = LocalNameOf(node.name());
+            if (name == "b" || name == "e") {
+                if (!visit(node))
+                    return;
+            } else if (pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+        }
+        pugi::xml_node next = node.next_sibling();
+        while (!next) {
+            node = node.parent();
+            if (!node || node == element)
+                return;
+            next = node.next_sibling();
+        }
+        node = next;
+    }
+}
+
+} // namespace
+
+pugi::xml_node ItemElementAt(const pugi::xml_node& element, size_t place)
+{
+    pugi::xml_node found;
+    VisitItemElements(element, [&](const pugi::xml_node& item) {
+        if (place-- > 0)
+            return true;
+        found = item;
+        return false;
+    });
+    return found;
+}
+
+std::vector<pugi::xml_node> ItemElementsOf(const pugi::xml_node& element)
+{
+    std::vector<pugi::xml_node> items;
+    VisitItemElements(element, [&](const pugi::xml_node& item) {
+        items.push_back(item);
+        return true;
+    });
+    return items;
 }
 
 } // namespace orbica::library

@@ -26,6 +26,9 @@ public:
     // Sets the image and the selected image.
     virtual void SetItemImage(Item item, int image) = 0;
     virtual void SetItemData(Item item, uint32_t data) = 0;
+    // Item has categories or entries of its own that a load of fewer levels
+    // left out; a tree that shows everything it is given needs nothing here.
+    virtual void SetItemHasUnloadedChildren(Item) {}
 };
 
 } // namespace orbica::library

@@ -9,8 +9,11 @@ using orbica::xml::XmlValueType;
 
 namespace {
 
-// Character data kept per callback, and element names compared, at most.
-constexpr size_t MAX_TEXT_PER_CALL = 259;
+// Character data kept per element, and element names compared, at most. The
+// texts come from the library's own documents: the bound only keeps a damaged
+// one from growing the buffer without end, and is far above any tag or name
+// (a name of 255 undecodable bytes is 765 bytes of replacement characters).
+constexpr size_t MAX_TEXT_BYTES = 1 << 20;
 constexpr size_t MAX_NAME_LENGTH = 9;
 
 std::string_view Trim(std::string_view text)
@@ -123,7 +126,8 @@ bool CExportContentConverter::startElement(std::string_view, std::string_view lo
 
 bool CExportContentConverter::characters(std::string_view text)
 {
-    m_text.append(text.substr(0, MAX_TEXT_PER_CALL));
+    if (m_text.size() < MAX_TEXT_BYTES)
+        m_text.append(text.substr(0, MAX_TEXT_BYTES - m_text.size()));
     return !Stopped();
 }
 
@@ -183,7 +187,9 @@ void CExportContentConverter::StartFile()
 bool CExportContentConverter::endElement(std::string_view, std::string_view localName, std::string_view)
 {
     std::string_view name = localName.substr(0, MAX_NAME_LENGTH);
-    const std::string text(Trim(m_text));
+    // Names are the file system's: blanks at their ends belong to them.
+    const bool isName = name == "c" || name == "e2";
+    const std::string text(isName ? std::string_view(m_text) : Trim(m_text));
     if (name == "a") {
         if (!m_folders.empty())
             m_folders.pop_back();

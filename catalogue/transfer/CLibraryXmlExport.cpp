@@ -171,7 +171,9 @@ void CLibraryXmlExport::ParseContent(Writer& out, const std::string& streamName)
             return -1;
         return static_cast<int64_t>(read);
     });
-    (void)orbica::xml::ParseSax(source, out.converter()); // a stream that does not parse ends where it stops
+    // A stream that does not parse ends where it stops, and is named.
+    if (orbica::xml::ParseSax(source, out.converter()))
+        m_unreadable.push_back(streamName);
     out.converter().CloseOpenFile();
 }
 

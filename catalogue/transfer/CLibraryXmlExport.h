@@ -56,6 +56,9 @@ public:
 
     int entriesWritten() const { return m_entries; }
     int coversWritten() const { return m_covers; }
+    // Content streams that did not read or parse to their end: what they
+    // held up to there is written, the rest is missing from the export.
+    const std::vector<std::string>& unreadableStreams() const { return m_unreadable; }
 
 private:
     class Writer;
@@ -71,6 +74,7 @@ private:
     int m_audioNumber = 0; // audio CDs and CD-extra discs written with audio fields
     int m_entries = 0;
     int m_covers = 0;
+    std::vector<std::string> m_unreadable;
 };
 
 // The extension of a picture by its first bytes (".jpg", ".png", ".gif",

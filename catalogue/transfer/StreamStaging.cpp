@@ -2,11 +2,28 @@
 
 #include "catalogue/library/LibrarySchema.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 namespace orbica::transfer {
 
 using namespace orbica::library;
+
+namespace {
+
+constexpr std::string_view STAGING_PREFIX = "~s";
+
+// "~s" and lowercase hexadecimal digits: the names FreshName() hands out.
+bool IsStagingName(std::string_view name)
+{
+    if (name.size() <= STAGING_PREFIX.size() || name.substr(0, STAGING_PREFIX.size()) != STAGING_PREFIX)
+        return false;
+    return std::all_of(name.begin() + STAGING_PREFIX.size(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+} // namespace
 
 std::vector<std::string> DiscStreamNames(const CategoryPath& path, uint16_t number, int partCount)
 {
@@ -34,7 +51,7 @@ std::string StreamStaging::FreshName()
 {
     for (;;) {
         char name[24];
-        std::snprintf(name, sizeof name, "~s%x", ++m_counter);
+        std::snprintf(name, sizeof name, "~s%x", ++m_counter); // STAGING_PREFIX and hexadecimal
         if (!m_target.hasElement(name))
             return name;
     }
@@ -75,9 +92,24 @@ void StreamStaging::Replace(const CategoryPath& path, uint16_t number, int partC
         m_replaced.push_back(std::move(name));
 }
 
+void StreamStaging::DestroyLeftovers()
+{
+    std::vector<storage::ElementInfo> elements;
+    if (m_target.list(elements))
+        return; // a clean-up only: the import goes on without it
+    std::unordered_set<std::string> ours;
+    for (const auto& staged : m_staged)
+        ours.insert(staged.first);
+    for (const storage::ElementInfo& element : elements) {
+        if (IsStagingName(element.name) && !ours.count(element.name))
+            (void)m_target.destroyElement(element.name);
+    }
+}
+
 Error StreamStaging::Commit()
 {
     m_done = true;
+    DestroyLeftovers();
     for (const std::string& name : m_replaced) {
         if (!m_target.hasElement(name))
             continue;

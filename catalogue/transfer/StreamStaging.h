@@ -9,7 +9,11 @@
 //     anything is copied.
 //  2. Replace() notes the streams of a target entry that an incoming one
 //     takes the place of; they are destroyed at Commit().
-//  3. Commit() moves the replaced streams aside (to fresh names), then
+//  3. Commit() first destroys whatever still bears a staging name without
+//     being staged here: the streams an earlier import moved aside when it
+//     was cut off (a crash, a kill) between its save and their removal,
+//     which nothing else would ever remove. They go with this save. Then it
+//     moves the replaced streams aside (to fresh names), then
 //     renames every staged stream to its final name; a failure on the way
 //     undoes what it did. After it the caller saves the catalogue and then
 //     either calls Settle(), which destroys the streams moved aside, or,
@@ -54,6 +58,7 @@ public:
 
 private:
     std::string FreshName();
+    void DestroyLeftovers();
 
     storage::Storage m_target;
     std::vector<std::pair<std::string, std::string>> m_staged; // (fresh name, final name)

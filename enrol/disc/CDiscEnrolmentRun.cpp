@@ -89,6 +89,7 @@ EnrolResult CDiscEnrolmentRun::Run(const DiscEnrolRequest& request, Error* error
     ResetProgress(m_progress);
     m_knownTotal.store(request.preview.discBytes > 0 ? static_cast<uint64_t>(request.preview.discBytes) : 0);
     m_observer = observer;
+    m_saveFailed = false;
     EnrolResult result = AddDisc(request, error);
     m_observer = nullptr;
     return result;
@@ -277,6 +278,7 @@ EnrolResult CDiscEnrolmentRun::AddDisc(const DiscEnrolRequest& request, Error* e
     if (request.saveLibrary) {
         if (Error saved = m_library.Save()) {
             *error = saved;
+            m_saveFailed = true;
             return EnrolResult::Failed;
         }
     }

@@ -15,6 +15,9 @@
 //     streams written by this run are destroyed, the library document and
 //     an updated entry with its old streams are byte for byte as they were,
 //     and the tray is unlocked.
+//  3. Failed at the save (saveLibrary; SaveFailed() tells): the entry and
+//     its streams stand in the open library, consistent with each other,
+//     for a later save.
 #pragma once
 
 #include "catalogue/LibraryLock.h"
@@ -76,6 +79,8 @@ public:
     const ScanProgress& Progress() const { return m_progress; }
     uint64_t KnownTotal() const { return m_knownTotal.load(); } // disc bytes, the progress counts bytes
     uint16_t EntryNumber() const { return m_entryNumber; }
+    // The last run failed only at the library's save (rule 3).
+    bool SaveFailed() const { return m_saveFailed; }
     const library::CategoryPath& CategoryPath() const { return m_categoryPath; }
 
 private:
@@ -94,6 +99,7 @@ private:
     std::atomic<uint64_t> m_knownTotal{0};
     uint16_t m_entryNumber = 0;
     library::CategoryPath m_categoryPath;
+    bool m_saveFailed = false; // the last run's entry waits for a save
     int32_t m_partCount = 0;
 };
 

@@ -786,11 +786,20 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
     m_driveList->setEnabled(true);
     m_addButton->setEnabled(true);
     QString message;
-    if (result == EnrolResult::Done) {
-        message = (m_updateEntry ? shell::InterfaceText(9750, "The entry \"%1\" was read again from the disc.")
-                                 : shell::InterfaceText(9743, "The disc \"%1\" was added."))
-                      .arg(m_label->text().trimmed().isEmpty() ? Q(m_preview.labelAsRead) : m_label->text().trimmed());
+    // A run that failed only at the library's save leaves its entry in the
+    // open library: it is added, and waits for the next save.
+    const bool savePending = result == EnrolResult::Failed && m_run->SaveFailed();
+    if (result == EnrolResult::Done || savePending) {
+        const QString label = m_label->text().trimmed().isEmpty() ? Q(m_preview.labelAsRead) : m_label->text().trimmed();
+        if (savePending)
+            message = shell::InterfaceText(9797, "The disc \"%1\" was added, but the library could not be saved: %2")
+                          .arg(label, Q(error.describe()));
+        else
+            message = (m_updateEntry ? shell::InterfaceText(9750, "The entry \"%1\" was read again from the disc.")
+                                     : shell::InterfaceText(9743, "The disc \"%1\" was added."))
+                          .arg(label);
         library::CategoryPath path = m_run->CategoryPath();
+        bool unsaved = savePending;
         if (!m_coverPath.isEmpty()) {
             // The cover goes with the entry that was just added; a picture
             // that cannot be stored leaves the entry without one and says so.
@@ -801,9 +810,16 @@ void CEnrollCDDialog::ScanEnded(EnrolResult result, const Error& error)
                 if (!stored)
                     stored = locked->Save();
             }
-            if (stored)
+            if (stored) {
+                unsaved = true;
                 message += QLatin1Char(' ') + shell::InterfaceText(9738, "The cover picture could not be stored: %1").arg(Q(stored.describe()));
+            }
             SetCoverPicture({}); // the next disc has a cover of its own
+        }
+        if (unsaved) { // the title shows it, and the autosave and the close save it
+            m_controller.SetModified(true);
+            if (m_mainFrame)
+                shell::SendPrivateMessage(m_mainFrame, shell::WM_LIBRARY_MODIFIED, 0);
         }
         if (m_mainFrame) {
             shell::SendPrivateMessage(m_mainFrame, shell::WM_REBUILD_LIBRARY_TREE);

@@ -22,6 +22,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/controls/CHistoryComboBox.h"
+#include "ui/controls/OneLineItemDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,6 +151,8 @@ namespace {
 constexpr int TEXT_ENROLLED_AGAIN = 564;         // "The folder ... was enrolled again ..."
 constexpr int TEXT_ENROLLED_AGAIN_CAPTION = 565; // "Folder enrolled again"
 constexpr int TEXT_FOLDERS_UNREADABLE = 9110;     // "%s folders could not be read ..."
+constexpr int TEXT_FILES_UNREADABLE = 9112;       // "%s files could not be opened ..."
+constexpr int TEXT_LIBRARY_NAME = 666;            // "Library": the top of the tree
 constexpr int TEXT_FOLDERS_TOO_DEEP = 9111;       // "%s folders lie deeper than %s levels ..."
 
 } // namespace
@@ -173,6 +176,7 @@ void CEnrollFolderDialog::BuildControls()
     m_folderView = new QTreeView(this);
     m_folderView->setObjectName(QString::number(IDC_FOLDER_VIEW));
     m_folderView->setModel(m_folderModel);
+    m_folderView->setItemDelegate(new orbica::ui::OneLineItemDelegate(m_folderView)); // names with line breaks
     m_folderView->setMinimumSize(240, 200);
     for (int column = 1; column < m_folderModel->columnCount(); ++column)
         m_folderView->hideColumn(column);
@@ -634,10 +638,12 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
     // a Stop the worker is gone already and this is its late notice.
     uint64_t unreadableFolders = 0;
     uint64_t tooDeepFolders = 0;
+    uint64_t unreadableFiles = 0;
     if (m_worker) {
         m_worker->Join();
         unreadableFolders = m_worker->Progress().unreadableFolders.load();
         tooDeepFolders = m_worker->Progress().tooDeepFolders.load();
+        unreadableFiles = m_worker->Progress().unreadableFiles.load();
         m_worker.reset();
     }
     LockChooser(false);
@@ -654,6 +660,8 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
         if (category && CCatalogXmlDoc::GetChildTextTrimmed(category, &name, ShortNameIndex("c"), ""))
             categoryName = QString::fromStdString(name);
     }
+    if (m_request.categoryPath.empty())
+        categoryName = Text(TEXT_LIBRARY_NAME); // the top of the library has no name of its own
     QString message;
     if (code == SCAN_RESULT_DONE) {
         m_endTime = QDateTime::currentDateTime();
@@ -670,6 +678,9 @@ void CEnrollFolderDialog::OnScanDone(int code, qintptr runId)
             message += QStringLiteral("\n\n") +
                        FormatStringArgs(Text(TEXT_FOLDERS_TOO_DEEP),
                                         {QString::number(tooDeepFolders), QString::number(MAX_LISTED_LEVEL)});
+        if (unreadableFiles)
+            message += QStringLiteral("\n\n") +
+                       FormatStringArgs(Text(TEXT_FILES_UNREADABLE), {QString::number(unreadableFiles)});
         if (m_context.mainFrame) {
             shell::SendPrivateMessage(m_context.mainFrame, shell::WM_REBUILD_LIBRARY_TREE);
             shell::SendPrivateMessageCarrying(m_context.mainFrame, shell::WM_SELECT_TREE_POSITION,

@@ -1,8 +1,8 @@
 // Library catalogues and settings files from outside: a damaged "categories"
 // stream goes through the tree loader, the lookups, the totals and the
 // category and entry operations on an in-memory library file; a damaged
-// settings file through its reader. Only checks that nothing crashes, hangs
-// or runs away.
+// settings file through its reader. Checks that nothing crashes, hangs or
+// runs away, and that the tree loaded a level at a time is the whole one.
 //
 // Input: one selector byte, then the bytes. Selector bit 0 clear: the bytes
 // are a "categories" stream, parsed with its texts in the elements as a
@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace orbica;
@@ -34,6 +35,46 @@ namespace {
 
 // Structural operations tried per input (each may touch every entry).
 constexpr size_t MAX_OPERATIONS = 8;
+// Items up to which the tree is also loaded a level at a time and compared
+// (finding an item's element again walks its siblings).
+constexpr size_t MAX_LEVEL_CHECK_ITEMS = 2000;
+
+// "text/image/data" of every item below item (the root item is 1), depth
+// first, nested.
+std::string Describe(const MemoryLibraryTree& tree, LibraryTreeSink::Item item)
+{
+    std::string text;
+    for (LibraryTreeSink::Item child : tree.node(item).children) {
+        const MemoryLibraryTree::Node& node = tree.node(child);
+        text += "(" + node.text + "/" + std::to_string(node.image) + "/" + std::to_string(node.data) +
+                Describe(tree, child) + ")";
+    }
+    return text;
+}
+
+// The tree loaded a level at a time, each item's children read from its
+// element found again by its place, gives the same items as the whole load.
+void CheckLevelByLevel(const CCatalogXmlDoc& doc, const MemoryLibraryTree& whole)
+{
+    if (whole.size() > MAX_LEVEL_CHECK_ITEMS)
+        return;
+    MemoryLibraryTree levels("library");
+    (void)LoadLibraryTree(doc, levels, nullptr, 1);
+    std::vector<std::pair<LibraryTreeSink::Item, pugi::xml_node>> open{{levels.GetRootItem(), *doc.GetDocument()}};
+    for (size_t i = 0; i < open.size(); ++i) {
+        const auto [item, element] = open[i];
+        if (i > 0)
+            (void)LoadLibraryTreeLevel(element, levels, item);
+        const std::vector<LibraryTreeSink::Item> children = levels.node(item).children;
+        const std::vector<pugi::xml_node> elements = ItemElementsOf(element);
+        orbica::fuzzing::Require(elements.size() == children.size());
+        for (size_t place = 0; place < children.size(); ++place) {
+            orbica::fuzzing::Require(ItemElementAt(element, place) == elements[place]);
+            open.emplace_back(children[place], elements[place]);
+        }
+    }
+    orbica::fuzzing::Require(Describe(levels, 1) == Describe(whole, 1));
+}
 
 void Catalogue(std::string_view bytes, xml::ElementText placement)
 {
@@ -42,6 +83,7 @@ void Catalogue(std::string_view bytes, xml::ElementText placement)
         return;
     MemoryLibraryTree tree("library");
     (void)LoadLibraryTree(doc, tree);
+    CheckLevelByLevel(doc, tree);
 
     int64_t categories = 0, discs = 0;
     CountCategoriesAndDiscs(doc, &categories, &discs);

@@ -11,6 +11,7 @@
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/HeaderWidths.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -102,7 +103,7 @@ public:
             if (column == ArchivePaneLogic::COLUMN_MODIFIED) // in the files pane's form
                 if (const ArchiveEntry* entry = m_logic.EntryAtRow(row))
                     return m_presentation.DateTimeText(entry->modified);
-            return QString::fromStdString(m_logic.CellText(row, column));
+            return orbica::ui::OneLineText(QString::fromStdString(m_logic.CellText(row, column)));
         }
         case Qt::DecorationRole:
             if (column != ArchivePaneLogic::COLUMN_NAME)

@@ -14,6 +14,7 @@
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
 #include "ui/controls/CHtmlCtrl.h"
+#include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlSettings.h"
 #include "ui/controls/HeaderWidths.h"
 
@@ -350,6 +351,10 @@ bool UIAduioListView::CommitEdits()
                                              Q(error.describe())));
         return false;
     }
+    // The texts wait in the library's storage for its save, which commits
+    // them with the catalogue: the library is modified from here on.
+    controller->SetModified(true);
+    shell::SendControlMessage(m_listBox->window(), shell::WM_LIBRARY_MODIFIED, 0);
     m_logic.CommitEdits(*m_doc);
     m_pageRendered = false;
     UpdateCommitBar();

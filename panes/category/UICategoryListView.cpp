@@ -13,6 +13,7 @@
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
 #include "ui/controls/HeaderWidths.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -136,8 +137,8 @@ public:
         const CategoryRow& row = rows[static_cast<size_t>(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(
-                m_pane.logic().CellText(static_cast<size_t>(index.row()), index.column(), shell::MediaTypes));
+            return orbica::ui::OneLineText(QString::fromStdString(
+                m_pane.logic().CellText(static_cast<size_t>(index.row()), index.column(), shell::MediaTypes)));
         case Qt::DecorationRole:
             if (index.column() != 0)
                 return {};

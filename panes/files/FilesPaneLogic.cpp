@@ -407,7 +407,7 @@ void FilesPaneLogic::ListFolder(const pugi::xml_node& folder)
         }
         if (item.extension.empty()) {
             size_t dot = item.name.rfind('.');
-            if (dot != std::string::npos)
+            if (dot != std::string::npos && dot + 1 < item.name.size()) // "notes." has no extension
                 item.extension = item.name.substr(dot);
         }
         if (m_detailsHook)

@@ -27,7 +27,7 @@ FilesPaneLogic::StreamSaver MakeContentSaver(library::CLibraryFile* library)
             return Error(ErrorCode::NotFound, "no library is open");
         if (library->IsReadOnly())
             return Error(ErrorCode::AccessDenied, "the library is open read-only");
-        if (!SaveXmlToStorageStream(*doc.GetDocument(), streamName, library->GetCompoundFile()))
+        if (!WriteXmlToStorageStream(*doc.GetDocument(), streamName, library->GetCompoundFile()))
             return Error(ErrorCode::IoError, "the content stream " + streamName + " could not be written");
         return {};
     };

@@ -12,7 +12,10 @@ namespace orbica::panes {
 // open or the stream does not exist, the parser's error when it does not
 // parse. library must outlive the function.
 FilesPaneLogic::StreamLoader MakeContentLoader(library::CLibraryFile* library);
-// Writes a document into a stream of library and commits.
+// Writes a document into a stream of library, without a commit: the
+// library's save commits it together with the catalogue and every other
+// change that waits, so that no crash leaves the file with only a part of
+// them (a deleted entry's streams gone while its catalogue still names it).
 FilesPaneLogic::StreamSaver MakeContentSaver(library::CLibraryFile* library);
 
 } // namespace orbica::panes

@@ -18,6 +18,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/HeaderWidths.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -72,7 +73,7 @@ public:
         case Qt::DisplayRole:
             if (QString shown = DesktopText(index.row(), index.column()); !shown.isNull())
                 return shown;
-            return QString::fromStdString(logic.CellText(index.row(), index.column()));
+            return orbica::ui::OneLineText(QString::fromStdString(logic.CellText(index.row(), index.column())));
         case Qt::EditRole:
             return QString::fromStdString(logic.CellText(index.row(), index.column()));
         case Qt::DecorationRole: {

@@ -63,6 +63,12 @@ CTreeLogicalVols::~CTreeLogicalVols()
     m_logic.tree().SetObserver(nullptr);
 }
 
+void CTreeLogicalVols::SetLibrary(shell::CLibraryController* controller)
+{
+    m_controller = controller;
+    m_logic.SetDocumentLock(controller ? &controller->lock() : nullptr);
+}
+
 void CTreeLogicalVols::SetMediaTypeStrip(const QPixmap& strip)
 {
     m_icons.clear();
@@ -94,14 +100,26 @@ QTreeWidgetItem* CTreeLogicalVols::MakeItem(PaneTree::Node* node)
                                       Qt::ItemIsDropEnabled
                                 : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled);
     nodeChanged(node);
+    UpdateIndicator(node);
     return item;
+}
+
+void CTreeLogicalVols::UpdateIndicator(const PaneTree::Node* node)
+{
+    QTreeWidgetItem* item = FindItem(node);
+    if (!item)
+        return;
+    const bool waiting = !m_filled.contains(node) && node->hasChildren();
+    const auto policy = waiting ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless;
+    if (item->childIndicatorPolicy() != policy)
+        item->setChildIndicatorPolicy(policy);
 }
 
 void CTreeLogicalVols::FillChildren(const PaneTree::Node* node)
 {
     QTreeWidgetItem* item = FindItem(node);
-    if (!item || m_filled.contains(node))
-        return;
+    if (!item || m_filled.contains(node) || node->childrenPending)
+        return; // a branch still to be filled keeps its expander until it opens
     m_filled.insert(node);
     ++m_mirroring;
     QList<QTreeWidgetItem*> children;
@@ -109,7 +127,17 @@ void CTreeLogicalVols::FillChildren(const PaneTree::Node* node)
     for (const auto& child : node->children)
         children.append(MakeItem(child.get()));
     item->addChildren(children);
+    UpdateIndicator(node);
     --m_mirroring;
+}
+
+void CTreeLogicalVols::OpenBranch(PaneTree::Node* node)
+{
+    if (!node)
+        return;
+    m_logic.FillWithChildren(node); // as the items are made, a level ahead
+    UpdateIndicator(node);          // a branch found empty loses its expander
+    FillAhead(node);
 }
 
 void CTreeLogicalVols::FillAhead(const PaneTree::Node* node)
@@ -175,6 +203,7 @@ void CTreeLogicalVols::endInsert()
 {
     QTreeWidgetItem* parent = FindItem(m_insertParent);
     if (!parent || !m_filled.contains(m_insertParent)) {
+        UpdateIndicator(m_insertParent);
         m_insertParent = nullptr;
         return; // made with the others when the parent's children are
     }
@@ -190,6 +219,7 @@ void CTreeLogicalVols::endInsert()
 
 void CTreeLogicalVols::beginRemove(PaneTree::Node* parent, int first, int last)
 {
+    m_removeParent = parent;
     QTreeWidgetItem* item = FindItem(parent);
     if (!item || !m_filled.contains(parent))
         return;
@@ -202,6 +232,13 @@ void CTreeLogicalVols::beginRemove(PaneTree::Node* parent, int first, int last)
         }
     }
     --m_mirroring;
+}
+
+void CTreeLogicalVols::endRemove()
+{
+    if (m_removeParent && !m_filled.contains(m_removeParent))
+        UpdateIndicator(m_removeParent);
+    m_removeParent = nullptr;
 }
 
 void CTreeLogicalVols::endReorder(PaneTree::Node* parent)
@@ -256,7 +293,7 @@ void CTreeLogicalVols::OnItemChanged(QTreeWidgetItem* item, int)
 
 void CTreeLogicalVols::ExpandByCode(QTreeWidgetItem* item)
 {
-    FillAhead(NodeOf(item));
+    OpenBranch(NodeOf(item));
     ++m_expandingByCode;
     item->setExpanded(true);
     --m_expandingByCode;
@@ -264,7 +301,7 @@ void CTreeLogicalVols::ExpandByCode(QTreeWidgetItem* item)
 
 void CTreeLogicalVols::OnItemExpanded(QTreeWidgetItem* item)
 {
-    FillAhead(NodeOf(item)); // what now shows, and its expand marks
+    OpenBranch(NodeOf(item)); // what now shows, and its expand marks
     // The user opened an item: its children are put in order once, items
     // with children first.
     if (m_expandingByCode || m_sortingOnExpand || item->childCount() == 0)

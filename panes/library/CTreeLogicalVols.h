@@ -5,7 +5,8 @@
 // widget mirrors that tree item for item, making items a level ahead of the
 // branches the user opened (a large library opens without an item for each
 // of its entries): each item holds its number in Qt::UserRole and its image
-// index in Qt::UserRole + 1.
+// index in Qt::UserRole + 1. A branch the logic has not filled yet shows its
+// expander and is filled as it opens.
 #pragma once
 
 #include "panes/library/LibraryTreeLogic.h"
@@ -37,7 +38,7 @@ public:
     explicit CTreeLogicalVols(QWidget* parent = nullptr);
     ~CTreeLogicalVols() override;
 
-    void SetLibrary(shell::CLibraryController* controller) { m_controller = controller; }
+    void SetLibrary(shell::CLibraryController* controller);
     void SetMediaTypeStrip(const QPixmap& strip);
     // The library bar's tabs (tab 1 is the folder tree's) and the folder tree.
     void SetLibraryTabs(QTabWidget* tabs, CFolderView* folderTree);
@@ -106,7 +107,7 @@ private:
     void beginInsert(PaneTree::Node* parent, int first, int last) override;
     void endInsert() override;
     void beginRemove(PaneTree::Node* parent, int first, int last) override;
-    void endRemove() override {}
+    void endRemove() override;
     void beginReorder(PaneTree::Node*) override {}
     void endReorder(PaneTree::Node* parent) override;
     void nodeChanged(PaneTree::Node* node) override;
@@ -117,6 +118,11 @@ private:
     // node opens, and their expand marks.
     void FillChildren(const PaneTree::Node* node);
     void FillAhead(const PaneTree::Node* node);
+    // The branch opens: the logic's children and theirs made (those still
+    // pending), then the items.
+    void OpenBranch(PaneTree::Node* node);
+    // The expander of node's item: shown while it has children without items.
+    void UpdateIndicator(const PaneTree::Node* node);
     void Forget(QTreeWidgetItem* item);
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void OnCurrentItemChanged(QTreeWidgetItem* current);
@@ -136,6 +142,7 @@ private:
     QSet<const PaneTree::Node*> m_filled;                     // nodes whose children all have items
     QList<QIcon> m_icons;                                     // media-type icons by image index
     PaneTree::Node* m_insertParent = nullptr;                 // between beginInsert and endInsert
+    PaneTree::Node* m_removeParent = nullptr;                 // between beginRemove and endRemove
     int m_insertFirst = 0;
     int m_insertLast = -1;
     int m_mirroring = 0;                                      // the items are being changed by the tree

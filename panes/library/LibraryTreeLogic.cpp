@@ -6,6 +6,9 @@
 #include "catalogue/library/NodeLookup.h"
 #include "platform/text/CaseFold.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace orbica::panes {
 
 namespace {
@@ -23,6 +26,11 @@ PaneTree::Node* ChildWithData(const PaneTree::Node* parent, uint16_t data, bool 
 
 } // namespace
 
+LibraryTreeLogic::LibraryTreeLogic()
+{
+    m_tree.SetFiller([this](Node* node) { FillBranch(node); });
+}
+
 bool LibraryTreeLogic::Rebuild(const std::string& libraryTitle, const CCatalogXmlDoc* document)
 {
     // One reset around the whole fill: the view reads the finished tree.
@@ -37,8 +45,9 @@ bool LibraryTreeLogic::Rebuild(const std::string& libraryTitle, const CCatalogXm
     m_noLibrary = !document || !document->IsOpen() || !document->GetRoot();
     bool filled = !m_noLibrary;
     m_counts = {};
+    m_document = filled ? document : nullptr;
     if (filled && root())
-        filled = library::LoadLibraryTree(*document, *this, &m_counts).ok();
+        filled = library::LoadLibraryTree(*document, *this, &m_counts, 1).ok();
     m_tree.SetObserver(observer);
     if (observer)
         observer->endReset();
@@ -59,9 +68,84 @@ LibraryTreeLogic::Node* LibraryTreeLogic::FindByItemPath(const library::Category
     for (uint16_t number : path) {
         if (!node)
             return nullptr;
+        m_tree.FillChildren(node);
         node = ChildWithData(node, number, false);
     }
     return node;
+}
+
+class LibraryTreeLogic::ElementListsScope {
+public:
+    explicit ElementListsScope(const LibraryTreeLogic& logic) : m_logic(logic), m_guard(logic.HoldDocument())
+    {
+        if (!m_logic.m_elements)
+            m_logic.m_elements = &m_lists;
+    }
+    ~ElementListsScope()
+    {
+        if (m_logic.m_elements == &m_lists)
+            m_logic.m_elements = nullptr;
+    }
+    ElementListsScope(const ElementListsScope&) = delete;
+    ElementListsScope& operator=(const ElementListsScope&) = delete;
+
+private:
+    const LibraryTreeLogic& m_logic;
+    std::unique_lock<LibraryLock> m_guard; // the lists name nodes of the document: it must not change meanwhile
+    ElementLists m_lists;
+};
+
+std::unique_lock<LibraryLock> LibraryTreeLogic::HoldDocument() const
+{
+    return m_lock ? std::unique_lock<LibraryLock>(*m_lock) : std::unique_lock<LibraryLock>();
+}
+
+pugi::xml_node LibraryTreeLogic::ElementOf(const Node* node) const
+{
+    pugi::xml_document* document = m_document ? m_document->GetDocument() : nullptr;
+    if (!document || !m_document->GetRoot())
+        return {};
+    if (!node->parent)
+        return *document;
+    if (m_elements) {
+        auto found = m_elements->find(node->parent);
+        if (found == m_elements->end()) {
+            const pugi::xml_node parent = ElementOf(node->parent);
+            found = m_elements->emplace(node->parent, parent ? library::ItemElementsOf(parent)
+                                                             : std::vector<pugi::xml_node>()).first;
+        }
+        return node->place < found->second.size() ? found->second[node->place] : pugi::xml_node();
+    }
+    std::vector<uint32_t> places;
+    for (const Node* up = node; up && up->parent; up = up->parent)
+        places.push_back(up->place);
+    pugi::xml_node element = *document;
+    for (auto it = places.rbegin(); it != places.rend() && element; ++it)
+        element = library::ItemElementAt(element, *it);
+    return element;
+}
+
+void LibraryTreeLogic::FillBranch(Node* node)
+{
+    if (!m_document)
+        return;
+    std::unique_lock<LibraryLock> guard = HoldDocument();
+    const pugi::xml_node element = ElementOf(node);
+    (void)library::LoadLibraryTreeLevel(element, *this, AsItem(node)); // no element: it stays without children
+}
+
+void LibraryTreeLogic::FillWithChildren(Node* node) const
+{
+    if (!node)
+        return;
+    m_tree.FillChildren(node);
+    const bool pending = std::any_of(node->children.begin(), node->children.end(),
+                                     [](const auto& child) { return child->childrenPending; });
+    if (!pending)
+        return;
+    ElementListsScope scope(*this);
+    for (const auto& child : node->children)
+        m_tree.FillChildren(child.get());
 }
 
 LibraryTreeLogic::Node* LibraryTreeLogic::FindByPosition(const library::CategoryPath& path, uint16_t entry) const
@@ -71,15 +155,18 @@ LibraryTreeLogic::Node* LibraryTreeLogic::FindByPosition(const library::Category
         return nullptr;
     size_t found = 0;
     for (uint16_t number : path) {
+        m_tree.FillChildren(node);
         Node* child = ChildWithData(node, number, false);
         if (!child || !IsCategory(child))
             break;
         node = child;
         ++found;
     }
-    if (entry != 0 && found == path.size())
+    if (entry != 0 && found == path.size()) {
+        m_tree.FillChildren(node);
         if (Node* child = ChildWithData(node, entry, true))
             return child;
+    }
     return node;
 }
 
@@ -271,8 +358,10 @@ std::string LibraryTreeLogic::SelectionPathText(const Node* caret, const std::st
 
 std::vector<std::string> LibraryTreeLogic::DescribeItems() const
 {
+    ElementListsScope scope(*this); // each branch's element read once
     std::vector<std::string> lines;
-    std::function<void(const Node*)> walk = [&](const Node* node) {
+    std::function<void(Node*)> walk = [&](Node* node) {
+        m_tree.FillChildren(node);
         for (const auto& child : node->children) {
             std::string path;
             for (uint16_t number : ItemPath(child.get()))
@@ -290,7 +379,10 @@ LibraryTreeLogic::Item LibraryTreeLogic::GetRootItem() { return AsItem(root()); 
 
 LibraryTreeLogic::Item LibraryTreeLogic::InsertItem(Item parent, int image)
 {
-    return AsItem(m_tree.AppendChild(AsNode(parent), std::string(), image));
+    Node* node = m_tree.AppendChild(AsNode(parent), std::string(), image);
+    if (node)
+        node->place = static_cast<uint32_t>(node->parent->children.size() - 1); // filled in document order
+    return AsItem(node);
 }
 
 LibraryTreeLogic::Item LibraryTreeLogic::GetParentItem(Item item)
@@ -302,5 +394,6 @@ LibraryTreeLogic::Item LibraryTreeLogic::GetParentItem(Item item)
 void LibraryTreeLogic::SetItemText(Item item, std::string_view text) { m_tree.SetText(AsNode(item), std::string(text)); }
 void LibraryTreeLogic::SetItemImage(Item item, int image) { m_tree.SetImage(AsNode(item), image); }
 void LibraryTreeLogic::SetItemData(Item item, uint32_t data) { m_tree.SetData(AsNode(item), data); }
+void LibraryTreeLogic::SetItemHasUnloadedChildren(Item item) { m_tree.SetChildrenPending(AsNode(item), true); }
 
 } // namespace orbica::panes

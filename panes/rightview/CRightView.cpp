@@ -234,13 +234,17 @@ bool CRightView::SettlePageEdits(bool mayCancel)
     return true;
 }
 
-void CRightView::RefreshTabs()
+bool CRightView::RefreshTabs()
 {
-    SettlePageEdits(); // the pages go, and unsaved track texts with them
-    if (m_tabs) {
-        m_tabs->SaveFilesPage(); // and names given in the files pane
-        m_tabs->DeleteAllPages();
-    }
+    if (!SettlePageEdits(true)) // the pages go, and unsaved track texts with them
+        return false;
+    if (!m_tabs)
+        return true;
+    auto* files = dynamic_cast<UIDataListView*>(filesPage());
+    if (files && files->logic().partModified() && !files->SavePartDocument())
+        return false; // it said why; the names stay where they are
+    m_tabs->DeleteAllPages();
+    return true;
 }
 
 void CRightView::LayoutLocationLine()

@@ -52,8 +52,10 @@ public:
     // stay instead. False when the edits are still there (cancelled, or a
     // save that failed).
     bool SettlePageEdits(bool mayCancel = false);
-    // Deletes every page; they are made again at the next show.
-    void RefreshTabs();
+    // Deletes every page; they are made again at the next show. The files
+    // page's changed names are saved first: false, and every page kept,
+    // when they could not be (or the user kept unsaved track texts).
+    bool RefreshTabs();
 
     shell::CInfoDetailsTab* container() const { return m_tabs; }
     UIBaseView* filesPage() const;

@@ -6,6 +6,7 @@
 #include "platform/storage/ByteStream.h"
 #include "ui/CLibraryController.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QAbstractListModel>
 #include <QDesktopServices>
@@ -51,7 +52,7 @@ public:
         const PictureInfo& picture = m_pane.pictures()[static_cast<size_t>(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(picture.dimensions) + "\n" + QString::fromStdString(picture.name);
+            return QString::fromStdString(picture.dimensions) + "\n" + orbica::ui::OneLineText(QString::fromStdString(picture.name));
         case Qt::ToolTipRole:
             return PlainTooltip(QString::fromStdString(ThumbnailPaneLogic::TooltipText(picture, m_labels)));
         case Qt::DecorationRole: {

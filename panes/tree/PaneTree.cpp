@@ -135,6 +135,37 @@ void PaneTree::SetData(Node* node, uint32_t data)
         node->data = data;
 }
 
+void PaneTree::SetChildrenPending(Node* node, bool pending)
+{
+    if (node)
+        node->childrenPending = pending;
+}
+
+void PaneTree::FillChildren(Node* node)
+{
+    if (!node || !node->childrenPending)
+        return;
+    node->childrenPending = false;
+    if (!m_filler)
+        return;
+    // Filled unseen, then shown in one insertion: a view is told of the
+    // rows before it can count them.
+    Observer* observer = m_observer;
+    m_observer = nullptr;
+    const size_t before = node->children.size();
+    m_filler(node);
+    m_observer = observer;
+    if (!m_observer || node->children.size() == before)
+        return;
+    std::vector<std::unique_ptr<Node>> added(std::make_move_iterator(node->children.begin() + static_cast<std::ptrdiff_t>(before)),
+                                             std::make_move_iterator(node->children.end()));
+    node->children.resize(before);
+    m_observer->beginInsert(node, static_cast<int>(before), static_cast<int>(before + added.size()) - 1);
+    for (auto& child : added)
+        node->children.push_back(std::move(child));
+    m_observer->endInsert();
+}
+
 bool PaneTree::Contains(const Node* node) const
 {
     while (node && node->parent)

@@ -7,6 +7,8 @@
 //     its parent's children; the root (when there is one) has no parent.
 //  2. The observer hears of every change before and after it is made, so a
 //     view never reads a half-changed tree.
+//  3. A node whose children are still to be made (childrenPending) has none
+//     yet; FillChildren makes them once, through the owner's filler.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +27,13 @@ public:
         std::string text;
         int image = 0;        // index into the tree's icon strip
         uint32_t data = 0;    // the owner's number (category or entry number, loaded flag)
+        uint32_t place = 0;   // the owner's second number (the library tree: its place in the document)
         bool bold = false;
+        bool childrenPending = false; // it has children that FillChildren has still to make
 
         // Index among the parent's children; 0 for the root.
         int row() const;
-        bool hasChildren() const { return !children.empty(); }
+        bool hasChildren() const { return childrenPending || !children.empty(); }
     };
 
     // What a view is told about changes.
@@ -75,12 +79,23 @@ public:
     void SetImage(Node* node, int image);
     void SetData(Node* node, uint32_t data);
 
+    // Makes the children of nodes marked as having them (SetChildrenPending)
+    // only when they are needed: filler appends them (AppendChild) when
+    // FillChildren asks for them.
+    using Filler = std::function<void(Node* node)>;
+    void SetFiller(Filler filler) { m_filler = std::move(filler); }
+    void SetChildrenPending(Node* node, bool pending);
+    // The pending children of node made, once; a view hears of them in one
+    // notice. Nothing for a node without pending children.
+    void FillChildren(Node* node);
+
     // True when node is the root or lies below it.
     bool Contains(const Node* node) const;
 
 private:
     std::unique_ptr<Node> m_root;
     Observer* m_observer = nullptr;
+    Filler m_filler;
 };
 
 } // namespace orbica::panes

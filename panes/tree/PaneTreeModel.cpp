@@ -1,4 +1,5 @@
 #include "panes/tree/PaneTreeModel.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -67,7 +68,24 @@ int PaneTreeModel::rowCount(const QModelIndex& parent) const
     return node ? static_cast<int>(node->children.size()) : 0;
 }
 
-bool PaneTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool PaneTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return rowCount(parent) > 0;
+    PaneTree::Node* node = NodeOf(parent);
+    return node && node->hasChildren();
+}
+
+bool PaneTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    PaneTree::Node* node = NodeOf(parent);
+    return node && node->childrenPending;
+}
+
+void PaneTreeModel::fetchMore(const QModelIndex& parent)
+{
+    m_tree.FillChildren(NodeOf(parent));
+}
 
 QVariant PaneTreeModel::data(const QModelIndex& index, int role) const
 {
@@ -76,6 +94,7 @@ QVariant PaneTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return orbica::ui::OneLineText(QString::fromStdString(node->text));
     case Qt::EditRole:
         return QString::fromStdString(node->text);
     case Qt::DecorationRole:

@@ -38,6 +38,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
+    // A node whose children are still to be made shows an expander and
+    // makes them as the view opens it.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // PaneTree::Observer
     void beginReset() override { beginResetModel(); }

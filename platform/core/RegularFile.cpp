@@ -27,12 +27,46 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
     return *this;
 }
 
+namespace {
+
+constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// A path longer than one call of the kernel takes (PATH_MAX) is opened by
+// walking its folders one open at a time, as a scan reached it; links on the
+// way are followed as a plain open follows them. -1 with errno on failure.
+int OpenByFolders(int folderFd, const std::string& path)
+{
+    int folder = ::openat(path.starts_with('/') ? AT_FDCWD : folderFd, path.starts_with('/') ? "/" : ".",
+                          O_PATH | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 0;
+    while (folder >= 0) {
+        while (start < path.size() && path[start] == '/')
+            ++start;
+        const size_t end = path.find('/', start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const bool last = end == std::string::npos || path.find_first_not_of('/', end) == std::string::npos;
+        const int next = ::openat(folder, part.c_str(), last ? OPEN_FLAGS : O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int saved = errno;
+        ::close(folder);
+        errno = saved;
+        if (last || next < 0)
+            return next;
+        folder = next;
+        start = end;
+    }
+    return -1;
+}
+
+} // namespace
+
 Error RegularFile::open(const std::string& path) { return openAt(AT_FDCWD, path); }
 
 Error RegularFile::openAt(int folderFd, const std::string& name)
 {
     close();
-    int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = ::openat(folderFd, name.c_str(), OPEN_FLAGS);
+    if (fd < 0 && errno == ENAMETOOLONG)
+        fd = OpenByFolders(folderFd, name);
     if (fd < 0)
         return Error::FromErrno(errno, "open " + name);
     struct stat info {};

@@ -1,4 +1,5 @@
 // Read-only access to a regular file that never blocks on a FIFO or device.
+// A path longer than PATH_MAX opens too (folder by folder).
 //
 // The file is opened with O_NONBLOCK | O_NOCTTY | O_CLOEXEC (so opening a FIFO
 // does not wait for a writer), then fstat decides: anything that is not a

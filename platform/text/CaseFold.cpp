@@ -10,15 +10,6 @@
 namespace orbica::text {
 namespace {
 
-bool IsAscii(std::string_view text)
-{
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 template <typename Mapping>
 std::string MapCodePoints(std::string_view text, Mapping mapping)
 {

@@ -51,15 +51,6 @@ bool IsAsciiCompatible(std::string_view encoding)
     return false;
 }
 
-bool IsAscii(std::string_view bytes)
-{
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // Width of a code unit of the encoding: how far to step over a bad unit.
 size_t UnitSize(std::string_view encoding)
 {

@@ -27,6 +27,16 @@ enum class ByteOrder {
 // True when bytes is well-formed UTF-8 (the empty text is).
 bool IsValidUtf8(std::string_view bytes);
 
+// True when every byte is below 0x80 (the empty text is). Inline: the
+// search asks it of every text it compares.
+inline bool IsAscii(std::string_view bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 // bytes as valid UTF-8: well-formed sequences are kept, each ill-formed
 // subsequence becomes U+FFFD. Returns the input unchanged when it is valid.
 std::string SanitizeUtf8(std::string_view bytes);

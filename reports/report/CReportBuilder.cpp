@@ -40,6 +40,10 @@ std::string ChildText(const pugi::xml_node& node, const char* name)
     return Trim(xml::TextOf(node.child(name)));
 }
 
+// A file or folder name as the file system gave it: blanks at its ends are
+// part of it (a name may even be a single blank).
+std::string NameText(const pugi::xml_node& node) { return xml::TextOf(node.child("c")); }
+
 std::string Cents(int64_t cents)
 {
     char text[48];
@@ -67,6 +71,7 @@ struct CReportBuilder::Run {
     xml::SaxAttributeList attributes;
     int64_t categoryCount = 0;
     int64_t entryCount = 0;
+    std::vector<std::string>* unreadable = nullptr;
 
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
     const ReportLevelChoice& level(ReportLevel l) const { return owner.m_choices[l]; }
@@ -114,16 +119,25 @@ struct CReportBuilder::Run {
         attributes.clear();
     }
 
-    // The entry's main content document; empty when it cannot be loaded.
-    bool LoadContent(const library::CategoryPath& path, uint16_t number, pugi::xml_document* content)
+    // The entry's main content document; false when there is none or it
+    // cannot be loaded, and in the second case the entry is named among the
+    // unreadable ones.
+    bool LoadContent(const pugi::xml_node& entry, const library::CategoryPath& path, uint16_t number,
+                     pugi::xml_document* content)
     {
         if (number == 0)
             return false; // an entry without its number: its stream names would be another's
         auto stream = storage.openStream(library::ContentStreamName(path, number), storage::OpenMode::ReadOnly);
+        if (!stream)
+            return false; // an entry that holds nothing
         std::string bytes;
-        if (!stream || stream->readToEnd(bytes, MAX_CONTENT_BYTES))
-            return false;
-        return !xml::ParseXml(*content, bytes) && content->document_element();
+        if (!stream->readToEnd(bytes, MAX_CONTENT_BYTES) && !xml::ParseXml(*content, bytes) &&
+            content->document_element())
+            return true;
+        const std::string label = ChildText(entry, "h");
+        if (unreadable && (unreadable->empty() || unreadable->back() != label))
+            unreadable->push_back(label);
+        return false;
     }
 
     void WriteCategory(const pugi::xml_node& node, const library::CategoryPath& path, bool isRoot)
@@ -188,7 +202,7 @@ struct CReportBuilder::Run {
             return;
         if (files.has(8) && library::ParseCInteger(mediaType) != library::MEDIA_AUDIO_CD) {
             pugi::xml_document content;
-            if (LoadContent(path, number, &content)) {
+            if (LoadContent(entry, path, number, &content)) {
                 const bool cdExtra = library::ParseCInteger(mediaType) == library::MEDIA_CD_EXTRA;
                 WriteFileItems(content, true, cdExtra);
                 WriteFileItems(content, false, cdExtra);
@@ -226,7 +240,7 @@ struct CReportBuilder::Run {
                 continue;
             if (stopped() || !ok())
                 return;
-            const std::string fileName = ChildText(item, "c");
+            const std::string fileName = NameText(item);
             if (!folders && cdExtra && IsCdaEntry(fileName, ChildText(item, "f")))
                 continue;
             attributes.clear();
@@ -273,7 +287,7 @@ struct CReportBuilder::Run {
         }
         if (audio.has(11)) {
             pugi::xml_document content;
-            if (LoadContent(path, number, &content))
+            if (LoadContent(entry, path, number, &content))
                 WriteTracks(content, code == library::MEDIA_CD_EXTRA);
             if (stopped())
                 return;
@@ -337,7 +351,7 @@ CReportBuilder::CReportBuilder(const ReportLibrary& library, const ReportChoices
 }
 
 ReportResult CReportBuilder::Build(const std::string& title, const std::atomic<bool>* stop, std::string* xml,
-                                   Error* error)
+                                   Error* error, std::vector<std::string>* unreadable)
 {
     xml->clear();
     if (stop && stop->load())
@@ -357,6 +371,7 @@ ReportResult CReportBuilder::Build(const std::string& title, const std::atomic<b
     xml::StringXmlSink sink(*xml);
     xml::XmlWriter writer(sink);
     Run run{*this, stop, writer, m_library.library->GetCatalogDoc(), m_library.library->GetStorage(), {}};
+    run.unreadable = unreadable;
     writer.startDocument();
     run.attributes.addAttribute("xmlns:dt", xml::DATATYPES_NAMESPACE);
     run.attributes.addAttribute("title", title);

@@ -41,8 +41,11 @@ public:
 
     // Writes the report into *xml. REPORT_DONE, REPORT_NO_LEVEL,
     // REPORT_NO_LIBRARY, REPORT_FAILED (*error says why) or, when stop was
-    // set, REPORT_STOPPED (with an incomplete *xml).
-    ReportResult Build(const std::string& title, const std::atomic<bool>* stop, std::string* xml, Error* error);
+    // set, REPORT_STOPPED (with an incomplete *xml). Entries whose contents
+    // the report needed but could not read are left without them and named
+    // in *unreadable (their labels, once each).
+    ReportResult Build(const std::string& title, const std::atomic<bool>* stop, std::string* xml, Error* error,
+                       std::vector<std::string>* unreadable = nullptr);
 
 private:
     struct Run;

@@ -111,7 +111,7 @@ ReportOutput RunReport(const ReportJob& job, const std::atomic<bool>* stop)
     ReportOutput output;
     std::string xml;
     CReportBuilder builder(job.library, job.choices, job.names, job.texts);
-    output.result = builder.Build(job.title, stop, &xml, &output.error);
+    output.result = builder.Build(job.title, stop, &xml, &output.error, &output.unreadableEntries);
     if (output.result != REPORT_DONE)
         return output;
     output.result = REPORT_FAILED;
@@ -123,13 +123,13 @@ ReportOutput RunReport(const ReportJob& job, const std::atomic<bool>* stop)
         (output.error = xml::XsltStylesheet::Compile(job.resources.displayStylesheet, job.resources.baseUri, &display)))
         return output;
     if (stop && stop->load())
-        return {REPORT_STOPPED, {}, {}, {}};
+        return {REPORT_STOPPED, {}, {}, {}, {}};
     if ((output.error = sort->Transform(xml, {}, &output.sortedXml)))
         return output;
     xml.clear();
     xml.shrink_to_fit();
     if (stop && stop->load())
-        return {REPORT_STOPPED, {}, {}, {}};
+        return {REPORT_STOPPED, {}, {}, {}, {}};
     if ((output.error = display->Transform(output.sortedXml, job.displayParameters, &output.html)))
         return output;
     output.result = REPORT_DONE;

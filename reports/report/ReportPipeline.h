@@ -68,6 +68,7 @@ struct ReportOutput {
     Error error;           // why REPORT_FAILED
     std::string sortedXml; // the report XML after sorting (what "Save as XML" writes)
     std::string html;      // the rendered page
+    std::vector<std::string> unreadableEntries; // labels of entries shown without their contents
 };
 
 // A job over the choices the chooser wrote into fieldDocument. text gives

@@ -57,6 +57,7 @@ constexpr int STRING_FILTER = 712;          // "%s files"
 constexpr int STRING_PICTURES_FAILED = 808;
 constexpr int STRING_SAVE_FAILED = 809;
 constexpr int STRING_COMPONENT_MISSING = 569;
+constexpr int STRING_UNREADABLE_ENTRIES = 9798;
 
 // The message of a result code.
 int MessageOfCode(int code)
@@ -249,6 +250,16 @@ void CDlgReport::OnWorkerDone(int code)
         m_status->setText(title.isEmpty() ? Text(STRING_REPORT, "Report")
                                           : Text(STRING_REPORT, "Report") + QStringLiteral(":\t") + title);
         UpdateCommandStates();
+        if (!output->unreadableEntries.empty()) {
+            QStringList labels;
+            for (const std::string& label : output->unreadableEntries)
+                labels << QString::fromStdString(label);
+            shell::ShowWarning(this, Text(STRING_UNREADABLE_ENTRIES,
+                                          "The contents of %1 entries could not be read; the report shows them "
+                                          "without their files and tracks:\n%2")
+                                         .arg(labels.size())
+                                         .arg(labels.join(QStringLiteral("\n"))));
+        }
         emit reportShown();
         return;
     }

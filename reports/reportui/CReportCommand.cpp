@@ -16,6 +16,8 @@ void CReportCommand::OnReport()
     if (m_window && !m_window->isVisible())
         delete m_window.data();
     if (m_window) {
+        if (m_window->isMinimized())
+            m_window->showNormal();
         m_window->show();
         m_window->raise();
         m_window->activateWindow();

@@ -1,11 +1,9 @@
 #include "reports/reportui/ReportPdfPrinter.h"
 
 #include "platform/core/AtomicFileWriter.h"
-#include "reports/report/ReportSave.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -32,25 +30,16 @@ std::unique_ptr<QApplication> MakeApplication()
         qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
-    static char name[] = "orbica-tool";
+    static char name[] = "orbica-tool-pdf";
     static char* argv[] = {name, nullptr};
     return std::make_unique<QApplication>(argc, argv);
 }
 
 } // namespace
 
-Error PrintHtmlToPdf(const std::string& html, const std::string& path, const report::ReportLibrary& library)
+Error PrintPageToPdf(const std::string& page, const std::string& path)
 {
     std::unique_ptr<QApplication> application = MakeApplication();
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return Error(ErrorCode::IoError, "no temporary folder for the page");
-    // The page with its pictures as files: the printed form needs no
-    // "orbica:" handler.
-    const std::string page = folder.filePath(QStringLiteral("report.html")).toStdString();
-    const report::HtmlSaveResult saved = report::SaveReportHtml(html, page, library);
-    if (saved.error)
-        return saved.error;
     Error result(ErrorCode::IoError, "the page did not load in time");
     {
         QWebEngineProfile profile;

@@ -2,6 +2,8 @@
 
 #include "OrbicaDecomp/ArchiveNames.h"
 #include "catalogue/TextHelpers.h"
+#include "platform/xml/SaxAttributes.h"
+#include "platform/xml/XmlText.h"
 #include "reports/search/SearchCriteria.h"
 #include "reports/search/SearchMatcher.h"
 
@@ -17,17 +19,6 @@ constexpr std::string_view PART_PATH_ELEMENT = "e2";
 std::string_view CutName(std::string_view name)
 {
     return name.substr(0, CSearchContentHandler::MAX_NAME_CHARACTERS);
-}
-
-// Element names have one or two letters: compared without a library call.
-inline bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
 }
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -115,13 +106,13 @@ CSearchContentHandler::ElementKind CSearchContentHandler::Classify(std::string_v
 {
     ElementKind kind;
     kind.known = true;
-    if (SameName(name, m_nameElement)) {
+    if (SameElementName(name, m_nameElement)) {
         kind.role = ROLE_NAME;
-    } else if (!m_archiveMode && SameName(name, PART_PATH_ELEMENT)) {
+    } else if (!m_archiveMode && SameElementName(name, PART_PATH_ELEMENT)) {
         kind.role = ROLE_PART_PATH;
-    } else if (SameName(name, m_dateElement)) {
+    } else if (SameElementName(name, m_dateElement)) {
         kind.role = ROLE_DATE;
-    } else if (SameName(name, m_sizeElement)) {
+    } else if (SameElementName(name, m_sizeElement)) {
         kind.role = ROLE_SIZE;
     } else if (m_set.map) {
         auto found = m_set.map->find(name);
@@ -130,9 +121,9 @@ CSearchContentHandler::ElementKind CSearchContentHandler::Classify(std::string_v
             kind.field = found->second;
         }
     }
-    kind.folder = SameName(name, m_folderElement);
-    kind.item = kind.folder || SameName(name, m_fileElement);
-    kind.archivePath = m_archiveMode && SameName(name, ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH]);
+    kind.folder = SameElementName(name, m_folderElement);
+    kind.item = kind.folder || SameElementName(name, m_fileElement);
+    kind.archivePath = m_archiveMode && SameElementName(name, ARCHIVE::SimpleXSDNames[ARCHIVE::NAME_ARCHIVE_PATH]);
     return kind;
 }
 
@@ -162,6 +153,22 @@ bool CSearchContentHandler::MayPassOver(std::string_view name)
 {
     const ElementKind& kind = KindOf(CutName(name));
     return !kind.item && kind.role != ROLE_PART_PATH && !kind.archivePath;
+}
+
+bool CSearchContentHandler::PassOverFile(std::string_view name)
+{
+    const ElementKind& kind = KindOf(CutName(name));
+    if (!kind.item || kind.folder || kind.role != ROLE_NONE || kind.archivePath) {
+        const orbica::xml::SaxAttributeList none;
+        return startElement({}, name, name, none) && endElement({}, name, name);
+    }
+    // The pair's effects: a file passes the filters, the parent's hits are
+    // final, and the file's name goes on and off the stack unread.
+    m_passes = true;
+    FlushPending();
+    m_text.clear();
+    m_textCharacters = 0;
+    return !Stopped() && m_criteria && m_matcher && m_hits;
 }
 
 bool CSearchContentHandler::startElement(std::string_view, std::string_view localName, std::string_view,
@@ -284,7 +291,10 @@ bool CSearchContentHandler::CheckSize()
 
 void CSearchContentHandler::MatchField(uint8_t fieldId)
 {
-    if (!m_passes || m_pending.size() >= m_hitLimit || !m_matcher->Matches(m_text))
+    // Blanks at the ends of a text do not count, as for the catalogue's own
+    // texts: the typed text has none, so a name such as "  notes  " could
+    // never be found whole, or by its start.
+    if (!m_passes || m_pending.size() >= m_hitLimit || !m_matcher->Matches(orbica::xml::TrimXmlSpace(m_text)))
         return;
     SearchHit hit;
     hit.inArchive = m_archiveMode;
@@ -314,6 +324,8 @@ void CSearchContentHandler::MatchField(uint8_t fieldId)
 
 void CSearchContentHandler::FlushPending()
 {
+    if (m_pending.empty())
+        return; // most items: no hit waits
     if (!m_hits) {
         m_pending.clear();
         return;

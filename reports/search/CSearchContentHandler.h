@@ -59,6 +59,10 @@ public:
     // text cannot match: no item, no folder path of a continuation part, no
     // archive path.
     bool MayPassOver(std::string_view name);
+    // What startElement and endElement of an empty file element named name
+    // do together, with nothing read between them: for a file the quick
+    // reader passed over. The same return value as the pair.
+    bool PassOverFile(std::string_view name);
 
     bool startDocument() override;
     bool startPrefixMapping(std::string_view, std::string_view) override { return true; }

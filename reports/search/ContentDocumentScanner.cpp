@@ -5,6 +5,7 @@
 #include "platform/xml/SaxReader.h"
 #include "platform/xml/XmlDocument.h"
 #include "reports/search/CSearchContentHandler.h"
+#include "reports/search/ElementNameSet.h"
 
 #include <array>
 #include <cstdint>
@@ -80,6 +81,34 @@ size_t XmlCharacterLength(std::string_view text, size_t at)
     return value == 0xFFFE || value == 0xFFFF ? 0 : length;
 }
 
+// The length of the predefined entity at the start of rest ("&amp;" and
+// the four others), with the character it stands for; 0 for anything else.
+size_t EntityLength(std::string_view rest, char* replacement)
+{
+    rest = rest.substr(0, 6);
+    if (rest.substr(0, 5) == "&amp;") {
+        *replacement = '&';
+        return 5;
+    }
+    if (rest.substr(0, 4) == "&lt;") {
+        *replacement = '<';
+        return 4;
+    }
+    if (rest.substr(0, 4) == "&gt;") {
+        *replacement = '>';
+        return 4;
+    }
+    if (rest == "&quot;") {
+        *replacement = '"';
+        return 6;
+    }
+    if (rest == "&apos;") {
+        *replacement = '\'';
+        return 6;
+    }
+    return 0;
+}
+
 // One pass over the bytes; see the header for what it accepts.
 class Scanner {
 public:
@@ -103,8 +132,10 @@ public:
             return ScanResult::Stopped;
         bool rootSeen = false;
         while (m_at < m_bytes.size()) {
+            if (m_quietDepth && !PassQuietly()) // what it leaves is read below, one piece at a time
+                return ScanResult::Stopped;
             if (m_bytes[m_at] != '<') {
-                if (m_open.empty()) { // after the document element: white space only
+                if (m_openCount == 0) { // after the document element: white space only
                     SkipSpace();
                     if (m_at < m_bytes.size())
                         return ScanResult::Unsupported;
@@ -120,7 +151,7 @@ public:
             if (m_bytes[m_at + 1] == '/') {
                 tag = EndTag();
             } else {
-                if (rootSeen && m_open.empty())
+                if (rootSeen && m_openCount == 0)
                     return ScanResult::Unsupported; // a second document element
                 rootSeen = true;
                 tag = StartTag();
@@ -128,7 +159,7 @@ public:
             if (tag != ScanResult::Complete)
                 return tag;
         }
-        if (!rootSeen || !m_open.empty())
+        if (!rootSeen || m_openCount != 0)
             return ScanResult::Unsupported;
         return m_handler.endDocument() ? ScanResult::Complete : ScanResult::Stopped;
     }
@@ -171,9 +202,10 @@ private:
 
     ScanResult StartTag()
     {
+        const size_t tagStart = m_at;
         ++m_at; // "<"
         const std::string_view name = Name();
-        if (name.empty() || m_open.size() >= orbica::xml::SAX_MAX_DEPTH)
+        if (name.empty() || m_openCount >= orbica::xml::SAX_MAX_DEPTH)
             return ScanResult::Unsupported;
         size_t attributeCount = 0;
         for (;;) {
@@ -218,30 +250,151 @@ private:
         if (m_quietDepth) {
             // Inside a file passed over: an element that counts for what
             // follows means it must be read aloud after all.
-            if (!m_handler.MayPassOver(name))
+            if (!MayPassOver(name))
                 Speak();
             else if (!empty)
-                m_open.push_back(name);
+                m_open[m_openCount++] = name;
+            return ScanResult::Complete;
+        }
+        // A file is passed over from its start tag: the handler hears of it
+        // at its end, in one call, unless it holds the literal.
+        if (m_places && tagStart != m_spokenTag && name == m_handler.FileElement()) {
+            if (empty)
+                return m_handler.PassOverFile(name) ? ScanResult::Complete : ScanResult::Stopped;
+            m_open[m_openCount++] = name;
+            m_quietDepth = m_openCount;
+            m_quietTag = tagStart;
+            m_quietStart = m_at;
             return ScanResult::Complete;
         }
         if (!m_handler.startElement({}, name, name, m_noAttributes))
             return ScanResult::Stopped;
         if (empty)
             return m_handler.endElement({}, name, name) ? ScanResult::Complete : ScanResult::Stopped;
-        m_open.push_back(name);
-        if (m_places && name == m_handler.FileElement()) {
-            m_quietDepth = m_open.size();
-            m_quietStart = m_at;
-        }
+        m_open[m_openCount++] = name;
         return ScanResult::Complete;
     }
 
-    // Goes back to the start of the file being passed over and reads it
-    // with its events.
+    // Inside a file passed over: reads on over plain text and over the
+    // start and end tags without attributes of the elements it holds, which
+    // is all the general reading would do with them; at the file's end
+    // without the literal it tells the handler and goes on over white space
+    // into the next file. It stops at the first thing that needs more (an
+    // end that holds the literal, an element that must be read aloud, a
+    // reference it does not know, anything unusual), leaving m_at at the
+    // start of that piece: the general reading takes it from there. False
+    // when the handler asked to stop.
+    bool PassQuietly()
+    {
+        const char* data = m_bytes.data();
+        const size_t size = m_bytes.size();
+        for (;;) {
+            // Text up to the next markup (between tags mostly none).
+            size_t next = m_at < size && data[m_at] == '<' ? m_at : FindTextSpecial(data, m_at, size);
+            while (next < size && data[next] != '<') {
+                const auto c = static_cast<unsigned char>(data[next]);
+                size_t length = 0;
+                char replacement = 0;
+                if (c >= 0x80)
+                    length = XmlCharacterLength(m_bytes, next);
+                else if (c == '&')
+                    length = EntityLength(m_bytes.substr(next), &replacement);
+                else if (c == ']' && m_bytes.substr(next, 3) != "]]>")
+                    length = 1;
+                if (length == 0)
+                    return true;
+                next = FindTextSpecial(data, next + length, size);
+            }
+            if (next + 1 >= size)
+                return true;
+            m_at = next; // at a "<": what came before was read
+            if (data[next + 1] == '/') {
+                const std::string_view open = m_open[m_openCount - 1];
+                const size_t close = next + 2 + open.size();
+                if (close >= size || data[close] != '>' || !SameElementName(m_bytes.substr(next + 2, open.size()), open))
+                    return true;
+                if (m_openCount > m_quietDepth) {
+                    --m_openCount;
+                    m_at = close + 1;
+                    continue;
+                }
+                // The file's own end.
+                if (HoldsPlace(m_quietStart, next))
+                    return true; // read aloud from its start
+                --m_openCount;
+                m_quietDepth = 0;
+                m_at = close + 1;
+                if (!m_handler.PassOverFile(open))
+                    return false;
+                if (!EnterNextFile())
+                    return true;
+                continue;
+            }
+            size_t end = next + 1;
+            if (!IsNameStart(static_cast<unsigned char>(data[end])))
+                return true;
+            while (++end < size && IsNameChar(static_cast<unsigned char>(data[end]))) {
+            }
+            if (end >= size)
+                return true;
+            const bool empty = data[end] == '/';
+            if ((!empty && data[end] != '>') || (empty && (end + 1 >= size || data[end + 1] != '>')))
+                return true; // attributes, or damage
+            const std::string_view name = m_bytes.substr(next + 1, end - next - 1);
+            if (m_openCount >= orbica::xml::SAX_MAX_DEPTH || !MayPassOver(name))
+                return true;
+            if (!empty)
+                m_open[m_openCount++] = name;
+            m_at = end + (empty ? 2 : 1);
+        }
+    }
+
+    // After a file passed over: white space, then the start tag without
+    // attributes of another file, which is then passed over in turn. False
+    // (m_at unmoved) when something else follows.
+    bool EnterNextFile()
+    {
+        const char* data = m_bytes.data();
+        const size_t size = m_bytes.size();
+        size_t tag = m_at;
+        while (tag < size && IsXmlSpace(data[tag]))
+            ++tag;
+        if (tag + 1 >= size || data[tag] != '<' || tag == m_spokenTag || m_openCount >= orbica::xml::SAX_MAX_DEPTH)
+            return false;
+        const std::string_view file = m_handler.FileElement();
+        const size_t close = tag + 1 + file.size();
+        if (file.empty() || close >= size || data[close] != '>' || !SameElementName(m_bytes.substr(tag + 1, file.size()), file))
+            return false;
+        m_open[m_openCount++] = file;
+        m_quietDepth = m_openCount;
+        m_quietTag = tag;
+        m_quietStart = close + 1;
+        m_at = close + 1;
+        return true;
+    }
+
+    // The handler's MayPassOver, asked once per name of the few that files
+    // hold.
+    bool MayPassOver(std::string_view name)
+    {
+        for (size_t i = 0; i < m_verdictCount; ++i)
+            if (SameElementName(m_verdictNames[i], name))
+                return m_verdicts[i];
+        const bool verdict = m_handler.MayPassOver(name);
+        if (m_verdictCount < m_verdictNames.size()) {
+            m_verdictNames[m_verdictCount] = name;
+            m_verdicts[m_verdictCount++] = verdict;
+        }
+        return verdict;
+    }
+
+    // Goes back to the start tag of the file being passed over and reads
+    // the file with its events.
     void Speak()
     {
-        m_at = m_quietStart;
-        m_open.resize(m_quietDepth);
+        m_at = m_quietTag;
+        m_spokenTag = m_quietTag;
+        m_openCount = m_quietDepth - 1;
         m_quietDepth = 0;
     }
 
@@ -258,15 +411,15 @@ private:
         const size_t tagStart = m_at;
         m_at += 2; // "</"
         const std::string_view name = Name();
-        if (name.empty() || m_open.empty() || name != m_open.back())
+        if (name.empty() || m_openCount == 0 || !SameElementName(name, m_open[m_openCount - 1]))
             return ScanResult::Unsupported;
         SkipSpace();
         if (m_at >= m_bytes.size() || m_bytes[m_at] != '>')
             return ScanResult::Unsupported;
         ++m_at;
         if (m_quietDepth) {
-            if (m_open.size() > m_quietDepth) {
-                m_open.pop_back();
+            if (m_openCount > m_quietDepth) {
+                --m_openCount;
                 return ScanResult::Complete;
             }
             // The end of the file passed over: read it aloud when it holds
@@ -276,8 +429,10 @@ private:
                 return ScanResult::Complete;
             }
             m_quietDepth = 0;
+            --m_openCount;
+            return m_handler.PassOverFile(name) ? ScanResult::Complete : ScanResult::Stopped;
         }
-        m_open.pop_back();
+        --m_openCount;
         return m_handler.endElement({}, name, name) ? ScanResult::Complete : ScanResult::Stopped;
     }
 
@@ -314,27 +469,10 @@ private:
                     return ScanResult::Unsupported;
                 ++m_at;
             } else if (c == '&') {
-                const std::string_view rest = m_bytes.substr(m_at, 6);
                 char replacement = 0;
-                size_t length = 0;
-                if (rest.substr(0, 5) == "&amp;") {
-                    replacement = '&';
-                    length = 5;
-                } else if (rest.substr(0, 4) == "&lt;") {
-                    replacement = '<';
-                    length = 4;
-                } else if (rest.substr(0, 4) == "&gt;") {
-                    replacement = '>';
-                    length = 4;
-                } else if (rest == "&quot;") {
-                    replacement = '"';
-                    length = 6;
-                } else if (rest == "&apos;") {
-                    replacement = '\'';
-                    length = 6;
-                } else {
+                const size_t length = EntityLength(m_bytes.substr(m_at), &replacement);
+                if (length == 0)
                     return ScanResult::Unsupported; // character references and others
-                }
                 if (!decoded) {
                     m_decoded.assign(m_bytes.data() + start, m_at - start);
                     decoded = true;
@@ -358,14 +496,20 @@ private:
     std::string_view m_bytes;
     CSearchContentHandler& m_handler;
     size_t m_at = 0;
-    std::vector<std::string_view> m_open; // the names of the open elements, outermost first
+    std::array<std::string_view, orbica::xml::SAX_MAX_DEPTH> m_open; // the open elements' names, outermost first
+    size_t m_openCount = 0;
     std::string m_decoded;                // a run of text with its references replaced
     std::array<std::string_view, MAX_ATTRIBUTES> m_attributes; // the names on the element being read
     orbica::xml::SaxAttributeList m_noAttributes;
     const std::vector<size_t>* m_places; // where the literal is; null: every text is delivered
     size_t m_placeCursor = 0;            // the first place not behind the file being passed over
     size_t m_quietDepth = 0;             // non-zero: passing over the file that is open at this depth
+    size_t m_quietTag = 0;               // where its start tag begins
     size_t m_quietStart = 0;             // where its content begins
+    size_t m_spokenTag = SIZE_MAX;       // the start tag of the file last read aloud: not passed over again
+    std::array<std::string_view, 8> m_verdictNames; // MayPassOver's answers so far
+    std::array<bool, 8> m_verdicts{};
+    size_t m_verdictCount = 0;
 };
 
 } // namespace

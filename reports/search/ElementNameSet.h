@@ -30,6 +30,18 @@ struct ElementNameSet {
     }
 };
 
+// Element names have one or two letters: compared in line, without a
+// library call (the readers compare one for every element they meet).
+inline bool SameElementName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The content map of the search-in bits (SearchCriteria.h): which elements of
 // a content document are matched besides the names.
 void BuildContentFieldMap(uint16_t searchInBits, ElementFieldMap* map);

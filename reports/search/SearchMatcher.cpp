@@ -17,14 +17,6 @@ namespace {
 constexpr size_t MAX_DECLARATION_BYTES = 512;
 constexpr size_t RECORD_LENGTH_BYTES = 4; // listings: a 32-bit little-endian byte count before each record
 
-bool IsAscii(std::string_view text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?[") != std::string_view::npos; }
@@ -148,7 +140,7 @@ SearchMatcher::SearchMatcher(std::string_view pattern, bool caseSensitive, bool 
         rest.remove_prefix(1);
         form = Form::Anywhere;
     }
-    if (HasWildcard(rest) || !IsAscii(pattern))
+    if (HasWildcard(rest) || !orbica::text::IsAscii(pattern))
         return;
     m_literal.assign(rest);
     if (!caseSensitive) {
@@ -184,7 +176,7 @@ bool SearchMatcher::Matches(std::string_view text) const
     // Above ASCII the byte search answers as MatchText only for valid UTF-8
     // (each character then stands as itself) without a character that folds
     // to one of the pattern's.
-    if (!IsAscii(text) && (!orbica::text::IsValidUtf8(text) || HoldsSpelling(text)))
+    if (!orbica::text::IsAscii(text) && (!orbica::text::IsValidUtf8(text) || HoldsSpelling(text)))
         return MatchText(text, m_pattern, m_caseSensitive, m_exact);
     if (m_literal.empty())
         return true;

@@ -2,6 +2,7 @@
 
 #include "platform/storage/StorageStream.h"
 #include "platform/text/CaseFold.h"
+#include "platform/text/Utf8.h"
 
 #include <system_error>
 
@@ -14,17 +15,6 @@ constexpr size_t MIN_STREAMS_JUDGED = 64;
 // The streams the workers read whole and test (LibraryStreamNames.h).
 constexpr std::string_view CONTENT_PREFIX = "col";
 constexpr std::string_view LISTINGS_PREFIX = "arc";
-
-// Element names compare without regard to case; the stream names the
-// search builds are ASCII, and an ASCII name equals another only in ASCII
-// letters' case (so the names are kept upper-cased, AsciiToUpper).
-bool IsAscii(std::string_view name)
-{
-    for (char c : name)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -144,7 +134,10 @@ StreamPrecheck::Verdict StreamPrecheck::Claim(std::string_view name)
     m_ready.wait(false, std::memory_order_acquire);
     const auto found = m_byName.find(name);
     if (found == m_byName.end()) {
-        const bool listed = !m_listing || !IsAscii(name) || m_listed.count(orbica::text::AsciiToUpper(name));
+        // Element names compare without regard to case; the stream names the
+        // search builds are ASCII, and an ASCII name equals another only in
+        // ASCII letters' case (so the names are kept upper-cased, AsciiToUpper).
+        const bool listed = !m_listing || !orbica::text::IsAscii(name) || m_listed.count(orbica::text::AsciiToUpper(name));
         return listed ? Verdict::Unknown : Verdict::Missing;
     }
     std::atomic<uint32_t>& state = m_states[found->second];

@@ -8,6 +8,7 @@
 #include "reports/ui/SearchTexts.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
+#include "ui/controls/OneLineText.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -160,9 +161,9 @@ void UISearchListView::ShowRows()
     items.reserve(static_cast<qsizetype>(rows.size()));
     const QColor archive = ArchiveColour();
     for (size_t i = 0; i < rows.size(); ++i) {
-        auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(rows[i].place),
+        auto* item = new QTreeWidgetItem(QStringList{orbica::ui::OneLineText(QString::fromStdString(rows[i].place)),
                                                      QString::fromStdString(rows[i].field),
-                                                     QString::fromStdString(rows[i].text)});
+                                                     orbica::ui::OneLineText(QString::fromStdString(rows[i].text))});
         if (m_hits[i].inArchive)
             for (int column = 0; column < 3; ++column)
                 item->setForeground(column, archive);

@@ -387,6 +387,38 @@ TEST_F(ScannerTest, AFolderThatCannotBeListedIsRecordedWithoutContentsAndCounted
     EXPECT_NE(notes[0].find("1 folder(s) could not be read"), std::string::npos) << notes[0];
 }
 
+// A file to read that cannot be opened is recorded by its listing and told at
+// the end; one that opens but is not of its kind, and one that no reading
+// wants, are not.
+TEST_F(ScannerTest, FilesThatCannotBeOpenedAreRecordedAndCounted)
+{
+    for (const char* name : {"root/locked.mp3", "root/locked.jpg", "root/locked.txt"})
+        m_tree.File(name, "not what the name says");
+    m_tree.File("root/text.mp3", "not a song");
+    ASSERT_EQ(chmod(m_tree.path().c_str(), 0755), 0);
+    for (const char* name : {"/root/locked.mp3", "/root/locked.jpg", "/root/locked.txt"})
+        ASSERT_EQ(chmod((m_tree.path() + name).c_str(), 0), 0);
+    CEnrolmentRun run(m_library.file(), m_library.lock());
+    EnrolRequest request = PlainRequest(m_tree.path() + "/root");
+    request.boxes.audio = true;
+    request.boxes.thumbnails = true; // pictures are read ahead on other threads
+    request.label = "Locked files";
+    request.categoryPath = m_library.category();
+    Error error;
+    EnrolResult result = EnrolResult::Failed;
+    {
+        AsOrdinaryUser user;
+        result = run.Run(request, &error);
+    }
+    ASSERT_EQ(result, EnrolResult::Done) << error.describe();
+    m_library.Parse(ContentStreamName(m_library.category(), run.EntryNumber()), m_main);
+    EXPECT_EQ(ChildNames(ChildByName(Root(), "b", "locked.mp3")), (std::vector<std::string>{"c", "e", "d"}));
+    EXPECT_EQ(run.Progress().unreadableFiles.load(), 2u);
+    const std::vector<std::string> notes = DescribeLeftOutFolders(run.Progress());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("2 file(s) could not be opened"), std::string::npos) << notes[0];
+}
+
 TEST_F(ScannerTest, LinksToFoldersAreNotFollowedAndSpecialFilesAreNeverOpened)
 {
     m_tree.File("root/real/file.txt", "12345");

@@ -110,9 +110,23 @@ private:
         emit list->doubleClicked(index);
     }
     bool HasStream(const std::string& name) { return m_app->controller().LockLibrary()->GetStorage().hasElement(name); }
-
-    // A new library with the folder enrolled as entry "S" of category "C",
-    // opened in the window.
+    // folder enrolled as a new entry labelled label in category.
+    static void Enrol(library::CLibraryFile& file, const library::CategoryPath& category, const QString& folder,
+                      const char* label)
+    {
+        LibraryLock lock;
+        enrol::CEnrolmentRun run(file, lock);
+        enrol::EnrolRequest request;
+        request.rootPath = folder.toStdString();
+        request.label = label;
+        request.boxes.filterOn = false;
+        request.categoryPath = category;
+        Error error;
+        QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
+        QVERIFY2(!error, error.describe().c_str());
+    }
+    // A new library libraryName in the test's home with folder as entry 1
+    // of category 1, opened.
     void OpenFolderAsLibrary(const QString& folder, const QString& libraryName)
     {
         const QString path = m_home.filePath(libraryName);
@@ -121,15 +135,8 @@ private:
             QVERIFY(!file.CreateLibrary(path.toStdString()));
             library::CategoryPath category;
             QVERIFY(library::AddCategory(file.GetCatalogDoc(), "C", "", &category));
-            LibraryLock lock;
-            enrol::CEnrolmentRun run(file, lock);
-            enrol::EnrolRequest request;
-            request.rootPath = folder.toStdString();
-            request.label = "S";
-            request.boxes.filterOn = false;
-            request.categoryPath = category;
-            Error error;
-            QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
+            Enrol(file, category, folder, "S");
+            QVERIFY(!QTest::currentTestFailed());
             file.Close();
         }
         QVERIFY(Frame()->OpenLibraryFile(path.toStdString()));
@@ -180,16 +187,8 @@ private:
         QVERIFY(library::AddCategory(doc, "Other", "", &other));
         QVERIFY(!file.Save());
 
-        LibraryLock lock;
-        enrol::CEnrolmentRun run(file, lock);
-        enrol::EnrolRequest request;
-        request.rootPath = m_folder.toStdString();
-        request.label = "Holiday & \"more\"";
-        request.boxes.filterOn = false;
-        request.categoryPath = films;
-        Error error;
-        QCOMPARE(int(run.Run(request, &error)), int(enrol::EnrolResult::Done));
-        QVERIFY2(!error, error.describe().c_str());
+        Enrol(file, films, m_folder, "Holiday & \"more\"");
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(HasPartOne(file));
         file.Close();
     }
@@ -699,6 +698,7 @@ private slots:
         WriteFile(folder + "/sub\\dir/deeper/inner.txt", "in");
         WriteFile(folder + "/sub/other.txt", "o");
         OpenFolderAsLibrary(folder, QStringLiteral("slashes.cds"));
+        QVERIFY(!QTest::currentTestFailed());
         Tree()->setCurrentItem(Item({1, 1}));
         QCOMPARE(Rows(), QStringList({"sub", "sub\\dir"}));
         DoubleClickRow(QStringLiteral("sub\\dir"));
@@ -722,6 +722,31 @@ private slots:
         Frame()->rightView()->PushContentToPages(&hitFolder, &hitItem);
         QCOMPARE(Rows(), QStringList({"..", "inner.txt"}));
         QCOMPARE(Files()->listView()->currentIndex().row(), 1);
+    }
+
+    // Line feeds, carriage returns and tabs in names are drawn as marks, so
+    // that such a row (and every row beside it) stays one line tall; the
+    // stored name still opens the folder.
+    void namesWithLineBreaksStayOnOneLine()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("marks"));
+        QDir().mkpath(folder + "/two\nlines");
+        WriteFile(folder + "/two\nlines/in.txt", "i");
+        WriteFile(folder + "/a\tb\rc.txt", "t");
+        WriteFile(folder + "/plain.txt", "p");
+        OpenFolderAsLibrary(folder, QStringLiteral("marks.cds"));
+        QVERIFY(!QTest::currentTestFailed());
+        Tree()->setCurrentItem(Item({1, 1}));
+        QCOMPARE(Rows(), QStringList({"two\nlines", "a\tb\rc.txt", "plain.txt"}));
+        QTreeView* list = Files()->listView();
+        QCOMPARE(list->model()->index(0, 0).data().toString(), QString::fromUtf8("two\u21B5lines"));
+        QCOMPARE(list->model()->index(1, 0).data().toString(), QString::fromUtf8("a\u2192b\u21B5c.txt"));
+        QCOMPARE(list->sizeHintForRow(0), list->sizeHintForRow(2));
+        panes::CFolderView* folders = Frame()->folderTree();
+        const QModelIndex root = folders->treeModel()->index(0, 0);
+        QCOMPARE(folders->treeModel()->index(0, 0, root).data().toString(), QString::fromUtf8("two\u21B5lines"));
+        DoubleClickRow(QStringLiteral("two\nlines"));
+        QCOMPARE(Rows(), QStringList({"..", "in.txt"}));
     }
 
     // The files pane's keys and its row menu.

@@ -7,10 +7,14 @@
 #include "tests/panes/BrowseFixture.h"
 
 #include "catalogue/library/LibraryStreamNames.h"
+#include "platform/storage/MemoryFileIo.h"
+#include "platform/storage/StorageStream.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace orbica;
 using namespace orbica::panes;
@@ -82,6 +86,20 @@ TEST_F(FilesPaneLogicTest, RootRowsFoldersFirstWithTheirTexts)
     EXPECT_TRUE(m_logic.LoadFolder(""));
     ASSERT_TRUE(m_logic.LoadFolder("/Docs \"q\" [1]"));
     EXPECT_FALSE(m_logic.LoadFolder("/Docs \"q\" [1]"));
+}
+
+// A name that ends in a dot has no extension: its type is the plain word.
+TEST(FilesPaneTypeText, ANameEndingInADotIsAPlainFile)
+{
+    CCatalogXmlDoc doc;
+    ASSERT_FALSE(doc.LoadXml("<a1 xmlns=\"urn:CDs\" i=\"13\"><b><c>..dots..</c></b><b><c>a.b.txt</c></b></a1>"));
+    FilesPaneLogic logic;
+    EntryContext entry;
+    entry.mediaType = 13;
+    logic.ShowContent(&doc, "col1-1.xml", entry);
+    ASSERT_TRUE(logic.LoadFolder(""));
+    EXPECT_EQ(logic.CellText(0, FilesPaneLogic::COLUMN_TYPE), "File");
+    EXPECT_EQ(logic.CellText(1, FilesPaneLogic::COLUMN_TYPE), ".TXT File");
 }
 
 TEST_F(FilesPaneLogicTest, EveryColumnSortsStablyAndDescendingKeepsFoldersFirst)
@@ -182,6 +200,43 @@ TEST_F(FilesPaneLogicTest, RenameWritesTheContentStream)
     ASSERT_FALSE(MakeContentLoader(&m_library)(m_mainName, main));
     ASSERT_FALSE(main.SaveXml(xml));
     EXPECT_EQ(xml.find("mine"), std::string::npos);
+}
+
+TEST_F(FilesPaneLogicTest, SavedNamesWaitForTheLibrarysSaveWithItsOtherChanges)
+{
+    // Another change of the library that waits for its save: a stream
+    // removed (as a deleted entry's are) while the catalogue still names it.
+    {
+        std::unique_ptr<storage::StorageStream> stream = m_library.GetStorage().createStream("other-entry");
+        ASSERT_TRUE(stream && !stream->write("listing"));
+    }
+    ASSERT_FALSE(m_library.Save());
+    ASSERT_FALSE(m_library.GetStorage().destroyElement("other-entry"));
+
+    ASSERT_TRUE(m_logic.LoadFolder("/Big"));
+    ASSERT_TRUE(m_logic.RenameItem(m_logic.SelectItemByName("p1.bin"), "renamed"));
+    ASSERT_FALSE(m_logic.SavePartDocument());
+    // What a crash now would leave: the file as the library's last save left it.
+    auto onDisk = [&] {
+        std::ifstream in(m_dir / "lib.cds", std::ios::binary);
+        auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return storage::CompoundFile::OpenOn(std::make_unique<storage::MemoryFileIo>(bytes, false),
+                                             storage::OpenMode::ReadOnly);
+    };
+    auto before = onDisk();
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->root().hasElement("other-entry")) << "the pane committed the library's unsaved changes";
+
+    // The library's save takes both at once.
+    ASSERT_FALSE(m_library.Save());
+    auto after = onDisk();
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->root().hasElement("other-entry"));
+    CCatalogXmlDoc part;
+    ASSERT_FALSE(MakeContentLoader(&m_library)(library::GetContentPartStreamName({2}, 1, 1), part));
+    std::string xml;
+    ASSERT_FALSE(part.SaveXml(xml));
+    EXPECT_NE(xml.find("renamed"), std::string::npos);
 }
 
 TEST_F(FilesPaneLogicTest, AFailedSaveKeepsTheChangesAndTheListing)

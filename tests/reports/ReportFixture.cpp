@@ -70,7 +70,7 @@ bool BuildReportLibrary(const std::string& path, const std::string& picture)
                Content("<b><c>data.bin</c><f>bin</f><e>5</e></b><b><c>Track02</c><f>cda</f><e>1500</e></b>")) &&
            Put(library, ContentStreamName(films, disc),
                Content("<a><c>docs</c><d>5F000000</d><d7>1</d7></a><b><c>b.txt</c><e>20</e></b>"
-                       "<b><c>a.txt</c><e>10</e></b>")) &&
+                       "<b><c>a.txt</c><e>10</e></b><b><c>  spaced  </c><e>1</e></b>")) &&
            Put(library, GetContentPartStreamName(films, disc, 1), Content("<b><c>deep.txt</c></b>")) &&
            Put(library, GetImageStreamName(music, emile), picture) &&
            Put(library, GetImageStreamName(music, zeta), picture) && !library.Save();

@@ -6,7 +6,8 @@
 //     "Zeta"   CD-Extra, price 0.02, cover "a/b.png"; data.bin + Track02.cda
 //     "Eddy"   audio CD, no tracks stored
 //   2 "Films"
-//     "Disc F" folder: docs/ (part 1), b.txt 20 bytes, a.txt 10 bytes
+//     "Disc F" folder: docs/ (part 1), b.txt 20 bytes, a.txt 10 bytes,
+//                                     "  spaced  " 1 byte
 // (categories and entries share one numbering: Music is 2, Films 3.)
 #pragma once
 

@@ -1,6 +1,7 @@
 // The report XML, its sorting, the saves and the stylesheet sandbox, over
 // the library of ReportFixture.h.
 #include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/LibraryStreamNames.h"
 #include "platform/xml/XPath.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XsltTransform.h"
@@ -129,8 +130,9 @@ TEST_F(ReportTest, ReportXmlFollowsLevelsAndFields)
         // Without the category level the entries stand directly under the report.
         {{{"file-structure"}}, "/report/file-structure/@cd-name", {"Loose", "\xC3\x89mile", "Zeta", "Eddy", "Disc F"}},
         // Top level only (no continuation part), folders first; audio CDs have no file items; CD-Extras lose their tracks.
+        // Names keep the blanks at their ends.
         {{{"file-structure", "file-items"}}, "//file-structure[@cd-name='Disc F']/file-items/file-name",
-         {"docs", "b.txt", "a.txt"}},
+         {"docs", "b.txt", "a.txt", "  spaced  "}},
         {{{"file-structure", "file-items"}}, "//file-structure[@cd-name='Zeta']/file-items/file-name", {"data.bin"}},
         {{{"file-structure", "file-items"}}, "//file-structure[@cd-name='\xC3\x89mile']/file-items", {}},
         // Covers only where the picture stream exists.
@@ -146,6 +148,16 @@ TEST_F(ReportTest, ReportXmlFollowsLevelsAndFields)
         ASSERT_EQ(output.result, REPORT_DONE) << c.xpath << ": " << output.error.describe();
         EXPECT_EQ(Texts(output.sortedXml, c.xpath), c.expected) << c.xpath;
     }
+}
+
+TEST_F(ReportTest, FileNamesKeepTheirBlanksOnThePage)
+{
+    const ReportOutput output = Run({{"file-structure", "file-items"}});
+    ASSERT_EQ(output.result, REPORT_DONE) << output.error.describe();
+    // Drawn as they stand, and a long name wraps instead of pushing the
+    // size and date out of the page.
+    EXPECT_NE(output.html.find("<td class=\"name\">  spaced  </td>"), std::string::npos);
+    EXPECT_NE(output.html.find("td.name { white-space: pre-wrap; overflow-wrap: anywhere; }"), std::string::npos);
 }
 
 TEST_F(ReportTest, NoLevelChosenAndHostileTitle)
@@ -216,6 +228,43 @@ TEST_F(ReportTest, EntryWithoutItsNumberReadsNoStream)
     EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/file-items"), Strings{});
     EXPECT_EQ(Texts(output.sortedXml, "//file-structure[@cd-name='Disc F']/cover-image"), Strings{});
     EXPECT_EQ(output.sortedXml.find("stranger.txt"), std::string::npos);
+}
+
+// An entry whose contents do not read is shown without them, and the
+// report says so instead of passing for whole; a report that does not need
+// the contents is whole.
+TEST_F(ReportTest, EntriesWhoseContentsDoNotReadAreNamed)
+{
+    pugi::xml_node disc = m_library.GetCatalogDoc().GetRoot().select_node("//e[h='Disc F']").node();
+    ASSERT_TRUE(disc);
+    const uint16_t category = static_cast<uint16_t>(disc.parent().attribute("g").as_uint());
+    const uint16_t number = static_cast<uint16_t>(disc.attribute("g").as_uint());
+    ASSERT_GT(number, 0);
+    auto stream = m_library.GetStorage().createStream(orbica::library::ContentStreamName({category}, number));
+    const std::string cut = "<a1 xmlns=\"urn:CDs\"><b><c>cut.txt"; // a content document cut short
+    ASSERT_TRUE(stream && !stream->write(cut.data(), cut.size()));
+
+    const ReportOutput files = Run({{"file-structure", "file-items"}});
+    ASSERT_EQ(files.result, REPORT_DONE) << files.error.describe();
+    EXPECT_EQ(files.unreadableEntries, Strings{"Disc F"});
+    EXPECT_EQ(Texts(files.sortedXml, "//file-structure[@cd-name='Disc F']/file-items"), Strings{});
+    EXPECT_EQ(Texts(files.sortedXml, "//file-structure[@cd-name='Zeta']/file-items/file-name"), Strings{"data.bin"});
+
+    const ReportOutput names = Run({{"file-structure"}});
+    ASSERT_EQ(names.result, REPORT_DONE);
+    EXPECT_TRUE(names.unreadableEntries.empty());
+
+    ASSERT_FALSE(m_library.Save());
+    m_library.Close();
+    const std::string command = m_resources + "/orbica-tool report " + m_libraryPath +
+                                " --levels file-structure,file-items --xml " + m_folder.path() + "/r.xml 2>" +
+                                m_folder.path() + "/stderr.txt";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::ifstream error(m_folder.path() + "/stderr.txt");
+    std::stringstream text;
+    text << error.rdbuf();
+    EXPECT_NE(text.str().find("Disc F"), std::string::npos) << text.str();
+    EXPECT_TRUE(fs::exists(m_folder.path() + "/r.xml")); // what was asked for is still written
 }
 
 TEST_F(ReportTest, SortKeysOrderAsAsked)

@@ -108,6 +108,11 @@ private slots:
         QCOMPARE(ReportWindows().size(), 1);
         CDlgReport* window = ReportWindows().first();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        RunCommand(frame, 761); // a minimised window comes back too
+        QTRY_VERIFY(!window->isMinimized());
+        QCOMPARE(ReportWindows().size(), 1);
         auto* generate = window->findChild<QPushButton*>(QStringLiteral("Generate"));
         auto* print = window->findChild<QPushButton*>(QStringLiteral("Print"));
         QVERIFY(generate && print);

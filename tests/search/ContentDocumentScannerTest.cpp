@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,13 +22,16 @@ namespace {
 struct Outcome {
     bool read = false;              // read to the end
     std::vector<std::string> hits;  // texts, in order
+    bool limitReached = false;
 };
 
 // Runs the search handler for pattern over bytes, quickly (passing over the
 // files without the literal, as the workers do) or in full.
-Outcome SearchOnce(const std::string& bytes, bool quick, ScanResult* result = nullptr, const char* pattern = "*a")
+Outcome SearchOnce(const std::string& bytes, bool quick, ScanResult* result = nullptr, const char* pattern = "*a",
+                   size_t hitLimit = SIZE_MAX)
 {
     search_test::ContentHandlerRig rig(pattern);
+    rig.handler.SetHitLimit(hitLimit);
     SearchMatcher& matcher = rig.matcher;
     CSearchContentHandler& handler = rig.handler;
     Outcome outcome;
@@ -43,6 +47,7 @@ Outcome SearchOnce(const std::string& bytes, bool quick, ScanResult* result = nu
     }
     for (const SearchHit& hit : rig.hits)
         outcome.hits.push_back(hit.text);
+    outcome.limitReached = rig.handler.HitLimitReached();
     return outcome;
 }
 
@@ -118,6 +123,19 @@ TEST(ContentDocumentScanner, FilesWithoutTheTextPassOverAsTheFullParseReadsThem)
         d + "<a1><a><c>dir</c><b><c>outer</c><b><c>inner deep</c></b></b><b><c>x</c><a><c>deep in file</c></a></b></a></a1>",
         d + "<a1><a><c>dir</c><b><c>x</c><e2>deep\\part</e2></b><b><c>deep</c></b></a></a1>",
         d + "<a1><b><c>x<r>deep</r></c></b><b>deep<c>y</c></b><b/><b><c>deep</c></b></a1>",
+        // What the files passed over hold: tags with attributes or spaces,
+        // references, characters above ASCII, "]", empty elements, files
+        // nested in files, a folder's text after its files.
+        d + "<a1><a><c>deep dir</c><b><c i=\"1\">x</c ><e >2</e><r/></b><b><c>a &amp; b &lt;]&gt;</c></b>"
+            "<b><c>caf\xC3\xA9 \xE2\x82\xAC</c><d>5A</d></b><b/><b><c>last deep</c></b></a></a1>",
+        d + "<a1><a><c>dir</c><b><c>x</c><r><s>y</s></r></b><b><c>z</c><b><c>inner deep</c></b><r>w</r></b></a></a1>",
+        d + "<a1><a><c>deep one</c><b><c>x</c></b><b><c>y</c></b><c>deep two</c><b><c>deep file</c></b></a></a1>",
+        d + "<a1><a><c>deep</c><b><c>deep a</c></b><b><c>q</c></b><b><c>deep b</c></b><b><c>r</c></b>"
+            "<a><c>deep sub</c><b><c>s</c></b></a></a></a1>",
+        // Files side by side: white space, attributes, text and empty files
+        // between them, a file with the text right after one without.
+        d + "<a1><a><c>dir</c>\n<b><c>x</c></b>\n \t<b i=\"1\"><c>y</c></b><b><c>z</c></b>deep text<b><c>w</c></b>"
+            "<b/><b><c>v</c></b><b><c>deep f</c></b>\n<b><c>u</c></b > <b ><c>deep g</c></b></a>\n</a1>\n",
     };
     for (const std::string& document : documents) {
         ScanResult result = ScanResult::Unsupported;
@@ -127,6 +145,14 @@ TEST(ContentDocumentScanner, FilesWithoutTheTextPassOverAsTheFullParseReadsThem)
         EXPECT_TRUE(full.read) << document;
         EXPECT_EQ(quick.hits, full.hits) << document;
         EXPECT_FALSE(full.hits.empty()) << document;
+        // A hit limit stops both readings after the same hits.
+        for (size_t limit = 1; limit <= full.hits.size(); ++limit) {
+            const Outcome quickCut = SearchOnce(document, true, &result, "*deep", limit);
+            const Outcome fullCut = SearchOnce(document, false, nullptr, "*deep", limit);
+            EXPECT_NE(result, ScanResult::Unsupported) << document << " limit " << limit;
+            EXPECT_EQ(quickCut.hits, fullCut.hits) << document << " limit " << limit;
+            EXPECT_EQ(quickCut.limitReached, fullCut.limitReached) << document << " limit " << limit;
+        }
     }
 }
 

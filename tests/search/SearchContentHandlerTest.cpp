@@ -111,6 +111,31 @@ TEST(SearchContentHandler, SizeLimitsPassFilesOnly)
     }
 }
 
+// A name with blanks at its ends is found whole and by its start (the typed
+// text is trimmed); the hit keeps the name as it is stored.
+TEST(SearchContentHandler, BlanksAtTheEndsOfANameDoNotKeepItFromMatching)
+{
+    const std::string xml = ContentDocumentXml({Item(false, "  notes  ", {}), Item(false, "notes", {})});
+    struct Case {
+        const char* text;
+        bool exact;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"notes", true, {"  notes  ", "notes"}},
+        {"NOTES", true, {"  notes  ", "notes"}},
+        {"note", false, {"  notes  ", "notes"}}, // at the start
+        {"*tes", false, {"  notes  ", "notes"}},
+        {"note", true, {}},
+    };
+    for (const Case& c : cases) {
+        HandlerRun run;
+        run.criteria.text = FormCriteriaText(c.text, c.exact);
+        run.criteria.exact = c.exact;
+        EXPECT_EQ(run.Parse(xml), c.expected) << c.text;
+    }
+}
+
 TEST(SearchContentHandler, TextLimitHoldsOverSeveralChunks)
 {
     search_test::ContentHandlerRig rig("*");

@@ -54,6 +54,13 @@ const MatchCase MATCH_CASES[] = {
     {"\xC4\xB0stanbul.txt", "istanbul", false, false, true}, // DOTTED CAPITAL I folds to i
     {"\xC4\xB1stanbul.txt", "ISTANBUL", false, false, true}, // and DOTLESS I
     {"naïve café", "*CAFÉ", false, false, true},
+    // Composed and decomposed forms of a name find each other.
+    {"cafe\xCC\x81-mac.txt", "caf\xC3\xA9", false, false, true},   // typed composed, stored decomposed
+    {"caf\xC3\xA9.txt", "*cafe\xCC\x81", false, false, true},      // and the other way round
+    {"CAFE\xCC\x81", "caf\xC3\xA9", false, true, true},            // exact, case ignored
+    {"CAFE\xCC\x81", "caf\xC3\xA9", true, true, false},
+    {"cafe\xCC\x81", "cafe", false, true, false},                    // exact: the accent is part of it
+    {"cafe\xCC\x81", "cafe", false, false, true},                    // an ASCII start still matches
     {"a", "[", false, false, false},                // an unclosed set stands for itself
     {"[", "[", false, false, true},
 };

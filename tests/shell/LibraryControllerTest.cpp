@@ -8,6 +8,7 @@
 #include "platform/com/RunningObjectTable.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/MemoryFileIo.h"
+#include "platform/storage/StorageStream.h"
 
 #include <gtest/gtest.h>
 
@@ -216,4 +217,31 @@ TEST_F(LibraryControllerTest, NewLibraryIsMarkedModifiedUntilSaved)
     CLibraryController reader;
     EXPECT_FALSE(reader.Open(created));
     EXPECT_FALSE(reader.isModified());
+}
+
+TEST_F(LibraryControllerTest, WhatTheFilesPaneWroteIsCommittedByTheLibrarysSaveOrClose)
+{
+    // The pane writes its document into the library's storage only; the
+    // library's save (here of a library not modified otherwise) commits it.
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "close" : "save");
+        const std::string name = byClose ? "pane-at-close" : "pane-at-save";
+        CLibraryController controller;
+        ASSERT_FALSE(controller.Open(m_first));
+        controller.SetFilesPaneSaver([&] {
+            std::unique_ptr<storage::StorageStream> stream =
+                controller.LockLibrary()->GetStorage().createStream(name);
+            return stream && !stream->write("names");
+        });
+        controller.SetFilesPaneModified(true);
+        ASSERT_FALSE(controller.isModified());
+        ASSERT_FALSE(byClose ? controller.Close() : controller.Save());
+        EXPECT_FALSE(controller.isFilesPaneModified());
+        EXPECT_FALSE(controller.isModified());
+        ASSERT_FALSE(controller.Close());
+
+        CLibraryController reader;
+        ASSERT_FALSE(reader.Open(m_first));
+        EXPECT_TRUE(reader.LockLibrary()->GetStorage().hasElement(name));
+    }
 }

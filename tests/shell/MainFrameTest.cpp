@@ -4,7 +4,9 @@
 #include "shell/CCatalogApp.h"
 #include "ui/CLibraryController.h"
 #include "panes/library/CTreeLogicalVols.h"
+#include "panes/files/UIDataListView.h"
 #include "panes/properties/UIPropertyView.h"
+#include "panes/rightview/CRightView.h"
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/LibrarySchema.h"
 #include "catalogue/library/NodeLookup.h"
@@ -13,6 +15,9 @@
 #include "shell/LibrarySchemeHandler.h"
 #include "reports/ui/CFindDialog.h"
 #include "reports/ui/CSearchCommand.h"
+#include "reports/ui/UISearchListView.h"
+#include "ui/controls/CTabBar.h"
+#include "ui/controls/CMoreTabs.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PrivateMessages.h"
 #include "ui/ProgramGlobals.h"
@@ -138,6 +143,7 @@ private slots:
         QVERIFY(Frame()->height() >= screen.height() / 2);
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+"));
         QVERIFY(!Frame()->action(148)->isEnabled()); // nothing to save without a library
+        QVERIFY(!Frame()->createPopupMenu()); // a right click on the toolbar offers no nameless entries
         Stop();
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/orbica/orbica.cfg"))));
         m_messages.clear();
@@ -351,9 +357,14 @@ private slots:
         QVERIFY(files);
         files->header()->resizeSection(0, 333);
         files->header()->resizeSection(1, 77);
+        // The window's inside comes back where it was (with a window
+        // manager's frame around it, the frame's place would make it climb).
+        Frame()->setGeometry(40, 60, 700, 480);
+        QTRY_COMPARE(Frame()->geometry(), QRect(40, 60, 700, 480));
         Stop();
 
         QVERIFY(Start({}));
+        QCOMPARE(Frame()->geometry(), QRect(40, 60, 700, 480));
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(QString::fromStdString(path)));
         tree = Frame()->libraryTree();
         QVERIFY(tree->topLevelItem(0)->child(0)->isExpanded());
@@ -406,6 +417,23 @@ private slots:
         QVERIFY(Frame()->windowTitle().endsWith(QStringLiteral("*]")));
         QTRY_VERIFY_WITH_TIMEOUT(!Frame()->windowTitle().endsWith(QStringLiteral("*]")), 5000);
         QVERIFY(!m_app->controller().isModified());
+    }
+
+    // Names the files pane wrote into the library's storage wait for the
+    // library's save (one commit with the catalogue): the library shows as
+    // modified until then.
+    void namesTheFilesPaneSavedMarkTheLibraryModified()
+    {
+        const std::string path = Library("pane.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        QVERIFY(!m_app->controller().isModified());
+        SendPrivateMessage(Frame(), WM_FILES_PANE_MODIFIED, 1, 0);
+        QVERIFY(m_app->controller().isFilesPaneModified());
+        SendPrivateMessage(Frame(), WM_FILES_PANE_MODIFIED, 0, 0); // the pane wrote its document
+        QVERIFY(!m_app->controller().isFilesPaneModified());
+        QVERIFY(m_app->controller().isModified());
+        QVERIFY(Frame()->windowTitle().endsWith(QStringLiteral("*]")));
     }
 
     // An edit open in the property page goes into the autosave, and the
@@ -483,6 +511,95 @@ private slots:
         CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(file.GetCatalogDoc(), {1}, 1), &price,
                                      orbica::library::INDEX_PRICE, nullptr);
         QCOMPARE(price, std::string("3"));
+    }
+
+    // The property-pages command adds and removes the property page; the
+    // search results in the bar stay, and the page's edits are kept.
+    void propertyPagesCommandLeavesTheSearchResults()
+    {
+        const std::string path = Library("toggle.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        auto* search = Frame()->findChild<orbica::search_ui::CSearchCommand*>();
+        QVERIFY(search);
+        search->SetDialogRunner([](SearchCriteria* criteria, const QString&, const std::vector<uint16_t>&) {
+            criteria->text = "best";
+            return true;
+        });
+        Frame()->action(159)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!search->IsRunning(), 10000);
+        QDockWidget* bar = Frame()->bottomBar();
+        QVERIFY(bar->isVisible() && search->pane());
+        Frame()->UpdateCommandStates();
+        QVERIFY(!Frame()->action(160)->isChecked()); // the bar holds the results only
+
+        Frame()->action(160)->trigger();
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QVERIFY(Frame()->action(160)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("price"), 20000);
+        QVERIFY(TypePrice(view, QStringLiteral("lots")));
+        m_messages.clear();
+        Frame()->action(160)->trigger(); // refused: the page keeps the value
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(Frame()->findChild<orbica::panes::UIPropertyView*>());
+        QVERIFY(TypePrice(view, QStringLiteral("7")));
+        Frame()->action(160)->trigger();
+        QTRY_VERIFY(!Frame()->findChild<orbica::panes::UIPropertyView*>());
+        QVERIFY(bar->isVisible() && search->pane()); // the results are still shown
+        QVERIFY(!Frame()->action(160)->isChecked());
+        QVERIFY(m_app->controller().isModified());
+        std::string price;
+        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(m_app->controller().unguardedLibrary().GetCatalogDoc(),
+                                                               {1}, 1),
+                                     &price, orbica::library::INDEX_PRICE, nullptr);
+        QCOMPARE(price, std::string("7"));
+
+        // Closed with the bar's close button, the page leaves the results
+        // shown, and the command's check mark follows.
+        Frame()->action(160)->trigger();
+        QVERIFY(Frame()->action(160)->isChecked());
+        auto* close = bar->findChild<QWidget*>(QStringLiteral("CloseButton"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!Frame()->findChild<orbica::panes::UIPropertyView*>());
+        QVERIFY(bar->isVisible());
+        QTRY_VERIFY(search->pane()->isVisible());
+        QVERIFY2(!bar->windowTitle().startsWith(QStringLiteral("Properties")), qPrintable(bar->windowTitle()));
+        QVERIFY(!Frame()->action(160)->isChecked());
+    }
+
+    // The property page following the tree leaves the search results as
+    // they are: closing the page shows them again, whole.
+    void theSearchResultsSurviveThePropertyPage()
+    {
+        const std::string path = Library("results.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* search = Frame()->findChild<orbica::search_ui::CSearchCommand*>();
+        search->SetDialogRunner([](SearchCriteria* criteria, const QString&, const std::vector<uint16_t>&) {
+            criteria->text = "best";
+            return true;
+        });
+        Frame()->action(159)->trigger();
+        QDockWidget* bar = Frame()->bottomBar();
+        QTRY_VERIFY_WITH_TIMEOUT(!search->IsRunning() && bar->windowTitle().contains(QStringLiteral("found")), 10000);
+        auto* tabs = static_cast<orbica::shell::CTabBar*>(bar)->panes();
+        Frame()->action(160)->trigger();
+        QCOMPARE(tabs->GetPageCount(), 2);
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // the page follows the tree
+        auto* close = bar->findChild<QWidget*>(QStringLiteral("CloseButton"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton); // the property page, current
+        QTRY_VERIFY(!Frame()->findChild<orbica::panes::UIPropertyView*>());
+        QVERIFY(search->pane() && search->pane()->isVisible());
+        auto* list = search->pane()->findChild<QTreeWidget*>();
+        QVERIFY(list);
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->topLevelItemCount(), 1);
     }
 
     // A window destroyed while it is shown (its close refused, or the
@@ -844,6 +961,12 @@ private slots:
                                 columns.empty() ? QString() : QString::fromStdString(columns[0].heading)});
         };
         QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Rechercher"), QStringLiteral("Annuler"), QStringLiteral("Emplacement")}));
+        // So does the reason a library did not open.
+        std::string failure;
+        QVERIFY(!Frame()->OpenLibraryFile(Library("missing.cds").toStdString(), &failure));
+        QVERIFY2(QString::fromStdString(failure).startsWith(QStringLiteral("La bibliothèque ")) &&
+                     QString::fromStdString(failure).contains(QStringLiteral("le fichier n'existe pas")),
+                 failure.c_str());
         // F1 opens the help at the main window's page, in the language shown.
         Frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Frame()));
@@ -858,6 +981,87 @@ private slots:
         Frame()->action(770)->trigger();
         QCOMPARE(texts(), english);
         QCOMPARE(findDialogTexts(), QStringList({QStringLiteral("Find"), QStringLiteral("Cancel"), QStringLiteral("Place")}));
+    }
+
+    // The library opened at start may be typed as a relative name: it is
+    // opened from the folder the program started in and kept as its full
+    // path, so the recent list still names it from elsewhere. A "&" of its
+    // name is shown in the menu.
+    void aRelativeStartLibraryIsKeptAsItsFullPath()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("start"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString full = folder + QStringLiteral("/Tom & Jerry.cds");
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(full.toStdString())), QString());
+        {
+            orbica::CSettingsStore settings;
+            QVERIFY(settings.Open());
+            QVERIFY(settings.WriteString("App-Preference", "DefaultLib", "Tom & Jerry.cds"));
+            QVERIFY(settings.Save());
+        }
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        const bool started = Start({});
+        QDir::setCurrent(before);
+        QVERIFY(started);
+        QCOMPARE(QString::fromStdString(theLibraryPath), full);
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Orbica+ - [%1]").arg(full));
+        auto* recent = Frame()->findChild<QMenu*>(QStringLiteral("RecentMenu"));
+        QVERIFY(recent && !recent->actions().isEmpty());
+        QCOMPARE(recent->actions().first()->toolTip(), full);
+        QVERIFY2(recent->actions().first()->text().contains(QStringLiteral("&&")),
+                 qPrintable(recent->actions().first()->text()));
+        Stop();
+        orbica::CSettingsStore settings;
+        QVERIFY(settings.Open());
+        std::vector<std::string> stored;
+        QVERIFY(settings.ReadStringList("Recent_Librarys", "Library", &stored));
+        QCOMPARE(stored, std::vector<std::string>({full.toStdString()}));
+    }
+
+    // A language switch makes the panes again in the new language, for the
+    // node selected; the property page's edits go into the library first,
+    // and a value it refuses keeps the language as it was.
+    void theLanguageSwitchRemakesThePanes()
+    {
+        const std::string path = Library("language.cds").toStdString();
+        QCOMPARE(QString::fromStdString(orbica::fixture::MakeFixtureLibrary(path)), QString());
+        QVERIFY(Start({path}));
+        auto* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0)); // "Best of"
+        const auto heading = [&]() {
+            auto* files = dynamic_cast<orbica::panes::UIDataListView*>(Frame()->rightView()->filesPage());
+            return files && files->listView()->model() ? files->listView()->model()->headerData(0, Qt::Horizontal).toString()
+                                                      : QString();
+        };
+        const QString english = heading();
+        QVERIFY(!english.isEmpty());
+        Frame()->action(160)->trigger();
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("price"), 20000);
+        QVERIFY(TypePrice(view, QStringLiteral("lots")));
+        m_messages.clear();
+        Frame()->action(771)->trigger();
+        QCOMPARE(m_messages.size(), 1); // the refused value
+        QVERIFY(Frame()->action(770)->isChecked());
+        QCOMPARE(Frame()->menuBar()->actions().first()->text(), QStringLiteral("&File"));
+        QVERIFY(TypePrice(view, QStringLiteral("7")));
+
+        Frame()->action(771)->trigger();
+        QVERIFY(Frame()->action(771)->isChecked());
+        const QString french = heading();
+        QVERIFY2(!french.isEmpty() && french != english, qPrintable(english + QStringLiteral(" / ") + french));
+        QCOMPARE(theCurrentPosition.entryNumber, uint16_t(1)); // the same node
+        QVERIFY(Frame()->findChild<orbica::panes::UIPropertyView*>()); // shown again
+        QVERIFY(Frame()->action(160)->isChecked());
+        std::string price;
+        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(m_app->controller().unguardedLibrary().GetCatalogDoc(),
+                                                               {1}, 1),
+                                     &price, orbica::library::INDEX_PRICE, nullptr);
+        QCOMPARE(price, std::string("7"));
+        Frame()->action(770)->trigger();
+        QCOMPARE(heading(), english);
     }
 
     // No toolbar button hides behind the overflow arrow, whatever the

@@ -177,6 +177,32 @@ TEST(RecentList, DisplayNameShortensLongPaths)
     std::string shortened = CRecentLibraryList::DisplayName("/home/someone/collections/archive/discs.cds");
     EXPECT_LE(shortened.size(), CRecentLibraryList::DISPLAY_LENGTH);
     EXPECT_NE(shortened.find("discs.cds"), std::string::npos);
+    // Characters, not bytes: accented names are neither cut in two nor
+    // shortened sooner than plain ones.
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/home/josé/bibliothèque-à.cds", "/home/josé/bibliothèque-à.cds"}, // 29 characters, 32 bytes
+        {"/home/éééééééééé/ààààààààààà/x.cds", "/home/éééééééééé/àààà.../x.cds"},
+        {"/home/a/bibliothèque-de-disques-rares.cds", "...thèque-de-disques-rares.cds"},
+        {"/home/a/bibliothèque-de-disques-très-rares.cds", "...e-de-disques-très-rares.cds"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CRecentLibraryList::DisplayName(c.path), c.shown) << c.path;
+}
+
+// An entry names its file whatever folder the next run starts in, and one
+// file under two spellings is one entry.
+TEST(RecentList, EntriesAreFullPaths)
+{
+    const std::string here = std::filesystem::current_path().string();
+    CRecentLibraryList list(4);
+    list.Add("music.cds");
+    list.Add("/data/./discs/../music.cds");
+    list.Add("/data/music.cds");
+    EXPECT_EQ(list.entries(), (std::vector<std::string>{"/data/music.cds", here + "/music.cds"}));
+    EXPECT_EQ(CRecentLibraryList::FullPath(""), "");
 }
 
 TEST(LanguageResources, CodesStringsAndMenu)

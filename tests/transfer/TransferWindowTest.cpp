@@ -5,6 +5,11 @@
 #include "shell/CCatalogApp.h"
 #include "shell/CMainFrame.h"
 #include "panes/library/CTreeLogicalVols.h"
+#include "panes/properties/UIPropertyView.h"
+#include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/LibrarySchema.h"
+#include "catalogue/library/NodeLookup.h"
+#include "ui/controls/CHtmlCtrl.h"
 #include "transfer/CDlgMergeConflict.h"
 #include "transfer/CDlgRename.h"
 #include "transfer/CDlgTransferProgress.h"
@@ -16,6 +21,7 @@
 #include "ui/ProgramGlobals.h"
 
 #include "tests/shell/LibraryFixture.h"
+#include "tests/ui/controls/PageScript.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -152,6 +158,38 @@ private slots:
         chosen = Library("open.cds");
         Frame()->action(717)->trigger();
         QCOMPARE(m_messages.last(), QStringLiteral("The open library cannot be exported or imported into itself."));
+    }
+
+    // What the user typed in the property page goes with the export; a
+    // value the page refuses keeps the user there and starts nothing.
+    void theExportTakesThePropertyPagesEdits()
+    {
+        CTransferCommands* commands = Frame()->transferCommands();
+        const QString chosen = Library("typed-export.cds");
+        commands->SetFileChooser([&chosen](bool) { return chosen; });
+        QTreeWidget* tree = Frame()->libraryTree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)); // "Music"
+        Frame()->action(160)->trigger();
+        auto* view = Frame()->findChild<orbica::panes::UIPropertyView*>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->control()->pageReady() && view->control()->HasElement("comment"), 20000);
+        const auto typed = orbica::test::StartPageScript(
+            view->control()->page(), QStringLiteral("var e=document.getElementById('comment'); e.value='Typed just now';"
+                                                    "e.dispatchEvent(new Event('input',{bubbles:true}));"));
+        QTRY_VERIFY_WITH_TIMEOUT(typed->done && view->IsModified(), 10000);
+
+        QString result;
+        QStringList conflicts;
+        DriveWindows({}, &result, &conflicts);
+        Frame()->action(717)->trigger();
+        QCOMPARE(commands->lastStatus(), TransferStatus::Succeeded);
+        orbica::library::CLibraryFile exported;
+        bool readOnly = false, created = false;
+        QVERIFY(!exported.OpenLibrary(chosen.toStdString(), &readOnly, &created));
+        std::string comment;
+        CCatalogXmlDoc::GetChildText(orbica::library::FindCategory(exported.GetCatalogDoc(), {1}), &comment,
+                                     orbica::library::INDEX_COMMENT, nullptr);
+        QCOMPARE(comment, std::string("Typed just now"));
     }
 
     void stoppingAsksFirstAlsoForEscape()

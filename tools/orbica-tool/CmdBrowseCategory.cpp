@@ -2,8 +2,8 @@
 //
 //   orbica-tool browse category LIBRARY POS [--sort COLUMN] [--descending]
 //
-// POS is the category's numbers joined by "-" ("2-3"), or "root" for the
-// library's top. COLUMN 0 label, 1 media type (keeps the order), 2
+// POS is a category position as the other commands write it ("2/3"; "/"
+// or "" the library's top); the older "2-3" and "root" are read too. COLUMN 0 label, 1 media type (keeps the order), 2
 // capacity, 3 tracks, 4 artist, 5 comment, 6 location. Prints the category
 // name, then one line per entry: number, label, media type code, capacity
 // text, tracks, artist, comment, location, separated by tabs.
@@ -12,6 +12,7 @@
 #include "panes/category/CategoryPaneLogic.h"
 
 #include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/LibraryPositionText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@ constexpr const char* USAGE = "browse category LIBRARY POS [--sort COLUMN] [--de
 
 bool ParsePosition(const std::string& text, library::CategoryPath* path)
 {
+    if (library::ParseCategoryPosition(text, path))
+        return true;
     path->clear();
     if (text == "root")
         return true;

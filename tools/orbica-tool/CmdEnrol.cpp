@@ -12,6 +12,7 @@
 #include "tools/orbica-tool/ToolCommand.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace orbica::tool {
@@ -60,6 +61,8 @@ int RunPicture(const Arguments& args)
 {
     if (args.size() != 1)
         return orbica::tool::UsageError(PICTURE_USAGE);
+    if (int status = orbica::tool::CheckReadableFile(args[0]))
+        return status;
     enrol::CImageCodec codec;
     enrol::ExifInfo exif;
     int width = 0, height = 0, bits = 0;
@@ -87,7 +90,13 @@ int RunAddFolder(const Arguments& args)
         return orbica::tool::UsageError(ADD_FOLDER_USAGE);
     enrol::EnrolRequest request;
     request.boxes = {false, false, false, false, false, false};
-    request.rootPath = args[3];
+    // The entry records where its files are; a folder named relative to the
+    // tool's working folder is recorded as the absolute path it stands for,
+    // as the dialog always gives it, so that the entry's files can be found
+    // again from anywhere.
+    std::error_code absoluteError;
+    const std::filesystem::path root = std::filesystem::absolute(args[3], absoluteError);
+    request.rootPath = absoluteError ? args[3] : root.lexically_normal().string();
     if (!library::ParseCategoryPosition(args[2], &request.categoryPath))
         return Fail("not a category position: \"" + args[2] + "\"");
     for (size_t i = 4; i < args.size(); ++i) {

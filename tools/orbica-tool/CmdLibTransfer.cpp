@@ -194,11 +194,18 @@ int RunXmlExport(const Arguments& args)
     const int covers = exporter.coversWritten();
     std::printf("%d %s, %d %s written to %s\n", entries, entries == 1 ? "entry" : "entries", covers,
                 covers == 1 ? "cover picture" : "cover pictures", options.outputPath.c_str());
+    if (!exporter.unreadableStreams().empty()) {
+        std::string names;
+        for (const std::string& name : exporter.unreadableStreams())
+            names += (names.empty() ? "" : ", ") + name;
+        return Fail("streams that could not be read whole, and are cut short in the export: " + names);
+    }
     return 0;
 }
 
 // The options of these verbs, for the tool's option check.
-orbica::tool::ToolUsageRegistrar exportUsage("lib", "lib export FILE POS OUT.cds, lib export-all FILE OUT.cds");
+orbica::tool::ToolUsageRegistrar exportUsage("lib", "lib export FILE POS OUT.cds");
+orbica::tool::ToolUsageRegistrar exportAllUsage("lib", "lib export-all FILE OUT.cds");
 orbica::tool::ToolUsageRegistrar importUsage(
     "lib", "lib import FILE OTHER.cds [--answers merge,merge-all,skip,skip-all,rename:NAME,stop] [--policy ask|merge|skip]");
 orbica::tool::ToolUsageRegistrar xmlExportUsage(

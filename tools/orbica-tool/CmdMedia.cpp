@@ -91,6 +91,8 @@ int RunMediaCommand(const Arguments& args)
     }
     if (path.empty())
         return UsageError(USAGE);
+    if (int status = CheckReadableFile(path))
+        return status;
     if (type >= 0)
         return PrintAudio(path, type);
     MediaPrinter printer = FindMediaPrinter(path);

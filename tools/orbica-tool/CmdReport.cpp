@@ -8,13 +8,14 @@
 // --levels ticks the named levels (comma list; default category,
 // file-structure, audio-details, summary), which ticks all their fields;
 // --fields keeps only the named fields of a level ticked; each --sort adds
-// a sort key, the first given sorting first. --xml writes the sorted
+// a sort key (or several: "--sort A=x B=y"), the first given sorting first. --xml writes the sorted
 // report XML (without covers), --html the page with its pictures beside it,
 // --pdf the printed form, --rtf the RTF document (through libDocforge.so
 // beside the tool, as the report window writes it). Without an output the sorted XML goes to
 // standard output.
 #include "catalogue/ResourceFolder.h"
 #include "catalogue/library/CLibraryFile.h"
+#include "catalogue/library/LibraryStreamSource.h"
 #include "catalogue/settings/CUISettingXml.h"
 #include "reports/report/CReportFieldTree.h"
 #include "platform/com/RunningObjectTable.h"
@@ -22,6 +23,7 @@
 #include "reports/report/ReportPipeline.h"
 #include "reports/report/ReportRtfSave.h"
 #include "reports/report/ReportSave.h"
+#include "tools/orbica-tool/ReportPdfHelper.h"
 #include "tools/orbica-tool/ToolCommand.h"
 
 #include <algorithm>
@@ -29,10 +31,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#ifdef ORBICA_HAVE_REPORT_PDF
-#include "reports/reportui/ReportPdfPrinter.h"
-#include "ui/LibraryStreamSource.h"
-#endif
 
 namespace {
 
@@ -77,7 +75,8 @@ CReportFieldNode* FindLevel(const CReportFieldTree& tree, const std::string& nam
     return nullptr;
 }
 
-// The folder of the running executable, where libDocforge.so lies.
+// The folder of the running executable, where libDocforge.so and the PDF
+// printing program lie.
 std::string ProgramFolder()
 {
     char path[4096];
@@ -87,6 +86,19 @@ std::string ProgramFolder()
     std::string text(path, static_cast<size_t>(length));
     const size_t slash = text.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : text.substr(0, slash);
+}
+
+// 0 when the report holds everything it was asked for; otherwise what it
+// is written without is said and the status is 1.
+int WrittenWhole(const ReportOutput& output)
+{
+    if (output.unreadableEntries.empty())
+        return 0;
+    std::string labels;
+    for (const std::string& label : output.unreadableEntries)
+        labels += (labels.empty() ? "" : ", ") + label;
+    return Fail("the contents of " + std::to_string(output.unreadableEntries.size()) +
+                " entries could not be read and are left out of the report: " + labels);
 }
 
 int RunReportCommand(const Arguments& args)
@@ -103,8 +115,13 @@ int RunReportCommand(const Arguments& args)
         const std::string& value = args[++i];
         if (option == "--title") title = value;
         else if (option == "--levels") levels = SplitList(value);
-        else if (option == "--fields") fieldOptions.push_back(value);
-        else if (option == "--sort") sortOptions.push_back(value);
+        else if (option == "--fields" || option == "--sort") {
+            // "--sort A=x B=y:desc" and "--sort A=x --sort B=y:desc" both give two keys.
+            std::vector<std::string>& list = option == "--fields" ? fieldOptions : sortOptions;
+            list.push_back(value);
+            while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0 && args[i + 1].find('=') != std::string::npos)
+                list.push_back(args[++i]);
+        }
         else if (option == "--xml") xmlPath = value;
         else if (option == "--html") htmlPath = value;
         else if (option == "--pdf") pdfPath = value;
@@ -174,12 +191,9 @@ int RunReportCommand(const Arguments& args)
     orbica::LibraryLock lock;
     std::vector<std::string> mediaTypes;
     orbica::CUISettingXml().GetTextList("//MediaTypes/n", &mediaTypes);
-    std::string token = "tool";
-#ifdef ORBICA_HAVE_REPORT_PDF
     // Covers reach the RTF writer only through a registered token.
-    token = orbica::com::RunningObjectTable::Instance().Register(
-        std::make_shared<orbica::shell::LibraryStreamSource>(library, lock));
-#endif
+    const std::string token = orbica::com::RunningObjectTable::Instance().Register(
+        std::make_shared<orbica::library::LibraryStreamSource>(library, lock));
     const orbica::ScopeExit revoke([&token] { orbica::com::RunningObjectTable::Instance().Revoke(token); });
     const ReportLibrary reportLibrary{&library, &lock, token};
     const ReportJob job = MakeReportJob(reportLibrary, fieldDocument, resourceTexts, title, nullptr, mediaTypes);
@@ -195,7 +209,7 @@ int RunReportCommand(const Arguments& args)
         if (orbica::Error error = StripCovers(output.sortedXml, &stripped))
             return Fail(error.describe());
         std::fwrite(stripped.data(), 1, stripped.size(), stdout);
-        return 0;
+        return WrittenWhole(output);
     }
     if (!xmlPath.empty())
         if (orbica::Error error = SaveReportXml(output.sortedXml, xmlPath))
@@ -215,12 +229,10 @@ int RunReportCommand(const Arguments& args)
                                                 job.displayParameters, rtfPath))
             return Fail(rtfPath + ": " + error.describe());
     }
-#ifdef ORBICA_HAVE_REPORT_PDF
     if (!pdfPath.empty())
-        if (orbica::Error error = orbica::reportui::PrintHtmlToPdf(output.html, pdfPath, reportLibrary))
+        if (orbica::Error error = orbica::tool::PrintReportPdf(output.html, pdfPath, reportLibrary, ProgramFolder()))
             return Fail(pdfPath + ": " + error.describe());
-#endif
-    return 0;
+    return WrittenWhole(output);
 }
 
 const orbica::tool::ToolCommandRegistrar registrar("report", USAGE, RunReportCommand);

@@ -11,6 +11,7 @@
 // could not be read is named on standard error and the exit status is 1.
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/LibraryPositionText.h"
+#include "catalogue/library/NodeLookup.h"
 #include "reports/search/CCatalogSearch.h"
 #include "reports/search/OpenLibraryForSearch.h"
 #include "reports/search/SearchHitLines.h"
@@ -144,6 +145,10 @@ int RunSearchCommand(const Arguments& args)
     std::unique_ptr<StreamPrecheck> precheck;
     if (orbica::Error error = OpenLibraryForSearch(args[0], criteria, &library, &precheck))
         return Fail(error.describe());
+    // A scope that names no category would find nothing and look like a
+    // search without hits.
+    if (!criteria.scope.empty() && !orbica::library::FindCategory(library.GetCatalogDoc(), criteria.scope))
+        return Fail("category " + orbica::library::FormatCategoryPosition(criteria.scope) + " does not exist");
     orbica::LibraryLock lock;
     WaitingNotifier notifier;
     CCatalogSearch search(criteria, &notifier, SearchLibrary{&library, &lock});

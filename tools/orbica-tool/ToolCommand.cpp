@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -93,6 +98,10 @@ std::vector<ToolCommand> RegisteredCommands()
 
 std::optional<int> CheckOptions(const ToolCommand& command, Arguments& args)
 {
+    if (args.empty()) { // every command needs words; none given asks how
+        PrintUsage(stderr, command);
+        return 2;
+    }
     std::vector<OptionSpec> options;
     for (const std::string& line : command.usage)
         for (OptionSpec& option : OptionsOfUsage(line))
@@ -126,6 +135,17 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "orbica-tool: %s\n", message.c_str());
     return 1;
+}
+
+int CheckReadableFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(path + ": " + std::strerror(errno));
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    return folder ? Fail(path + ": a folder, not a file") : 0;
 }
 
 void ExitAfterReading(int status)

@@ -7,6 +7,9 @@
 // A command gets the words after its name and returns the exit status
 // (0 success, 1 failure with a message on standard error, 2 bad usage).
 //
+// A command given no words at all prints all its usage lines to standard
+// error and exits 2 without running.
+//
 // Options are checked for every command before it runs (CheckOptions): the
 // options a command takes are the "--name" words of its usage lines (the
 // registrar's and those added with ToolUsageRegistrar); "--name" followed by
@@ -48,12 +51,17 @@ public:
 std::vector<ToolCommand> RegisteredCommands();
 
 // The shared option check (see above). Returns the exit status when the
-// command must not run (0 after --help, 2 for an unknown option); else
+// command must not run (0 after --help, 2 for an unknown option or no
+// words at all); else
 // nothing, and args hold the words the command gets.
 std::optional<int> CheckOptions(const ToolCommand& command, Arguments& args);
 
 // Prints "orbica-tool: message" to standard error and returns 1.
 int Fail(const std::string& message);
+// 0 when path names a file that can be read; else prints why not ("No such
+// file or directory", "a folder") as Fail does and returns 1. For readers
+// that would only say they found no record of their kind.
+int CheckReadableFile(const std::string& path);
 // Prints the usage line of a command to standard error and returns 2.
 int UsageError(const std::string& usage);
 // Flushes the standard streams and ends the process with status at once,

@@ -57,10 +57,13 @@ void CTabBar::OnCloseButton()
         return;
     m_panes->RemoveCurrentPage();
     m_closedPane = m_panes->HasPageOfType(panes::PANE_PROPERTIES);
-    if (m_panes->GetPageCount() == 0)
+    if (m_panes->GetPageCount() == 0) {
         close();
-    else
+    } else {
+        TakeCurrentTitle(); // the title of the pane shown now
         m_panes->update();
+    }
+    emit paneClosed();
 }
 
 bool CTabBar::event(QEvent* event)

@@ -30,6 +30,10 @@ public:
     void ClearPages();
     bool closedPaneFlag() const { return m_closedPane; }
 
+signals:
+    // The close button removed a pane (the bar may still be shown).
+    void paneClosed();
+
 protected:
     void OnCloseButton() override;
     bool event(QEvent* event) override;

@@ -35,6 +35,24 @@ unsigned SideOf(Qt::DockWidgetArea area)
     return DOCKBAR_LEFT;
 }
 
+// rect moved and shrunk as little as needed to lie on a screen: the one
+// that holds its corner, else its centre, else the primary one.
+QRect OnAScreen(const QRect& rect)
+{
+    QScreen* screen = QGuiApplication::screenAt(rect.topLeft());
+    if (!screen)
+        screen = QGuiApplication::screenAt(rect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return rect;
+    const QRect area = screen->availableGeometry();
+    const QSize size = rect.size().boundedTo(area.size());
+    const int x = std::clamp(rect.x(), area.left(), area.left() + area.width() - size.width());
+    const int y = std::clamp(rect.y(), area.top(), area.top() + area.height() - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
 bool Lists(const CSettingsBarInfo& record, int id)
 {
     return std::find(record.barIds.begin(), record.barIds.end(), static_cast<quintptr>(id)) != record.barIds.end();
@@ -95,11 +113,17 @@ void ApplyDockState(QMainWindow& frame, const QList<CSizingControlBar*>& bars, c
         }
         if (record->floating && bar->features().testFlag(QDockWidget::DockWidgetFloatable)) {
             bar->setFloating(true);
-            if (record->position.x() != CSettingsBarInfo::NO_POSITION)
-                bar->move(record->position);
-            bar->resize(bar->sizes().floating);
+            // Where it was, unless no screen is there now: a bar off every
+            // screen could not be reached again (the library bar has no
+            // close button to bring it back).
+            const QPoint stored = record->position.x() != CSettingsBarInfo::NO_POSITION ? record->position : bar->pos();
+            const QRect placed = OnAScreen(QRect(stored, bar->sizes().floating));
+            bar->resize(placed.size());
+            bar->move(placed.topLeft());
         }
-        bar->setVisible(record->visible);
+        // A bar the user cannot close (the library bar) is never left
+        // hidden: nothing would show it again.
+        bar->setVisible(record->visible || !bar->features().testFlag(QDockWidget::DockWidgetClosable));
     }
     for (CSizingControlBar* bar : bars) {
         // Without a stored record a bar keeps the size the window gave it.

@@ -50,6 +50,7 @@
           th { font-weight: normal; color: #555; }
           table.list th { font-weight: bold; color: #222; border-bottom: 1px solid #ccc; }
           td.number { text-align: right; }
+          td.name { white-space: pre-wrap; overflow-wrap: anywhere; }
           img.cover { max-width: 160px; max-height: 160px; float: right; margin: 0 0 6px 12px; }
           div.entry { overflow: hidden; margin-left: 12px; }
           p.empty { color: #555; font-style: italic; }
@@ -99,7 +100,7 @@
           <tr><th><xsl:value-of select="$filename"/></th><th><xsl:if test="file-items/file-size"><xsl:value-of select="$filesize"/></xsl:if></th><th><xsl:if test="file-items/modification-date"><xsl:value-of select="$modified"/></xsl:if></th></tr>
           <xsl:for-each select="file-items">
             <tr>
-              <td><xsl:value-of select="file-name"/><xsl:if test="@type = 'folder'">/</xsl:if></td>
+              <td class="name"><xsl:value-of select="file-name"/><xsl:if test="@type = 'folder'">/</xsl:if></td>
               <td class="number"><xsl:value-of select="file-size"/></td>
               <td><xsl:call-template name="date"><xsl:with-param name="text" select="modification-date"/></xsl:call-template></td>
             </tr>

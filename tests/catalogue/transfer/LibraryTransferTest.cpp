@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -463,6 +464,63 @@ TEST_F(LibraryTransferTest, AnImportLeavesNoStreamsAsideAndReplacesTheMergedOnes
     bool readOnly = false, created = false;
     ASSERT_FALSE(open.OpenLibrary(openPath, &readOnly, &created));
     EXPECT_EQ(StreamContents(open), after);
+}
+
+TEST_F(LibraryTransferTest, StreamsAnImportCutOffBeforeItsCleanUpLeftAsideGoWithTheNextImport)
+{
+    // The import saves the merged library, then removes the streams it moved
+    // aside in a commit of its own. A crash between the two leaves those
+    // streams in the file under staging names, which no entry owns.
+    const std::string original = ReadFile(openPath);
+    auto OpenOnBytes = [&](const std::shared_ptr<std::string>& bytes, storage::MemoryFileIo** disk, CLibraryFile& lib) {
+        auto io = std::make_unique<storage::MemoryFileIo>(bytes);
+        if (disk)
+            *disk = io.get();
+        Error error;
+        auto file = storage::CompoundFile::OpenOn(std::move(io), storage::OpenMode::ReadWrite, &error);
+        bool created = false;
+        return file && !lib.OpenLibraryFile(std::move(file), folder.Path("memory.cds"), &created);
+    };
+    auto Leftovers = [](const std::map<std::string, std::string>& streams) {
+        return std::count_if(streams.begin(), streams.end(), [](const auto& s) { return s.first.rfind("~", 0) == 0; });
+    };
+    auto ImportInto = [&](CLibraryFile& lib) {
+        LibraryTransferJob job;
+        job.kind = TransferKind::Import;
+        job.libraryPath = otherPath;
+        job.conflictPolicy = ConflictPolicy::MergeAll; // Alpha's streams are moved aside
+        ImportLibraryFile(job, lib);
+        return job.status();
+    };
+    std::shared_ptr<std::string> cutOff;
+    for (int64_t writes = 0; !cutOff && writes < 200; ++writes) {
+        auto bytes = std::make_shared<std::string>(original);
+        storage::MemoryFileIo* disk = nullptr;
+        CLibraryFile lib;
+        ASSERT_TRUE(OpenOnBytes(bytes, &disk, lib));
+        disk->failAfterWrites(writes);
+        ImportInto(lib);
+        lib.Close();
+        CLibraryFile reopened;
+        ASSERT_TRUE(OpenOnBytes(bytes, nullptr, reopened)) << "cut after " << writes << " writes";
+        if (Leftovers(StreamContents(reopened)) > 0)
+            cutOff = bytes;
+    }
+    ASSERT_TRUE(cutOff) << "no cut fell between the save and the clean-up";
+
+    CLibraryFile lib;
+    ASSERT_TRUE(OpenOnBytes(cutOff, nullptr, lib));
+    const auto before = StreamContents(lib);
+    EXPECT_EQ(ImportInto(lib), TransferStatus::Succeeded);
+    lib.Close();
+    ASSERT_TRUE(OpenOnBytes(cutOff, nullptr, lib));
+    const auto after = StreamContents(lib);
+    EXPECT_EQ(Leftovers(after), 0);
+    for (const auto& [name, bytes] : before) { // every entry's stream is still there
+        if (name.rfind("~", 0) != 0) {
+            EXPECT_EQ(after.count(name), 1u) << name;
+        }
+    }
 }
 
 TEST_F(LibraryTransferTest, TheOpenLibraryIsRecognisedThroughASymlink)

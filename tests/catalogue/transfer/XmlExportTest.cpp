@@ -97,6 +97,26 @@ TEST_F(XmlExportTest, OutputIsWellFormedAndHoldsEveryFile)
     EXPECT_EQ(Shell("xmllint --xpath 'string(//subentry-in-category[1]/cover-picture)' " + out), "..\\..\\..\\evil.jpg");
 }
 
+// A content stream cut short is written as far as it reads, the file stays
+// well-formed, and the export names the stream instead of passing for whole.
+TEST_F(XmlExportTest, AContentStreamCutShortIsNamed)
+{
+    XmlExportOptions options;
+    options.outputPath = folder.Path("out.xml");
+    {
+        CLibraryXmlExport whole(library.GetCatalogDoc(), library.GetStorage(), options);
+        ASSERT_FALSE(whole.Run());
+        EXPECT_TRUE(whole.unreadableStreams().empty());
+    }
+    AddEntry(library, {}, "Cut", "<a1 xmlns=\"urn:CDs\"><b><c>first.txt</c><e>1</e></b><b><c>sec", {}, {});
+    CLibraryXmlExport exporter(library.GetCatalogDoc(), library.GetStorage(), options);
+    ASSERT_FALSE(exporter.Run());
+    ASSERT_EQ(exporter.unreadableStreams().size(), 1u);
+    const std::string out = folder.Path("out.xml");
+    EXPECT_EQ(Shell("xmllint --noout " + out), "");
+    EXPECT_EQ(Shell("xmllint --xpath 'count(//file[name=\"first.txt\"])' " + out), "1");
+}
+
 TEST_F(XmlExportTest, AudioDiscsCarryTheirFieldsAndTracks)
 {
     Export({});
@@ -173,6 +193,21 @@ TEST_F(XmlExportTest, TheOutputNeverReplacesTheLibrary)
     EXPECT_EQ(ReadFile(libraryFile), bytes);
 }
 
+// The converter's output for one content document, inside a "root" element.
+bool Convert(const std::string& content, std::string* output)
+{
+    orbica::xml::StringXmlSink sink(*output);
+    orbica::xml::XmlWriter writer(sink, {false});
+    CExportContentConverter converter;
+    converter.Init({}, nullptr, &writer);
+    writer.startElement("root");
+    if (orbica::xml::ParseSax(content, converter))
+        return false;
+    writer.endElement("root");
+    writer.endDocument();
+    return true;
+}
+
 TEST(ExportContentConverter, EveryShortNameIsWrittenUnderItsLongName)
 {
     const auto& table = CExportContentConverter::NameTable();
@@ -187,14 +222,7 @@ TEST(ExportContentConverter, EveryShortNameIsWrittenUnderItsLongName)
     content += "</b></a1>";
 
     std::string output;
-    orbica::xml::StringXmlSink sink(output);
-    orbica::xml::XmlWriter writer(sink, {false});
-    CExportContentConverter converter;
-    converter.Init({}, nullptr, &writer);
-    writer.startElement("root");
-    ASSERT_FALSE(orbica::xml::ParseSax(content, converter));
-    writer.endElement("root");
-    writer.endDocument();
+    ASSERT_TRUE(Convert(content, &output));
     EXPECT_EQ(output.find("dropped"), std::string::npos) << output;
     for (const auto& [shortName, longName] : table) {
         SCOPED_TRACE(std::string(shortName));
@@ -213,6 +241,25 @@ TEST(ExportContentConverter, EveryShortNameIsWrittenUnderItsLongName)
     std::string iso;
     FormatDateTime(SystemTimeFromSeconds(0, true), false, iso);
     EXPECT_NE(output.find("<modified-date>" + iso + "</modified-date>"), std::string::npos) << output;
+}
+
+// Names keep their blanks and long texts come out whole: a folder and a file
+// named with blanks at their ends, a name of 255 undecodable bytes (stored as
+// 765 bytes of U+FFFD) and lyrics of 4000 bytes.
+TEST(ExportContentConverter, NamesAndLongTextsComeOutAsStored)
+{
+    std::string replaced;
+    for (int i = 0; i < 255; ++i)
+        replaced += "\xEF\xBF\xBD";
+    const std::string lyrics(4000, 'l');
+    const std::string content = "<a1 xmlns=\"urn:CDs\"><a><c>  sp  </c><b><c> lead </c><x>" + lyrics +
+                                "</x></b><b><c>" + replaced + "</c></b></a></a1>";
+    std::string output;
+    ASSERT_TRUE(Convert(content, &output));
+    EXPECT_NE(output.find("<file><name> lead </name><path>  sp  </path><lyrics>" + lyrics + "</lyrics></file>"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("<name>" + replaced + "</name>"), std::string::npos) << output;
 }
 
 } // namespace

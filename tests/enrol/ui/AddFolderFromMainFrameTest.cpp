@@ -132,6 +132,38 @@ private slots:
         SetMessageHook({});
     }
 
+    // The add-folder dialog run on folder with label typed; its title in
+    // title, the scan's result code as the answer.
+    int AddFolderThroughDialog(const QString& folder, const QString& label, QString* title)
+    {
+        int code = 0;
+        RunDialogCommand(ID_ADD_FOLDER, [&](CEnrollFolderDialog* dialog) {
+            *title = dialog->windowTitle();
+            connect(dialog, &CEnrollFolderDialog::scanFinished, dialog, [&, dialog](int result) {
+                code = result;
+                dialog->findChild<QPushButton*>(QString::number(CEnrollFolderDialog::IDC_CLOSE))->click();
+            });
+            dialog->SetCurrentFolder(folder);
+            dialog->findChild<QLineEdit*>(QString::number(CEnrollFolderDialog::IDC_LABEL))->setText(label);
+            dialog->findChild<QPushButton*>(QString::number(CEnrollFolderDialog::IDC_ADD))->click();
+        });
+        return code;
+    }
+
+    // A folder added at the top of the library is said to be in the library,
+    // by the name the tree gives it (the top has no category name).
+    void addFolderAtTheTopNamesTheLibrary()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("top"));
+        QDir().mkpath(folder);
+        LibraryTree()->setCurrentItem(TreeItem({}));
+        QString title;
+        QCOMPARE(AddFolderThroughDialog(folder, QStringLiteral("Top"), &title), int(SCAN_RESULT_DONE));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].startsWith(QStringLiteral("The folder \"Top\" was added to the category \"Library\"")),
+                 qPrintable(m_messages[0]));
+    }
+
     void addFolderWritesTheEntryAndTellsTheTreeThenUpdateEnrolsItAgain()
     {
         // The folder: two files and a sub-folder with one more.
@@ -146,19 +178,8 @@ private slots:
         QVERIFY(TreeItem({"Music"}));
         LibraryTree()->setCurrentItem(TreeItem({"Music"}));
 
-        int code = 0;
         QString title;
-        RunDialogCommand(ID_ADD_FOLDER, [&](CEnrollFolderDialog* dialog) {
-            title = dialog->windowTitle();
-            connect(dialog, &CEnrollFolderDialog::scanFinished, dialog, [&, dialog](int result) {
-                code = result;
-                dialog->findChild<QPushButton*>(QString::number(CEnrollFolderDialog::IDC_CLOSE))->click();
-            });
-            dialog->SetCurrentFolder(folder);
-            dialog->findChild<QLineEdit*>(QString::number(CEnrollFolderDialog::IDC_LABEL))->setText(QStringLiteral("Holiday"));
-            dialog->findChild<QPushButton*>(QString::number(CEnrollFolderDialog::IDC_ADD))->click();
-        });
-        QCOMPARE(code, int(SCAN_RESULT_DONE));
+        QCOMPARE(AddFolderThroughDialog(folder, QStringLiteral("Holiday"), &title), int(SCAN_RESULT_DONE));
         QVERIFY2(title.contains(QStringLiteral("Music")), qPrintable(title));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].startsWith(QStringLiteral("The folder \"Holiday\" was added to the category \"Music\"")),
@@ -186,7 +207,7 @@ private slots:
         extra.close();
         LibraryTree()->setCurrentItem(TreeItem({"Music", "Holiday"}));
         m_messages.clear();
-        code = 0;
+        int code = 0;
         RunDialogCommand(ID_UPDATE_ENTRY, [&](CEnrollFolderDialog* dialog) {
             connect(dialog, &CEnrollFolderDialog::scanFinished, dialog, [&](int result) { code = result; });
             QCOMPARE(dialog->currentFolder(), folder);

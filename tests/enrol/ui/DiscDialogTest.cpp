@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace orbica;
 using namespace orbica::enrol;
@@ -296,6 +300,43 @@ private slots:
         QVERIFY(shell::HasEntryPicture(file, m_category, n));
         QCOMPARE(QString(library::FindDisc(file.GetCatalogDoc(), m_category, n).child_value("u")), picture);
         QVERIFY(dialog.coverPicture().isEmpty()); // the next disc starts without one
+    }
+
+    // A disc whose run fails only at the library's save (here files may not
+    // grow) stays in the open library, which is marked modified, and the
+    // next save writes it.
+    void aDiscWhoseSaveFailsStaysAddedForTheNextSave()
+    {
+        Rig rig("audio-one-track.json", m_dir.path() + "/files");
+        QVERIFY(!m_controller->Save());
+        QVERIFY(!m_controller->isModified());
+        CEnrollCDDialog dialog(*m_controller, rig.manager, m_category);
+        QSignalSpy preview(&dialog, &CEnrollCDDialog::previewReady);
+        dialog.SelectDrive(0);
+        QVERIFY(preview.wait(5000));
+        QSignalSpy ended(&dialog, &CEnrollCDDialog::scanEnded);
+        const QString path = m_dir.path() + "/lib.cds";
+        struct rlimit saved {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = static_cast<rlim_t>(QFileInfo(path).size());
+        setrlimit(RLIMIT_FSIZE, &limit);
+        dialog.findChild<QPushButton*>("add")->click();
+        const bool finished = ended.wait(10000);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(finished);
+        QCOMPARE(ended.at(0).at(0).toInt(), int(EnrolResult::Failed));
+        QVERIFY2(ended.at(0).at(1).toString().contains("was added, but the library could not be saved"),
+                 qPrintable(ended.at(0).at(1).toString()));
+        QVERIFY(library::FindDisc(m_controller->unguardedLibrary().GetCatalogDoc(), m_category, 1));
+        QVERIFY(m_controller->isModified());
+
+        QVERIFY(!m_controller->Save());
+        QVERIFY(!m_controller->Close());
+        QVERIFY(!m_controller->Open(path.toStdString()));
+        QVERIFY(library::FindDisc(m_controller->unguardedLibrary().GetCatalogDoc(), m_category, 1));
+        QVERIFY(m_controller->unguardedLibrary().GetStorage().hasElement(library::ContentStreamName(m_category, 1)));
     }
 
     void leavingEditedTrackTextsAsksFirst()

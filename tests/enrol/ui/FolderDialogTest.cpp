@@ -323,6 +323,25 @@ private slots:
         QCOMPARE(model->index(0, 0, parent).data().toString(), QStringLiteral("inner"));
     }
 
+    // A folder named with a line break is drawn on one line in the chooser
+    // (drawn as it stands it was three lines tall).
+    void theChooserDrawsANameWithLineBreaksOnOneLine()
+    {
+        const QString broken = MakeFolder(QStringLiteral("breaks/two\nthree\nlines"));
+        const QString plain = MakeFolder(QStringLiteral("breaks/plain"));
+        CEnrollFolderDialog dialog(Context(), nullptr);
+        dialog.show();
+        dialog.SetCurrentFolder(plain);
+        auto* view = Child<QTreeView>(&dialog, CEnrollFolderDialog::IDC_FOLDER_VIEW);
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        const QModelIndex parent = model->index(m_home.filePath(QStringLiteral("breaks")));
+        QTRY_COMPARE(model->rowCount(parent), 2);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        const int brokenHeight = view->itemDelegate()->sizeHint(option, model->index(broken)).height();
+        QCOMPARE(brokenHeight, view->itemDelegate()->sizeHint(option, model->index(plain)).height());
+    }
+
     void aFolderIsChosenBySelectingItNotByTabbingIntoTheTree()
     {
         const QString folder = MakeFolder(QStringLiteral("tabbed"));

@@ -149,6 +149,7 @@ private slots:
     void editsAreWrittenOnlyWhenSaved()
     {
         ShowEntry();
+        QVERIFY(!m_controller.Save());
         const std::string before = StoredStream();
         EditTitle(0, QStringLiteral("  Opening  "));
         QVERIFY(m_pane->IsModified());
@@ -166,6 +167,10 @@ private slots:
         QVERIFY(after != before);
         QVERIFY(after.find("Opening") != std::string::npos);
         QVERIFY(m_questions.isEmpty());
+        // The library's save commits them; until then it shows as modified.
+        QVERIFY(m_controller.isModified());
+        QVERIFY(!m_controller.Save());
+        QVERIFY(!m_controller.isModified());
     }
 
     void leavingTheEntryAsksAndNoDropsTheEdits()

@@ -13,6 +13,8 @@
 #include "tests/ui/controls/FakePane.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -205,6 +207,74 @@ private slots:
         QTRY_COMPARE(frame.library->width(), width);
         QVERIFY(frame.bottom->isHidden());
         QCOMPARE(frame.window.dockWidgetArea(frame.library), Qt::LeftDockWidgetArea);
+    }
+
+    // A floating bar stored where no screen is now (a second monitor gone,
+    // a screen size that no longer fits, a damaged file) comes back on a
+    // screen and no larger than it: the library bar has no close button
+    // and no command, so off-screen it would be lost for good.
+    void floatingBarStoredOffTheScreenComesBackOnIt_data()
+    {
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("floatingSize");
+        QTest::addColumn<QSize>("savedScreen");
+        QTest::newRow("far right and down") << QPoint(20000, 15000) << QSize(200, 300) << QSize();
+        QTest::newRow("left of every screen") << QPoint(-3000, 50) << QSize(200, 300) << QSize();
+        QTest::newRow("larger than the screen") << QPoint(10, 10) << QSize(9000, 9000) << QSize();
+        QTest::newRow("scaled from a tiny screen") << QPoint(700, 500) << QSize(200, 300) << QSize(100, 100);
+    }
+    void floatingBarStoredOffTheScreenComesBackOnIt()
+    {
+        QFETCH(QPoint, position);
+        QFETCH(QSize, floatingSize);
+        QFETCH(QSize, savedScreen);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            CSettingsDockState state;
+            state.screenSize = savedScreen.isValid() ? savedScreen : QGuiApplication::primaryScreen()->size();
+            auto record = std::make_unique<CSettingsBarInfo>();
+            record->barId = CLibraryBar::CONTROL_ID;
+            record->floating = true;
+            record->position = position;
+            record->barIds = {0, CLibraryBar::CONTROL_ID, 0};
+            state.bars.push_back(std::move(record));
+            state.SaveToSettings(*m_store, BAR_STATE_PROFILE);
+            SizingBarSizes sizes;
+            sizes.floating = floatingSize;
+            SaveBarSizes(*m_store, BAR_STATE_PROFILE, CLibraryBar::CONTROL_ID, sizes);
+        }
+        Frame frame;
+        LoadMainWindowBars(*m_store, frame.window, frame.bars());
+        frame.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        QVERIFY(frame.library->isFloating() && frame.library->isVisible());
+        // Its title bar on the screen, its contents no larger than it.
+        const QRect placed(frame.library->frameGeometry().topLeft(), frame.library->size());
+        QVERIFY2(screen.contains(placed.topLeft()) && placed.width() <= screen.width() &&
+                     placed.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                                .arg(screen.width()).arg(screen.height())));
+    }
+
+    // A stored state that hides the library bar (a damaged or edited file)
+    // leaves it shown: it has no close button, so nothing could show it.
+    void aBarWithoutCloseButtonIsNeverRestoredHidden()
+    {
+        CSettingsDockState state;
+        for (int id : {CLibraryBar::CONTROL_ID, CTabBar::CONTROL_ID}) {
+            auto record = std::make_unique<CSettingsBarInfo>();
+            record->barId = static_cast<unsigned>(id);
+            record->visible = false;
+            state.bars.push_back(std::move(record));
+        }
+        state.SaveToSettings(*m_store, BAR_STATE_PROFILE);
+        Frame frame;
+        LoadMainWindowBars(*m_store, frame.window, frame.bars());
+        frame.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        QVERIFY(frame.library->isVisible());
+        QVERIFY(frame.bottom->isHidden()); // the bottom bar closes by its button and opens with its command
     }
 
     void windowListTabsShowOneGroup()

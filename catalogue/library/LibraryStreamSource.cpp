@@ -1,10 +1,10 @@
-#include "ui/LibraryStreamSource.h"
+#include "catalogue/library/LibraryStreamSource.h"
 
 #include "platform/storage/StorageStream.h"
 
 #include <mutex>
 
-namespace orbica::shell {
+namespace orbica::library {
 
 Error LibraryStreamSource::ReadStream(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes)
 {
@@ -24,4 +24,4 @@ Error LibraryStreamSource::ReadStream(const std::string& name, std::vector<uint8
     return {};
 }
 
-} // namespace orbica::shell
+} // namespace orbica::library

@@ -6,17 +6,17 @@
 #include "catalogue/library/CLibraryFile.h"
 #include "platform/com/RunningObjectTable.h"
 
-namespace orbica::shell {
+namespace orbica::library {
 
 class LibraryStreamSource : public com::ILibraryStreamSource {
 public:
-    LibraryStreamSource(library::CLibraryFile& library, LibraryLock& lock) : m_library(library), m_lock(lock) {}
+    LibraryStreamSource(CLibraryFile& library, LibraryLock& lock) : m_library(library), m_lock(lock) {}
 
     Error ReadStream(const std::string& name, std::vector<uint8_t>& out, uint64_t maxBytes) override;
 
 private:
-    library::CLibraryFile& m_library; // outlives the registration (revoked first)
+    CLibraryFile& m_library; // outlives the registration (revoked first)
     LibraryLock& m_lock;
 };
 
-} // namespace orbica::shell
+} // namespace orbica::library
