@@ -248,7 +248,7 @@ bool CMainFrame::Create()
         connect(pages, &CMultiTab::tabClicked, this, [this]() { UpdateCommandStates(); });
     m_controller.SetFilesPaneSaver([this]() {
         auto* files = dynamic_cast<panes::UIDataListView*>(m_rightView->filesPage());
-        return !files || !files->logic().partModified() || files->SavePartDocument();
+        return !files || files->SavePartDocument();
     });
     BuildDockBars();
     CMoreTabs::SetPropertyPaneFactory(
@@ -703,7 +703,7 @@ bool CMainFrame::SaveBeforeLeaving()
     UpdateTitle(m_controller.path(), true);
     switch (AskAfterFailedSave(this, m_controller.path(), error, true)) {
     case SaveFailureChoice::SaveAs: return SaveLibraryAs();
-    case SaveFailureChoice::Discard: return true;
+    case SaveFailureChoice::Discard: m_rightView->DiscardPageEdits(); return true;
     case SaveFailureChoice::Cancel: return false;
     }
     return false;

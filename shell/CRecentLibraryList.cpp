@@ -1,6 +1,7 @@
 #include "shell/CRecentLibraryList.h"
 
 #include "catalogue/settings/CSettingsStore.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,31 +20,19 @@ std::string Trim(const std::string& text)
 }
 
 // Bytes from the start of text that hold at most count whole characters
-// (UTF-8; a byte that starts no character counts as one).
+// (UTF-8; an ill-formed run counts as one, as CountCodePoints counts it).
 size_t PrefixBytes(const std::string& text, size_t count)
 {
     size_t bytes = 0;
-    for (size_t characters = 0; bytes < text.size() && characters < count; ++characters) {
-        ++bytes;
-        while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
-            ++bytes;
-    }
+    for (size_t characters = 0; bytes < text.size() && characters < count; ++characters)
+        orbica::text::DecodeUtf8(text, bytes);
     return bytes;
-}
-
-size_t CharacterCount(const std::string& text)
-{
-    size_t count = 0;
-    for (unsigned char byte : text)
-        if ((byte & 0xC0) != 0x80)
-            ++count;
-    return count;
 }
 
 // The last count whole characters of text.
 std::string Suffix(const std::string& text, size_t count)
 {
-    const size_t total = CharacterCount(text);
+    const size_t total = orbica::text::CountCodePoints(text);
     return total <= count ? text : text.substr(PrefixBytes(text, total - count));
 }
 
@@ -105,11 +94,11 @@ void CRecentLibraryList::Remove(const std::string& path)
 
 std::string CRecentLibraryList::DisplayName(const std::string& path)
 {
-    if (CharacterCount(path) <= DISPLAY_LENGTH)
+    if (orbica::text::CountCodePoints(path) <= DISPLAY_LENGTH)
         return path;
     size_t lastSlash = path.find_last_of('/');
     std::string fileName = lastSlash == std::string::npos ? path : path.substr(lastSlash + 1);
-    const size_t nameLength = CharacterCount(fileName);
+    const size_t nameLength = orbica::text::CountCodePoints(fileName);
     if (nameLength + 4 >= DISPLAY_LENGTH)
         return "..." + Suffix(path, DISPLAY_LENGTH - 3);
     size_t keep = DISPLAY_LENGTH - nameLength - 4; // room for ".../"

@@ -13,7 +13,7 @@
 #     enrolment writes them) of 64 MiB and of 4 GiB (sparse covers)
 #   bench/storage/run.sh [BUILD_DIR] [SCRATCH_DIR]
 #   (SIZE_MIB=1024 RUNS=5 ROUNDS=100 COMMIT_SIZES="64 1024 2048 4096" DISCS=300
-#   LIBRARY_SIZES="64 4096" by default)
+#   LIBRARY_SIZES="64 4096" LIBRARY_RUNS=3*RUNS by default)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/alternate.sh"
@@ -51,9 +51,9 @@ column_median() { awk -v c="$1" '{ print $c }' | bench_median; }
 # time per save (medians of each run) at each size and the goal lines of the
 # last size against the first.
 costs() {
-  name=$1 what=$2 list=$3 program=$4
+  name=$1 what=$2 list=$3 program=$4 times=${5:-$runs}
   run=0
-  while [ "$run" -lt "$runs" ]; do
+  while [ "$run" -lt "$times" ]; do
     for mib in $list; do
       "$program" "$work" "$mib" >"$work/lines"
       column_median 1 <"$work/lines" >>"$work/$name-bytes-$mib"
@@ -85,8 +85,11 @@ library_run() { "$library" "$1" "$2" "$discs" "$rounds"; }
 echo "a small commit (100 bytes rewritten, $rounds commits a run, medians of each run; $runs runs alternating the sizes)"
 costs commit "small commit" "$sizes" commit_run
 if [ -x "$library" ]; then
-  echo "a small library save (one label changed in $discs discs, $rounds saves a run; $runs runs alternating the sizes)"
-  costs library "small library save" "$library_sizes" library_run
+  # A save takes about half a millisecond of processor time, and a run's
+  # median moves with the machine by some 20 %: three times the runs.
+  library_runs=${LIBRARY_RUNS:-$((runs * 3))}
+  echo "a small library save (one label changed in $discs discs, $rounds saves a run; $library_runs runs alternating the sizes)"
+  costs library "small library save" "$library_sizes" library_run "$library_runs"
 else
   echo "(library_save_bench is not built: the library save is left out)"
 fi

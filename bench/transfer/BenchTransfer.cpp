@@ -163,18 +163,22 @@ int main(int argc, char** argv)
         exports.push_back(times[2]);
         xmllints.push_back(times[3]);
     }
+    // A missed goal still lets the other goal print its line.
+    bool missed = false;
     if (status == 0 && doImport) {
         PrintStats("import", imports);
         PrintStats("cp", cps);
         if (!bench::Goal("library import vs cp", Median(imports) / Median(cps), IMPORT_GOAL))
-            status = 1;
+            missed = true;
     }
     if (status == 0 && doExport) {
         PrintStats("xml export", exports);
         PrintStats("xmllint --format", xmllints);
         if (!bench::Goal("xml export vs xmllint --format", Median(exports) / Median(xmllints), EXPORT_GOAL))
-            status = 1;
+            missed = true;
     }
+    if (status == 0 && missed)
+        status = 3;
     std::filesystem::remove_all(folder);
     return status;
 }

@@ -161,6 +161,12 @@ std::vector<std::string> FilesPaneLogic::SplitFolderPath(const std::string& path
     return names;
 }
 
+void FilesPaneLogic::DiscardUnsavedNames()
+{
+    m_partModified = false;
+    m_unsaved.clear();
+}
+
 void FilesPaneLogic::ShowContent(CCatalogXmlDoc* doc, const std::string& streamName, const EntryContext& entry)
 {
     if (m_partModified && SavePartDocument()) {

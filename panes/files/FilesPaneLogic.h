@@ -152,6 +152,9 @@ public:
     // stream. Nothing to do is Ok; a failure keeps the modified state.
     Error SavePartDocument();
     bool partModified() const { return m_partModified || !m_unsaved.empty(); }
+    // Gives up the names not written yet (the library they belong to is
+    // left without saving): nothing of them reaches the next library.
+    void DiscardUnsavedNames();
 
     // For the folder tree: the sub-folders of the listed folder with their
     // own sub-folder names, and the sub-folder names of any folder.

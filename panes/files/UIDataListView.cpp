@@ -532,7 +532,7 @@ bool UIDataListView::RenameItem(int row, const QString& newName)
 bool UIDataListView::SavePartDocument()
 {
     if (!m_logic.partModified())
-        return false;
+        return true;
     // All the changed parts are written under one hold of the lock.
     Error error;
     if (shell::CLibraryController* controller = PaneLibrary()) {

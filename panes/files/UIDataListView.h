@@ -102,8 +102,10 @@ public:
     // content document changed.
     bool RenameItem(int row, const QString& newName);
     // Writes a changed content document back; a failure is said and the
-    // changes stay marked.
+    // changes stay marked (false). True when nothing waited to be written.
     bool SavePartDocument();
+    // The library is left without saving: its names not written are given up.
+    void DiscardUnsavedNames() { m_logic.DiscardUnsavedNames(); }
     void CloseThumbnailStream() {}
 
     // File details of single rows (a row of the list; negative file

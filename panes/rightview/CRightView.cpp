@@ -234,6 +234,14 @@ bool CRightView::SettlePageEdits(bool mayCancel)
     return true;
 }
 
+void CRightView::DiscardPageEdits()
+{
+    if (auto* files = dynamic_cast<UIDataListView*>(filesPage()))
+        files->DiscardUnsavedNames();
+    if (auto* audio = dynamic_cast<UIAduioListView*>(m_tabs ? m_tabs->typedPage(PANE_AUDIO_TRACKS) : nullptr))
+        audio->DiscardEdits();
+}
+
 bool CRightView::RefreshTabs()
 {
     if (!SettlePageEdits(true)) // the pages go, and unsaved track texts with them
@@ -241,7 +249,7 @@ bool CRightView::RefreshTabs()
     if (!m_tabs)
         return true;
     auto* files = dynamic_cast<UIDataListView*>(filesPage());
-    if (files && files->logic().partModified() && !files->SavePartDocument())
+    if (files && !files->SavePartDocument())
         return false; // it said why; the names stay where they are
     m_tabs->DeleteAllPages();
     return true;

@@ -52,6 +52,10 @@ public:
     // stay instead. False when the edits are still there (cancelled, or a
     // save that failed).
     bool SettlePageEdits(bool mayCancel = false);
+    // The library is left without saving: the pages give up what they hold
+    // for it (names in the files pane, track texts), so that none of it is
+    // written into the next library.
+    void DiscardPageEdits();
     // Deletes every page; they are made again at the next show. The files
     // page's changed names are saved first: false, and every page kept,
     // when they could not be (or the user kept unsaved track texts).

@@ -313,6 +313,33 @@ TEST_F(FilesPaneLogicTest, ChangesOfAnEntryLeftWhileSavingFailsAreKeptForTheNext
     EXPECT_NE(xml.find("<e3>kept aside</e3>"), std::string::npos);
 }
 
+// The library is left without saving (a save that failed, then Discard):
+// the names kept aside are given up, so that the next library's first
+// showing does not write them under the old entry's stream names.
+TEST_F(FilesPaneLogicTest, NamesOfALibraryLeftWithoutSavingReachNoOtherLibrary)
+{
+    ASSERT_TRUE(m_logic.LoadFolder("/Big"));
+    ASSERT_TRUE(m_logic.RenameItem(m_logic.SelectItemByName("p1.bin"), "given up"));
+    int saves = 0;
+    m_logic.SetStreamAccess(MakeContentLoader(&m_library), [&](const std::string&, const CCatalogXmlDoc&) {
+        ++saves;
+        return Error(ErrorCode::IoError, "disk full");
+    });
+    CCatalogXmlDoc again;
+    ASSERT_FALSE(MakeContentLoader(&m_library)(m_mainName, again));
+    m_logic.ShowContent(&again, m_mainName, m_logic.entry());
+    ASSERT_TRUE(m_logic.partModified());
+
+    m_logic.DiscardUnsavedNames();
+    EXPECT_FALSE(m_logic.partModified());
+    saves = 0;
+    CCatalogXmlDoc next;
+    ASSERT_FALSE(MakeContentLoader(&m_library)(m_mainName, next));
+    m_logic.ShowContent(&next, m_mainName, m_logic.entry());
+    EXPECT_FALSE(m_logic.SavePartDocument());
+    EXPECT_EQ(saves, 0);
+}
+
 } // namespace
 
 namespace {

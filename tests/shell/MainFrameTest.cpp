@@ -96,6 +96,14 @@ private:
             [&]() { return typed->done && view->control()->GetElementText("price", &mirrored) && mirrored == text; },
             10000);
     }
+    // The price stored for entry 1 of category 1 (the fixture's "Best of").
+    static std::string StoredPrice(const CCatalogXmlDoc& doc)
+    {
+        std::string price;
+        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(doc, {1}, 1), &price, orbica::library::INDEX_PRICE,
+                                     nullptr);
+        return price;
+    }
     // Saves widget's picture under the build folder's screenshots, named with
     // the scale it was drawn at ("find-dialog@2x.png").
     static bool SaveShot(QWidget* widget, const QString& name)
@@ -507,10 +515,7 @@ private slots:
         orbica::library::CLibraryFile file;
         bool readOnly = false, created = false;
         QVERIFY(!file.OpenLibrary(path, &readOnly, &created));
-        std::string price;
-        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(file.GetCatalogDoc(), {1}, 1), &price,
-                                     orbica::library::INDEX_PRICE, nullptr);
-        QCOMPARE(price, std::string("3"));
+        QCOMPARE(StoredPrice(file.GetCatalogDoc()), std::string("3"));
     }
 
     // The property-pages command adds and removes the property page; the
@@ -551,11 +556,7 @@ private slots:
         QVERIFY(bar->isVisible() && search->pane()); // the results are still shown
         QVERIFY(!Frame()->action(160)->isChecked());
         QVERIFY(m_app->controller().isModified());
-        std::string price;
-        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(m_app->controller().unguardedLibrary().GetCatalogDoc(),
-                                                               {1}, 1),
-                                     &price, orbica::library::INDEX_PRICE, nullptr);
-        QCOMPARE(price, std::string("7"));
+        QCOMPARE(StoredPrice(m_app->controller().unguardedLibrary().GetCatalogDoc()), std::string("7"));
 
         // Closed with the bar's close button, the page leaves the results
         // shown, and the command's check mark follows.
@@ -1055,11 +1056,7 @@ private slots:
         QCOMPARE(theCurrentPosition.entryNumber, uint16_t(1)); // the same node
         QVERIFY(Frame()->findChild<orbica::panes::UIPropertyView*>()); // shown again
         QVERIFY(Frame()->action(160)->isChecked());
-        std::string price;
-        CCatalogXmlDoc::GetChildText(orbica::library::FindDisc(m_app->controller().unguardedLibrary().GetCatalogDoc(),
-                                                               {1}, 1),
-                                     &price, orbica::library::INDEX_PRICE, nullptr);
-        QCOMPARE(price, std::string("7"));
+        QCOMPARE(StoredPrice(m_app->controller().unguardedLibrary().GetCatalogDoc()), std::string("7"));
         Frame()->action(770)->trigger();
         QCOMPARE(heading(), english);
     }

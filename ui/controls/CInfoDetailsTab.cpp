@@ -118,8 +118,7 @@ void CInfoDetailsTab::ShowSelection(int nodeKind, qintptr force)
     m_current = -1;
     CMultiTab::ShowCurrentPage();
     m_pages.clear();
-    if (panes::UIBaseView* files = typedPage(panes::PANE_FOLDERS_FILES); files && Hooks().savePartDocument)
-        Hooks().savePartDocument(files);
+    SaveFilesPage();
     if (nodeKind != 1)
         if (panes::UIBaseView* archive = typedPage(panes::PANE_ARCHIVE); archive && Hooks().clearArchiveListing)
             Hooks().clearArchiveListing(archive);
