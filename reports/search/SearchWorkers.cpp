@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -37,6 +38,9 @@ void LowerThreadPriority()
     if (errno == 0)
         setpriority(PRIO_PROCESS, thread, niceness + WORKER_NICENESS_STEP); // best effort
 }
+
+// Between two looks at the precheck's verdicts while it reads.
+constexpr std::chrono::microseconds SETTLE_PAUSE{200};
 
 } // namespace
 
@@ -225,34 +229,56 @@ void SearchControllerThread(CCatalogSearch* engine)
     if (StreamPrecheck* precheck = engine->m_precheck) {
         // The precheck's threads read what the workers would, and they are
         // running already: they go on to the end (for a common text they
-        // stop of themselves, soon). Then the jobs whose streams they ruled
-        // out (or found missing where that is no damage) are settled here,
-        // so that only the streams that may hold the text are left to the
+        // stop of themselves, soon). Meanwhile the jobs whose streams they
+        // ruled out (or found missing where that is no damage) are done
+        // here as their verdicts come in, and the rest once the precheck
+        // ended; so only the streams that may hold the text are left to the
         // workers: for a rare text one or two, and no worker thread starts.
-        precheck->Wait();
         using Verdict = StreamPrecheck::Verdict;
         const bool listings = engine->m_criteria.searchArchives;
+        std::vector<size_t> open; // the jobs not done yet
+        for (size_t index = engine->m_nextJob.load(); index < engine->m_jobs.size(); ++index)
+            open.push_back(index);
         engine->m_jobSettled.assign(engine->m_jobs.size(), 0);
-        for (size_t index = engine->m_nextJob.load(); index < engine->m_jobs.size(); ++index) {
+        // Does the jobs in open whose streams the precheck ruled out (their
+        // slots are done, the workers skip them) and keeps the others. The
+        // verdicts are only looked at until last, when the precheck has
+        // ended and the jobs are claimed.
+        auto settle = [&](bool last) {
+            auto verdictOn = [&](std::string_view name) { return last ? precheck->Claim(name) : precheck->Peek(name); };
+            size_t kept = 0;
+            for (size_t index : open) {
+                const SearchJob& job = engine->m_jobs[index];
+                const Verdict content = verdictOn(job.streamName);
+                // (a missing part is damage, noted by a worker)
+                bool settled = content == Verdict::Absent || (content == Verdict::Missing && !job.continuationPart);
+                if (settled && listings && !job.continuationPart) {
+                    const Verdict archive =
+                        verdictOn(orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber));
+                    settled = archive == Verdict::Absent || archive == Verdict::Missing;
+                }
+                if (!settled) {
+                    open[kept++] = index;
+                    continue;
+                }
+                engine->m_jobSettled[index] = 1;
+                engine->MarkSlotDone(job.contentSlot);
+                if (!job.continuationPart)
+                    engine->MarkSlotDone(job.archiveSlot);
+            }
+            open.resize(kept);
+        };
+        for (;;) {
             if (engine->m_stopFlag.load(std::memory_order_relaxed) != 0 ||
                 engine->m_donePrefixHits.load() > engine->m_hitLimit)
+                break; // the workers end at once
+            const bool last = precheck->Finished();
+            settle(last);
+            if (last)
                 break;
-            const SearchJob& job = engine->m_jobs[index];
-            const Verdict content = precheck->Claim(job.streamName);
-            if (content != Verdict::Absent && (content != Verdict::Missing || job.continuationPart))
-                continue; // a missing part is damage, noted by a worker
-            if (listings && !job.continuationPart) {
-                const Verdict archive =
-                    precheck->Claim(orbica::library::GetArchiveStreamName(job.categoryPath, job.entryNumber));
-                if (archive != Verdict::Absent && archive != Verdict::Missing)
-                    continue;
-            }
-            engine->m_jobSettled[index] = 1;
-            --pending;
-            engine->MarkSlotDone(job.contentSlot);
-            if (!job.continuationPart)
-                engine->MarkSlotDone(job.archiveSlot);
+            std::this_thread::sleep_for(SETTLE_PAUSE); // the precheck reads on
         }
+        pending = open.size();
     }
     // The controller is one of the workers: a thread fewer to start.
     const int count = static_cast<int>(std::min<size_t>(pending, static_cast<size_t>(CCatalogSearch::WorkerCount())));

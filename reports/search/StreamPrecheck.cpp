@@ -32,6 +32,7 @@ StreamPrecheck::StreamPrecheck(orbica::storage::Storage root, const SearchCriter
         }
     }
     m_ready.store(true, std::memory_order_release);
+    m_finished.store(true, std::memory_order_release);
 }
 
 StreamPrecheck::~StreamPrecheck()
@@ -83,6 +84,7 @@ void StreamPrecheck::Lead(int threads)
     Work();
     for (std::thread& helper : m_helpers)
         helper.join();
+    m_finished.store(true, std::memory_order_release);
 }
 
 void StreamPrecheck::Work()
@@ -129,24 +131,42 @@ StreamPrecheck::State StreamPrecheck::Check(const Entry& entry, std::string* byt
     return may ? PRESENT : ABSENT;
 }
 
-StreamPrecheck::Verdict StreamPrecheck::Claim(std::string_view name)
+std::atomic<uint32_t>* StreamPrecheck::StateOf(std::string_view name, Verdict* verdict) const
 {
     m_ready.wait(false, std::memory_order_acquire);
     const auto found = m_byName.find(name);
-    if (found == m_byName.end()) {
-        // Element names compare without regard to case; the stream names the
-        // search builds are ASCII, and an ASCII name equals another only in
-        // ASCII letters' case (so the names are kept upper-cased, AsciiToUpper).
-        const bool listed = !m_listing || !orbica::text::IsAscii(name) || m_listed.count(orbica::text::AsciiToUpper(name));
-        return listed ? Verdict::Unknown : Verdict::Missing;
-    }
-    std::atomic<uint32_t>& state = m_states[found->second];
+    if (found != m_byName.end())
+        return &m_states[found->second];
+    // Element names compare without regard to case; the stream names the
+    // search builds are ASCII, and an ASCII name equals another only in
+    // ASCII letters' case (so the names are kept upper-cased, AsciiToUpper).
+    const bool listed = !m_listing || !orbica::text::IsAscii(name) || m_listed.count(orbica::text::AsciiToUpper(name));
+    *verdict = listed ? Verdict::Unknown : Verdict::Missing;
+    return nullptr;
+}
+
+StreamPrecheck::Verdict StreamPrecheck::Claim(std::string_view name)
+{
+    Verdict verdict = Verdict::Unknown;
+    std::atomic<uint32_t>* state = StateOf(name, &verdict);
+    if (!state)
+        return verdict;
     uint32_t seen = UNCLAIMED;
-    if (state.compare_exchange_strong(seen, LEFT, std::memory_order_acq_rel))
+    if (state->compare_exchange_strong(seen, LEFT, std::memory_order_acq_rel))
         return Verdict::Unknown; // not begun: the caller's now
     while (seen == READING) {
-        state.wait(READING, std::memory_order_acquire);
-        seen = state.load(std::memory_order_acquire);
+        state->wait(READING, std::memory_order_acquire);
+        seen = state->load(std::memory_order_acquire);
     }
+    return seen == ABSENT ? Verdict::Absent : seen == PRESENT ? Verdict::Present : Verdict::Unknown;
+}
+
+StreamPrecheck::Verdict StreamPrecheck::Peek(std::string_view name) const
+{
+    Verdict verdict = Verdict::Unknown;
+    const std::atomic<uint32_t>* state = StateOf(name, &verdict);
+    if (!state)
+        return verdict;
+    const uint32_t seen = state->load(std::memory_order_acquire);
     return seen == ABSENT ? Verdict::Absent : seen == PRESENT ? Verdict::Present : Verdict::Unknown;
 }

@@ -64,6 +64,11 @@ public:
     // here; a stream being read is waited for. A stream that has its
     // verdict keeps it: claimed again, it gives the same one.
     Verdict Claim(std::string_view name);
+    // The verdict on the stream named name if it has one already (Unknown
+    // while it is not read yet or is left to the caller); takes nothing.
+    Verdict Peek(std::string_view name) const;
+    // Every thread of the precheck has ended (Wait returns at once).
+    bool Finished() const { return m_finished.load(std::memory_order_acquire); }
 
     // The largest stream read whole, as the workers copy them.
     static constexpr uint64_t MAX_READ_BYTES = 32ull << 20;
@@ -79,6 +84,8 @@ private:
     void Lead(int threads); // starts the helpers, lists the streams, then works
     void Work();
     State Check(const Entry& entry, std::string* bytes) const;
+    // The state of the entry of name, or none (*verdict is then Missing or Unknown).
+    std::atomic<uint32_t>* StateOf(std::string_view name, Verdict* verdict) const;
     void CountVerdict(State verdict); // stops when most streams may match
 
     orbica::storage::Storage m_root;
@@ -91,6 +98,7 @@ private:
     std::unique_ptr<std::atomic<uint32_t>[]> m_states;      // the same; then one State per entry
     std::atomic<bool> m_ready{false};       // m_entries and m_byName are complete
     std::atomic<bool> m_stopStarting{false};
+    std::atomic<bool> m_finished{false};    // the lead and its helpers have ended
     std::atomic<size_t> m_next{0};          // next entry to look at
     std::atomic<size_t> m_checked{0};       // streams read here so far
     std::atomic<size_t> m_present{0};       // of them, those that may match
