@@ -15,8 +15,8 @@
 //
 // Each stream is read at most once: the precheck and the workers claim it
 // (Claim), and a worker that meets a stream being read waits for its
-// verdict. The search's controller waits for the precheck (Wait) and then
-// starts workers only for the streams not ruled out. The precheck's threads
+// verdict. The search's controller follows the precheck to its end (Peek,
+// Finished) and starts workers only for the streams not ruled out. The precheck's threads
 // end early once most of the streams read may hold the text (a common
 // text): a worker reads such a stream again, so going on would only double
 // the reading. StopStarting ends them after the stream each is reading.
