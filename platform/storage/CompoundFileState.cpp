@@ -870,6 +870,18 @@ Error CompoundFileState::writeStream(uint32_t id, uint64_t offset, const void* d
     const uint32_t first = entry.chain.empty() ? END_OF_CHAIN : entry.chain[0];
     Error error = entry.mini ? writeMini(entry.chain, offset, data, count)
                              : writeChain(entry.chain, offset, data, count, entry.placement);
+    // A write that ends the stream mid-sector fills the rest of that sector
+    // with zeros (bytes past a stream's end mean nothing), so that the next
+    // stream's sectors join the same gathered write instead of each stream
+    // costing a write and a look at the file of its own.
+    if (!error && !entry.mini && end == entry.size && (end & (m_sectorSize - 1)) != 0 && !m_pending.empty()) {
+        const uint32_t last = entry.chain.back();
+        const uint64_t tail = sectorOffset(last) + (end & (m_sectorSize - 1));
+        if (!m_committedUsed[last] && m_pendingOffset + m_pending.size() == tail) {
+            m_pending.resize(m_pending.size() + size_t(m_sectorSize - (end & (m_sectorSize - 1))), 0);
+            m_writtenEnd = std::max(m_writtenEnd, m_pendingOffset + m_pending.size());
+        }
+    }
     // The entry records the size and the first sector only: a write inside
     // the stream that kept both leaves its directory sector as it is.
     if (!m_entries[id].chain.empty() && m_entries[id].chain[0] != first)
