@@ -452,3 +452,35 @@ TEST(CompoundFile, ReplacingAStreamRewritesItsDirectorySectorOnly)
         EXPECT_EQ(size_t(std::count(output.begin(), output.end(), '\n')), expected.size());
     }
 }
+
+TEST(CompoundFile, StreamsEndingMidSectorShareOneWriteAndStillGrowIntact)
+{
+    // Copying many streams one after another (an import) gathers them into
+    // one write although each ends part way into its last sector; the
+    // zeros past each end never show, not even when a stream grows again.
+    auto bytes = std::make_shared<std::string>();
+    auto counts = std::make_shared<FileIoCounts>();
+    auto file = CompoundFile::CreateOn(
+        std::make_unique<CountingFileIo>(std::make_unique<MemoryFileIo>(bytes), counts), nullptr, 4);
+    ASSERT_TRUE(file);
+    Storage root = file->root();
+    ASSERT_TRUE(file->commit().ok());
+    Tree expected;
+    const uint64_t before = counts->writes;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "col-" + std::to_string(i) + ".xml";
+        expected[name] = PatternBytes(5000 + 37 * size_t(i), unsigned(i));
+        PutStream(root, name, expected[name]);
+    }
+    EXPECT_LE(counts->writes - before, 2u);
+    std::unique_ptr<StorageStream> grown = root.openStream("col-3.xml", OpenMode::ReadWrite);
+    ASSERT_TRUE(grown);
+    ASSERT_TRUE(grown->seek(0, SeekOrigin::End).ok());
+    const std::string more = PatternBytes(3000, 99);
+    ASSERT_TRUE(grown->write(more.data(), more.size()).ok());
+    expected["col-3.xml"] += more;
+    EXPECT_EQ(DumpTree(root), expected);
+    ASSERT_TRUE(file->commit().ok());
+    file.reset();
+    EXPECT_EQ(DumpTree(OpenBytes(*bytes)->root()), expected);
+}
