@@ -417,6 +417,14 @@ TEST(CompoundFile, FreedSectorsAreReusedAfterCommit)
     }
 }
 
+// A new version 4 file in memory whose writes are counted.
+std::unique_ptr<CompoundFile> CreateCounted(const std::shared_ptr<std::string>& bytes,
+                                            const std::shared_ptr<FileIoCounts>& counts)
+{
+    return CompoundFile::CreateOn(std::make_unique<CountingFileIo>(std::make_unique<MemoryFileIo>(bytes), counts),
+                                  nullptr, 4);
+}
+
 TEST(CompoundFile, ReplacingAStreamRewritesItsDirectorySectorOnly)
 {
     // A library's catalogue is replaced under its own name at every save;
@@ -425,8 +433,7 @@ TEST(CompoundFile, ReplacingAStreamRewritesItsDirectorySectorOnly)
     // take. Adding a stream rebalances the tree and may move more.
     auto bytes = std::make_shared<std::string>();
     auto counts = std::make_shared<FileIoCounts>();
-    auto file = CompoundFile::CreateOn(
-        std::make_unique<CountingFileIo>(std::make_unique<MemoryFileIo>(bytes), counts), nullptr, 4);
+    auto file = CreateCounted(bytes, counts);
     ASSERT_TRUE(file);
     Storage root = file->root();
     for (int i = 0; i < 1000; ++i)
@@ -460,8 +467,7 @@ TEST(CompoundFile, StreamsEndingMidSectorShareOneWriteAndStillGrowIntact)
     // zeros past each end never show, not even when a stream grows again.
     auto bytes = std::make_shared<std::string>();
     auto counts = std::make_shared<FileIoCounts>();
-    auto file = CompoundFile::CreateOn(
-        std::make_unique<CountingFileIo>(std::make_unique<MemoryFileIo>(bytes), counts), nullptr, 4);
+    auto file = CreateCounted(bytes, counts);
     ASSERT_TRUE(file);
     Storage root = file->root();
     ASSERT_TRUE(file->commit().ok());
