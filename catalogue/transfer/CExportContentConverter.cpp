@@ -41,10 +41,33 @@ bool FormatHexTimeFast(std::string_view text, std::string* out)
         seconds = seconds * 16 + digit;
     }
     const SystemTime time = SystemTimeFromSeconds(seconds, true);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02uT%02u:%02u:%02u", time.year, time.month, time.day, time.hour,
-                  time.minute, time.second);
-    *out = buffer;
+    if (time.year > 9999 || time.month > 99 || time.day > 99 || time.hour > 99 || time.minute > 99 ||
+        time.second > 99) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02uT%02u:%02u:%02u", time.year, time.month, time.day,
+                      time.hour, time.minute, time.second);
+        *out = buffer;
+        return true;
+    }
+    // The usual case by hand: printf's format parsing showed high in the export.
+    char buffer[19];
+    auto put2 = [&](int at, unsigned value) {
+        buffer[at] = static_cast<char>('0' + value / 10);
+        buffer[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    put2(0, time.year / 100);
+    put2(2, time.year % 100);
+    buffer[4] = '-';
+    put2(5, time.month);
+    buffer[7] = '-';
+    put2(8, time.day);
+    buffer[10] = 'T';
+    put2(11, time.hour);
+    buffer[13] = ':';
+    put2(14, time.minute);
+    buffer[16] = ':';
+    put2(17, time.second);
+    out->assign(buffer, sizeof buffer);
     return true;
 }
 
