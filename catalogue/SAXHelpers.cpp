@@ -2,6 +2,7 @@
 #include "catalogue/SAXHelpers.h"
 
 #include "platform/xml/XmlText.h"
+#include "platform/xml/XmlWriter.h"
 
 #include <charconv>
 
@@ -29,6 +30,12 @@ int SAXWriteTypedElement(xml::SaxContentHandler* handler, std::string_view name,
 {
     if (!handler)
         return 1;
+    // The writer puts the same bytes in one go, without the attribute list
+    // and the element-stack round trip: exports write millions of these.
+    if (auto* writer = dynamic_cast<xml::XmlWriter*>(handler)) {
+        writer->typedElement(name, text, type);
+        return 1;
+    }
     xml::SaxAttributeList attributes;
     const std::string_view dataType = xml::DataTypeAttributeValue(type);
     if (!dataType.empty())

@@ -41,10 +41,33 @@ bool FormatHexTimeFast(std::string_view text, std::string* out)
         seconds = seconds * 16 + digit;
     }
     const SystemTime time = SystemTimeFromSeconds(seconds, true);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02uT%02u:%02u:%02u", time.year, time.month, time.day, time.hour,
-                  time.minute, time.second);
-    *out = buffer;
+    if (time.year > 9999 || time.month > 99 || time.day > 99 || time.hour > 99 || time.minute > 99 ||
+        time.second > 99) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02uT%02u:%02u:%02u", time.year, time.month, time.day,
+                      time.hour, time.minute, time.second);
+        *out = buffer;
+        return true;
+    }
+    // The usual case by hand: printf's format parsing showed high in the export.
+    char buffer[19];
+    auto put2 = [&](int at, unsigned value) {
+        buffer[at] = static_cast<char>('0' + value / 10);
+        buffer[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    put2(0, time.year / 100);
+    put2(2, time.year % 100);
+    buffer[4] = '-';
+    put2(5, time.month);
+    buffer[7] = '-';
+    put2(8, time.day);
+    buffer[10] = 'T';
+    put2(11, time.hour);
+    buffer[13] = ':';
+    put2(14, time.minute);
+    buffer[16] = ':';
+    put2(17, time.second);
+    out->assign(buffer, sizeof buffer);
     return true;
 }
 
@@ -131,36 +154,39 @@ bool CExportContentConverter::characters(std::string_view text)
     return !Stopped();
 }
 
-std::string CExportContentConverter::BuildFolderPath() const
+void CExportContentConverter::BuildFolderPath(std::string& path) const
 {
     // Paths use the separator of the entry's own location.
     const char separator = location.find('\\') != std::string::npos ? '\\' : '/';
-    std::string path;
+    path.clear();
+    if (!location.empty()) {
+        path += location;
+        path.push_back(separator);
+    }
+    if (!m_partFolder.empty()) {
+        path += m_partFolder;
+        path.push_back(separator);
+    }
     for (size_t i = 0; i < m_folders.size(); ++i) {
         if (i)
             path.push_back(separator);
         path += m_folders[i];
     }
-    if (!m_partFolder.empty())
-        path = m_partFolder + separator + path;
-    if (!location.empty())
-        path = location + separator + path;
-    return path;
 }
 
-std::string CExportContentConverter::FormatValue(std::string_view name, const std::string& text, bool track) const
+std::string_view CExportContentConverter::FormatValue(std::string_view name, std::string_view text, bool track,
+                                                      std::string& scratch) const
 {
     if (IsDateName(name)) {
         if (text.find('T') != std::string::npos)
             return text;
-        std::string fast;
-        if (FormatHexTimeFast(text, &fast))
-            return fast;
+        if (FormatHexTimeFast(text, &scratch))
+            return scratch;
         int64_t seconds = 0;
         ParseDateTime(text, &seconds);
-        std::string out;
-        FormatDateTime(SystemTimeFromSeconds(seconds, true), false, out);
-        return out;
+        scratch.clear();
+        FormatDateTime(SystemTimeFromSeconds(seconds, true), false, scratch);
+        return scratch;
     }
     if (name == "e" && track) {
         uint64_t frames = 0;
@@ -171,9 +197,9 @@ std::string CExportContentConverter::FormatValue(std::string_view name, const st
             if (frames > (1ull << 40))
                 break;
         }
-        std::string out;
-        FormatLengthOrSize(true, frames, out);
-        return out;
+        scratch.clear();
+        FormatLengthOrSize(true, frames, scratch);
+        return scratch;
     }
     return text;
 }
@@ -189,7 +215,7 @@ bool CExportContentConverter::endElement(std::string_view, std::string_view loca
     std::string_view name = localName.substr(0, MAX_NAME_LENGTH);
     // Names are the file system's: blanks at their ends belong to them.
     const bool isName = name == "c" || name == "e2";
-    const std::string text(isName ? std::string_view(m_text) : Trim(m_text));
+    const std::string_view text = isName ? std::string_view(m_text) : Trim(m_text);
     if (name == "a") {
         if (!m_folders.empty())
             m_folders.pop_back();
@@ -199,9 +225,10 @@ bool CExportContentConverter::endElement(std::string_view, std::string_view loca
         m_partFolder = text;
     } else if (name == "c") {
         if (m_kind == ElementKind::Folder) {
-            m_folders.push_back(text);
+            m_folders.emplace_back(text);
         } else if (m_kind == ElementKind::File && m_output) {
-            const std::string path = BuildFolderPath();
+            BuildFolderPath(m_path);
+            const std::string& path = m_path;
             int position = -1;
             if (audio) {
                 position = m_fileIndex++;
@@ -227,7 +254,8 @@ bool CExportContentConverter::endElement(std::string_view, std::string_view loca
         if (!longName.empty() && name != "b" && name != "c") {
             if (m_currentIsTrack && name == "e")
                 longName = "duration";
-            SAXWriteTypedElement(m_output, longName, FormatValue(name, text, m_currentIsTrack), XmlValueType::String);
+            SAXWriteTypedElement(m_output, longName, FormatValue(name, text, m_currentIsTrack, m_value),
+                                 XmlValueType::String);
         }
     }
     m_text.clear();

@@ -60,8 +60,9 @@ public:
 private:
     enum class ElementKind { None, Folder, File };
     bool Stopped() const { return m_stopFlag && m_stopFlag->load(std::memory_order_relaxed); }
-    std::string BuildFolderPath() const;
-    std::string FormatValue(std::string_view name, const std::string& text, bool track) const;
+    void BuildFolderPath(std::string& path) const;
+    // The text as written for the element: the text itself, or its new form in scratch.
+    std::string_view FormatValue(std::string_view name, std::string_view text, bool track, std::string& scratch) const;
     void StartFile();
 
     const std::atomic<bool>* m_stopFlag = nullptr;
@@ -71,6 +72,8 @@ private:
     int m_fileIndex = 0;            // files seen while audio is set
     bool m_currentIsTrack = false;  // the current file is an audio track
     std::string m_text;             // character data since the last end of an element
+    std::string m_path;             // reused for every file's folder path
+    std::string m_value;            // reused for every formatted value
     std::string m_partFolder;       // "e2": where a continuation part begins
     std::vector<std::string> m_folders;
     bool m_fileOpen = false;
