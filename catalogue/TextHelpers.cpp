@@ -581,6 +581,17 @@ std::string GetLastPathComponent(std::string_view path)
     return std::string(path);
 }
 
+std::string JoinTexts(const std::vector<std::string>& texts, std::string_view separator)
+{
+    std::string joined;
+    for (const std::string& text : texts) {
+        if (&text != &texts.front())
+            joined += separator;
+        joined += text;
+    }
+    return joined;
+}
+
 std::string JoinWordArray(const std::vector<uint16_t>& ids, const char* separator, const char* format)
 {
     const char* picture = (format && *format && IsSingleIntegerFormat(format)) ? format : "%d";

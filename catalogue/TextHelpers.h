@@ -110,6 +110,8 @@ std::string GetLastPathComponent(std::string_view path);
 // integer conversion ("%d", "%02X", ...; "%d" when null, empty, or anything
 // else). An empty array gives an empty text.
 std::string JoinWordArray(const std::vector<uint16_t>& ids, const char* separator, const char* format);
+// The texts joined by separator.
+std::string JoinTexts(const std::vector<std::string>& texts, std::string_view separator);
 
 // The value of the leading decimal digits of text; -1 when there are none;
 // runs beyond the range of int give INT_MAX.

@@ -1,5 +1,6 @@
 #include "transfer/CExportXMLDialog.h"
 
+#include "catalogue/TextHelpers.h"
 #include "catalogue/transfer/CLibraryXmlExport.h"
 #include "transfer/TransferTexts.h"
 #include "ui/InterfaceText.h"
@@ -159,18 +160,6 @@ void CExportXMLDialog::StartExport()
     m_worker->start();
 }
 
-namespace {
-
-std::string JoinedNames(const std::vector<std::string>& names)
-{
-    std::string joined;
-    for (const std::string& name : names)
-        joined += (joined.empty() ? "" : "\n") + name;
-    return joined;
-}
-
-} // namespace
-
 void CExportXMLDialog::OnExportEnded()
 {
     if (!m_worker)
@@ -198,7 +187,7 @@ void CExportXMLDialog::OnExportEnded()
         shell::ShowWarning(this, shell::InterfaceText(9799, "%1 parts of the library could not be read whole; the "
                                                            "export holds them as far as they read:\n%2")
                                      .arg(cut.size())
-                                     .arg(QString::fromStdString(JoinedNames(cut))));
+                                     .arg(QString::fromStdString(JoinTexts(cut, "\n"))));
 }
 
 void CExportXMLDialog::StopAndWait()

@@ -12,6 +12,7 @@
 //
 // Each prints the job's result text, or fails with its error text.
 #include "catalogue/library/CLibraryFile.h"
+#include "catalogue/TextHelpers.h"
 #include "catalogue/library/LibraryPositionText.h"
 #include "catalogue/transfer/CLibraryXmlExport.h"
 #include "catalogue/transfer/LibraryTransfer.h"
@@ -195,10 +196,8 @@ int RunXmlExport(const Arguments& args)
     std::printf("%d %s, %d %s written to %s\n", entries, entries == 1 ? "entry" : "entries", covers,
                 covers == 1 ? "cover picture" : "cover pictures", options.outputPath.c_str());
     if (!exporter.unreadableStreams().empty()) {
-        std::string names;
-        for (const std::string& name : exporter.unreadableStreams())
-            names += (names.empty() ? "" : ", ") + name;
-        return Fail("streams that could not be read whole, and are cut short in the export: " + names);
+        return Fail("streams that could not be read whole, and are cut short in the export: " +
+                    JoinTexts(exporter.unreadableStreams(), ", "));
     }
     return 0;
 }

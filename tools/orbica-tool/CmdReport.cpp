@@ -14,6 +14,7 @@
 // beside the tool, as the report window writes it). Without an output the sorted XML goes to
 // standard output.
 #include "catalogue/ResourceFolder.h"
+#include "catalogue/TextHelpers.h"
 #include "catalogue/library/CLibraryFile.h"
 #include "catalogue/library/LibraryStreamSource.h"
 #include "catalogue/settings/CUISettingXml.h"
@@ -94,11 +95,8 @@ int WrittenWhole(const ReportOutput& output)
 {
     if (output.unreadableEntries.empty())
         return 0;
-    std::string labels;
-    for (const std::string& label : output.unreadableEntries)
-        labels += (labels.empty() ? "" : ", ") + label;
     return Fail("the contents of " + std::to_string(output.unreadableEntries.size()) +
-                " entries could not be read and are left out of the report: " + labels);
+                " entries could not be read and are left out of the report: " + JoinTexts(output.unreadableEntries, ", "));
 }
 
 int RunReportCommand(const Arguments& args)

@@ -187,6 +187,8 @@ TEST(HelpersText, MasksCdataPathsAndNumbers)
     EXPECT_EQ(JoinWordArray({3, 1, 12}, "-", "%d"), "3-1-12");
     EXPECT_EQ(JoinWordArray({3, 1, 12}, "-", nullptr), "3-1-12");
     EXPECT_EQ(JoinWordArray({3, 1, 12}, nullptr, ""), "3112");
+    EXPECT_EQ(JoinTexts({"a", "", "b"}, ", "), "a, , b");
+    EXPECT_EQ(JoinTexts({}, ", "), "");
     EXPECT_EQ(JoinWordArray({10, 255}, ", ", "#%02X"), "#0A, #FF");
     EXPECT_EQ(JoinWordArray({65535}, "-", "%d%%"), "65535%");
     EXPECT_EQ(JoinWordArray({7, 8}, "-", "%s"), "7-8");      // not an integer format: "%d"
