@@ -88,6 +88,15 @@ private:
     CMainFrame* Frame() const { return m_app->mainFrame(); }
     panes::CTreeLogicalVols* Tree() const { return Frame()->libraryTree(); }
     panes::UIDataListView* Files() const { return dynamic_cast<panes::UIDataListView*>(Frame()->rightView()->filesPage()); }
+
+    // The content document stored under name in the open library, as saved XML.
+    bool StoredXml(const std::string& name, std::string* xml)
+    {
+        CCatalogXmlDoc part;
+        bool created = false;
+        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
+        return !library::CLibraryFile::LoadFromStorage(name, root, part, &created, false) && !part.SaveXml(*xml);
+    }
     QTreeWidgetItem* Item(const library::CategoryPath& path) const
     {
         return Tree()->ItemOf(Tree()->logic().FindByItemPath(path));
@@ -337,13 +346,8 @@ private slots:
         QVERIFY(Frame()->SaveLibrary());
         QVERIFY(!m_app->controller().isFilesPaneModified());
 
-        CCatalogXmlDoc part;
-        bool created = false;
-        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
-        QVERIFY(!library::CLibraryFile::LoadFromStorage(library::GetContentPartStreamName({2}, 1, 1), root, part,
-                                                        &created, false));
         std::string xml;
-        QVERIFY(!part.SaveXml(xml));
+        QVERIFY(StoredXml(library::GetContentPartStreamName({2}, 1, 1), &xml));
         QVERIFY(xml.find("<e3><![CDATA[seven & \"co\"]]></e3>") != std::string::npos);
     }
 
@@ -641,12 +645,8 @@ private slots:
         QVERIFY(!HasStream(library::GetContentPartStreamName({2}, 1, 1)));
         const std::string moved = library::GetContentPartStreamName({3, 1}, 1, 1);
         QVERIFY(HasStream(moved));
-        CCatalogXmlDoc part;
-        bool created = false;
-        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
-        QVERIFY(!library::CLibraryFile::LoadFromStorage(moved, root, part, &created, false));
         std::string xml;
-        QVERIFY(!part.SaveXml(xml));
+        QVERIFY(StoredXml(moved, &xml));
         QVERIFY(xml.find("<e3>travels along</e3>") != std::string::npos);
     }
 
@@ -661,13 +661,8 @@ private slots:
         QVERIFY(model->setData(model->index(row, FilesPaneLogic::COLUMN_USER_NAME), QStringLiteral("kept over a refresh")));
         Frame()->rightView()->RefreshTabs();
         QVERIFY(!Files());
-        CCatalogXmlDoc part;
-        bool created = false;
-        storage::Storage root = m_app->controller().LockLibrary()->GetStorage();
-        QVERIFY(!library::CLibraryFile::LoadFromStorage(library::GetContentPartStreamName({2}, 1, 1), root, part,
-                                                        &created, false));
         std::string xml;
-        QVERIFY(!part.SaveXml(xml));
+        QVERIFY(StoredXml(library::GetContentPartStreamName({2}, 1, 1), &xml));
         QVERIFY(xml.find("<e3>kept over a refresh</e3>") != std::string::npos);
     }
 
